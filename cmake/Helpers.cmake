@@ -1,0 +1,96 @@
+# Shared compile settings and small target helpers used by cmake/targets/*.cmake.
+
+add_library(stv_warnings INTERFACE)
+target_compile_options(stv_warnings INTERFACE -Wall -Wextra)
+
+if(STV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# stv_library(<name> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
+function(stv_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE stv_warnings ${ARG_DEPS})
+endfunction()
+
+# stv_executable(<name> SOURCES ... [DEPS ...])
+function(stv_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS})
+endfunction()
+
+# stv_test(<name> SOURCES ... [DEPS ...]): a GoogleTest executable registered with ctest.
+# Tests run from the build directory; STV_SOURCE_DIR and STV_BINARY_DIR point at the trees.
+function(stv_test name)
+  if(NOT STV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    STV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" STV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+endfunction()
+
+# stv_bench(<name> SOURCES ... [DEPS ...]): a Google Benchmark executable, never run by CI.
+function(stv_bench name)
+  if(NOT STV_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# stv_fuzzer(<name> SOURCES ... [DEPS ...]): a libFuzzer target, built only with clang and STV_BUILD_FUZZ.
+function(stv_fuzzer name)
+  if(NOT STV_BUILD_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} -fsanitize=fuzzer)
+endfunction()
+
+# Node-API plug-ins: node-addon-api comes from the npm registry (scripts/setup.sh installs it),
+# node_api.h from the installed Node.js.
+set(STV_NODE_INCLUDE_DIR "/usr/include/node" CACHE PATH "Directory holding node_api.h")
+set(STV_NODE_ADDON_API_DIR "${PROJECT_SOURCE_DIR}/node_modules/node-addon-api" CACHE PATH "node-addon-api package directory")
+
+# stv_napi_addon(<name> SOURCES ... [DEPS ...]): builds <name>.node (Node-API version 8).
+function(stv_napi_addon name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT EXISTS "${STV_NODE_INCLUDE_DIR}/node_api.h" OR NOT EXISTS "${STV_NODE_ADDON_API_DIR}/napi.h")
+    message(FATAL_ERROR "Node-API headers missing: run scripts/setup.sh (looked in ${STV_NODE_INCLUDE_DIR} and ${STV_NODE_ADDON_API_DIR})")
+  endif()
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".node"
+    LIBRARY_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/addons")
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${STV_NODE_INCLUDE_DIR} ${STV_NODE_ADDON_API_DIR})
+  target_compile_definitions(${name} PRIVATE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS)
+  target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS})
+  # Node resolves the napi_* symbols when it loads the module.
+  target_link_options(${name} PRIVATE -Wl,--unresolved-symbols=ignore-all)
+endfunction()
+
+# stv_node_test(<name> <test-file-or-dir>): runs `node --test` on real built plug-ins.
+# Skipped in sanitizer builds: an instrumented module cannot be loaded into a plain node.
+function(stv_node_test name path)
+  if(NOT STV_BUILD_TESTS OR STV_SANITIZE)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND node --test ${path})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "STV_ADDON_DIR=${PROJECT_BINARY_DIR}/addons;STV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    LABELS node)
+endfunction()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the main job on a shipped example.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh plain
+if [ -x build/plain/stvcc ] && [ -f examples/tracker.twc ]; then
+  build/plain/stvcc -o build/plain/tracker.bin examples/tracker.twc
+else
+  echo "Built. The stvcc compiler is not there yet: nothing to run on the example."
+fi

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Value.h"
+
+namespace stvcc::ast {
+
+struct UiMetadata {
+    std::string id;
+    std::optional<double> x;
+    std::optional<double> y;
+};
+
+using ParamMap = std::map<std::string, Value>;
+
+struct Step;
+
+// A branch is either nested steps (alternative 0) or a single jump to a label (alternative 1).
+using Branch = std::variant<std::vector<Step>, std::string>;
+
+struct StepFields {
+    std::optional<Branch> thenBranch;
+    std::optional<Branch> elseBranch;
+    std::optional<std::string> label;
+    std::optional<std::string> gotoTarget;
+
+    bool operator==(const StepFields& other) const;
+    bool operator!=(const StepFields& other) const { return !(*this == other); }
+};
+
+struct StepLocation {
+    std::optional<Span> statementSpan;
+    std::optional<Span> labelSpan;
+    std::optional<Span> thenGotoSpan;
+    std::optional<Span> elseGotoSpan;
+    std::optional<Span> gotoSpan;
+};
+
+struct Step {
+    std::string blockName;
+    ParamMap params;
+    StepFields fields;
+    std::optional<UiMetadata> ui;
+    StepLocation location;
+    // Marks the "nop" exit step of a scope region that a break jumped to.
+    bool regionEnd = false;
+
+    Step() = default;
+
+    // Compares block name, parameters and control flow only; placement, spans and regionEnd are ignored.
+    bool operator==(const Step& other) const;
+    bool operator!=(const Step& other) const { return !(*this == other); }
+
+    bool isConditional() const { return fields.thenBranch.has_value() || fields.elseBranch.has_value(); }
+    bool hasLabel() const { return fields.label.has_value(); }
+    bool hasControlFlow() const { return isConditional() || hasLabel(); }
+};
+
+struct Trigger {
+    std::string event;  // empty: a chain without trigger
+    ParamMap params;
+    std::optional<UiMetadata> ui;
+    std::optional<Span> span;
+};
+
+struct EditorChainEdge {
+    std::string source;
+    std::string target;
+    std::uint8_t kind = 0;  // 0 next, 1 then, 2 else
+};
+
+struct Chain {
+    std::string name;
+    Trigger trigger;
+    std::vector<Step> steps;
+    std::vector<EditorChainEdge> edges;
+    std::optional<Span> span;
+};
+
+struct Page {
+    std::string name;  // empty: chains written outside any page
+    std::vector<Chain> chains;
+};
+
+enum class VarType : std::int32_t { Int = 0, Float = 1, String = 2, Script = 3 };
+
+// "int", "float", "string", "script"; anything else "unknown".
+const char* varTypeText(VarType type);
+
+struct VarDecl {
+    std::string name;
+    VarType type = VarType::Int;
+    std::optional<Value> init;
+    std::optional<std::string> sourceName;
+    std::optional<Span> span;
+};
+
+struct ConstDecl {
+    std::string name;
+    VarType type = VarType::Int;
+    Value value;
+    std::optional<std::string> sourceName;
+    std::optional<Span> span;
+};
+
+struct ScriptDecl {
+    std::string name;
+    std::string code;
+    std::optional<std::string> filePath;
+    std::optional<std::string> sourceName;
+    std::optional<Span> span;
+};
+
+enum class ParamType : std::int32_t { Bool = 0, Int = 1, Float = 2, Enum = 3, String = 4 };
+
+struct EnumOption {
+    std::int32_t value = 0;
+    std::string label;
+};
+
+struct ParamDecl {
+    std::uint32_t id = 0;
+    std::uint8_t rom = 0;
+    ParamType type = ParamType::Int;
+    std::string symbol;
+    Value defaultValue;
+    std::optional<std::uint8_t> size;
+    std::optional<Value> min;
+    std::optional<Value> max;
+    std::optional<Value> step;
+    std::vector<EnumOption> values;
+    std::optional<std::string> label;
+    std::optional<std::string> hint;
+    std::optional<std::string> group;
+    std::optional<std::string> unit;
+    std::optional<std::string> widget;
+    std::optional<Span> span;
+};
+
+struct Tombstone {
+    std::uint32_t id = 0;
+    std::uint8_t rom = 0;
+    std::optional<Span> span;
+};
+
+struct ConfigDecl {
+    std::array<std::uint8_t, 16> scriptId{};
+    std::vector<ParamDecl> params;
+    std::vector<Tombstone> tombstones;
+    std::vector<std::uint8_t> reservedRom;
+    std::optional<Span> span;
+};
+
+struct Program {
+    std::string name;
+    std::int32_t version = 0;
+    std::vector<VarDecl> vars;
+    std::vector<ConstDecl> consts;
+    std::vector<ScriptDecl> scripts;
+    std::vector<std::string> pawnIncludes;
+    std::vector<Page> pages;
+    std::optional<ConfigDecl> config;
+};
+
+}  // namespace stvcc::ast
