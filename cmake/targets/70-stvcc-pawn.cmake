@@ -1,0 +1,17 @@
+# Subsystem 7: the embedded script compiler core (plain functions over process-wide state).
+file(GLOB STV_PAWN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/stvcc/pawn/*.cpp)
+if(STV_PAWN_SOURCES)
+  stv_library(stvcc_pawn SOURCES ${STV_PAWN_SOURCES} PUBLIC_DEPS Threads::Threads)
+endif()
+
+# Back end: host interface, diagnostics, tables, code generator, peephole optimiser, assembler.
+file(GLOB STV_PAWN_BACK_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/back/*.cpp)
+if(STV_PAWN_SOURCES AND STV_PAWN_BACK_TESTS)
+  stv_test(stvcc_pawn_back_tests SOURCES ${STV_PAWN_BACK_TESTS} DEPS stvcc_pawn)
+endif()
+
+# Front end: driver, options, sources, preprocessor, lexer, macros, parser.
+file(GLOB STV_PAWN_FRONT_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/front/*.cpp)
+if(STV_PAWN_SOURCES AND STV_PAWN_FRONT_TESTS)
+  stv_test(stvcc_pawn_front_tests SOURCES ${STV_PAWN_FRONT_TESTS} DEPS stvcc_pawn)
+endif()
