@@ -21,8 +21,9 @@ const char* categoryText(DiagnosticCategory category) {
         case DiagnosticCategory::Schema: return "Schema";
         case DiagnosticCategory::Pawn: return "Pawn";
         case DiagnosticCategory::Editor: return "Editor";
+        case DiagnosticCategory::ControlFlow: return "";
     }
-    return "Syntax";
+    return "";
 }
 
 bool hasErrors(const Diagnostics& diagnostics) {

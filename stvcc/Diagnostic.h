@@ -11,17 +11,27 @@ struct Span {
     std::string file;
     std::uint64_t startByte = 0;
     std::uint64_t endByte = 0;
-    std::uint32_t startLine = 1;
-    std::uint32_t startCol = 1;
-    std::uint32_t endLine = 1;
-    std::uint32_t endCol = 1;
+    // A start line of 0 means the span has no position.
+    std::uint32_t startLine = 0;
+    std::uint32_t startCol = 0;
+    std::uint32_t endLine = 0;
+    std::uint32_t endCol = 0;
 
     bool operator==(const Span&) const = default;
 };
 
 enum class Severity : std::int32_t { Error = 0, Warning = 1, Info = 2, Hint = 3 };
 
-enum class DiagnosticCategory : std::int32_t { Syntax = 0, Validation = 1, Schema = 2, Pawn = 3, Editor = 4 };
+// ControlFlow (also called Cfg) marks the graph lowering's and loop analysis's findings; it has no printed name.
+enum class DiagnosticCategory : std::int32_t {
+    Syntax = 0,
+    Validation = 1,
+    Schema = 2,
+    Pawn = 3,
+    Editor = 4,
+    ControlFlow = 5,
+    Cfg = ControlFlow,
+};
 
 // Codes are chosen by each producer; the same number may mean different things elsewhere.
 enum class DiagnosticCode : std::int32_t {};
