@@ -1,0 +1,23 @@
+#include "stvcc/ast/UniqueChainName.h"
+
+#include <set>
+
+namespace stvcc::ast {
+
+std::string uniqueChainName(const std::string& name, const std::vector<Chain>& chains) {
+    std::set<std::string> taken;
+    for (const Chain& chain : chains) {
+        taken.insert(chain.name);
+    }
+    if (taken.count(name) == 0) {
+        return name;
+    }
+    for (unsigned long suffix = 2;; ++suffix) {
+        std::string candidate = name + "_" + std::to_string(suffix);
+        if (taken.count(candidate) == 0) {
+            return candidate;
+        }
+    }
+}
+
+}  // namespace stvcc::ast

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "stvcc/schema/BinaryFormatDef.h"
+#include "stvcc/schema/BlockDef.h"
+#include "stvcc/schema/CategoryDef.h"
+#include "stvcc/schema/EnumDef.h"
+#include "stvcc/schema/LocalConstDef.h"
+#include "stvcc/schema/ParamDef.h"
+#include "stvcc/schema/StepFieldDef.h"
+#include "stvcc/schema/TriggerDef.h"
+#include "stvcc/schema/TwsCompatDef.h"
+#include "stvcc/schema/TypeDef.h"
+
+namespace stvcc::schema {
+
+// The block schema: what a device program may contain. Read-only once loaded
+// (and once a local-constant catalogue has been applied).
+struct Schema {
+    std::string id;
+    std::string version;
+    std::map<std::string, BlockDef> blocks;
+    std::map<std::string, TriggerDef> triggers;
+    std::map<std::string, EnumDef> enums;
+    std::map<std::string, TypeDef> types;
+    std::map<std::string, CategoryDef> categories;
+    BinaryFormatDef binaryFormat;
+    TwsCompatDef twsCompat;
+    // Filled only by applying a local-constant catalogue.
+    std::map<std::string, LocalConstDef> localConsts;
+    std::vector<std::int32_t> containerSkips;  // ascending
+};
+
+}  // namespace stvcc::schema

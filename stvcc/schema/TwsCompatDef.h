@@ -1,0 +1,21 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace stvcc::schema {
+
+// Name tables for configurator containers.
+struct TwsCompatDef {
+    std::map<std::string, std::string> actionNameAliases;
+    std::map<std::string, std::string> triggerNameAliases;
+    std::vector<std::string> mandatoryConsts;
+    std::map<std::string, std::string> mandatoryStringDefaults;
+    std::string constsSortBy;
+    bool constsCaseSensitive = false;
+    std::string globalsSortBy;
+    bool globalsCaseSensitive = false;
+};
+
+}  // namespace stvcc::schema
