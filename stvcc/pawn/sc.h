@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/pawn/scfront.h"
+
 // ---------------------------------------------------------------------------
 // Cells and limits
 
 typedef std::int64_t cell;   // wide enough for every supported cell size (2, 4 or 8 bytes)
 typedef std::uint64_t ucell;
 
-constexpr int sNAMEMAX = 31;         // longest symbol name
-constexpr int sMAXARGS = 127;        // arguments of one function
 constexpr int sTAGS_MAX = 16;        // accepted tags of one argument
 constexpr int sDIMEN_MAX = 3;        // dimensions of one array
 constexpr int sERRMSG_ROOM = 256;    // expansion buffer of one message text
@@ -402,25 +402,18 @@ void litarray_deleteall(void);
 // ---------------------------------------------------------------------------
 // Code generator
 
-// Value record handed to the load/store emitters (filled by the expression compiler).
-struct lvalue_ref {
-    symbol_t* sym;
-    int ident;
-};
-
 enum { sPRI = 0, sALT = 1 };
 enum { sIN_CSEG = 1, sIN_DSEG = 2 };
 
 extern cell code_idx;      // code bytes written so far in this pass
-extern int sc_labnum;      // next label number
 extern int curseg;         // current segment: 0, sIN_CSEG or sIN_DSEG
 extern int ntv_funcid;     // next native number in the writing pass
 
 void writeleader(symbol_t* root, int* lbl_nostate, int* lbl_ignorestate);
 void writetrailer(void);
+void writestatetables(symbol_t* root, int lbl_nostate, int lbl_ignorestate);
 void begcseg(void);
 void begdseg(void);
-int getlabel(void);
 void setlabel(int index);
 void startfunc(const char* fname, int index);
 void endfunc(void);
@@ -434,9 +427,9 @@ void setlinedirect(int line);
 void markexpr(int kind, const char* name, cell offset);
 void outval(cell val, int fullcell, int newline);
 
-void rvalue(lvalue_ref* lval);
+void rvalue(value* lval);
 void address(symbol_t* sym, int reg);
-void store(lvalue_ref* lval);
+void store(value* lval);
 void loadreg(cell address, int reg);
 void storereg(cell address);
 void memcopy(cell size);
@@ -496,8 +489,8 @@ void os_ge(void);
 void lneg(void);
 void neg(void);
 void invert(void);
-void inc(lvalue_ref* lval);
-void dec(lvalue_ref* lval);
+void inc(value* lval);
+void dec(value* lval);
 
 // ---------------------------------------------------------------------------
 // Staging buffer and peephole optimiser
