@@ -11,3 +11,17 @@ stv_test(stvcc_text_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/text/Cp1251Test.cpp
   DEPS stvcc_text
 )
+
+stv_library(stvcc_twc
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenKind.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/NumberText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcLexer.cpp
+  PUBLIC_DEPS stvcc_model stvcc_text
+)
+
+stv_test(stvcc_twc_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLexerTest.cpp
+  DEPS stvcc_twc
+)

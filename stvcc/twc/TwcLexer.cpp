@@ -1,0 +1,400 @@
+#include "stvcc/twc/TwcLexer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "stvcc/twc/NumberText.h"
+
+namespace stvcc::twc {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+bool isIdentChar(char c) { return isAsciiLetter(c) || isDigit(c) || c == '_' || isHighByte(c); }
+bool isIdentStart(char c) { return isAsciiLetter(c) || c == '_' || isHighByte(c); }
+bool isAnnotationChar(char c) { return isAsciiLetter(c) || isDigit(c) || c == '_'; }
+
+bool isDigitInBase(char c, int base) {
+    if (base == 2) return c == '0' || c == '1';
+    if (base == 8) return c >= '0' && c <= '7';
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+struct DurationSuffix {
+    std::string_view text;
+    double factor;
+};
+
+constexpr DurationSuffix kSuffixes[] = {
+    {"min", 60000.0}, {"ms", 1.0}, {"h", 3600000.0}, {"s", 1000.0}, {"m", 60000.0},
+};
+
+}  // namespace
+
+TokenKind TwcLexer::keywordKind(std::string_view word) {
+    static const std::unordered_map<std::string_view, TokenKind> keywords = {
+        {"program", TokenKind::KwProgram}, {"chain", TokenKind::KwChain},
+        {"page", TokenKind::KwPage},       {"on", TokenKind::KwOn},
+        {"if", TokenKind::KwIf},           {"else", TokenKind::KwElse},
+        {"while", TokenKind::KwWhile},     {"do", TokenKind::KwDo},
+        {"true", TokenKind::KwTrue},       {"false", TokenKind::KwFalse},
+        {"null", TokenKind::KwNull},       {"break", TokenKind::KwBreak},
+        {"continue", TokenKind::KwContinue}, {"finish", TokenKind::KwFinish},
+        {"return", TokenKind::KwReturn},   {"wait_until", TokenKind::KwWaitUntil},
+        {"import", TokenKind::KwImport},   {"as", TokenKind::KwAs},
+        {"const", TokenKind::KwConst},     {"int", TokenKind::KwInt},
+        {"float", TokenKind::KwFloat},     {"goto", TokenKind::KwGoto},
+    };
+    const auto found = keywords.find(word);
+    return found == keywords.end() ? TokenKind::Ident : found->second;
+}
+
+bool TwcLexer::needsNlAfter(TokenKind kind) {
+    constexpr std::uint64_t mask = 0x2A000000000FE01Full;
+    const auto index = static_cast<std::int32_t>(kind);
+    if (index < 0 || index >= 62) return false;
+    return ((mask >> index) & 1u) != 0;
+}
+
+char TwcLexer::peek() const { return atEnd() ? '\0' : m_source[m_offset]; }
+
+char TwcLexer::peekAt(std::uint64_t n) const {
+    return m_offset + n < m_source.size() ? m_source[m_offset + n] : '\0';
+}
+
+char TwcLexer::advance() {
+    if (atEnd()) return '\0';
+    const char c = m_source[m_offset++];
+    if (c == '\n') {
+        ++m_line;
+        m_col = 1;
+    } else {
+        ++m_col;
+    }
+    return c;
+}
+
+cst::Span TwcLexer::makeSpan(const Mark& start) const {
+    return cst::Span{m_fileName, start.offset, m_offset, start.line, start.col, m_line, m_col};
+}
+
+void TwcLexer::addDiagnostic(std::int32_t code, std::string message, const cst::Span& span) {
+    Diagnostic diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Syntax);
+    diagnostic.spans.push_back(cst::toSpan(span));
+    m_diagnostics.push_back(std::move(diagnostic));
+}
+
+bool TwcLexer::startsWithWord(std::string_view word) const {
+    if (m_source.substr(m_offset, word.size()) != word) return false;
+    const std::uint64_t after = m_offset + word.size();
+    return after >= m_source.size() || !isIdentChar(m_source[after]);
+}
+
+std::vector<TwcToken> TwcLexer::tokenize(std::string_view source, const std::string& fileName) {
+    m_source = source;
+    m_fileName = fileName;
+    m_offset = 0;
+    m_line = 1;
+    m_col = 1;
+    m_diagnostics.clear();
+    m_parenDepth = 0;
+    m_bracketDepth = 0;
+
+    std::vector<TwcToken> tokens;
+    TokenKind previous = TokenKind::Newline;
+    for (;;) {
+        bool sawLineBreak = false;
+        skipWhitespaceAndComments(sawLineBreak);
+        if (sawLineBreak && needsNlAfter(previous) && m_parenDepth <= 0 && m_bracketDepth <= 0) {
+            // "}" then else/while on the next line continues the if or the do-while.
+            const bool continues =
+                previous == TokenKind::RBrace && (startsWithWord("else") || startsWithWord("while"));
+            if (!continues) {
+                tokens.push_back({TokenKind::Newline, "\\n", makeSpan(mark())});
+                previous = TokenKind::Newline;
+            }
+        }
+        if (atEnd()) break;
+        TwcToken token = scanToken();
+        switch (token.kind) {
+            case TokenKind::LParen: ++m_parenDepth; break;
+            case TokenKind::RParen: if (m_parenDepth > 0) --m_parenDepth; break;
+            case TokenKind::LBracket: ++m_bracketDepth; break;
+            case TokenKind::RBracket: if (m_bracketDepth > 0) --m_bracketDepth; break;
+            default: break;
+        }
+        previous = token.kind;
+        tokens.push_back(std::move(token));
+    }
+    if (needsNlAfter(previous) && m_parenDepth <= 0 && m_bracketDepth <= 0) {
+        tokens.push_back({TokenKind::Newline, "\\n", makeSpan(mark())});
+    }
+    tokens.push_back({TokenKind::Eof, "", makeSpan(mark())});
+    return tokens;
+}
+
+void TwcLexer::skipWhitespaceAndComments(bool& sawLineBreak) {
+    while (!atEnd()) {
+        const char c = peek();
+        if (c == ' ' || c == '\t' || c == '\r') {
+            advance();
+        } else if (c == '\n') {
+            advance();
+            sawLineBreak = true;
+        } else if (c == '/' && peekAt(1) == '/') {
+            const Mark start = mark();
+            while (!atEnd() && peek() != '\n') advance();
+            addDiagnostic(607, "comments are not supported in TWC \xE2\x80\x94 remove '// ...' before compiling",
+                          makeSpan(start));
+        } else if (c == '/' && peekAt(1) == '*') {
+            const Mark start = mark();
+            advance();
+            advance();
+            bool closed = false;
+            while (!atEnd()) {
+                if (peek() == '*' && peekAt(1) == '/') {
+                    advance();
+                    advance();
+                    closed = true;
+                    break;
+                }
+                if (advance() == '\n') sawLineBreak = true;
+            }
+            if (closed) {
+                addDiagnostic(607, "comments are not supported in TWC \xE2\x80\x94 remove '/* ... */' before compiling",
+                              makeSpan(start));
+            } else {
+                addDiagnostic(605, "unclosed block comment", makeSpan(start));
+            }
+        } else {
+            return;
+        }
+    }
+}
+
+TwcToken TwcLexer::scanToken() {
+    const Mark start = mark();
+    const char c = peek();
+    if (isDigit(c)) return scanNumber(start);
+    if (c == '"') return scanString(start);
+    if (isIdentStart(c)) return scanIdentOrKeyword(start);
+    if (c == ':' && peekAt(1) == ':') {
+        advance();
+        advance();
+        while (!atEnd() && isAnnotationChar(peek())) advance();
+        std::string text(m_source.substr(start.offset, m_offset - start.offset));
+        const cst::Span span = makeSpan(start);
+        addDiagnostic(604, "incomplete enum qualifier '" + text + "', expected IDENT::IDENT", span);
+        return {TokenKind::Error, std::move(text), span};
+    }
+    if (c == ';') {
+        advance();
+        return {TokenKind::Newline, ";", makeSpan(start)};
+    }
+    if (c == '@') return scanAnnotation(start);
+    return scanOperator(start);
+}
+
+TwcToken TwcLexer::scanOperator(const Mark& start) {
+    const char c = advance();
+    auto make = [&](TokenKind kind) {
+        return TwcToken{kind, std::string(m_source.substr(start.offset, m_offset - start.offset)), makeSpan(start)};
+    };
+    auto pick = [&](char next, TokenKind withNext, TokenKind alone) {
+        if (peek() == next) {
+            advance();
+            return make(withNext);
+        }
+        return make(alone);
+    };
+    switch (c) {
+        case '!':
+            if (peek() == '=') {
+                advance();
+                return make(TokenKind::NotEq);
+            }
+            break;
+        case '%': return pick('=', TokenKind::PercentAssign, TokenKind::Percent);
+        case '&':
+            if (peek() == '=') { advance(); return make(TokenKind::AmpAssign); }
+            return pick('&', TokenKind::AmpAmp, TokenKind::Amp);
+        case '(': return make(TokenKind::LParen);
+        case ')': return make(TokenKind::RParen);
+        case '*': return pick('=', TokenKind::StarAssign, TokenKind::Star);
+        case '+': return pick('=', TokenKind::PlusAssign, TokenKind::Plus);
+        case ',': return make(TokenKind::Comma);
+        case '-': return pick('=', TokenKind::MinusAssign, TokenKind::Minus);
+        case '/': return pick('=', TokenKind::SlashAssign, TokenKind::Slash);
+        case ':': return make(TokenKind::Colon);
+        case '<':
+            if (peek() == '=') { advance(); return make(TokenKind::LessEq); }
+            if (peek() == '<') {
+                advance();
+                return pick('=', TokenKind::ShlAssign, TokenKind::Shl);
+            }
+            return make(TokenKind::Less);
+        case '=': return pick('=', TokenKind::EqEq, TokenKind::Assign);
+        case '>':
+            if (peek() == '=') { advance(); return make(TokenKind::GreaterEq); }
+            if (peek() == '>') {
+                advance();
+                return pick('=', TokenKind::ShrAssign, TokenKind::Shr);
+            }
+            return make(TokenKind::Greater);
+        case '[': return make(TokenKind::LBracket);
+        case ']': return make(TokenKind::RBracket);
+        case '^': return pick('=', TokenKind::CaretAssign, TokenKind::Caret);
+        case '{': return make(TokenKind::LBrace);
+        case '|':
+            if (peek() == '=') { advance(); return make(TokenKind::PipeAssign); }
+            return pick('|', TokenKind::PipePipe, TokenKind::Pipe);
+        case '}': return make(TokenKind::RBrace);
+        default: break;
+    }
+    TwcToken error = make(TokenKind::Error);
+    addDiagnostic(600, "unexpected character '" + error.text + "'", error.span);
+    return error;
+}
+
+TwcToken TwcLexer::scanNumber(const Mark& start) {
+    if (peek() == '0') {
+        int base = 0;
+        switch (peekAt(1)) {
+            case 'b': case 'B': base = 2; break;
+            case 'o': case 'O': base = 8; break;
+            case 'x': case 'X': base = 16; break;
+            default: break;
+        }
+        if (base != 0) {
+            advance();
+            advance();
+            while (!atEnd() && isDigitInBase(peek(), base)) advance();
+            TwcToken token{TokenKind::Number, std::string(m_source.substr(start.offset, m_offset - start.offset)),
+                           makeSpan(start)};
+            if (isMalformedNumberText(token.text)) {
+                addDiagnostic(608, "malformed number '" + token.text + "': digits must follow the prefix", token.span);
+            }
+            return token;
+        }
+    }
+    while (isDigit(peek())) advance();
+    if (peek() == '.' && isDigit(peekAt(1))) {
+        advance();
+        while (isDigit(peek())) advance();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        advance();
+        if (peek() == '+' || peek() == '-') advance();
+        while (isDigit(peek())) advance();
+    }
+    const std::uint64_t numberEnd = m_offset;
+    const std::string number(m_source.substr(start.offset, numberEnd - start.offset));
+    const bool malformed = isMalformedNumberText(number);
+
+    const DurationSuffix* suffix = nullptr;
+    for (const auto& candidate : kSuffixes) {
+        if (m_source.substr(m_offset, candidate.text.size()) != candidate.text) continue;
+        const std::uint64_t after = m_offset + candidate.text.size();
+        // The first suffix whose letters match decides, even when a letter follows it.
+        if (after >= m_source.size() || !isIdentChar(m_source[after])) suffix = &candidate;
+        break;
+    }
+    if (suffix == nullptr) {
+        TwcToken token{TokenKind::Number, number, makeSpan(start)};
+        if (malformed) {
+            addDiagnostic(608, "malformed number '" + number + "': digits must follow the exponent", token.span);
+        }
+        return token;
+    }
+
+    for (std::size_t i = 0; i < suffix->text.size(); ++i) advance();
+    const cst::Span span = makeSpan(start);
+    const std::string written(m_source.substr(start.offset, m_offset - start.offset));
+    if (malformed) {
+        addDiagnostic(608, "malformed number '" + written + "': digits must follow the exponent", span);
+        return {TokenKind::Duration, "0", span};
+    }
+    errno = 0;
+    const double value = std::strtod(number.c_str(), nullptr);
+    const bool rangeError = errno == ERANGE;
+    const double product = std::floor(value * suffix->factor);
+    if (rangeError || !(std::fabs(product) < 9223372036854775808.0)) {
+        addDiagnostic(625, "duration '" + written + "' is out of range", span);
+        return {TokenKind::Duration, "0", span};
+    }
+    return {TokenKind::Duration, std::to_string(static_cast<std::int64_t>(product)), span};
+}
+
+TwcToken TwcLexer::scanString(const Mark& start) {
+    advance();  // opening quote
+    auto raw = [&] { return std::string(m_source.substr(start.offset, m_offset - start.offset)); };
+    while (!atEnd()) {
+        const char c = peek();
+        if (c == '"') {
+            advance();
+            return {TokenKind::String, raw(), makeSpan(start)};
+        }
+        if (c == '\n' || c == '\r') {
+            const cst::Span span = makeSpan(start);
+            addDiagnostic(602, "newline in string literal", span);
+            return {TokenKind::Error, raw(), span};
+        }
+        if (c == '\\') {
+            const Mark escape = mark();
+            advance();
+            if (atEnd()) break;
+            const char escaped = advance();
+            if (escaped != '"' && escaped != '0' && escaped != '\\' && escaped != 'n' && escaped != 'r' &&
+                escaped != 't') {
+                addDiagnostic(603, std::string("unknown escape sequence '\\") + escaped + "'", makeSpan(escape));
+            }
+            continue;
+        }
+        advance();
+    }
+    const cst::Span span = makeSpan(start);
+    addDiagnostic(601, "unclosed string literal", span);
+    return {TokenKind::Error, raw(), span};
+}
+
+TwcToken TwcLexer::scanIdentOrKeyword(const Mark& start) {
+    while (!atEnd() && isIdentChar(peek())) advance();
+    if (peek() == ':' && peekAt(1) == ':') {
+        const char after = peekAt(2);
+        if (m_offset + 2 < m_source.size() && isIdentStart(after)) {
+            advance();
+            advance();
+            while (!atEnd() && isIdentChar(peek())) advance();
+            return {TokenKind::Enum, std::string(m_source.substr(start.offset, m_offset - start.offset)),
+                    makeSpan(start)};
+        }
+        advance();
+        advance();
+        std::string text(m_source.substr(start.offset, m_offset - start.offset));
+        const cst::Span span = makeSpan(start);
+        addDiagnostic(604, "incomplete enum qualifier '" + text + "', expected IDENT::IDENT", span);
+        return {TokenKind::Error, std::move(text), span};
+    }
+    std::string text(m_source.substr(start.offset, m_offset - start.offset));
+    return {keywordKind(text), std::move(text), makeSpan(start)};
+}
+
+TwcToken TwcLexer::scanAnnotation(const Mark& start) {
+    advance();  // '@'
+    while (!atEnd() && isAnnotationChar(peek())) advance();
+    std::string text(m_source.substr(start.offset, m_offset - start.offset));
+    const cst::Span span = makeSpan(start);
+    const std::string_view name = std::string_view(text).substr(1);
+    if (name == "name") return {TokenKind::AtName, std::move(text), span};
+    if (name == "define") return {TokenKind::AtDefine, std::move(text), span};
+    if (name == "pawn_path") return {TokenKind::AtPawnPath, std::move(text), span};
+    if (name == "ui") return {TokenKind::AtUi, std::move(text), span};
+    addDiagnostic(606, "unknown annotation '@" + std::string(name) + "'", span);
+    return {TokenKind::Error, std::move(text), span};
+}
+
+}  // namespace stvcc::twc
