@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kestrin {
+
+// Only A-Z fold: names are compared byte by byte, whatever encoding the caller used.
+constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace kestrin

@@ -1,0 +1,11 @@
+#include "lib/Kestrin/core/CapabilityRecord.h"
+
+#include <cstring>
+
+namespace kestrin {
+
+bool operator==(const CapabilityRecord& a, const CapabilityRecord& b) {
+    return std::memcmp(&a, &b, sizeof(CapabilityRecord)) == 0;
+}
+
+}  // namespace kestrin
