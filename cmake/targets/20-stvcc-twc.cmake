@@ -17,11 +17,21 @@ stv_library(stvcc_twc
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenKind.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/NumberText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcLexer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ScriptId.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ParamTypeNames.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ValueRules.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ValueChecks.cpp
   PUBLIC_DEPS stvcc_model stvcc_text
 )
 
 stv_test(stvcc_twc_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLexerTest.cpp
+  DEPS stvcc_twc
+)
+
+stv_test(stvcc_config_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/config/ConfigRulesTest.cpp
   DEPS stvcc_twc
 )
