@@ -1,0 +1,27 @@
+# Subsystem 4, graph half: graph model, value text, lowering, the three graph checks.
+stv_library(stvcc_cfg
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/Graph.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/VerboseLevel.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/UiNodeId.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/CfgValueText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/CfgLowering.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/ReachabilityPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/CfgIntegrityPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/RangePass.cpp
+  PUBLIC_DEPS stvcc_model nlohmann_json::nlohmann_json
+)
+
+stv_test(stvcc_cfg_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/UiNodeIdTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/CfgValueTextTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/CfgLoweringTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/GraphChecksTest.cpp
+  DEPS stvcc_cfg
+)
+
+stv_bench(stvcc_cfg_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/cfg/LongChainBench.cpp
+  DEPS stvcc_cfg
+)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "stvcc/ports/ICfgLowering.h"
+
+namespace stvcc::adapters {
+
+// Lowers a validated program to the graph model. Stateless: all state lives per call.
+class CfgLowering : public ports::ICfgLowering, public ports::ICfgLoweringWithMappings {
+public:
+    cfg::Graph lower(const ast::Program& program) override;
+    ports::LoweringWithMappingsResult lowerWithMappings(const ast::Program& program) override;
+
+private:
+    struct MappingsContext {
+        std::unordered_map<std::string, const ast::Step*> nodeToStep;
+        std::unordered_map<std::string, std::string> labelToNode;
+        std::vector<cfg::ExplicitJumpEdge> explicitJumps;
+        std::vector<Diagnostic> diagnostics;
+    };
+
+    struct PendingLabelRef {
+        std::string fromNode;
+        std::string label;
+        cfg::EdgeKind kind = cfg::EdgeKind::Next;
+        std::uint8_t slot = 0;
+    };
+
+    struct ChainContext {
+        std::uint64_t pageIndex = 0;
+        std::uint64_t chainIndex = 0;
+        std::string pageName;
+        std::string chainName;
+        std::vector<cfg::Node> nodes;
+        std::vector<cfg::Edge> edges;
+        std::unordered_map<std::string, std::string> labels;
+        std::vector<PendingLabelRef> pending;
+        MappingsContext* mappings = nullptr;
+    };
+
+    cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings);
+    cfg::ChainGraph lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
+                               const std::string& pageName, MappingsContext* mappings);
+    std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, const std::string& prefix,
+                           const std::string& continuation);
+    std::string lowerStep(const ast::Step& step, ChainContext& context, const std::string& path);
+    void lowerBranch(const ast::Branch& branch, const std::string& id, const std::string& path,
+                     const std::string& next, cfg::EdgeKind kind, ChainContext& context);
+    void jumpToLabel(ChainContext& context, const std::string& fromNode, const std::string& label, cfg::EdgeKind kind,
+                     std::uint8_t slot);
+    void resolveLabelReferences(ChainContext& context);
+};
+
+}  // namespace stvcc::adapters

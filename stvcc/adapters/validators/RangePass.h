@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "stvcc/ports/validators/ICfgValidator.h"
+
+namespace stvcc::adapters::validators {
+
+// Compares node parameter values with the schema's limits: integer min/max, the largest
+// duration the device holds, and the byte capacity of string buffers.
+class RangePass : public ports::validators::ICfgValidator {
+public:
+    const char* name() const override { return "RangePass"; }
+    Diagnostics validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols) override;
+
+    // Milliseconds of a duration text ("500", "10s", "5 min", "2h", "1d"); nullopt when it does not
+    // read as a whole duration.
+    static std::optional<std::int64_t> parseDurationToMs(const std::string& text);
+
+private:
+    void validateNode(const cfg::Node& node);
+    void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
+                            const std::string& context, const cfg::Node& node);
+    void validateIntRange(const std::string& name, std::int64_t value, const schema::ParamDef& field,
+                          const std::string& context, const cfg::Node& node);
+    void validateDurationRange(const std::string& name, const std::string& text, const std::string& context,
+                               const cfg::Node& node);
+    void validateStringLength(const std::string& name, const std::string& text, const schema::ParamDef& field,
+                              const std::string& context, const cfg::Node& node);
+    void emitDiagnostic(std::string message, const cfg::Node& node);
+
+    const schema::Schema* m_schema = nullptr;
+    const std::map<std::string, cfg::ConstDef>* m_consts = nullptr;
+    Diagnostics m_diagnostics;
+};
+
+}  // namespace stvcc::adapters::validators

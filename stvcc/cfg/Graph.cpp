@@ -1,0 +1,46 @@
+#include "stvcc/cfg/Graph.h"
+
+#include <algorithm>
+
+namespace stvcc::cfg {
+
+const char* edgeKindName(EdgeKind kind) {
+    switch (kind) {
+        case EdgeKind::Next: return "Next";
+        case EdgeKind::Then: return "Then";
+        case EdgeKind::Else: return "Else";
+    }
+    return "Unknown";
+}
+
+int edgeKindRank(EdgeKind kind) {
+    switch (kind) {
+        case EdgeKind::Next: return 0;
+        case EdgeKind::Else: return 1;
+        case EdgeKind::Then: return 2;
+    }
+    return 3;
+}
+
+const Node* ChainGraph::getNode(const std::string& id) const {
+    for (const Node& node : nodes) {
+        if (node.id == id) return &node;
+    }
+    return nullptr;
+}
+
+std::vector<const Edge*> ChainGraph::getOutgoingEdges(const std::string& id) const {
+    std::vector<const Edge*> out;
+    for (const Edge& edge : edges) {
+        if (edge.from == id) out.push_back(&edge);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Edge* a, const Edge* b) {
+        const int ra = edgeKindRank(a->kind);
+        const int rb = edgeKindRank(b->kind);
+        if (ra != rb) return ra < rb;
+        return a->to < b->to;
+    });
+    return out;
+}
+
+}  // namespace stvcc::cfg

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Program.h"
+
+namespace stvcc::cfg {
+
+// Parameter values in the graph are value texts: references carry a sigil, lists are bracketed.
+using ParamTexts = std::map<std::string, std::string>;
+
+struct VarDef {
+    std::string name;
+    std::string type;
+    std::optional<std::string> init;
+    std::optional<std::string> sourceName;
+};
+
+struct ConstDef {
+    std::string name;
+    std::string type;
+    std::string value;
+    std::optional<std::string> sourceName;
+    // Position of the declaration in the program; the linearizer orders constants by it.
+    std::optional<std::uint64_t> declIndex;
+};
+
+struct ScriptDef {
+    std::string name;
+    std::string code;
+    std::optional<std::string> sourceName;
+};
+
+struct Trigger {
+    std::string event;
+    ParamTexts params;
+};
+
+enum class EdgeKind : std::uint8_t { Next = 0, Then = 1, Else = 2 };
+
+// "Next", "Then", "Else"; any other value "Unknown".
+const char* edgeKindName(EdgeKind kind);
+
+struct Node {
+    std::string id;
+    std::string blockName;
+    ParamTexts params;
+    std::string uiNodeId;
+    std::optional<Span> span;
+};
+
+struct Edge {
+    std::string from;
+    std::string to;
+    EdgeKind kind = EdgeKind::Next;
+
+    bool operator==(const Edge&) const = default;
+};
+
+// A goto or a branch given as a label, as the lowering with mappings records it.
+struct ExplicitJumpEdge {
+    std::string from;
+    std::string to;
+    EdgeKind kind = EdgeKind::Next;
+    std::uint8_t slot = 0;  // 0 goto after the step, 1 then branch, 2 else branch
+};
+
+struct ChainGraph {
+    std::string name;
+    Trigger trigger;
+    std::string pageId;
+    std::string pageName;
+    std::vector<Node> nodes;
+    std::vector<Edge> edges;
+    std::string entry;
+
+    // First node with this id, by linear scan; null when none.
+    const Node* getNode(const std::string& id) const;
+    // Edges leaving `id`, ordered Next, Else, Then, other kinds, then by target id bytewise.
+    std::vector<const Edge*> getOutgoingEdges(const std::string& id) const;
+};
+
+struct Graph {
+    std::string name;
+    std::int32_t version = 0;
+    std::map<std::string, VarDef> vars;
+    std::map<std::string, ConstDef> consts;
+    std::map<std::string, ScriptDef> scripts;
+    std::vector<std::string> pawnIncludes;
+    std::vector<ChainGraph> chains;
+    std::optional<ast::ConfigDecl> config;
+};
+
+// Rank of an edge kind in successor order: Next 0, Else 1, Then 2, anything else 3.
+int edgeKindRank(EdgeKind kind);
+
+}  // namespace stvcc::cfg

@@ -1,0 +1,148 @@
+#include "stvcc/adapters/CfgLowering.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace stvcc::adapters {
+namespace {
+
+using ast::Step;
+
+Step step(std::string block) {
+    Step s;
+    s.blockName = std::move(block);
+    return s;
+}
+
+Step labelled(std::string block, std::string label) {
+    Step s = step(std::move(block));
+    s.fields.label = std::move(label);
+    return s;
+}
+
+Step jump(std::string target) {
+    Step s = step("nop");
+    s.fields.gotoTarget = std::move(target);
+    return s;
+}
+
+Step ifThen(std::vector<Step> thenSteps) {
+    Step s = step("if");
+    s.fields.thenBranch = ast::Branch{std::move(thenSteps)};
+    return s;
+}
+
+ast::Program programOf(std::vector<Step> steps, std::string chainName = "C") {
+    ast::Program program;
+    ast::Chain chain;
+    chain.name = std::move(chainName);
+    chain.trigger.event = "device_start";
+    chain.steps = std::move(steps);
+    program.pages.push_back({"", {chain}});
+    return program;
+}
+
+// Compact "kind:from>to" list with the common "node_0_0_" prefix dropped.
+std::string edgesText(const cfg::ChainGraph& chain) {
+    std::ostringstream out;
+    auto shortId = [](const std::string& id) { return id.rfind("node_0_0_", 0) == 0 ? id.substr(9) : id; };
+    for (const cfg::Edge& e : chain.edges) {
+        out << cfg::edgeKindName(e.kind)[0] << ':' << shortId(e.from) << '>' << shortId(e.to) << ' ';
+    }
+    return out.str();
+}
+
+TEST(CfgLowering, WorkedExampleNodeIdsAndEdgeOrder) {
+    const auto graph = CfgLowering().lower(programOf({step("set"), ifThen({step("set")}), step("send_answer")}));
+    const auto& chain = graph.chains.at(0);
+    std::vector<std::string> ids;
+    for (const auto& node : chain.nodes) ids.push_back(node.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"node_0_0_0", "node_0_0_1", "node_0_0_1_then_0", "node_0_0_2"}));
+    EXPECT_EQ(edgesText(chain), "N:0>1 N:1_then_0>2 T:1>1_then_0 E:1>2 ");
+    EXPECT_EQ(chain.entry, "node_0_0_0");
+    EXPECT_EQ(chain.pageId, "page_0");
+}
+
+TEST(CfgLowering, BranchEdgeCases) {
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        const char* edges;
+    };
+    Step onlyElse = step("if");
+    onlyElse.fields.elseBranch = ast::Branch{std::vector<Step>{step("set")}};
+    Step emptyThen = step("if");
+    emptyThen.fields.thenBranch = ast::Branch{std::vector<Step>{}};
+    const Row rows[] = {
+        {"if last in chain has no else edge", {step("set"), ifThen({step("set")})}, "N:0>1 T:1>1_then_0 "},
+        {"nested if's else goes past the enclosing if",
+         {ifThen({ifThen({step("a")})}), step("b")},
+         "N:0_then_0_then_0>1 T:0_then_0>0_then_0_then_0 E:0_then_0>1 T:0>0_then_0 E:0>1 "},
+        {"empty then branch jumps to the next step", {emptyThen, step("b")}, "T:0>1 E:0>1 "},
+        {"empty then branch at the end makes no edge", {emptyThen}, ""},
+        {"only an else branch", {onlyElse, step("b")}, "N:0_else_0>1 E:0>0_else_0 "},
+        {"no fall-through after return or goto", {step("return"), step("a"), jump("L"), labelled("b", "L")},
+         "N:1>2 N:2>3 "},
+    };
+    for (const Row& row : rows) {
+        const auto graph = CfgLowering().lower(programOf(row.steps));
+        EXPECT_EQ(edgesText(graph.chains.at(0)), row.edges) << row.name;
+    }
+}
+
+TEST(CfgLowering, GotoBindsBackwardAtOnceAndForwardToLastDefinition) {
+    // L is defined at 0 and 3: the goto at 2 binds to 0, the one at 5 to 3; the forward goto to M resolves last.
+    const auto graph = CfgLowering().lower(
+        programOf({labelled("a", "L"), jump("M"), jump("L"), labelled("b", "L"), labelled("c", "M"), jump("L")}));
+    EXPECT_EQ(edgesText(graph.chains.at(0)), "N:0>1 N:2>0 N:3>4 N:4>5 N:5>3 N:1>4 ");
+}
+
+TEST(CfgLowering, UnresolvedLabelWarnsOnlyWithMappings) {
+    const auto program = programOf({step("a"), step("b"), step("c"), jump("L")});
+    CfgLowering lowering;
+    EXPECT_EQ(edgesText(lowering.lower(program).chains.at(0)), "N:0>1 N:1>2 N:2>3 ");
+    const auto result = lowering.lowerWithMappings(program);
+    ASSERT_EQ(result.diagnostics.size(), 1u);
+    EXPECT_EQ(result.diagnostics[0].message, "Unresolved label reference 'L' from node node_0_0_3");
+    EXPECT_EQ(result.diagnostics[0].severity, Severity::Warning);
+    EXPECT_EQ(codeNumber(result.diagnostics[0].code), 1004);
+    EXPECT_EQ(result.diagnostics[0].category, DiagnosticCategory::ControlFlow);
+}
+
+TEST(CfgLowering, MappingsPointAtStepsLabelsAndJumps) {
+    ast::Program program = programOf({labelled("a", "L"), jump("L")});
+    program.pages.push_back(program.pages[0]);
+    const auto result = CfgLowering().lowerWithMappings(program);
+    EXPECT_EQ(result.nodeToStep.at("node_0_0_1"), &program.pages[0].chains[0].steps[1]);
+    EXPECT_EQ(result.labelToNode.size(), 1u);
+    EXPECT_EQ(result.labelToNode.at("0:L"), "node_1_0_0");  // the later chain wins
+    ASSERT_EQ(result.explicitJumps.size(), 2u);
+    EXPECT_EQ(result.explicitJumps[0].from, "node_0_0_1");
+    EXPECT_EQ(result.explicitJumps[0].to, "node_0_0_0");
+    EXPECT_EQ(result.explicitJumps[0].slot, 0);
+}
+
+TEST(CfgLowering, EditorIdsAndDeclarations) {
+    ast::Program program = programOf({step("a"), step("b")}, "Start");
+    program.pages[0].name = "Main";
+    program.pages[0].chains[0].steps[1].ui = ast::UiMetadata{"editor-7", 1.0, 2.0};
+    program.vars.push_back({"f", ast::VarType::Float, ast::Value{2.5f}, std::nullopt, std::nullopt});
+    program.consts.push_back({"K", ast::VarType::Int, ast::Value{std::int32_t{1}}, std::nullopt, std::nullopt});
+    program.consts.push_back({"K", ast::VarType::Float, ast::Value{2.5f}, std::nullopt, std::nullopt});
+    const auto graph = CfgLowering().lower(program);
+    EXPECT_EQ(graph.chains[0].nodes[0].uiNodeId, "615387ca");
+    EXPECT_EQ(graph.chains[0].nodes[1].uiNodeId, "editor-7");
+    EXPECT_EQ(graph.vars.at("f").init, "2.5");
+    EXPECT_EQ(graph.consts.at("K").value, "2.500000");
+    EXPECT_EQ(graph.consts.at("K").declIndex, 1u);
+}
+
+TEST(CfgLowering, EmptyChainHasNoEntry) {
+    const auto graph = CfgLowering().lower(programOf({}));
+    EXPECT_TRUE(graph.chains[0].nodes.empty());
+    EXPECT_TRUE(graph.chains[0].entry.empty());
+}
+
+}  // namespace
+}  // namespace stvcc::adapters
