@@ -1,0 +1,34 @@
+# Subsystem 6: configurator container reader and script key (cipher, checksum, key resolution),
+# and the stored ZIP writer the configuration-section descriptor is packed with.
+
+# The built-in script key is a build setting, never a committed value: pass the real one with
+# -DSTV_SCRIPT_MASTER_KEY_HEX=<64 hex digits>. All zeros marks the build as having no real key.
+set(STV_SCRIPT_MASTER_KEY_HEX "0000000000000000000000000000000000000000000000000000000000000000"
+  CACHE STRING "Built-in script key as 64 hex digits (all zeros: placeholder)")
+mark_as_advanced(STV_SCRIPT_MASTER_KEY_HEX)
+string(LENGTH "${STV_SCRIPT_MASTER_KEY_HEX}" stv_master_key_length)
+if(NOT stv_master_key_length EQUAL 64 OR NOT STV_SCRIPT_MASTER_KEY_HEX MATCHES "^[0-9A-Fa-f]+$")
+  # The value itself is never echoed.
+  message(FATAL_ERROR "STV_SCRIPT_MASTER_KEY_HEX must be exactly 64 hex digits")
+endif()
+unset(stv_master_key_length)
+# Only the key resolution source sees the key.
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKey.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS "STV_SCRIPT_MASTER_KEY_HEX=\"${STV_SCRIPT_MASTER_KEY_HEX}\"")
+
+stv_library(stvcc_container
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/container/Crc32.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/Xtea3.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKey.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/StoredZip.cpp
+)
+
+stv_test(stvcc_container_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/Crc32Test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/Xtea3Test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/ScriptKeyTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/StoredZipTest.cpp
+  DEPS stvcc_container
+)
