@@ -13,3 +13,16 @@ stv_library(kestrin_core
     ${PROJECT_SOURCE_DIR}/lib/Kestrin/core/TraitRegistry.cpp
     ${PROJECT_SOURCE_DIR}/lib/Kestrin/core/TypedQueries.cpp
 )
+
+# The handle table has no Node dependency, so it is tested on its own (threads included).
+stv_library(kestrin_handles
+  SOURCES ${PROJECT_SOURCE_DIR}/lib/Kestrin/adapters/napi/HandleTable.cpp
+  PUBLIC_DEPS kestrin_core
+)
+
+if(STV_BUILD_ADDONS)
+  stv_napi_addon(kestrin_addon
+    SOURCES ${PROJECT_SOURCE_DIR}/lib/Kestrin/adapters/napi/KestrinAddon.cpp
+    DEPS kestrin_handles kestrin_core
+  )
+endif()
