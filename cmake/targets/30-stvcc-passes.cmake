@@ -1,0 +1,17 @@
+# Subsystem 3: AST validation passes, reference resolution, pruning of unused declarations.
+stv_library(stvcc_passes
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/SymbolTable.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/ast_utils/TupleValues.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/PawnSourceTransformer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/SchemaConformancePass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/StructureRulesPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/NameResolutionPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/InlineIntegerChecks.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/TypeCheckPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/ConfigValidationPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/ReferenceResolutionPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/UnusedDeclarationsPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/passes/AstPassRunner.cpp
+  PUBLIC_DEPS stvcc_model stvcc_twc nlohmann_json::nlohmann_json
+)

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "stvcc/ports/transformers/IAstTransformer.h"
+
+namespace stvcc::adapters::transformers {
+
+// Turns names given as plain text (and bracketed lists of names) into references of the right
+// kind, and lifts a text given where a constant is wanted into a new string constant.
+class ReferenceResolutionPass : public ports::transformers::IAstTransformer {
+public:
+    const char* name() const override { return "ReferenceResolutionPass"; }
+    ports::transformers::TransformResult transform(const ast::Program& program, const schema::Schema& schema,
+                                                   const SymbolTable& symbols) override;
+
+    static bool hasRefKind(const schema::ParamDef& def, const std::string& kind);
+    static ast::RefKind symbolTypeToRefKind(SymbolType type);
+
+private:
+    void processChain(ast::Chain& chain);
+    void processTrigger(ast::Trigger& trigger);
+    void processSteps(std::vector<ast::Step>& steps);
+    void processStep(ast::Step& step);
+    void processBranch(std::optional<ast::Branch>& branch);
+    void resolveParamRef(const std::string& paramName, ast::Value& value, const schema::ParamDef& def,
+                         const std::string& context);
+    void resolveRefArrayText(const std::string& text, const std::string& paramName, ast::Value& value,
+                             const std::string& context);
+    void checkRefList(const std::vector<ast::Ref>& refs, const std::string& paramName, const std::string& context);
+    std::optional<ast::Ref> resolveToRef(const std::string& name) const;
+    bool isVisibleLocalConst(const std::string& name) const;
+    void autoLiftStringToConst(const std::string& text, ast::Value& value);
+    void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message);
+
+    const schema::Schema* m_schema = nullptr;
+    const SymbolTable* m_symbols = nullptr;
+    ast::Program* m_program = nullptr;
+    // Local constants the current chain's trigger adds to the catalogue's.
+    const std::vector<std::string>* m_implicitLocalConsts = nullptr;
+    std::set<std::string, std::less<>> m_liftedConsts;
+    // Names of the working program's constants, so a lift never scans the declarations.
+    std::set<std::string, std::less<>> m_constNames;
+    Diagnostics m_diagnostics;
+    std::optional<Span> m_currentSpan;
+};
+
+}  // namespace stvcc::adapters::transformers

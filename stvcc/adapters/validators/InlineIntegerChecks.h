@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/schema/Schema.h"
+
+namespace stvcc::adapters::validators {
+
+// "inline integer is outside the schema range" when the value is below `min` or above `max`.
+std::optional<std::string> inlineIntegerError(std::int64_t value, const schema::ParamDef& def);
+
+// Checks a JSON value given for a field that takes only an inline integer; on a fault appends a
+// 104 diagnostic starting with `label` and ": " and returns false.
+bool validateInlineIntegerJson(const nlohmann::json& json, const schema::ParamDef& def, const std::string& label,
+                               Diagnostics& diagnostics);
+
+// Checks every integer-only "value" field of one block's JSON field values.
+void validateInlineBlockValues(const std::string& blockName, const nlohmann::json& json, const schema::Schema& schema,
+                               Diagnostics& diagnostics);
+
+}  // namespace stvcc::adapters::validators

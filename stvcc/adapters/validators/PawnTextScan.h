@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Small scanners for Pawn source text. They stand in for regular expressions so that a long
+// script cannot exhaust the stack of a backtracking matcher; word characters and white space
+// follow the ECMAScript meaning of \w and \s on bytes.
+namespace stvcc::adapters::validators::pawn_scan {
+
+inline bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// \b between text[pos - 1] and text[pos].
+inline bool isBoundary(std::string_view text, std::size_t pos) {
+    const bool before = pos > 0 && pos <= text.size() && isWordChar(text[pos - 1]);
+    const bool after = pos < text.size() && isWordChar(text[pos]);
+    return before != after;
+}
+
+// The position after \s* from pos.
+inline std::size_t skipSpaces(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && isSpace(text[pos])) {
+        ++pos;
+    }
+    return pos;
+}
+
+// The position after [ \t]* from pos.
+inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
+        ++pos;
+    }
+    return pos;
+}
+
+inline bool hasAt(std::string_view text, std::size_t pos, std::string_view word) {
+    return pos <= text.size() && text.substr(pos, word.size()) == word;
+}
+
+// The end of a run of bytes none of which is in `stops`, from pos.
+inline std::size_t runUntil(std::string_view text, std::size_t pos, std::string_view stops) {
+    const std::size_t end = text.find_first_of(stops, pos);
+    return end == std::string_view::npos ? text.size() : end;
+}
+
+// The position after "(" when one follows \s* from pos; npos otherwise.
+inline std::size_t openParenAfter(std::string_view text, std::size_t pos) {
+    pos = skipSpaces(text, pos);
+    return pos < text.size() && text[pos] == '(' ? pos + 1 : std::string_view::npos;
+}
+
+}  // namespace stvcc::adapters::validators::pawn_scan

@@ -1,0 +1,172 @@
+#include "stvcc/adapters/validators/SchemaConformancePass.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "stvcc/adapters/validators/ValidationDiagnostic.h"
+
+namespace stvcc::adapters::validators {
+
+namespace {
+
+// The instances of a variadic field are the prefix itself and prefix_N for N >= 2.
+bool isVariadicInstance(const std::string& name, const std::string& prefix) {
+    if (name == prefix) {
+        return true;
+    }
+    if (name.size() < prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '_') {
+        return false;
+    }
+    std::int64_t number = 0;
+    for (std::size_t i = prefix.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        number = number * 10 + (c - '0');
+        if (number > std::numeric_limits<std::int32_t>::max()) {
+            return false;
+        }
+    }
+    return number > 1;
+}
+
+}  // namespace
+
+Diagnostics SchemaConformancePass::validate(const ast::Program& program, const schema::Schema& schema,
+                                            const SymbolTable* /*symbols*/) {
+    m_schema = &schema;
+    m_diagnostics.clear();
+    m_firstDomain.clear();
+    m_currentDomain.clear();
+    for (const ast::Page& page : program.pages) {
+        for (const ast::Chain& chain : page.chains) {
+            validateChain(chain);
+        }
+    }
+    return m_diagnostics;
+}
+
+void SchemaConformancePass::validateChain(const ast::Chain& chain) {
+    m_currentDomain.clear();
+    if (!chain.trigger.event.empty()) {
+        auto trigger = m_schema->triggers.find(chain.trigger.event);
+        if (trigger != m_schema->triggers.end()) {
+            m_currentDomain = trigger->second.opcodeDomain;
+        }
+    }
+    if (!m_currentDomain.empty()) {
+        if (m_firstDomain.empty()) {
+            m_firstDomain = m_currentDomain;
+        } else if (m_firstDomain != m_currentDomain) {
+            emitDiagnostic(Severity::Error, diagCode(104),
+                           "Cannot mix '" + m_firstDomain + "' and '" + m_currentDomain +
+                               "' execution domains in one program",
+                           chain.span);
+        }
+    }
+    validateTrigger(chain.trigger, chain.span);
+    for (const ast::Step& step : chain.steps) {
+        validateStep(step);
+    }
+}
+
+void SchemaConformancePass::validateTrigger(const ast::Trigger& trigger, const std::optional<Span>& chainSpan) {
+    if (trigger.event.empty()) {
+        emitDiagnostic(Severity::Warning, diagCode(102), "Chain has no trigger (free segment) \u2014 will not compile",
+                       chainSpan);
+        return;
+    }
+    auto found = m_schema->triggers.find(trigger.event);
+    if (found == m_schema->triggers.end()) {
+        emitDiagnostic(Severity::Error, diagCode(102), "Unknown trigger: " + trigger.event, trigger.span);
+        return;
+    }
+    const schema::TriggerDef& def = found->second;
+    for (const auto& [paramName, value] : trigger.params) {
+        if (def.fields.contains(paramName)) {
+            continue;
+        }
+        if (def.variadicField && isVariadicInstance(paramName, def.variadicField->prefix)) {
+            continue;
+        }
+        emitDiagnostic(Severity::Error, diagCode(103),
+                       "Unknown trigger parameter '" + paramName + "' for trigger '" + trigger.event + "'",
+                       trigger.span);
+    }
+    validateRequiredParams(trigger.params, def.fields, "trigger '" + trigger.event + "'", trigger.span);
+}
+
+void SchemaConformancePass::validateStep(const ast::Step& step) {
+    if (step.blockName == "nop") {
+        return;
+    }
+    const std::optional<Span>& span = step.location.statementSpan;
+    auto found = m_schema->blocks.find(step.blockName);
+    if (found == m_schema->blocks.end()) {
+        emitDiagnostic(Severity::Error, diagCode(102), "Unknown block: " + step.blockName, span);
+        return;
+    }
+    const schema::BlockDef& def = found->second;
+    if (!m_currentDomain.empty() && !def.skipInBinary && def.opcodeDomain != m_currentDomain) {
+        emitDiagnostic(Severity::Error, diagCode(104),
+                       "Block '" + step.blockName + "' belongs to '" + def.opcodeDomain + "', but this chain uses the '" +
+                           m_currentDomain + "' execution domain",
+                       span);
+    }
+    validateParams(step.params, def, step.blockName, span);
+    if (step.fields.thenBranch) {
+        validateBranch(*step.fields.thenBranch);
+    }
+    if (step.fields.elseBranch) {
+        if (!def.hasElseBranch) {
+            emitDiagnostic(Severity::Error, diagCode(103), "Block '" + step.blockName + "' does not support else branch",
+                           span);
+        }
+        validateBranch(*step.fields.elseBranch);
+    }
+}
+
+void SchemaConformancePass::validateParams(const ast::ParamMap& params, const schema::BlockDef& def,
+                                           const std::string& blockName, const std::optional<Span>& span) {
+    for (const auto& [paramName, value] : params) {
+        if (!def.fields.contains(paramName)) {
+            emitDiagnostic(Severity::Error, diagCode(103),
+                           "Unknown parameter '" + paramName + "' for block '" + blockName + "'", span);
+        }
+    }
+    validateRequiredParams(params, def.fields, "block '" + blockName + "'", span);
+}
+
+void SchemaConformancePass::validateRequiredParams(const ast::ParamMap& params,
+                                                   const std::map<std::string, schema::ParamDef>& fields,
+                                                   const std::string& context, const std::optional<Span>& span) {
+    for (const auto& [fieldName, field] : fields) {
+        if (params.contains(fieldName)) {
+            for (const std::string& required : field.requires_) {
+                if (!params.contains(required)) {
+                    emitDiagnostic(Severity::Error, diagCode(105),
+                                   "Parameter '" + fieldName + "' requires '" + required + "' for " + context, span);
+                }
+            }
+        } else if (field.required) {
+            emitDiagnostic(Severity::Error, diagCode(105),
+                           "Missing required parameter '" + fieldName + "' for " + context, span);
+        }
+    }
+}
+
+void SchemaConformancePass::validateBranch(const ast::Branch& branch) {
+    if (const auto* steps = std::get_if<std::vector<ast::Step>>(&branch)) {
+        for (const ast::Step& step : *steps) {
+            validateStep(step);
+        }
+    }
+}
+
+void SchemaConformancePass::emitDiagnostic(Severity severity, DiagnosticCode code, std::string message,
+                                           const std::optional<Span>& span) {
+    m_diagnostics.push_back(validationDiagnostic(severity, code, std::move(message), span));
+}
+
+}  // namespace stvcc::adapters::validators

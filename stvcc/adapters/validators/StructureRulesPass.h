@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "stvcc/ports/validators/IAstValidator.h"
+
+namespace stvcc::adapters::validators {
+
+// Checks the shape of chains: unique chain names per page, unique labels per chain,
+// and goto targets that name a label of the same chain.
+class StructureRulesPass : public ports::validators::IAstValidator {
+public:
+    const char* name() const override { return "StructureRulesPass"; }
+    // Neither the schema nor the symbol table is read; the table may be null.
+    Diagnostics validate(const ast::Program& program, const schema::Schema& schema,
+                         const SymbolTable* symbols) override;
+
+private:
+    void validateChain(const ast::Chain& chain);
+    void collectLabels(const std::vector<ast::Step>& steps);
+    void validateTopLevelSteps(const std::vector<ast::Step>& steps);
+    void validateNestedSteps(const std::vector<ast::Step>& steps);
+    void validateBranch(const ast::Branch& branch, const std::optional<Span>& span);
+    void validateLabelReferences();
+    void recordReference(const std::string& label, const std::optional<Span>& span);
+    void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message, const std::optional<Span>& span);
+
+    Diagnostics m_diagnostics;
+    std::set<std::string> m_labels;
+    std::map<std::string, std::optional<Span>> m_gotoReferences;
+};
+
+}  // namespace stvcc::adapters::validators

@@ -1,0 +1,390 @@
+#include "stvcc/adapters/validators/TypeCheckPass.h"
+
+#include <algorithm>
+
+#include "stvcc/adapters/validators/InlineIntegerChecks.h"
+#include "stvcc/adapters/validators/ValidationDiagnostic.h"
+#include "stvcc/config/ParamTypeNames.h"
+
+namespace stvcc::adapters::validators {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& text) {
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+std::string kindName(ast::RefKind kind) { return ast::refKindSchemaText(kind); }
+
+// The word after "got" in a type mismatch; reference and tuple lists have none.
+std::string valueKindName(const ast::Value& value) {
+    switch (value.index()) {
+        case 0: return "int";
+        case 1: return "float";
+        case 2: return "string";
+        case 3: return "ref(" + kindName(std::get<ast::Ref>(value).kind) + ")";
+        default: return "";
+    }
+}
+
+std::string joinNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) {
+        if (!joined.empty()) {
+            joined += ", ";
+        }
+        joined += name;
+    }
+    return joined;
+}
+
+}  // namespace
+
+Diagnostics TypeCheckPass::validate(const ast::Program& program, const schema::Schema& schema,
+                                    const SymbolTable* symbols) {
+    m_program = &program;
+    m_schema = &schema;
+    m_symbols = symbols;
+    m_diagnostics.clear();
+    m_currentSpan.reset();
+    indexDeclarations(program);
+    for (const ast::Page& page : program.pages) {
+        for (const ast::Chain& chain : page.chains) {
+            validateChain(chain);
+        }
+    }
+    return m_diagnostics;
+}
+
+void TypeCheckPass::indexDeclarations(const ast::Program& program) {
+    m_globalTypes.clear();
+    m_constTypes.clear();
+    m_scriptNames.clear();
+    for (const ast::VarDecl& var : program.vars) {
+        m_globalTypes.try_emplace(var.name, var.type);
+    }
+    if (program.config) {
+        for (const ast::ParamDecl& param : program.config->params) {
+            m_globalTypes.try_emplace(param.symbol, config::paramGlobalType(param.type));
+        }
+    }
+    for (const ast::ConstDecl& constant : program.consts) {
+        m_constTypes.try_emplace(constant.name, constant.type);
+    }
+    for (const ast::ScriptDecl& script : program.scripts) {
+        m_scriptNames.insert(script.name);
+    }
+}
+
+void TypeCheckPass::validateChain(const ast::Chain& chain) {
+    validateTrigger(chain.trigger);
+    validateSteps(chain.steps);
+}
+
+void TypeCheckPass::validateTrigger(const ast::Trigger& trigger) {
+    if (trigger.event.empty()) {
+        return;
+    }
+    auto found = m_schema->triggers.find(trigger.event);
+    if (found == m_schema->triggers.end()) {
+        return;
+    }
+    m_currentSpan = trigger.span;
+    const std::string context = "trigger '" + trigger.event + "'";
+    for (const auto& [paramName, value] : trigger.params) {
+        auto field = found->second.fields.find(paramName);
+        if (field != found->second.fields.end()) {
+            validateParamType(paramName, value, field->second, context);
+        }
+    }
+}
+
+void TypeCheckPass::validateSteps(const std::vector<ast::Step>& steps) {
+    for (const ast::Step& step : steps) {
+        validateStep(step);
+    }
+}
+
+void TypeCheckPass::validateStep(const ast::Step& step) {
+    auto found = m_schema->blocks.find(step.blockName);
+    if (found == m_schema->blocks.end()) {
+        return;
+    }
+    const std::optional<Span> savedSpan = m_currentSpan;
+    m_currentSpan = step.location.statementSpan;
+    const std::string context = "block '" + step.blockName + "'";
+    for (const auto& [paramName, value] : step.params) {
+        auto field = found->second.fields.find(paramName);
+        if (field != found->second.fields.end()) {
+            validateParamType(paramName, value, field->second, context);
+        }
+    }
+    if (step.blockName == "math") {
+        validateMathBlockOperators(step);
+    }
+    validateBranch(step.fields.thenBranch);
+    validateBranch(step.fields.elseBranch);
+    m_currentSpan = savedSpan;
+}
+
+void TypeCheckPass::validateBranch(const std::optional<ast::Branch>& branch) {
+    if (branch) {
+        if (const auto* steps = std::get_if<std::vector<ast::Step>>(&*branch)) {
+            validateSteps(*steps);
+        }
+    }
+}
+
+void TypeCheckPass::validateParamType(const std::string& paramName, const ast::Value& value,
+                                      const schema::ParamDef& def, const std::string& context) {
+    if (!def.tupleItems.empty()) {
+        validateTupleParam(paramName, value, def, context);
+        return;
+    }
+    const auto* ref = std::get_if<ast::Ref>(&value);
+    const auto* text = std::get_if<std::string>(&value);
+
+    if (!isTypeCompatible(value, def.type, def)) {
+        emitDiagnostic(Severity::Error, diagCode(104),
+                       "Type mismatch for parameter '" + paramName + "' in " + context + ": expected " + def.type +
+                           ", got " + valueKindName(value));
+    }
+    if (def.type == "value" && !def.acceptsRef()) {
+        if (const auto* number = std::get_if<std::int32_t>(&value)) {
+            if (auto error = inlineIntegerError(*number, def)) {
+                emitDiagnostic(Severity::Error, diagCode(1003),
+                               "Parameter '" + paramName + "' in " + context + ": " + *error);
+            }
+        }
+    }
+    if (ref) {
+        std::string expected = def.type;
+        if (expected == "value" && !def.accepts.empty()) {
+            const bool acceptsInt = contains(def.accepts, "int");
+            const bool acceptsFloat = contains(def.accepts, "float");
+            const bool acceptsString = contains(def.accepts, "string");
+            if (acceptsInt && !acceptsFloat && !acceptsString) {
+                expected = "int";
+            } else if (acceptsString && !acceptsInt && !acceptsFloat) {
+                expected = "string";
+            }
+        }
+        if (expected == "int" || expected == "float" || expected == "string") {
+            validateRefDataType(*ref, expected, paramName, context);
+        }
+    }
+    if (def.type == "enum" && def.enumType && text && !isValidEnumValue(*def.enumType, *text)) {
+        emitDiagnostic(Severity::Error, diagCode(104),
+                       "Invalid enum value '" + *text + "' for parameter '" + paramName + "' in " + context +
+                           ": not found in enum " + *def.enumType);
+    }
+    if (def.type == "ref" && !def.refKind.empty() && ref && !contains(def.refKind, kindName(ref->kind))) {
+        emitDiagnostic(Severity::Error, diagCode(104),
+                       "Ref kind mismatch for parameter '" + paramName + "' in " + context + ": expected [" +
+                           joinNames(def.refKind) + "], got " + kindName(ref->kind));
+    }
+    if (def.type == "variable" && !def.category.empty() && ref && !contains(def.category, kindName(ref->kind))) {
+        emitDiagnostic(Severity::Error, diagCode(104),
+                       "Variable category mismatch for parameter '" + paramName + "' in " + context +
+                           ": expected one of [" + joinNames(def.category) + "], got " + kindName(ref->kind));
+    }
+}
+
+void TypeCheckPass::validateTupleParam(const std::string& paramName, const ast::Value& value,
+                                       const schema::ParamDef& def, const std::string& context) {
+    const std::size_t itemCount = def.tupleItems.size();
+    const auto* tuple = std::get_if<std::vector<ast::ScalarValue>>(&value);
+    if (!tuple || tuple->empty() || tuple->size() % itemCount != 0) {
+        emitDiagnostic(Severity::Error, diagCode(104),
+                       "Parameter '" + paramName + "' requires complete, nonempty tuple groups in " + context);
+        return;
+    }
+    for (std::size_t i = 0; i < tuple->size(); ++i) {
+        const ast::Value element = ast::scalarToValue((*tuple)[i]);
+        const schema::ParamDef& item = def.tupleItems[i % itemCount];
+        const std::string elementName = paramName + "[" + std::to_string(i) + "]";
+        const bool isInteger = std::holds_alternative<std::int32_t>(element);
+        bool invalid = false;
+        if (item.type == "value") {
+            invalid = !item.acceptsRef() && !isInteger;
+        } else if (item.type == "ref") {
+            invalid = !std::holds_alternative<ast::Ref>(element);
+        } else if (item.type == "enum") {
+            invalid = !std::holds_alternative<std::string>(element);
+        }
+        if (invalid) {
+            emitDiagnostic(Severity::Error, diagCode(104), "Invalid tuple element '" + elementName + "' in " + context);
+        } else {
+            validateParamType(elementName, element, item, context);
+        }
+        // An integer of a "value" item without references was range-checked by the call above.
+        if (isInteger && (item.type != "value" || item.acceptsRef())) {
+            if (auto error = inlineIntegerError(std::get<std::int32_t>(element), item)) {
+                emitDiagnostic(Severity::Error, diagCode(1003),
+                               "Tuple element '" + elementName + "' in " + context + ": " + *error);
+            }
+        }
+    }
+}
+
+bool TypeCheckPass::isTypeCompatible(const ast::Value& value, const std::string& type,
+                                     const schema::ParamDef& def) const {
+    const bool isInt = std::holds_alternative<std::int32_t>(value);
+    const bool isFloat = std::holds_alternative<float>(value);
+    const bool isString = std::holds_alternative<std::string>(value);
+    const bool isRef = std::holds_alternative<ast::Ref>(value);
+    if (type == "int" || type == "duration") {
+        return isInt || isRef;
+    }
+    if (type == "float" || type == "ref") {
+        return isInt || isFloat || isRef;
+    }
+    if (type == "string") {
+        return isString || isRef;
+    }
+    if (type == "enum") {
+        return isInt || isString;
+    }
+    if (type == "value") {
+        return !(def.accepts.size() == 1 && def.accepts.front() == "int") || isInt;
+    }
+    if (type == "variable") {
+        return isRef;
+    }
+    return true;
+}
+
+void TypeCheckPass::validateRefDataType(const ast::Ref& ref, const std::string& expected,
+                                        const std::string& paramName, const std::string& context) {
+    const std::optional<ast::VarType> actual = getVariableType(ref.name, ref.kind);
+    if (!actual) {
+        return;
+    }
+    bool mismatch = false;
+    if (expected == "int") {
+        mismatch = *actual != ast::VarType::Int;
+    } else if (expected == "float") {
+        mismatch = *actual != ast::VarType::Int && *actual != ast::VarType::Float;
+    } else if (expected == "string") {
+        mismatch = *actual != ast::VarType::String;
+    }
+    if (mismatch) {
+        emitDiagnostic(m_strictVariableTypes ? Severity::Error : Severity::Warning, diagCode(104),
+                       "Type mismatch for parameter '" + paramName + "' in " + context + ": expected " + expected +
+                           ", but variable " + ast::refKindSigil(ref.kind) + ref.name + " is " +
+                           varTypeToSchemaType(*actual));
+    }
+}
+
+bool TypeCheckPass::isValidEnumValue(const std::string& enumName, const std::string& text) const {
+    auto found = m_schema->enums.find(enumName);
+    if (found == m_schema->enums.end()) {
+        return true;
+    }
+    std::string valueText = text;
+    if (const auto separator = text.find("::"); separator != std::string::npos) {
+        if (text.substr(0, separator) != enumName) {
+            return false;
+        }
+        valueText = text.substr(separator + 2);
+    }
+    const auto& values = found->second.values;
+    if (values.contains(valueText)) {
+        return true;
+    }
+    return std::any_of(values.begin(), values.end(),
+                       [&](const auto& entry) { return entry.second.token && *entry.second.token == valueText; });
+}
+
+std::optional<ast::VarType> TypeCheckPass::getVariableType(const std::string& name) const {
+    auto found = m_globalTypes.find(name);
+    if (found == m_globalTypes.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<ast::VarType> TypeCheckPass::getVariableType(const std::string& name, ast::RefKind kind) const {
+    switch (kind) {
+        case ast::RefKind::Global: return getVariableType(name);
+        case ast::RefKind::Const: {
+            auto found = m_constTypes.find(name);
+            if (found == m_constTypes.end()) {
+                return std::nullopt;
+            }
+            return found->second;
+        }
+        case ast::RefKind::Script:
+            if (m_scriptNames.contains(name)) {
+                return ast::VarType::Script;
+            }
+            return std::nullopt;
+        case ast::RefKind::LocalConst: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> TypeCheckPass::getAllowedTypesForEnumValue(const std::string& enumName,
+                                                                    const std::string& valueText) const {
+    if (!m_schema) {
+        return {};
+    }
+    auto found = m_schema->enums.find(enumName);
+    if (found == m_schema->enums.end()) {
+        return {};
+    }
+    const auto& values = found->second.values;
+    if (auto byName = values.find(valueText); byName != values.end()) {
+        return byName->second.allowedTypes;
+    }
+    for (const auto& [valueName, valueDef] : values) {
+        if (valueDef.token && *valueDef.token == valueText) {
+            return valueDef.allowedTypes;
+        }
+    }
+    return {};
+}
+
+bool TypeCheckPass::isTypeAllowedForEnumValue(const std::string& enumName, const std::string& valueText,
+                                              const std::string& typeName) const {
+    const std::vector<std::string> allowed = getAllowedTypesForEnumValue(enumName, valueText);
+    return allowed.empty() || contains(allowed, typeName);
+}
+
+bool TypeCheckPass::isIntOnlyMathOperator(const std::string& op) const {
+    return !isTypeAllowedForEnumValue("MathOp", op, "float");
+}
+
+std::string TypeCheckPass::varTypeToSchemaType(ast::VarType type) {
+    switch (type) {
+        case ast::VarType::Int: return "int";
+        case ast::VarType::Float: return "float";
+        case ast::VarType::String: return "string";
+        case ast::VarType::Script: return "script";
+    }
+    return "int";
+}
+
+void TypeCheckPass::validateMathBlockOperators(const ast::Step& step) {
+    auto op = step.params.find("op");
+    auto result = step.params.find("result");
+    if (op == step.params.end() || result == step.params.end()) {
+        return;
+    }
+    const auto* opText = std::get_if<std::string>(&op->second);
+    const auto* target = std::get_if<ast::Ref>(&result->second);
+    if (!opText || !target || target->kind != ast::RefKind::Global || !isIntOnlyMathOperator(*opText)) {
+        return;
+    }
+    if (getVariableType(target->name) == ast::VarType::Float) {
+        emitDiagnostic(Severity::Error, diagCode(104),
+                       "Math operator '" + *opText + "' requires int result variable, but '" + target->name +
+                           "' is float (\u00a73.3)");
+    }
+}
+
+void TypeCheckPass::emitDiagnostic(Severity severity, DiagnosticCode code, std::string message) {
+    m_diagnostics.push_back(validationDiagnostic(severity, code, std::move(message), m_currentSpan));
+}
+
+}  // namespace stvcc::adapters::validators
