@@ -1,18 +1,31 @@
-# Subsystem 1: program model, diagnostics and results, block schema.
+# Subsystem 1: program model, diagnostics and results, block schema and its loader, float text.
 stv_library(stvcc_model
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/Diagnostic.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/FloatLiteral.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/Program.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/UniqueChainName.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/BlockDef.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/ParamDef.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/SchemaLoader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/schema/DefinitionReaders.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/schema/JsonFields.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/schema/LocalConstCatalogue.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultLocalConstData.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultSchemaData.cpp
+  PUBLIC_DEPS nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_model_tests
   SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/FloatLiteralTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/ResultTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ProgramTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/UniqueChainNameTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/EmbeddedDataTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/LocalConstCatalogueTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaLoaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaModelTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/ResultTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaReadersTest.cpp
   DEPS stvcc_model
 )

@@ -12,9 +12,9 @@ struct TwsCompatDef {
     std::map<std::string, std::string> triggerNameAliases;
     std::vector<std::string> mandatoryConsts;
     std::map<std::string, std::string> mandatoryStringDefaults;
-    std::string constsSortBy;
+    std::string constsSortBy = "name";
     bool constsCaseSensitive = false;
-    std::string globalsSortBy;
+    std::string globalsSortBy = "name";
     bool globalsCaseSensitive = false;
 };
 

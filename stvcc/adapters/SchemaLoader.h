@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/Result.h"
+#include "stvcc/ports/ISchemaLoader.h"
+#include "stvcc/schema/Schema.h"
+
+namespace stvcc::adapters {
+
+// Reads block-schema JSON into a schema::Schema and applies local-constant catalogues to it.
+// The loader holds no state; any instance serves.
+//
+// Exceptions: malformed JSON and refused entries come back as diagnostics, but a few wrong JSON
+// types escape as nlohmann::json::type_error from load() and the block/trigger/parameter readers:
+// a block or trigger definition that is not an object, a "paletteVisible" that is not a boolean,
+// an "opcodeDomain" that is not a string, and a non-string element of a parameter's "requires".
+// Callers loading a schema from outside input must catch nlohmann::json::exception.
+// The local-constant operations never throw for bad input.
+class SchemaLoader : public ports::ISchemaLoader {
+public:
+    using Json = nlohmann::json;
+
+    // Fails on any diagnostic at all, whatever its severity.
+    Result<schema::Schema, std::vector<Diagnostic>> load(const std::string& json) override;
+
+    Result<schema::BlockDef, Diagnostic> parseBlockDef(const std::string& name, const Json& def) const;
+    Result<schema::TriggerDef, Diagnostic> parseTriggerDef(const std::string& name, const Json& def) const;
+    Result<schema::ParamDef, Diagnostic> parseParamDef(const Json& def) const;
+    Result<schema::StepFieldDef, Diagnostic> parseStepFieldDef(const Json& def) const;
+    Result<schema::EnumDef, Diagnostic> parseEnumDef(const Json& def) const;
+    Result<schema::EnumValueDef, Diagnostic> parseEnumValueDef(const Json& value) const;
+    Result<schema::TypeDef, Diagnostic> parseTypeDef(const Json& def) const;
+    Result<schema::CategoryDef, Diagnostic> parseCategoryDef(const Json& def) const;
+    Result<schema::BinaryFormatDef, Diagnostic> parseBinaryFormatDef(const Json& value) const;
+    Result<schema::ProtocolVersion, Diagnostic> parseProtocolVersion(const Json& value) const;
+    Result<schema::TwsCompatDef, Diagnostic> parseTwsCompatDef(const Json& value) const;
+
+    std::vector<Diagnostic> validateSchema(const schema::Schema& schema) const;
+    std::vector<Diagnostic> checkOpcodeCollisions(const schema::Schema& schema) const;
+
+    // Local-constant catalogues (localConst.json). The lenient forms report nothing fatal; they
+    // return warnings for entries they had to skip (an id outside 0..65535 would otherwise turn
+    // into a different 16-bit device number).
+    std::vector<Diagnostic> loadLocalConsts(const std::string& path, schema::Schema& schema) const;
+    // Strict: the number of constants applied, or the first fault's message.
+    Result<std::uint64_t, std::string> loadLocalConstsChecked(const std::string& path, schema::Schema& schema) const;
+    std::vector<Diagnostic> loadLocalConstsFromString(const std::string& text, schema::Schema& schema) const;
+};
+
+}  // namespace stvcc::adapters
