@@ -1,0 +1,36 @@
+# Subsystem 16: the pexilane plug-in (block library, its Node-API binding, tests, fuzzers).
+set(PEXILANE_DIR ${PROJECT_SOURCE_DIR}/lib/Pexilane)
+
+stv_library(pexilane_core
+  SOURCES
+    ${PEXILANE_DIR}/utils/Crc8.cpp
+    ${PEXILANE_DIR}/utils/Crc16.cpp
+    ${PEXILANE_DIR}/utils/Crc32.cpp
+    ${PEXILANE_DIR}/utils/DeviceMath.cpp
+    ${PEXILANE_DIR}/utils/HexText.cpp
+    ${PEXILANE_DIR}/utils/NumberText.cpp
+    ${PEXILANE_DIR}/utils/Pqpr.cpp
+    ${PEXILANE_DIR}/utils/SafeString.cpp
+    ${PEXILANE_DIR}/utils/Sha256.cpp
+    ${PEXILANE_DIR}/utils/TextCompare.cpp
+    ${PEXILANE_DIR}/utils/Uuid.cpp
+    ${PEXILANE_DIR}/utils/Varint.cpp
+    ${PEXILANE_DIR}/utils/Xor.cpp
+    ${PEXILANE_DIR}/core/ByteBuffer.cpp
+    ${PEXILANE_DIR}/core/DataMap.cpp
+    ${PEXILANE_DIR}/core/FieldType.cpp
+    ${PEXILANE_DIR}/core/FieldValue.cpp
+    ${PEXILANE_DIR}/core/Meta.cpp
+    ${PEXILANE_DIR}/core/Serializer.cpp
+)
+
+stv_test(pexilane_core_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/ChecksumsTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/DataMapTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/MetaTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/SafeStringTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/SerializerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/TextUtilsTest.cpp
+  DEPS pexilane_core
+)
