@@ -29,3 +29,8 @@ stv_test(stvcc_model_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaReadersTest.cpp
   DEPS stvcc_model
 )
+
+stv_bench(stvcc_schema_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/schema/SchemaLoadBench.cpp
+  DEPS stvcc_model
+)
