@@ -15,3 +15,14 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/passes/AstPassRunner.cpp
   PUBLIC_DEPS stvcc_model stvcc_twc nlohmann_json::nlohmann_json
 )
+
+stv_test(stvcc_passes_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/PawnSourceTransformerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/SchemaConformancePassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/StructureRulesPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/NameResolutionPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ReferenceResolutionPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TypeCheckPassTest.cpp
+  DEPS stvcc_passes
+)
