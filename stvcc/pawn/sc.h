@@ -329,6 +329,9 @@ void delete_symbols(symbol_t* root, int level, int delete_labels, int delete_fun
 void free_symbol(symbol_t* sym);
 int testsymbols(symbol_t* root, int level, int testlabs, int testconst);
 symbol_t* fetchfunc(const char* name, int tag);
+// Gives a symbol a new name (operator functions get their symbol name late); keeps
+// the global list sorted and the name index current. Never write `name` directly.
+void rename_symbol(symbol_t* sym, const char* newname);
 
 constval_t* append_constval(constval_t* table, const char* name, cell val, int index);
 constval_t* find_constval(constval_t* table, const char* name, int index);
@@ -504,6 +507,11 @@ void stgmark(char mark);
 int stgget(int* index, cell* code_index);
 void stgdel(int index, cell code_index);
 void stgout(int index);
+int stgstring(int start, int end);
+// Optimises the zero-terminated strings in [start, end) in place and hands each result to `output`.
+void stgopt(char* start, char* end, int (*output)(const char*));
+int rebuffer(const char* text);
+int filewrite(const char* text);
 int phopt_init(void);
 void phopt_cleanup(void);
 void stgbuffer_cleanup(void);
@@ -513,6 +521,8 @@ void stgbuffer_cleanup(void);
 
 // Writes the image through the binary callbacks; returns the header size in bytes.
 cell assemble(void* fout, void* fin);
+// Code bytes the last `assemble` measured while writing the code; it must equal `code_idx`.
+extern cell asm_measured_codesize;
 
 std::uint32_t KeeLoq_Encrypt(std::uint32_t data, std::uint64_t key);
 std::uint32_t KeeLoq_Decrypt(std::uint32_t data, std::uint64_t key);
@@ -527,3 +537,8 @@ void backend_reset(void);
 // tables, staging buffer, pipe and optimiser rules); the warning stack is left
 // to clear_warningstack, which the driver calls for its error 96.
 void backend_cleanup(void);
+
+// Parts of backend_reset kept beside the state they reset.
+void error_reset_place(void);
+void error_reset_warnings(void);
+void symbols_reset_index(void);

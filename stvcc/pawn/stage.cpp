@@ -1,0 +1,214 @@
+// Staging buffer: assembler text is held back here so the parser can drop or reorder it and the
+// peephole optimiser can shorten it before it reaches the assembler text file.
+#include "stvcc/pawn/sc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int staging = 0;
+int stgidx = 0;
+
+namespace {
+
+char* stgbuf = nullptr;
+int stgmax = 0;
+char* stgpipe = nullptr;
+int pipemax = 0;
+int pipeidx = 0;
+
+// Makes room for position `pos` in a growing array; past the limit the compile stops.
+void grow(char*& buffer, int& capacity, int pos) {
+    if (pos < capacity)
+        return;
+    if (pos >= sSTG_LIMIT) {
+        error(102, "staging buffer");
+        return;
+    }
+    int newcap = pos + 513;
+    char* grown = static_cast<char*>(std::realloc(buffer, static_cast<std::size_t>(newcap)));
+    if (grown == nullptr) {
+        error(102, "staging buffer");
+        return;
+    }
+    if (buffer == nullptr)
+        grown[0] = '\0';
+    buffer = grown;
+    capacity = newcap;
+}
+
+void stgstore(char byte) {
+    grow(stgbuf, stgmax, stgidx + 1);
+    stgbuf[stgidx++] = byte;
+}
+
+void flush_line() {
+    if (sc_status == 2)
+        pc_writeasm(outf, stgbuf);
+    stgbuf[0] = '\0';
+}
+
+}  // namespace
+
+int rebuffer(const char* text) {
+    if (sc_status != 2)
+        return 1;
+    if (pipeidx >= 2 && stgpipe[pipeidx - 1] == '\0' && stgpipe[pipeidx - 2] != '\n')
+        pipeidx--;   // continue the unfinished string
+    for (const char* p = text; *p != '\0'; ++p) {
+        grow(stgpipe, pipemax, pipeidx + 1);
+        stgpipe[pipeidx++] = *p;
+    }
+    grow(stgpipe, pipemax, pipeidx + 1);
+    stgpipe[pipeidx++] = '\0';
+    return 1;
+}
+
+int filewrite(const char* text) {
+    if (sc_status == 2)
+        return pc_writeasm(outf, text);
+    return 1;
+}
+
+void stgset(int onoff) {
+    staging = onoff;
+    if (onoff) {
+        if (stgbuf == nullptr) {
+            grow(stgbuf, stgmax, 0);
+        } else if (stgbuf[0] != '\0') {
+            // An unfinished line collected outside staging goes out first.
+            flush_line();
+        }
+        stgidx = 0;
+    } else if (stgbuf != nullptr) {
+        stgbuf[0] = '\0';
+        stgidx = 0;
+    }
+}
+
+void stgwrite(const char* st) {
+    if (staging) {
+        if (stgidx >= 2 && stgbuf[stgidx - 1] == '\0' && stgbuf[stgidx - 2] != '\n')
+            stgidx--;
+        for (const char* p = st; *p != '\0'; ++p)
+            stgstore(*p);
+        stgstore('\0');
+        return;
+    }
+    if (stgbuf == nullptr)
+        grow(stgbuf, stgmax, 0);
+    int length = static_cast<int>(std::strlen(stgbuf));
+    int add = static_cast<int>(std::strlen(st));
+    if (length + add >= sSTG_LIMIT - 1)
+        error(102, "staging buffer");
+    grow(stgbuf, stgmax, length + add + 1);
+    std::memcpy(stgbuf + length, st, static_cast<std::size_t>(add) + 1);
+    length += add;
+    if (length > 0 && stgbuf[length - 1] == '\n')
+        flush_line();
+}
+
+void stgmark(char mark) {
+    if (staging)
+        stgstore(mark);
+}
+
+int stgget(int* index, cell* code_index) {
+    if (!staging)
+        return 0;
+    *index = stgidx;
+    *code_index = code_idx;
+    return 1;
+}
+
+void stgdel(int index, cell code_index) {
+    if (!staging)
+        return;
+    stgidx = index;
+    code_idx = code_index;
+}
+
+// Processes staged text from start to end into the pipe; true when a reorder group was met.
+int stgstring(int start, int end) {
+    int ptr = start;
+    bool reordered = false;
+    while (ptr < end) {
+        if (static_cast<unsigned char>(stgbuf[ptr]) != 1) {
+            int runstart = ptr;
+            while (ptr < end && static_cast<unsigned char>(stgbuf[ptr]) != 1)
+                ptr += static_cast<int>(std::strlen(stgbuf + ptr)) + 1;
+            if (ptr > end)
+                ptr = end;
+            stgopt(stgbuf + runstart, stgbuf + ptr, rebuffer);
+            continue;
+        }
+        reordered = true;
+        struct Part { int start, end; };
+        std::vector<Part> parts(127, Part{-1, -1});
+        int numparts = 0;
+        int current = -1;
+        int level = 1;
+        ++ptr;
+        while (ptr < end) {
+            unsigned char c = static_cast<unsigned char>(stgbuf[ptr]);
+            if (c == 2) {
+                ++ptr;
+                if (--level == 0) {
+                    if (current >= 0)
+                        parts[current].end = ptr - 1;
+                    break;
+                }
+            } else if (c == 1) {
+                ++level;
+                ++ptr;
+            } else if (c < 128) {
+                ptr += static_cast<int>(std::strlen(stgbuf + ptr)) + 1;
+            } else {
+                if (level == 1) {
+                    if (current >= 0)
+                        parts[current].end = ptr;
+                    current = c - 128;
+                    parts[current].start = ptr + 1;
+                    if (current + 1 > numparts)
+                        numparts = current + 1;
+                }
+                ++ptr;
+            }
+        }
+        if (current >= 0 && parts[current].end < 0)
+            parts[current].end = ptr;
+        for (int i = numparts - 1; i >= 0; --i)
+            if (parts[i].start >= 0)
+                stgstring(parts[i].start, parts[i].end);
+    }
+    return reordered;
+}
+
+void stgout(int index) {
+    if (!staging)
+        return;
+    if (sc_status == 2) {
+        bool reordered = stgstring(index, stgidx) != 0;
+        if (reordered) {
+            // Parts were optimised one by one; joined they may offer more.
+            stgopt(stgpipe, stgpipe + pipeidx, filewrite);
+        } else {
+            for (int pos = 0; pos < pipeidx; pos += static_cast<int>(std::strlen(stgpipe + pos)) + 1)
+                pc_writeasm(outf, stgpipe + pos);
+        }
+    }
+    stgidx = index;
+    pipeidx = 0;
+}
+
+void stgbuffer_cleanup(void) {
+    std::free(stgbuf);
+    stgbuf = nullptr;
+    stgmax = 0;
+    std::free(stgpipe);
+    stgpipe = nullptr;
+    pipemax = 0;
+    pipeidx = 0;
+    staging = 0;
+    stgidx = 0;
+}

@@ -1,0 +1,541 @@
+// The global and local symbol lists: creation, lookup, usage marks, deletion and end-of-scope checks.
+// Both lists keep their linked form (the global one sorted by name, the local one newest
+// first); a name index beside each keeps lookups and sorted insertion from walking the lists.
+#include "stvcc/pawn/sc.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// State lists arrive with automata support; until then no symbol carries one.
+extern int state_getfsa(int listid) __attribute__((weak));
+extern int state_conflict_id(int listid1, int listid2) __attribute__((weak));
+
+symbol_t glbtab = {};
+symbol_t loctab = {};
+
+namespace {
+
+// Symbols of one name, in list order.
+using NameGroup = std::vector<symbol_t*>;
+std::map<std::string, NameGroup> g_globalIndex;
+std::unordered_map<std::string, NameGroup> g_localIndex;
+
+NameGroup* group_of(const symbol_t* root, const char* name) {
+    if (root == &glbtab) {
+        auto it = g_globalIndex.find(name);
+        return it == g_globalIndex.end() ? nullptr : &it->second;
+    }
+    if (root == &loctab) {
+        auto it = g_localIndex.find(name);
+        return it == g_localIndex.end() ? nullptr : &it->second;
+    }
+    return nullptr;
+}
+
+void index_remove(const symbol_t* root, symbol_t* sym) {
+    NameGroup* group = group_of(root, sym->name);
+    if (group == nullptr)
+        return;
+    std::erase(*group, sym);
+    if (group->empty()) {
+        if (root == &glbtab)
+            g_globalIndex.erase(sym->name);
+        else
+            g_localIndex.erase(sym->name);
+    }
+}
+
+// Unlinks `sym` from `root`'s list; `prev` is its predecessor when known.
+void unlink_symbol(symbol_t* root, symbol_t* sym, symbol_t* prev = nullptr) {
+    if (prev == nullptr || prev->next != sym) {
+        prev = root;
+        while (prev->next != nullptr && prev->next != sym)
+            prev = prev->next;
+        if (prev->next != sym)
+            return;
+    }
+    prev->next = sym->next;
+    sym->next = nullptr;
+    index_remove(root, sym);
+}
+
+bool starts_like_name(const char* name) {
+    unsigned char c = static_cast<unsigned char>(name[0]);
+    return std::isalpha(c) || c == '@' || c == '_';
+}
+
+void free_arglist(arginfo_t* args) {
+    if (args == nullptr)
+        return;
+    for (arginfo_t* arg = args; arg->kind != 0; ++arg) {
+        delete[] arg->tags;
+        delete[] arg->defarray;
+        std::free(arg->defsymname);
+        for (constval_t*& names : arg->dimnames) {
+            if (names != nullptr) {
+                delete_consttable(names);
+                delete names;
+                names = nullptr;
+            }
+        }
+    }
+    delete[] args;
+}
+
+void free_statelist(statelist_t* root) {
+    if (root == nullptr)
+        return;
+    statelist_t* entry = root->next;
+    while (entry != nullptr) {
+        statelist_t* next = entry->next;
+        delete entry;
+        entry = next;
+    }
+    delete root;
+}
+
+bool has_function_parent(const symbol_t* sym) {
+    for (const symbol_t* p = sym->parent; p != nullptr; p = p->parent)
+        if (p->kind == K_FUNCTN)
+            return true;
+    return false;
+}
+
+// Removes (and frees) every symbol of both lists that depends on `parent`; true when any was removed.
+bool remove_dependants(const symbol_t* parent) {
+    bool removed = false;
+    for (symbol_t* root : {&loctab, &glbtab}) {
+        symbol_t* prev = root;
+        while (prev->next != nullptr) {
+            symbol_t* sym = prev->next;
+            if (sym->parent == parent) {
+                unlink_symbol(root, sym, prev);
+                remove_dependants(sym);
+                free_symbol(sym);
+                removed = true;
+                // The recursive removal may have changed the list behind `prev`; start over.
+                prev = root;
+                continue;
+            }
+            prev = sym;
+        }
+    }
+    return removed;
+}
+
+}  // namespace
+
+std::uint32_t namehash(const char* name) {
+    std::size_t length = std::strlen(name);
+    if (length == 0)
+        return 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name);
+    return static_cast<std::uint32_t>((static_cast<std::uint32_t>(length) << 24) +
+                                      (static_cast<std::uint32_t>(bytes[0]) << 16) +
+                                      (static_cast<std::uint32_t>(bytes[length - 1]) << 8) + bytes[length / 2]);
+}
+
+symbol_t* addsym(const char* name, cell addr, int kind, int scope, int tag, int usage) {
+    auto* sym = new (std::nothrow) symbol_t{};
+    symbol_t** referrers = new (std::nothrow) symbol_t*[1];
+    if (sym == nullptr || referrers == nullptr) {
+        delete sym;
+        delete[] referrers;
+        error(103);
+        return nullptr;
+    }
+    std::strncpy(sym->name, name, sNAMEMAX);
+    sym->name[sNAMEMAX] = '\0';
+    sym->hash = namehash(sym->name);
+    sym->address = addr;
+    sym->code_end = code_idx;
+    sym->kind = static_cast<std::uint8_t>(kind);
+    sym->scope = static_cast<std::uint8_t>(scope);
+    sym->tag = tag;
+    sym->usage = static_cast<std::uint16_t>(usage);
+    sym->file_scope = -1;
+    sym->file = fcurrent;
+    sym->line = pc_curline;
+    referrers[0] = nullptr;
+    sym->referrers = referrers;
+    sym->referrer_count = 1;
+    if (scope == S_GLOBAL) {
+        // Insert before the first symbol whose name is not smaller: after the last
+        // symbol of the nearest smaller name.
+        auto it = g_globalIndex.lower_bound(sym->name);
+        symbol_t* prev = &glbtab;
+        if (it != g_globalIndex.begin())
+            prev = std::prev(it)->second.back();
+        sym->next = prev->next;
+        prev->next = sym;
+        g_globalIndex[sym->name].insert(g_globalIndex[sym->name].begin(), sym);
+    } else {
+        sym->next = loctab.next;
+        loctab.next = sym;
+        NameGroup& group = g_localIndex[sym->name];
+        group.insert(group.begin(), sym);
+    }
+    return sym;
+}
+
+void rename_symbol(symbol_t* sym, const char* newname) {
+    const bool global = sym->scope == S_GLOBAL;
+    symbol_t* root = global ? &glbtab : &loctab;
+    unlink_symbol(root, sym);
+    std::strncpy(sym->name, newname, sNAMEMAX);
+    sym->name[sNAMEMAX] = '\0';
+    sym->hash = namehash(sym->name);
+    if (global) {
+        auto it = g_globalIndex.lower_bound(sym->name);
+        symbol_t* prev = &glbtab;
+        if (it != g_globalIndex.begin())
+            prev = std::prev(it)->second.back();
+        sym->next = prev->next;
+        prev->next = sym;
+        g_globalIndex[sym->name].insert(g_globalIndex[sym->name].begin(), sym);
+    } else {
+        sym->next = loctab.next;
+        loctab.next = sym;
+        NameGroup& group = g_localIndex[sym->name];
+        group.insert(group.begin(), sym);
+    }
+}
+
+symbol_t* addvariable(const char* name, cell addr, int kind, int scope, int tag, const cell dim[],
+                      constval_t* const dimnames[], int numdim, int flags) {
+    if (kind != K_ARRAY && kind != K_REFARRAY)
+        return addsym(name, addr, kind, scope, tag, U_DEFINED);
+    if (numdim <= 0)
+        return nullptr;
+    symbol_t* top = nullptr;
+    symbol_t* parent = nullptr;
+    for (int level = 0; level < numdim; ++level) {
+        symbol_t* sym = addsym(name, addr, kind, scope, tag, U_DEFINED);
+        if (sym == nullptr)
+            return top;
+        sym->dim_or_args = dim[level];
+        sym->dim_names = dimnames != nullptr ? dimnames[level] : nullptr;
+        sym->dim_level = static_cast<std::int16_t>(numdim - 1 - level);
+        sym->parent = parent;
+        if (level == numdim - 1 && (flags & U_NATIVE) != 0)
+            sym->usage |= U_NATIVE;
+        if (top == nullptr)
+            top = sym;
+        parent = sym;
+    }
+    return top;
+}
+
+symbol_t* find_symbol(const symbol_t* root, const char* name, int fnumber_, int automaton) {
+    NameGroup* group = group_of(root, name);
+    if (group == nullptr)
+        return nullptr;
+    for (symbol_t* sym : *group) {
+        if (sym->parent != nullptr || (sym->file_scope != -1 && sym->file_scope != fnumber_))
+            continue;
+        if (sym->kind == K_FUNCTN)
+            return sym;
+        if (automaton < 0) {
+            if (sym->states == nullptr)
+                return sym;
+        } else if (sym->states != nullptr && sym->states->next != nullptr && state_getfsa != nullptr &&
+                   state_getfsa(sym->states->next->list) == automaton) {
+            return sym;
+        }
+    }
+    return nullptr;
+}
+
+symbol_t* findglb(const char* name, int filter) {
+    if (filter > 0 && sc_curstates > 0 && state_getfsa != nullptr) {
+        symbol_t* sym = find_symbol(&glbtab, name, fcurrent, state_getfsa(sc_curstates));
+        if (sym != nullptr) {
+            if (sym->kind == K_FUNCTN)
+                return sym;
+            if (sym->states != nullptr && sym->states->next != nullptr && state_conflict_id != nullptr &&
+                state_conflict_id(sc_curstates, sym->states->next->list))
+                return sym;
+        }
+    }
+    NameGroup* group = group_of(&glbtab, name);
+    if (group == nullptr)
+        return nullptr;
+    for (symbol_t* sym : *group) {
+        if (sym->parent == nullptr && (sym->file_scope == -1 || sym->file_scope == fcurrent) &&
+            (sym->kind == K_FUNCTN || sym->states == nullptr))
+            return sym;
+    }
+    return nullptr;
+}
+
+symbol_t* findloc(const char* name) {
+    NameGroup* group = group_of(&loctab, name);
+    if (group == nullptr)
+        return nullptr;
+    for (symbol_t* sym : *group) {
+        if (sym->parent == nullptr && sym->file_scope == -1 && (sym->kind == K_FUNCTN || sym->states == nullptr))
+            return sym;
+    }
+    return nullptr;
+}
+
+symbol_t* findconst(const char* name) {
+    if (NameGroup* group = group_of(&loctab, name); group != nullptr) {
+        for (symbol_t* sym : *group) {
+            if (sym->parent != nullptr || sym->file_scope != -1 || sym->states != nullptr)
+                continue;
+            if (sym->kind == K_CONSTEXPR)
+                return sym;
+            break;   // a local of another kind ends the local search
+        }
+    }
+    NameGroup* group = group_of(&glbtab, name);
+    if (group == nullptr)
+        return nullptr;
+    for (symbol_t* sym : *group) {
+        if (sym->parent == nullptr && (sym->file_scope == -1 || sym->file_scope == fcurrent) &&
+            (sym->kind == K_FUNCTN || sym->states == nullptr))
+            return sym->kind == K_CONSTEXPR ? sym : nullptr;
+    }
+    return nullptr;
+}
+
+symbol_t* finddepend(const symbol_t* parent) {
+    for (const symbol_t* root : {&loctab, &glbtab}) {
+        for (symbol_t* sym = root->next; sym != nullptr; sym = sym->next)
+            if (sym->parent == parent)
+                return sym;
+    }
+    return nullptr;
+}
+
+void markusage(symbol_t* sym, int usage) {
+    sym->usage |= static_cast<std::uint16_t>(usage);
+    if ((usage & U_WRITTEN) != 0 && (sym->kind == K_VARIABLE || sym->kind == K_ARRAY))
+        sym->info = pc_curline;
+    if ((usage & (U_READ | U_WRITTEN)) != 0 && sym->scope == S_GLOBAL && curfunc != nullptr)
+        refer_symbol(sym, curfunc);
+}
+
+bool refer_symbol(symbol_t* entry, symbol_t* bywhom) {
+    int freeslot = -1;
+    for (int i = 0; i < entry->referrer_count; ++i) {
+        if (entry->referrers[i] == bywhom)
+            return true;
+        if (entry->referrers[i] == nullptr && freeslot < 0)
+            freeslot = i;
+    }
+    if (freeslot < 0) {
+        int count = entry->referrer_count * 2;
+        auto* grown = new (std::nothrow) symbol_t*[count];
+        if (grown == nullptr)
+            return false;
+        for (int i = 0; i < count; ++i)
+            grown[i] = i < entry->referrer_count ? entry->referrers[i] : nullptr;
+        freeslot = entry->referrer_count;
+        delete[] entry->referrers;
+        entry->referrers = grown;
+        entry->referrer_count = count;
+    }
+    entry->referrers[freeslot] = bywhom;
+    return true;
+}
+
+void free_symbol(symbol_t* sym) {
+    if (sym == nullptr)
+        return;
+    if (sym->kind == K_VARIABLE || sym->kind == K_ARRAY || sym->kind == K_REFARRAY) {
+        free_statelist(sym->states);
+        if (sym->dim_names != nullptr) {
+            delete_consttable(sym->dim_names);
+            delete sym->dim_names;
+        }
+    } else if (sym->kind == K_FUNCTN) {
+        free_arglist(symbol_args(sym));
+        free_statelist(sym->states);
+    }
+    delete[] sym->referrers;
+    std::free(sym->doc);
+    delete sym;
+}
+
+void delete_symbol(symbol_t* root, symbol_t* sym) {
+    unlink_symbol(root, sym);
+    free_symbol(sym);
+}
+
+void delete_symbols(symbol_t* root, int level, int delete_labels, int delete_functions) {
+    symbol_t* prev = root;
+    while (prev->next != nullptr && prev->next->block_level >= level) {
+        symbol_t* sym = prev->next;
+        if ((sym->usage & U_TEMPMARK) != 0) {
+            prev = sym;
+            continue;
+        }
+        bool remove = false;
+        switch (sym->kind) {
+        case K_LABEL:
+            remove = delete_labels != 0;
+            break;
+        case K_VARIABLE:
+        case K_ARRAY:
+            remove = delete_functions != 0;
+            break;
+        case K_REFERENCE:
+            remove = true;
+            break;
+        case K_REFARRAY:
+            remove = !has_function_parent(sym) || delete_functions != 0;
+            break;
+        case K_CONSTEXPR:
+            remove = delete_functions != 0 || (sym->usage & U_DECLARED) == 0;
+            break;
+        case K_FUNCTN:
+            remove = delete_functions != 0 || (sym->usage & U_NATIVE) != 0;
+            break;
+        default:
+            break;
+        }
+        if (remove) {
+            unlink_symbol(root, sym, prev);
+            bool restart = remove_dependants(sym);
+            free_symbol(sym);
+            if (restart)
+                prev = root;
+            continue;
+        }
+        if (sym->kind == K_FUNCTN) {
+            if ((sym->usage & U_DEFINED) == 0)
+                sym->usage |= U_MISSING;
+            else
+                sym->usage &= static_cast<std::uint16_t>(~U_MISSING);
+            sym->usage &= static_cast<std::uint16_t>(~U_DEFINED);
+            if (!starts_like_name(sym->name))
+                sym->usage &= static_cast<std::uint16_t>(~U_DECLARED);
+        } else if (sym->kind == K_VARIABLE || sym->kind == K_ARRAY) {
+            sym->usage &= static_cast<std::uint16_t>(~U_DEFINED);
+        }
+        if (sym->states != nullptr)
+            for (statelist_t* entry = sym->states->next; entry != nullptr; entry = entry->next)
+                entry->address = 0;
+        sym->usage |= U_TEMPMARK;
+        prev = sym;
+    }
+    for (symbol_t* sym = root->next; sym != nullptr; sym = sym->next)
+        sym->usage &= static_cast<std::uint16_t>(~U_TEMPMARK);
+}
+
+int testsymbols(symbol_t* root, int level, int testlabs, int testconst) {
+    char display[2 * sNAMEMAX + 16];
+    int entry = 0;
+    for (symbol_t* sym = root->next; sym != nullptr && sym->block_level >= level; sym = sym->next) {
+        switch (sym->kind) {
+        case K_FUNCTN:
+            if ((sym->usage & (U_DEFINED | U_READ | U_PUBLIC | U_NATIVE | U_STOCK)) == U_DEFINED) {
+                funcdisplayname(display, sym->name);
+                if (display[0] != '\0') {
+                    errorset(5, sym->file);
+                    errorset(4, sym->line);
+                    error(203, display);
+                }
+            }
+            if ((sym->usage & U_PUBLIC) != 0 || (sym->flags & SF_STARTFUNC) != 0)
+                entry = 1;
+            if (((sym->usage & U_READ) != 0 && (sym->usage & U_NATIVE) == 0) ||
+                (sym->usage & (U_DEFINED | U_PUBLIC | U_NATIVE)) == (U_DEFINED | U_PUBLIC))
+                insert_dbgsymbol(sym);
+            break;
+        case K_LABEL:
+            if (testlabs) {
+                if ((sym->usage & U_DEFINED) == 0) {
+                    error_suggest(19, sym->name, K_LABEL);
+                } else if ((sym->usage & U_READ) == 0) {
+                    errorset(5, sym->file);
+                    errorset(4, sym->line);
+                    error(203, sym->name);
+                }
+            }
+            break;
+        case K_CONSTEXPR:
+            if (testconst && (sym->usage & U_READ) == 0) {
+                errorset(5, sym->file);
+                errorset(4, sym->line);
+                error(203, sym->name);
+            }
+            break;
+        default:
+            if (sym->parent != nullptr)
+                break;
+            if ((sym->usage & (U_READ | U_WRITTEN | U_STOCK)) == 0) {
+                errorset(5, sym->file);
+                errorset(4, sym->line);
+                error(203, sym->name);
+            } else if ((sym->kind == K_VARIABLE || sym->kind == K_ARRAY) &&
+                       (sym->usage & (U_READ | U_PUBLIC | U_STOCK)) == 0) {
+                errorset(5, sym->file);
+                errorset(4, static_cast<int>(sym->info));
+                error(204, sym->name);
+            }
+            if ((sym->usage & (U_READ | U_WRITTEN)) != 0)
+                insert_dbgsymbol(sym);
+            break;
+        }
+    }
+    errorset(3, 0);
+    errorset(0, 0);
+    return entry;
+}
+
+symbol_t* fetchfunc(const char* name, int tag) {
+    symbol_t* sym = findglb(name, 0);
+    if (sym != nullptr) {
+        if (sym->kind != K_FUNCTN) {
+            error(21, name);
+            return nullptr;
+        }
+        if ((sym->usage & U_NATIVE) != 0)
+            error(21, name);
+        if ((sym->usage & U_DECLARED) != 0 && sym->tag != tag)
+            error(25);
+        if ((sym->usage & U_DEFINED) == 0) {
+            if (sym->states == nullptr)
+                sym->address = code_idx;
+            sym->tag = tag;
+        }
+    } else {
+        sym = addsym(name, code_idx, K_FUNCTN, S_GLOBAL, tag, 0);
+        if (sym == nullptr)
+            return nullptr;
+        auto* args = new (std::nothrow) arginfo_t[1]{};
+        if (args == nullptr) {
+            error(103);
+            return nullptr;
+        }
+        sym->dim_or_args = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(args));
+        sym->info = 1;
+    }
+    if (pc_deprecate != nullptr) {
+        sym->flags |= SF_DEPRECATED;
+        if (sc_status == 2) {
+            std::free(sym->doc);
+            sym->doc = pc_deprecate;
+        } else {
+            std::free(pc_deprecate);
+        }
+        pc_deprecate = nullptr;
+    }
+    if (std::strcmp(name, "main") == 0 || std::strcmp(name, "@start") == 0)
+        sym->flags |= SF_STARTFUNC;
+    return sym;
+}
+
+void symbols_reset_index() {
+    g_globalIndex.clear();
+    g_localIndex.clear();
+}
