@@ -26,3 +26,13 @@ if(STV_BUILD_ADDONS)
     DEPS kestrin_handles kestrin_core
   )
 endif()
+
+stv_test(kestrin_core_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/kestrin/CurrentSpecDecoderTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/kestrin/LegacySpecDecoderTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/kestrin/TraitRegistryTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/kestrin/TypedQueriesTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/kestrin/HandleTableTest.cpp
+  DEPS kestrin_core kestrin_handles
+)
