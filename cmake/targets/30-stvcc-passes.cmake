@@ -24,5 +24,6 @@ stv_test(stvcc_passes_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/NameResolutionPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ReferenceResolutionPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TypeCheckPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ConfigValidationPassTest.cpp
   DEPS stvcc_passes
 )
