@@ -34,3 +34,20 @@ stv_test(pexilane_core_tests
     ${PROJECT_SOURCE_DIR}/tests/pexilane/TextUtilsTest.cpp
   DEPS pexilane_core
 )
+
+# The JavaScript-side computation of the configuration hash needs no host, so it is
+# a library of its own that the C++ tests and the fuzzer can reach.
+stv_library(pexilane_qor_hash
+  SOURCES ${PEXILANE_DIR}/adapters/napi/qor_hash.cpp
+  PUBLIC_DEPS pexilane_core
+)
+
+if(STV_BUILD_ADDONS)
+  stv_napi_addon(pexilane
+    SOURCES
+      ${PEXILANE_DIR}/adapters/napi/pexilane_addon.cpp
+      ${PEXILANE_DIR}/adapters/napi/value_convert.cpp
+    DEPS pexilane_qor_hash pexilane_core
+  )
+  stv_node_test(pexilane_node ${PROJECT_SOURCE_DIR}/tests/pexilane/node)
+endif()

@@ -1,0 +1,589 @@
+// Module entry and the eight JavaScript functions of the block plug-in.
+#include <napi.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "lib/Pexilane/adapters/napi/Limits.h"
+#include "lib/Pexilane/adapters/napi/qor_hash.h"
+#include "lib/Pexilane/adapters/napi/value_convert.h"
+#include "lib/Pexilane/core/ByteSink.h"
+#include "lib/Pexilane/core/Meta.h"
+#include "lib/Pexilane/core/Serializer.h"
+#include "lib/Pexilane/utils/Crc32.h"
+
+namespace pexilane_napi {
+
+namespace {
+
+using Pexilane::ByteArray;
+using Pexilane::DataMap;
+using Pexilane::EnumEntry;
+using Pexilane::FieldType;
+using Pexilane::FieldValue;
+using Pexilane::Meta;
+using Pexilane::MetaField;
+
+constexpr const char* INVALID_ARGUMENT = "INVALID_ARGUMENT";
+constexpr const char* TRUNCATED = "TRUNCATED";
+constexpr const char* BLOCK_TOO_LARGE = "BLOCK_TOO_LARGE";
+constexpr const char* INVALID_MAGIC = "INVALID_MAGIC";
+constexpr const char* CORRUPTED_META = "CORRUPTED_META";
+constexpr const char* SIZE_LIMIT_EXCEEDED = "SIZE_LIMIT_EXCEEDED";
+constexpr const char* NOT_IMPLEMENTED = "NOT_IMPLEMENTED";
+constexpr const char* UNKNOWN_FIELD_TYPE = "UNKNOWN_FIELD_TYPE";
+constexpr const char* INTERNAL = "INTERNAL";
+
+bool isObjectLike(const Napi::Value& value) { return value.IsObject() || value.IsFunction(); }
+
+Napi::Value firstArgument(const Napi::CallbackInfo& info) {
+    return info.Length() > 0 ? info[0] : info.Env().Undefined();
+}
+
+// Runs `work`; an escaping exception becomes one line on standard error and an
+// INTERNAL envelope, so nothing is ever thrown into the host.
+template <typename Work>
+Napi::Value guarded(Napi::Env env, const char* what, const char* failure, Work&& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[pexilane] %s threw: %s\n", what, e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[pexilane] %s threw unknown exception\n", what);
+    }
+    return Err(env, INTERNAL, failure);
+}
+
+// Copies a Buffer argument; an allocation failure counts as a failed copy.
+enum class CopyResult { Copied, NotABuffer, Failed };
+
+CopyResult copyIn(const Napi::Value& value, ByteArray& out) {
+    if (!value.IsBuffer()) {
+        return CopyResult::NotABuffer;
+    }
+    try {
+        return bufferToByteArray(value, out) ? CopyResult::Copied : CopyResult::Failed;
+    } catch (const std::bad_alloc&) {
+        return CopyResult::Failed;
+    }
+}
+
+uint32_t readLe32(const uint8_t* p) { return Pexilane::readU32(p); }
+
+std::string limitText(const char* prefix, size_t limit) { return prefix + std::to_string(limit) + ")"; }
+
+// The values of a block: its data packet decoded with the block's meta.
+struct BlockValues {
+    DataMap values;
+    bool hasPacket = false;     // bytes follow the meta block
+    bool packetDecoded = true;  // false when those bytes are no packet of this meta
+};
+
+BlockValues decodeBlockValues(const Meta& meta, const uint8_t* block, size_t length) {
+    BlockValues result;
+    const size_t metaSize = Meta::getPacketMetaSize(block, length);
+    if (metaSize != 0 && metaSize < length) {
+        result.hasPacket = true;
+        result.packetDecoded =
+            Pexilane::Serializer::decode(meta, block + metaSize, length - metaSize, 0, std::nullopt, result.values);
+        if (!result.packetDecoded) {
+            result.values.clear();
+        }
+    }
+    return result;
+}
+
+Napi::Buffer<uint8_t> concatenated(Napi::Env env, const ByteArray& first, const ByteArray& second) {
+    auto buffer = Napi::Buffer<uint8_t>::New(env, first.size + second.size);
+    if (first.size > 0) {
+        std::memcpy(buffer.Data(), first.data, first.size);
+    }
+    if (second.size > 0) {
+        std::memcpy(buffer.Data() + first.size, second.data, second.size);
+    }
+    return buffer;
+}
+
+Napi::Value AbiVersion(const Napi::CallbackInfo& info) { return Napi::String::New(info.Env(), "0.1.0"); }
+
+Napi::Value Crc32(const Napi::CallbackInfo& info) {
+    ByteArray bytes;
+    if (info.Length() < 1 || copyIn(info[0], bytes) != CopyResult::Copied) {
+        return Napi::Number::New(info.Env(), 0);
+    }
+    return Napi::Number::New(info.Env(), Pexilane::CRC32::crc(bytes.data, bytes.size));
+}
+
+Napi::Value ValidateBlock(const Napi::CallbackInfo& info) {
+    const Napi::Env env = info.Env();
+    ByteArray block;
+    switch (copyIn(firstArgument(info), block)) {
+    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "validateBlock expects a Buffer");
+    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case CopyResult::Copied: break;
+    }
+    if (block.size < MIN_META_BLOCK_BYTES) {
+        return Err(env, TRUNCATED, "block smaller than minimum header size");
+    }
+    if (block.size > MAX_META_BLOCK_BYTES) {
+        return Err(env, BLOCK_TOO_LARGE, limitText("block exceeds MAX_META_BLOCK_BYTES (", MAX_META_BLOCK_BYTES));
+    }
+    if (readLe32(block.data) != META_MAGIC) {
+        return Err(env, INVALID_MAGIC, "magic does not match META_MAGIC");
+    }
+    return guarded(env, "validateBlock/unpack", "validateBlock internal failure", [&]() -> Napi::Value {
+        if (!Meta::unpack(block)) {
+            return Err(env, CORRUPTED_META, "Meta::unpack returned null");
+        }
+        Napi::Object value = Napi::Object::New(env);
+        value.Set("size", Napi::Number::New(env, static_cast<double>(block.size)));
+        value.Set("version", Napi::Number::New(env, block.data[4]));
+        return Ok(env, value);
+    });
+}
+
+Napi::Value ParseMetaBlock(const Napi::CallbackInfo& info) {
+    const Napi::Env env = info.Env();
+    ByteArray block;
+    switch (copyIn(firstArgument(info), block)) {
+    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "parseMetaBlock expects a Buffer");
+    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case CopyResult::Copied: break;
+    }
+    if (block.size < MIN_META_BLOCK_BYTES) {
+        return Err(env, TRUNCATED, "block smaller than minimum header size");
+    }
+    if (block.size > MAX_META_BLOCK_BYTES) {
+        return Err(env, BLOCK_TOO_LARGE, "block exceeds size cap");
+    }
+    return guarded(env, "parseMetaBlock", "parseMetaBlock internal failure", [&]() -> Napi::Value {
+        const auto meta = Meta::unpack(block);
+        if (!meta) {
+            return Err(env, CORRUPTED_META, "Meta::unpack returned null");
+        }
+        const BlockValues decoded = decodeBlockValues(*meta, block.data, block.size);
+        return Ok(env, metaBlockToDTO(env, *meta, decoded.values, block.data, block.size));
+    });
+}
+
+Napi::Value ParseConfigBlob(const Napi::CallbackInfo& info) {
+    const Napi::Env env = info.Env();
+    ByteArray blob;
+    switch (copyIn(firstArgument(info), blob)) {
+    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "parseConfigBlob expects a Buffer");
+    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case CopyResult::Copied: break;
+    }
+    if (blob.size > MAX_CONFIG_BLOB_BYTES) {
+        return Err(env, SIZE_LIMIT_EXCEEDED, limitText("blob exceeds MAX_CONFIG_BLOB_BYTES (", MAX_CONFIG_BLOB_BYTES));
+    }
+    Napi::Array blocks = Napi::Array::New(env);
+    size_t index = 0;
+    size_t offset = 0;
+    const auto blockIndex = [&index] { return static_cast<int32_t>(index); };
+    while (offset + 2 <= blob.size) {
+        const size_t n = Pexilane::readU16(blob.data + offset);
+        if (n == 0) {
+            return Err(env, CORRUPTED_META, "block size is zero", blockIndex(), offset);
+        }
+        if (n < MIN_META_BLOCK_BYTES) {
+            return Err(env, TRUNCATED, limitText("block smaller than MIN_META_BLOCK_BYTES (", MIN_META_BLOCK_BYTES),
+                       blockIndex(), offset);
+        }
+        if (n > blob.size - offset - 2) {
+            return Err(env, TRUNCATED, "block extends past end of blob", blockIndex(), offset);
+        }
+        const uint8_t* block = blob.data + offset + 2;
+        Napi::Value failure;
+        try {
+            const auto meta = Meta::unpack(block, n, 0, std::nullopt);
+            if (!meta) {
+                return Err(env, CORRUPTED_META, "Meta::unpack failed", blockIndex(), offset + 2);
+            }
+            const BlockValues decoded = decodeBlockValues(*meta, block, n);
+            blocks.Set(static_cast<uint32_t>(index), metaBlockToDTO(env, *meta, decoded.values, block, n));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "[pexilane] parseConfigBlob threw: %s (blockIndex=%zu)\n", e.what(), index);
+            return Err(env, INTERNAL, "parseConfigBlob internal failure", blockIndex());
+        } catch (...) {
+            std::fprintf(stderr, "[pexilane] parseConfigBlob threw unknown exception (blockIndex=%zu)\n", index);
+            return Err(env, INTERNAL, "parseConfigBlob internal failure", blockIndex());
+        }
+        ++index;
+        offset += 2 + n;
+    }
+    if (offset != blob.size) {
+        return Err(env, TRUNCATED, "trailing bytes after last block", blockIndex(), offset);
+    }
+    try {
+        return Ok(env, blocks);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[pexilane] parseConfigBlob threw: %s (blockIndex=%zu)\n", e.what(), index);
+    } catch (...) {
+        std::fprintf(stderr, "[pexilane] parseConfigBlob threw unknown exception (blockIndex=%zu)\n", index);
+    }
+    return Err(env, INTERNAL, "parseConfigBlob internal failure", blockIndex());
+}
+
+Napi::Value PackMetaBlock(const Napi::CallbackInfo& info) {
+    const Napi::Env env = info.Env();
+    const Napi::Value argument = firstArgument(info);
+    if (!isObjectLike(argument)) {
+        return Err(env, INVALID_ARGUMENT, "packMetaBlock expects a MetaBlockDTO object");
+    }
+    const auto dto = argument.As<Napi::Object>();
+    const Napi::Value rawBytes = dto.Has("rawBytes") ? dto.Get("rawBytes") : env.Undefined();
+    if (!rawBytes.IsBuffer()) {
+        return Err(env, NOT_IMPLEMENTED,
+                   "packMetaBlock from DTO without rawBytes is not supported. Pass the DTO's rawBytes (verbatim or "
+                   "with edited values).");
+    }
+    const Napi::Value edits = dto.Has("values") ? dto.Get("values") : env.Undefined();
+    if (!isObjectLike(edits) || edits.IsArray()) {
+        const auto raw = rawBytes.As<Napi::Buffer<uint8_t>>();
+        return Ok(env, Napi::Buffer<uint8_t>::Copy(env, raw.Data(), raw.Length()));
+    }
+    ByteArray block;
+    if (copyIn(rawBytes, block) != CopyResult::Copied) {
+        return Err(env, INVALID_ARGUMENT, "failed to copy-in rawBytes");
+    }
+    if (block.size < MIN_META_BLOCK_BYTES) {
+        return Err(env, TRUNCATED, "rawBytes smaller than minimum header size");
+    }
+    if (block.size > MAX_META_BLOCK_BYTES) {
+        return Err(env, BLOCK_TOO_LARGE, "rawBytes exceeds size cap");
+    }
+    return guarded(env, "packMetaBlock", "packMetaBlock internal failure", [&]() -> Napi::Value {
+        const auto meta = Meta::unpack(block);
+        if (!meta) {
+            return Err(env, CORRUPTED_META, "Meta::unpack returned null");
+        }
+        BlockValues decoded = decodeBlockValues(*meta, block.data, block.size);
+        // Re-encoding from an empty map would silently drop every value the packet held.
+        if (decoded.hasPacket && !decoded.packetDecoded) {
+            return Err(env, CORRUPTED_META, "data packet does not decode");
+        }
+        const auto editObject = edits.As<Napi::Object>();
+        const Napi::Array names = editObject.GetPropertyNames();
+        for (uint32_t i = 0; i < names.Length(); ++i) {
+            const Napi::Value name = names.Get(i);
+            if (!name.IsString()) {
+                continue;
+            }
+            const std::string key = name.As<Napi::String>().Utf8Value();
+            const MetaField* field = meta->field(key.c_str());
+            if (field == nullptr || field->isMetaHeld()) {
+                continue;
+            }
+            const Napi::Value value = editObject.Get(name);
+            if (value.IsNull() || value.IsUndefined()) {
+                continue;
+            }
+            FieldValue converted;
+            if (!napiToFieldValue(env, value, field->type, field->isRepeated(), converted, field->meta.get())) {
+                return Err(env, INVALID_ARGUMENT, "value type mismatch for field '" + key + "'");
+            }
+            if (!decoded.values.insert_or_assign(field->name.raw(), converted)) {
+                return Err(env, INTERNAL, "DataMap.insert_or_assign failed for field '" + key + "'");
+            }
+        }
+        const ByteArray metaBytes = meta->flag(Pexilane::META_FLAG_CRC) ? meta->packWithCrc() : meta->pack(0);
+        if (metaBytes.size == 0) {
+            return Err(env, INTERNAL, "Meta::pack() returned empty buffer");
+        }
+        ByteArray packet;
+        if (decoded.hasPacket || !decoded.values.empty()) {
+            packet = Pexilane::Serializer::serialize(*meta, decoded.values, 0);
+            if (packet.size == 0) {
+                return Err(env, INTERNAL, "Serializer::serialize() returned empty buffer");
+            }
+        }
+        if (metaBytes.size + packet.size > MAX_META_BLOCK_BYTES) {
+            return Err(env, BLOCK_TOO_LARGE,
+                       limitText("repacked block exceeds MAX_META_BLOCK_BYTES (", MAX_META_BLOCK_BYTES));
+        }
+        return Ok(env, concatenated(env, metaBytes, packet));
+    });
+}
+
+struct BuildError {
+    const char* code = "";
+    std::string message;
+};
+
+std::shared_ptr<Meta> fail(BuildError& error, const char* code, std::string message) {
+    error.code = code;
+    error.message = std::move(message);
+    return nullptr;
+}
+
+bool readEnumOptions(const Napi::Value& value, tw::LinkedList<EnumEntry>& out) {
+    if (value.IsUndefined() || value.IsNull()) {
+        return true;
+    }
+    if (!value.IsArray()) {
+        return false;
+    }
+    const auto array = value.As<Napi::Array>();
+    for (uint32_t i = 0; i < array.Length(); ++i) {
+        const Napi::Value element = array.Get(i);
+        if (!isObjectLike(element)) {
+            return false;
+        }
+        const auto option = element.As<Napi::Object>();
+        const Napi::Value key = option.Get("key");
+        const Napi::Value code = option.Get("code");
+        if (!key.IsString() || !code.IsNumber()) {
+            return false;
+        }
+        const double number = code.As<Napi::Number>().DoubleValue();
+        if (!std::isfinite(number) || number < 0 || number > 255) {
+            return false;
+        }
+        const std::string name = key.As<Napi::String>().Utf8Value();
+        if (!out.push_back(EnumEntry{Pexilane::SafeString(name.c_str()), static_cast<uint8_t>(number)})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct FieldHeader {
+    std::string name;
+    std::string typeName;
+    FieldType type = FieldType::Int8;
+    bool repeated = false;
+    tw::LinkedList<EnumEntry> entries;
+};
+
+std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, BuildError& error, unsigned depth) {
+    // A nested spec may refer back to an enclosing one; stop where the format's nesting ends.
+    if (depth > MAX_BLOCK_SPEC_DEPTH) {
+        return fail(error, INVALID_ARGUMENT,
+                    "BlockSpec nesting exceeds the maximum depth (" + std::to_string(MAX_BLOCK_SPEC_DEPTH) + ")");
+    }
+    const Napi::Value metaName = spec.Get("metaName");
+    if (!metaName.IsString()) {
+        return fail(error, INVALID_ARGUMENT, "BlockSpec.metaName must be a string");
+    }
+    auto meta = std::make_shared<Meta>();
+    meta->setName(metaName.As<Napi::String>().Utf8Value().c_str());
+    // Nested metas are written without a CRC-16 trailer, so only the top level takes the flag.
+    const Napi::Value hasCrc = spec.Get("hasCrc");
+    if (depth == 0 && hasCrc.IsBoolean() && hasCrc.As<Napi::Boolean>().Value()) {
+        meta->setFlag(Pexilane::META_FLAG_CRC, true);
+    }
+
+    const Napi::Value fields = spec.Get("fields");
+    if (!fields.IsArray() && !fields.IsUndefined()) {
+        return fail(error, INVALID_ARGUMENT, "BlockSpec.fields must be an array (or omitted)");
+    }
+    if (fields.IsArray()) {
+        const auto list = fields.As<Napi::Array>();
+        for (uint32_t i = 0; i < list.Length(); ++i) {
+            const Napi::Value element = list.Get(i);
+            if (!isObjectLike(element)) {
+                return fail(error, INVALID_ARGUMENT, "BlockSpec.fields[i] must be an object");
+            }
+            const auto fieldSpec = element.As<Napi::Object>();
+            const Napi::Value name = fieldSpec.Get("name");
+            const Napi::Value type = fieldSpec.Get("type");
+            if (!name.IsString() || !type.IsString()) {
+                return fail(error, INVALID_ARGUMENT, "field.name / field.type must be strings");
+            }
+            FieldHeader field;
+            field.name = name.As<Napi::String>().Utf8Value();
+            field.typeName = type.As<Napi::String>().Utf8Value();
+            if (!parseFieldType(field.typeName, field.type)) {
+                return fail(error, UNKNOWN_FIELD_TYPE, "unknown field type: " + field.typeName);
+            }
+            const Napi::Value repeated = fieldSpec.Get("repeated");
+            field.repeated = repeated.IsBoolean() && repeated.As<Napi::Boolean>().Value();
+            if (!readEnumOptions(fieldSpec.Get("enumOptions"), field.entries)) {
+                return fail(error, INVALID_ARGUMENT, "invalid enumOptions on field '" + field.name + "'");
+            }
+            std::shared_ptr<Meta> nested;
+            const Napi::Value nestedSpec = fieldSpec.Get("nested");
+            if (isObjectLike(nestedSpec)) {
+                nested = buildMetaSchema(env, nestedSpec.As<Napi::Object>(), error, depth + 1);
+                if (!nested) {
+                    return nullptr;
+                }
+            } else if (field.type == FieldType::DataMap) {
+                return fail(error, INVALID_ARGUMENT, "datamap field '" + field.name + "' requires nested BlockSpec");
+            }
+            if (!meta->addField(field.name.c_str(), field.type, field.repeated, std::move(field.entries), nested)) {
+                return fail(error, INTERNAL, "Meta::addField failed for '" + field.name + "'");
+            }
+        }
+    }
+
+    const Napi::Value metaFields = spec.Get("metaFields");
+    if (!metaFields.IsArray() && !metaFields.IsUndefined()) {
+        return fail(error, INVALID_ARGUMENT, "BlockSpec.metaFields must be an array (or omitted)");
+    }
+    if (metaFields.IsArray()) {
+        const auto list = metaFields.As<Napi::Array>();
+        for (uint32_t i = 0; i < list.Length(); ++i) {
+            const Napi::Value element = list.Get(i);
+            if (!isObjectLike(element)) {
+                return fail(error, INVALID_ARGUMENT, "metaFields[i] must be an object");
+            }
+            const auto fieldSpec = element.As<Napi::Object>();
+            const Napi::Value name = fieldSpec.Get("name");
+            const Napi::Value type = fieldSpec.Get("type");
+            if (!name.IsString() || !type.IsString()) {
+                return fail(error, INVALID_ARGUMENT, "metaField.name / type must be strings");
+            }
+            FieldHeader field;
+            field.name = name.As<Napi::String>().Utf8Value();
+            field.typeName = type.As<Napi::String>().Utf8Value();
+            if (!parseFieldType(field.typeName, field.type)) {
+                return fail(error, UNKNOWN_FIELD_TYPE, "unknown meta-field type: " + field.typeName);
+            }
+            const Napi::Value repeated = fieldSpec.Get("repeated");
+            field.repeated = repeated.IsBoolean() && repeated.As<Napi::Boolean>().Value();
+            if (!readEnumOptions(fieldSpec.Get("enumOptions"), field.entries)) {
+                return fail(error, INVALID_ARGUMENT, "invalid enumOptions on metaField '" + field.name + "'");
+            }
+            FieldValue value;
+            if (!napiToFieldValue(env, fieldSpec.Get("value"), field.type, field.repeated, value, nullptr)) {
+                return fail(error, INVALID_ARGUMENT, "metaField '" + field.name + "' value type mismatch");
+            }
+            if (!meta->addMetaField(field.name.c_str(), field.type, value, field.repeated, std::move(field.entries))) {
+                return fail(error, INTERNAL, "Meta::addMetaField failed for '" + field.name + "'");
+            }
+        }
+    }
+    return meta;
+}
+
+Napi::Value BuildBlock(const Napi::CallbackInfo& info) {
+    const Napi::Env env = info.Env();
+    const Napi::Value argument = firstArgument(info);
+    if (!isObjectLike(argument)) {
+        return Err(env, INVALID_ARGUMENT, "buildBlock expects a BlockSpec object");
+    }
+    return guarded(env, "buildBlock", "buildBlock internal failure", [&]() -> Napi::Value {
+        const auto spec = argument.As<Napi::Object>();
+        BuildError error;
+        const auto meta = buildMetaSchema(env, spec, error, 0);
+        if (!meta) {
+            return Err(env, error.code, error.message);
+        }
+        DataMap values;
+        const Napi::Value fields = spec.Get("fields");
+        if (fields.IsArray()) {
+            const auto list = fields.As<Napi::Array>();
+            for (uint32_t i = 0; i < list.Length(); ++i) {
+                const Napi::Value element = list.Get(i);
+                if (!isObjectLike(element)) {
+                    continue;  // cannot happen for a spec the reader accepted, unless a getter changed it
+                }
+                const auto fieldSpec = element.As<Napi::Object>();
+                const Napi::Value value = fieldSpec.Get("value");
+                if (value.IsUndefined() || value.IsNull()) {
+                    continue;
+                }
+                const Napi::Value nameValue = fieldSpec.Get("name");
+                const std::string name = nameValue.IsString() ? nameValue.As<Napi::String>().Utf8Value() : "";
+                const MetaField* field = meta->field(name.c_str());
+                if (field == nullptr) {
+                    return Err(env, INTERNAL, "field lookup failed post-addField: " + name);
+                }
+                FieldValue converted;
+                if (!napiToFieldValue(env, value, field->type, field->isRepeated(), converted, field->meta.get())) {
+                    return Err(env, INVALID_ARGUMENT, "value type mismatch for field '" + name + "'");
+                }
+                if (!values.insert_or_assign(field->name.raw(), converted)) {
+                    return Err(env, INTERNAL, "DataMap.insert_or_assign failed for '" + name + "'");
+                }
+            }
+        }
+        const ByteArray metaBytes = meta->flag(Pexilane::META_FLAG_CRC) ? meta->packWithCrc() : meta->pack(0);
+        if (metaBytes.size == 0) {
+            return Err(env, INTERNAL, "Meta::pack() returned empty buffer");
+        }
+        const ByteArray packet = Pexilane::Serializer::serialize(*meta, values, 0);
+        if (packet.size == 0) {
+            return Err(env, INTERNAL, "Serializer::serialize() returned empty buffer");
+        }
+        if (metaBytes.size + packet.size > MAX_META_BLOCK_BYTES) {
+            return Err(env, BLOCK_TOO_LARGE,
+                       limitText("built block exceeds MAX_META_BLOCK_BYTES (", MAX_META_BLOCK_BYTES));
+        }
+        return Ok(env, concatenated(env, metaBytes, packet));
+    });
+}
+
+Napi::Value CalcQorConfigHash(const Napi::CallbackInfo& info) {
+    const Napi::Env env = info.Env();
+    ByteArray blob;
+    switch (copyIn(firstArgument(info), blob)) {
+    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "calcQorConfigHash expects a Buffer");
+    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case CopyResult::Copied: break;
+    }
+    if (blob.size > MAX_CONFIG_BLOB_BYTES) {
+        return Err(env, SIZE_LIMIT_EXCEEDED, "blob exceeds MAX_CONFIG_BLOB_BYTES");
+    }
+    return guarded(env, "calcQorConfigHash", "calcQorConfigHash internal failure", [&]() -> Napi::Value {
+        uint8_t digest[32];
+        if (!calcQorConfigHash(blob.data, blob.size, digest)) {
+            return Err(env, CORRUPTED_META, "blob malformed (truncated / invalid block size / bad Meta)");
+        }
+        return Ok(env, Napi::Buffer<uint8_t>::Copy(env, digest, sizeof digest));
+    });
+}
+
+// Argument checks run outside the guarded work, but a host call there can still
+// throw (a getter on the argument, say); that must not escape into the host either.
+template <Napi::Value (*Callback)(const Napi::CallbackInfo&)>
+Napi::Value Shielded(const Napi::CallbackInfo& info) {
+    try {
+        return Callback(info);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[pexilane] argument handling threw: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[pexilane] argument handling threw unknown exception\n");
+    }
+    return Err(info.Env(), INTERNAL, "argument handling failed");
+}
+
+Napi::Object Init(Napi::Env env, Napi::Object exports) {
+    struct Export {
+        const char* name;
+        Napi::Value (*callback)(const Napi::CallbackInfo&);
+    };
+    static const Export EXPORTS[] = {
+        {"abiVersion", Shielded<AbiVersion>},
+        {"crc32", Shielded<Crc32>},
+        {"validateBlock", Shielded<ValidateBlock>},
+        {"parseMetaBlock", Shielded<ParseMetaBlock>},
+        {"parseConfigBlob", Shielded<ParseConfigBlob>},
+        {"packMetaBlock", Shielded<PackMetaBlock>},
+        {"buildBlock", Shielded<BuildBlock>},
+        {"calcQorConfigHash", Shielded<CalcQorConfigHash>},
+    };
+    for (const Export& item : EXPORTS) {
+        try {
+            exports.Set(item.name, Napi::Function::New(env, item.callback));
+        } catch (const Napi::Error& e) {
+            e.ThrowAsJavaScriptException();  // the host refused this one; go on with the next
+        }
+    }
+    return exports;
+}
+
+} // namespace
+
+} // namespace pexilane_napi
+
+static Napi::Object InitPexilane(Napi::Env env, Napi::Object exports) { return pexilane_napi::Init(env, exports); }
+
+NODE_API_MODULE(pexilane, InitPexilane)

@@ -1,0 +1,503 @@
+#include "lib/Pexilane/adapters/napi/value_convert.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "lib/Pexilane/utils/Crc32.h"
+#include "lib/Pexilane/utils/Uuid.h"
+
+namespace pexilane_napi {
+
+using Pexilane::DataMap;
+using Pexilane::EnumType;
+using Pexilane::FieldType;
+using Pexilane::FieldValue;
+using Pexilane::Meta;
+using Pexilane::MetaField;
+using Pexilane::SafeString;
+using Pexilane::SharedList;
+
+namespace {
+
+constexpr const char* TYPE_NAMES[Pexilane::FIELD_TYPE_COUNT] = {
+    "int8", "int16", "int32", "int64", "uint8", "uint16", "uint32",
+    "uint64", "float", "string", "enum", "bool", "datamap",
+};
+
+constexpr double TWO_POW_63 = 9223372036854775808.0;
+constexpr double TWO_POW_64 = 18446744073709551616.0;
+
+bool isObjectLike(const Napi::Value& value) { return value.IsObject() || value.IsFunction(); }
+
+// A signed integer from a BigInt (exact) or an integral Number within [min, max].
+bool readSigned(const Napi::Value& value, int64_t min, int64_t max, int64_t& out) {
+    if (value.IsBigInt()) {
+        bool lossless = false;
+        const int64_t v = value.As<Napi::BigInt>().Int64Value(&lossless);
+        if (!lossless || v < min || v > max) {
+            return false;
+        }
+        out = v;
+        return true;
+    }
+    if (!value.IsNumber()) {
+        return false;
+    }
+    const double d = value.As<Napi::Number>().DoubleValue();
+    // Range first: converting a double outside int64 to an integer is undefined.
+    if (!std::isfinite(d) || d != std::trunc(d) || d < -TWO_POW_63 || d >= TWO_POW_63) {
+        return false;
+    }
+    const auto v = static_cast<int64_t>(d);
+    if (v < min || v > max) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool readUnsigned(const Napi::Value& value, uint64_t max, uint64_t& out) {
+    if (value.IsBigInt()) {
+        bool lossless = false;
+        const uint64_t v = value.As<Napi::BigInt>().Uint64Value(&lossless);
+        if (!lossless || v > max) {
+            return false;
+        }
+        out = v;
+        return true;
+    }
+    if (!value.IsNumber()) {
+        return false;
+    }
+    const double d = value.As<Napi::Number>().DoubleValue();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < 0 || d >= TWO_POW_64) {
+        return false;
+    }
+    const auto v = static_cast<uint64_t>(d);
+    if (v > max) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+SafeString textOf(const Napi::Value& value) {
+    const std::string utf8 = value.As<Napi::String>().Utf8Value();
+    return SafeString(utf8.c_str());  // a NUL inside ends the text
+}
+
+bool napiToScalar(Napi::Env env, const Napi::Value& value, FieldType type, FieldValue& out, const Meta* nested) {
+    int64_t s = 0;
+    uint64_t u = 0;
+    switch (type) {
+    case FieldType::Int8:
+        if (!readSigned(value, INT8_MIN, INT8_MAX, s)) return false;
+        out = static_cast<int8_t>(s);
+        return true;
+    case FieldType::Int16:
+        if (!readSigned(value, INT16_MIN, INT16_MAX, s)) return false;
+        out = static_cast<int16_t>(s);
+        return true;
+    case FieldType::Int32:
+        if (!readSigned(value, INT32_MIN, INT32_MAX, s)) return false;
+        out = static_cast<int32_t>(s);
+        return true;
+    case FieldType::Int64:
+        if (!readSigned(value, INT64_MIN, INT64_MAX, s)) return false;
+        out = s;
+        return true;
+    case FieldType::UInt8:
+        if (!readUnsigned(value, UINT8_MAX, u)) return false;
+        out = static_cast<uint8_t>(u);
+        return true;
+    case FieldType::UInt16:
+        if (!readUnsigned(value, UINT16_MAX, u)) return false;
+        out = static_cast<uint16_t>(u);
+        return true;
+    case FieldType::UInt32:
+        if (!readUnsigned(value, UINT32_MAX, u)) return false;
+        out = static_cast<uint32_t>(u);
+        return true;
+    case FieldType::UInt64:
+        if (!readUnsigned(value, UINT64_MAX, u)) return false;
+        out = u;
+        return true;
+    case FieldType::Float:
+        if (!value.IsNumber()) return false;
+        out = static_cast<float>(value.As<Napi::Number>().DoubleValue());
+        return true;
+    case FieldType::String:
+        if (!value.IsString()) return false;
+        out = textOf(value);
+        return true;
+    case FieldType::Enum:
+        if (!readUnsigned(value, UINT8_MAX, u)) return false;
+        out = static_cast<EnumType>(u);
+        return true;
+    case FieldType::Bool:
+        if (!value.IsBoolean()) return false;
+        out = value.As<Napi::Boolean>().Value();
+        return true;
+    case FieldType::DataMap: {
+        if (!isObjectLike(value) || nested == nullptr) return false;
+        auto map = std::make_shared<DataMap>();
+        if (!napiObjectToDataMap(env, value.As<Napi::Object>(), *nested, *map)) return false;
+        out = std::move(map);
+        return true;
+    }
+    }
+    return false;
+}
+
+template <typename T>
+T takeElement(FieldValue& scalar) {
+    if constexpr (std::is_same_v<T, SafeString>) {
+        return std::move(**scalar.get<std::shared_ptr<SafeString>>());
+    } else if constexpr (std::is_same_v<T, DataMap>) {
+        return std::move(**scalar.get<std::shared_ptr<DataMap>>());
+    } else {
+        return *scalar.get<T>();
+    }
+}
+
+template <typename T>
+bool fillList(Napi::Env env, const Napi::Array& array, FieldType type, FieldValue& out, const Meta* nested) {
+    const uint32_t length = array.Length();
+    auto list = std::make_shared<tw::container<T>>(length);
+    for (uint32_t i = 0; i < length; ++i) {
+        FieldValue scalar;
+        if (!napiToScalar(env, array.Get(i), type, scalar, nested)) {
+            return false;
+        }
+        list->data[i] = takeElement<T>(scalar);
+    }
+    out = std::move(list);
+    return true;
+}
+
+bool napiToRepeated(Napi::Env env, const Napi::Value& value, FieldType type, FieldValue& out, const Meta* nested) {
+    if (!value.IsArray()) {
+        return false;
+    }
+    const auto array = value.As<Napi::Array>();
+    switch (type) {
+    case FieldType::Int8: return fillList<int8_t>(env, array, type, out, nested);
+    case FieldType::Int16: return fillList<int16_t>(env, array, type, out, nested);
+    case FieldType::Int32: return fillList<int32_t>(env, array, type, out, nested);
+    case FieldType::Int64: return fillList<int64_t>(env, array, type, out, nested);
+    case FieldType::UInt8: return fillList<uint8_t>(env, array, type, out, nested);
+    case FieldType::UInt16: return fillList<uint16_t>(env, array, type, out, nested);
+    case FieldType::UInt32: return fillList<uint32_t>(env, array, type, out, nested);
+    case FieldType::UInt64: return fillList<uint64_t>(env, array, type, out, nested);
+    case FieldType::Float: return fillList<float>(env, array, type, out, nested);
+    case FieldType::String: return fillList<SafeString>(env, array, type, out, nested);
+    case FieldType::Enum: return fillList<EnumType>(env, array, type, out, nested);
+    case FieldType::Bool: return fillList<bool>(env, array, type, out, nested);
+    case FieldType::DataMap:
+        if (nested == nullptr) {
+            return false;
+        }
+        return fillList<DataMap>(env, array, type, out, nested);
+    }
+    return false;
+}
+
+Napi::Value textToNapi(Napi::Env env, const SafeString& text) {
+    if (text.raw() == nullptr) {
+        return env.Null();
+    }
+    return Napi::String::New(env, text.raw(), text.length());
+}
+
+Napi::Value scalarToNapi(Napi::Env env, const FieldValue& value, FieldType type, const Meta* nested) {
+    switch (type) {
+    case FieldType::Int8: return Napi::Number::New(env, *value.get<int8_t>());
+    case FieldType::Int16: return Napi::Number::New(env, *value.get<int16_t>());
+    case FieldType::Int32: return Napi::Number::New(env, *value.get<int32_t>());
+    case FieldType::Int64: return Napi::BigInt::New(env, *value.get<int64_t>());
+    case FieldType::UInt8: return Napi::Number::New(env, *value.get<uint8_t>());
+    case FieldType::UInt16: return Napi::Number::New(env, *value.get<uint16_t>());
+    case FieldType::UInt32: return Napi::Number::New(env, *value.get<uint32_t>());
+    case FieldType::UInt64: return Napi::BigInt::New(env, *value.get<uint64_t>());
+    case FieldType::Float: return Napi::Number::New(env, *value.get<float>());
+    case FieldType::String: {
+        const auto& text = *value.get<std::shared_ptr<SafeString>>();
+        return text ? textToNapi(env, *text) : env.Null();
+    }
+    case FieldType::Enum: return Napi::Number::New(env, static_cast<uint8_t>(*value.get<EnumType>()));
+    case FieldType::Bool: return Napi::Boolean::New(env, *value.get<bool>());
+    case FieldType::DataMap: {
+        const auto& map = *value.get<std::shared_ptr<DataMap>>();
+        if (nested == nullptr || !map) {
+            return Napi::Object::New(env);
+        }
+        return dataMapToObject(env, *nested, *map);
+    }
+    }
+    return env.Null();
+}
+
+template <typename T, typename Convert>
+Napi::Array listToNapi(Napi::Env env, const SharedList<T>& list, Convert convert) {
+    if (!list) {
+        return Napi::Array::New(env);
+    }
+    Napi::Array array = Napi::Array::New(env, list->size);
+    for (size_t i = 0; i < list->size; ++i) {
+        array.Set(static_cast<uint32_t>(i), convert(list->data[i]));
+    }
+    return array;
+}
+
+Napi::Value repeatedToNapi(Napi::Env env, const FieldValue& value, FieldType type, const Meta* nested) {
+    auto number = [env](auto v) { return Napi::Number::New(env, static_cast<double>(v)); };
+    switch (type) {
+    case FieldType::Int8: return listToNapi(env, *value.get<SharedList<int8_t>>(), number);
+    case FieldType::Int16: return listToNapi(env, *value.get<SharedList<int16_t>>(), number);
+    case FieldType::Int32: return listToNapi(env, *value.get<SharedList<int32_t>>(), number);
+    case FieldType::UInt8: return listToNapi(env, *value.get<SharedList<uint8_t>>(), number);
+    case FieldType::UInt16: return listToNapi(env, *value.get<SharedList<uint16_t>>(), number);
+    case FieldType::UInt32: return listToNapi(env, *value.get<SharedList<uint32_t>>(), number);
+    case FieldType::Float: return listToNapi(env, *value.get<SharedList<float>>(), number);
+    case FieldType::Int64:
+        return listToNapi(env, *value.get<SharedList<int64_t>>(), [env](int64_t v) { return Napi::BigInt::New(env, v); });
+    case FieldType::UInt64:
+        return listToNapi(env, *value.get<SharedList<uint64_t>>(), [env](uint64_t v) { return Napi::BigInt::New(env, v); });
+    case FieldType::String:
+        return listToNapi(env, *value.get<SharedList<SafeString>>(), [env](const SafeString& t) { return textToNapi(env, t); });
+    case FieldType::Enum:
+        return listToNapi(env, *value.get<SharedList<EnumType>>(),
+                          [env](EnumType code) { return Napi::Number::New(env, static_cast<uint8_t>(code)); });
+    case FieldType::Bool:
+        return listToNapi(env, *value.get<SharedList<bool>>(), [env](bool b) { return Napi::Boolean::New(env, b); });
+    case FieldType::DataMap:
+        return listToNapi(env, *value.get<SharedList<DataMap>>(), [env, nested](const DataMap& map) -> Napi::Value {
+            return nested == nullptr ? Napi::Object::New(env) : dataMapToObject(env, *nested, map);
+        });
+    }
+    return env.Null();
+}
+
+} // namespace
+
+Napi::Object Ok(Napi::Env env, Napi::Value value) {
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("ok", true);
+    result.Set("value", value);
+    return result;
+}
+
+Napi::Object Err(Napi::Env env, const char* code, const std::string& message, int32_t blockIndex, size_t offset) {
+    Napi::Object error = Napi::Object::New(env);
+    error.Set("code", code);
+    error.Set("message", message);
+    if (blockIndex >= 0) {
+        error.Set("blockIndex", blockIndex);
+    }
+    if (offset != 0) {
+        error.Set("offset", static_cast<double>(offset));
+    }
+    Napi::Object result = Napi::Object::New(env);
+    result.Set("ok", false);
+    result.Set("error", error);
+    return result;
+}
+
+bool bufferToByteArray(Napi::Value value, Pexilane::ByteArray& out) {
+    if (!value.IsBuffer()) {
+        return false;
+    }
+    void* data = nullptr;
+    size_t length = 0;
+    if (napi_get_buffer_info(value.Env(), value, &data, &length) != napi_ok) {
+        return false;
+    }
+    Pexilane::ByteArray copy;
+    if (length > 0) {
+        copy.resize(length);
+        std::memcpy(copy.data, data, length);
+    }
+    out = std::move(copy);
+    return true;
+}
+
+Napi::Buffer<uint8_t> byteArrayToBuffer(Napi::Env env, const Pexilane::ByteArray& bytes) {
+    return Napi::Buffer<uint8_t>::Copy(env, bytes.data, bytes.size);
+}
+
+std::string uuidCanonical(const uint8_t* bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text += '-';
+        }
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+const char* fieldTypeToString(FieldType type) {
+    const auto code = static_cast<uint8_t>(type);
+    return code < Pexilane::FIELD_TYPE_COUNT ? TYPE_NAMES[code] : "unknown";
+}
+
+bool parseFieldType(const std::string& name, FieldType& out) {
+    for (uint8_t code = 0; code < Pexilane::FIELD_TYPE_COUNT; ++code) {
+        if (name == TYPE_NAMES[code]) {
+            out = static_cast<FieldType>(code);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool napiToFieldValue(Napi::Env env, Napi::Value value, FieldType type, bool repeated, FieldValue& out,
+                      const Meta* nested) {
+    if (value.IsNull() || value.IsUndefined()) {
+        return false;
+    }
+    FieldValue converted;
+    const bool ok = repeated ? napiToRepeated(env, value, type, converted, nested)
+                             : napiToScalar(env, value, type, converted, nested);
+    if (ok) {
+        out = std::move(converted);
+    }
+    return ok;
+}
+
+bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Meta& meta, DataMap& out) {
+    const Napi::Array names = object.GetPropertyNames();
+    for (uint32_t i = 0; i < names.Length(); ++i) {
+        const Napi::Value name = names.Get(i);
+        if (!name.IsString()) {
+            continue;
+        }
+        const std::string key = name.As<Napi::String>().Utf8Value();
+        const MetaField* field = meta.field(key.c_str());
+        if (field == nullptr || field->isMetaHeld()) {
+            continue;
+        }
+        const Napi::Value value = object.Get(name);
+        if (value.IsNull() || value.IsUndefined()) {
+            continue;
+        }
+        FieldValue converted;
+        if (!napiToFieldValue(env, value, field->type, field->isRepeated(), converted, field->meta.get()) ||
+            !out.insert_or_assign(field->name.raw(), converted)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Napi::Value fieldValueToNapi(Napi::Env env, const FieldValue& value, FieldType type, bool repeated,
+                             const Meta* nested) {
+    const auto code = static_cast<unsigned>(type);
+    if (code >= Pexilane::FIELD_TYPE_COUNT) {
+        return env.Null();
+    }
+    const unsigned expectedKind = code + (repeated ? Pexilane::FIELD_TYPE_COUNT : 0);
+    if (value.kind() != expectedKind) {
+        const bool emptyArray = repeated && (type == FieldType::Int64 || type == FieldType::UInt64 ||
+                                             type == FieldType::DataMap);
+        if (emptyArray) {
+            return Napi::Array::New(env);
+        }
+        return type == FieldType::DataMap ? Napi::Value(Napi::Object::New(env)) : env.Null();
+    }
+    return repeated ? repeatedToNapi(env, value, type, nested) : scalarToNapi(env, value, type, nested);
+}
+
+Napi::Object dataMapToObject(Napi::Env env, const Meta& meta, const DataMap& values) {
+    Napi::Object object = Napi::Object::New(env);
+    for (const DataMap::Entry& entry : values) {
+        const MetaField* field = meta.field(entry.key.raw());
+        if (field == nullptr) {
+            continue;
+        }
+        object.Set(field->name.raw(),
+                   fieldValueToNapi(env, entry.value, field->type, field->isRepeated(), field->meta.get()));
+    }
+    return object;
+}
+
+Napi::Object metaToDTO(Napi::Env env, const Meta& meta) {
+    Napi::Object dto = Napi::Object::New(env);
+    dto.Set("name", Napi::String::New(env, meta.name().raw() != nullptr ? meta.name().raw() : ""));
+    Napi::Array fields = Napi::Array::New(env, meta.fields().size());
+    uint32_t index = 0;
+    for (const MetaField& field : meta.fields()) {
+        Napi::Object entry = Napi::Object::New(env);
+        entry.Set("name", Napi::String::New(env, field.name.raw() != nullptr ? field.name.raw() : ""));
+        entry.Set("type", fieldTypeToString(field.type));
+        entry.Set("repeated", field.isRepeated());
+        entry.Set("isMeta", field.isMetaHeld());
+        if (!field.entries.empty()) {
+            Napi::Object mapping = Napi::Object::New(env);
+            for (const Pexilane::EnumEntry& option : field.entries) {
+                mapping.Set(option.name.raw() != nullptr ? option.name.raw() : "", Napi::Number::New(env, option.code));
+            }
+            entry.Set("enumMapping", mapping);
+        }
+        if (field.meta) {
+            entry.Set("nested", metaToDTO(env, *field.meta));
+        }
+        fields.Set(index++, entry);
+    }
+    dto.Set("fields", fields);
+    return dto;
+}
+
+Napi::Object metaBlockToDTO(Napi::Env env, const Meta& meta, const DataMap& values, const uint8_t* block,
+                            size_t length) {
+    Napi::Object dto = Napi::Object::New(env);
+    FieldValue held;
+    if (meta.getMetaValue("__uuid", held)) {
+        const auto* text = held.get<std::shared_ptr<SafeString>>();
+        if (text != nullptr && *text && (*text)->raw() != nullptr) {
+            const Pexilane::Uuid uuid((*text)->raw());
+            if (uuid.isValid()) {
+                dto.Set("uuid", uuidCanonical(uuid.data()));
+                dto.Set("uuidRawBytes", Napi::Buffer<uint8_t>::Copy(env, uuid.data(), 16));
+            }
+        }
+    }
+    if (meta.getMetaValue("__instance", held)) {
+        if (const auto* v = held.get<uint8_t>()) {
+            dto.Set("instance", Napi::Number::New(env, *v));
+        } else if (const auto* v16 = held.get<uint16_t>()) {
+            dto.Set("instance", Napi::Number::New(env, *v16));
+        } else if (const auto* v32 = held.get<uint32_t>()) {
+            dto.Set("instance", Napi::Number::New(env, *v32));
+        }
+    }
+    const bool hasDescriptor = meta.getMetaValue("__uuidDescr", held) || meta.getMetaValue("descriptor_uuid", held);
+    if (hasDescriptor) {
+        const auto* text = held.get<std::shared_ptr<SafeString>>();
+        if (text != nullptr && *text && (*text)->raw() != nullptr) {
+            dto.Set("descriptorUuid", textToNapi(env, **text));
+        }
+    }
+    dto.Set("meta", metaToDTO(env, meta));
+    dto.Set("values", dataMapToObject(env, meta, values));
+    Napi::Object metaValues = Napi::Object::New(env);
+    for (const MetaField& field : meta.fields()) {
+        if (field.isMetaHeld() && field.value) {
+            metaValues.Set(field.name.raw(),
+                           fieldValueToNapi(env, *field.value, field.type, field.isRepeated(), field.meta.get()));
+        }
+    }
+    dto.Set("metaValues", metaValues);
+    Napi::Object raw = Napi::Object::New(env);
+    raw.Set("size", Napi::Number::New(env, static_cast<double>(length)));
+    raw.Set("crc32", Napi::Number::New(env, Pexilane::CRC32::crc(block, length)));
+    dto.Set("raw", raw);
+    dto.Set("rawBytes", Napi::Buffer<uint8_t>::Copy(env, block, length));
+    return dto;
+}
+
+} // namespace pexilane_napi

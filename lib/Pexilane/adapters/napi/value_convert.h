@@ -1,0 +1,39 @@
+#pragma once
+
+#include <napi.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "lib/Pexilane/core/ByteBuffer.h"
+#include "lib/Pexilane/core/DataMap.h"
+#include "lib/Pexilane/core/FieldValue.h"
+#include "lib/Pexilane/core/Meta.h"
+
+namespace pexilane_napi {
+
+// Result envelopes: { ok: true, value } and { ok: false, error: { code, message, blockIndex?, offset? } }.
+Napi::Object Ok(Napi::Env env, Napi::Value value);
+Napi::Object Err(Napi::Env env, const char* code, const std::string& message, int32_t blockIndex = -1,
+                 size_t offset = 0);
+
+bool bufferToByteArray(Napi::Value value, Pexilane::ByteArray& out);
+Napi::Buffer<uint8_t> byteArrayToBuffer(Napi::Env env, const Pexilane::ByteArray& bytes);
+
+std::string uuidCanonical(const uint8_t* bytes);
+const char* fieldTypeToString(Pexilane::FieldType type);
+bool parseFieldType(const std::string& name, Pexilane::FieldType& out);
+
+Napi::Value fieldValueToNapi(Napi::Env env, const Pexilane::FieldValue& value, Pexilane::FieldType type,
+                             bool repeated, const Pexilane::Meta* nested);
+bool napiToFieldValue(Napi::Env env, Napi::Value value, Pexilane::FieldType type, bool repeated,
+                      Pexilane::FieldValue& out, const Pexilane::Meta* nested);
+bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Pexilane::Meta& meta, Pexilane::DataMap& out);
+
+Napi::Object dataMapToObject(Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values);
+Napi::Object metaToDTO(Napi::Env env, const Pexilane::Meta& meta);
+Napi::Object metaBlockToDTO(Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values,
+                            const uint8_t* block, size_t length);
+
+} // namespace pexilane_napi
