@@ -25,6 +25,7 @@ if(STV_BUILD_ADDONS)
     SOURCES ${PROJECT_SOURCE_DIR}/lib/Kestrin/adapters/napi/KestrinAddon.cpp
     DEPS kestrin_handles kestrin_core
   )
+  stv_node_test(kestrin_node ${PROJECT_SOURCE_DIR}/tests/kestrin/node)
 endif()
 
 stv_test(kestrin_core_tests
