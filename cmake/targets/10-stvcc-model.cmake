@@ -34,3 +34,8 @@ stv_bench(stvcc_schema_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/schema/SchemaLoadBench.cpp
   DEPS stvcc_model
 )
+
+stv_fuzzer(stvcc_schema_fuzz
+  SOURCES ${PROJECT_SOURCE_DIR}/fuzz/schema/SchemaLoaderFuzz.cpp
+  DEPS stvcc_model
+)

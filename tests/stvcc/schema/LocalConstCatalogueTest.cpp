@@ -167,5 +167,14 @@ TEST_F(LocalConstCatalogue, LenientDropsFaultsAndWarnsOnOutOfRangeIds) {
     EXPECT_EQ(schema.localConsts.size(), 1u);
 }
 
+TEST_F(LocalConstCatalogue, DeeplyNestedIgnoredMembersAreHarmless) {
+    std::string text = R"({"$comment": )";
+    for (int i = 0; i < 100000; ++i) text += "[";
+    for (int i = 0; i < 100000; ++i) text += "]";
+    text += R"(, "localConst": {"A": {"id": 1}}})";
+    loader.loadLocalConstsFromString(text, schema);
+    EXPECT_EQ(schema.localConsts.size(), 1u);
+}
+
 }  // namespace
 }  // namespace stvcc::adapters
