@@ -25,5 +25,7 @@ stv_test(stvcc_passes_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ReferenceResolutionPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TypeCheckPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ConfigValidationPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/UnusedDeclarationsPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/AstPassRunnerTest.cpp
   DEPS stvcc_passes
 )
