@@ -249,6 +249,9 @@ int plungefile_ex(char* name, int try_currentpath, int try_includepaths, char* r
 int plungefile(char* name, int try_currentpath, int try_includepaths);
 int samepath(const char* path1, const char* path2);
 void unwind_includestack(); // closes and frees every open include level
+void stkidx_reset();
+bool leave_sourcefile();     // false when reading has ended for good
+int doinclude(const unsigned char* line, int silent); // #include / #tryinclude
 
 // Preprocessor.
 void preprocess();
@@ -258,6 +261,12 @@ void substallpatterns(unsigned char* line);
 int preproc_expr(std::int64_t* val, int* tag);
 const unsigned char* getstring(unsigned char* dest, int max, const unsigned char* line);
 extern const unsigned char term_expr[];
+bool is_skipping();          // the current line lies in a false conditional section
+void preprocess_reset();
+int directive();             // runs the directive at lptr; returns the line's result code
+int define_macro();          // #define at lptr
+int dopragma();              // #pragma at lptr
+int is_defined_name(const char* name); // #ifdef / defined: symbol or macro; records misses
 
 // Lexer and literal queue.
 int lexinit(int releaseonly);
@@ -281,6 +290,11 @@ int alphanum(int c);
 void lex_fetchindent(const unsigned char* start, const unsigned char* end);
 int lex_adjusttabsize(int expectedcolumn);
 int getlabel();
+// Number scanners: characters taken, 0 when the text is not of that form, -1 when
+// it starts like one but is malformed.
+int scan_number(const unsigned char* s, std::int64_t* value);
+int scan_rational(const unsigned char* s, std::int64_t* value);
+void scanellipsis_reset();
 const char* itoh(std::uint64_t val);
 
 constexpr int RAWMODE = 0x01;  // litchar: no escapes
@@ -292,7 +306,7 @@ int cp_set(const char* name);
 std::int64_t cp_translate(const unsigned char* string, const unsigned char** endptr);
 std::int64_t get_utf8_char(const unsigned char* string, const unsigned char** endptr);
 int scan_utf8(void* fp, const char* filename);
-void cp_reset(); // identity mapping, two-byte mappings dropped
+void cp_reset(); // identity mapping, two-byte mappings dropped, scan slot released
 
 // Parser (declarations, functions, statements, expressions).
 void declglb(char* firstname, int firsttag, int fpublic, int fstatic, int fstock, int fconst);
