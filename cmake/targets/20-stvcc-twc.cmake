@@ -17,6 +17,14 @@ stv_library(stvcc_twc
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenKind.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/NumberText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcLexer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/StringLiteral.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParser.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserChains.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserConfig.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserDecls.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserLoops.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserOperands.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserStatements.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/config/ScriptId.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/config/ParamTypeNames.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/config/ValueRules.cpp
@@ -27,6 +35,7 @@ stv_library(stvcc_twc
 stv_test(stvcc_twc_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLexerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserTest.cpp
   DEPS stvcc_twc
 )
 

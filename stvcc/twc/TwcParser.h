@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Program.h"
+#include "stvcc/ports/ITwcParser.h"
+#include "stvcc/twc/TwcToken.h"
+
+namespace stvcc::twc {
+
+// Reads program text into a program in one pass, lowering loops, break, continue and scope
+// regions to labels and gotos. Every problem in the text becomes a diagnostic; nothing throws.
+class TwcParser : public ports::ITwcParser {
+public:
+    // Statements nested deeper than this are refused, so that no input can exhaust the stack.
+    static constexpr int MAX_NESTING = 200;
+
+    struct Condition {
+        ast::Value left = std::int32_t{0};
+        std::string op;
+        ast::Value right = std::int32_t{0};
+    };
+
+    Result<ast::Program, std::vector<Diagnostic>> parse(const std::string& source, const schema::Schema& schema,
+                                                        ports::IFileReader* fileReader,
+                                                        const std::string& fileName) override;
+
+    // Warnings of the last successful parse.
+    const Diagnostics& warnings() const { return m_warnings; }
+
+private:
+    // Token cursor and reporting.
+    const TwcToken& peek() const;
+    const TwcToken& peekAt(std::size_t n) const;
+    const TwcToken& advance();
+    bool check(TokenKind kind) const;
+    bool match(TokenKind kind);
+    std::optional<TwcToken> expect(TokenKind kind, const std::string& context);
+    bool atEnd() const;
+    bool atBlockEnd() const;  // end, EOF or "}"
+    void skipNewlines();
+    void addError(std::int32_t code, std::string message, const cst::Span& span);
+    void addWarning(std::int32_t code, std::string message, const cst::Span& span);
+    static bool isStatementStart(TokenKind kind);
+    void synchronize();
+    void skipNestedStatement();
+
+    // Header and declarations.
+    void prescanDeclaredNames();
+    void parseProgram(ast::Program& program);
+    void parseTopLevelDecl(ast::Program& program);
+    void parseNameAnnotation(ast::Program& program);
+    void parseVarDecl(ast::Program& program, ast::VarType type);
+    void parseConstDecl(ast::Program& program);
+    void parseInlineScriptDecl(ast::Program& program);
+    void parseImportDecl(ast::Program& program);
+    std::int32_t parseIntegerText(const std::string& text, bool negative, const cst::Span& span);
+    float parseFloatText(const std::string& text, const cst::Span& span);
+    std::string extractStem(const std::string& path) const;
+
+    // Operands and conditions.
+    ast::Value parseOperand(const schema::ParamDef* param);
+    Condition parseCondition(bool loopCondition);
+    static bool isCompareOp(TokenKind kind);
+    static std::string tokenToCompareOp(TokenKind kind);
+    std::int32_t parseDurationText(const std::string& text, const cst::Span& span);
+    static std::string extractEnumMember(const std::string& text);
+    ast::Value parseNumberValue(const std::string& text, bool negative, const cst::Span& span);
+    ast::Value parseLiteral();
+
+    // Pages, chains, triggers and annotations.
+    void parsePage(ast::Program& program);
+    void parseChain(ast::Program& program, const std::string& pageName, std::optional<ast::UiMetadata> ui);
+    void parseTrigger(ast::Chain& chain);
+    std::optional<ast::UiMetadata> parseUiAnnotation();
+    void parseStatements(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
+    void prescanChainLabels();
+
+    // Configuration section.
+    void parseConfigDecl(ast::Program& program);
+    void parseConfigParam(ast::ConfigDecl& config);
+    void parseConfigTombstone(ast::ConfigDecl& config);
+    void parseConfigReserve(ast::ConfigDecl& config);
+    void parseConfigAttributes(ast::ParamDecl& param, bool tombstone);
+    bool parseConfigEnumValues(ast::ParamDecl& param);
+    std::optional<ast::Value> parseConfigNumber(ast::ParamType type, const std::string& context);
+    std::optional<std::string> parseConfigString(const std::string& context);
+    std::optional<std::uint64_t> parseConfigDecimal(const std::function<bool(std::uint64_t)>& inRange,
+                                                    std::int32_t code, const std::string& context);
+    void skipConfigRow();
+    void skipConfigValue();
+
+    // Statements.
+    void parseStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
+    void parseStatementAt(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
+    void parseAnnotatedStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
+    void parseIdentStatement(std::vector<ast::Step>& steps);
+    void parseLabel(std::vector<ast::Step>& steps);
+    void parseSimpleAssign(std::vector<ast::Step>& steps);
+    void parseCompoundAssign(std::vector<ast::Step>& steps);
+    void parseBlockCallBody(const std::string& block, const cst::Span& nameSpan, std::vector<ast::Step>& steps);
+    void parseGenericCall(std::vector<ast::Step>& steps);
+    void parseGoto(std::vector<ast::Step>& steps);
+    void parseFinish(std::vector<ast::Step>& steps);
+    void parseIf(std::vector<ast::Step>& steps);
+    void parseWaitUntil(std::vector<ast::Step>& steps);
+    void parseBranches(ast::Step& step, bool collapse);
+    void parseBlockBody(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
+    static bool isBinaryMathOp(TokenKind kind);
+    static bool isCompoundAssignOp(TokenKind kind);
+    static std::string tokenToMathOp(TokenKind kind);
+    static std::string compoundAssignToMathOp(TokenKind kind);
+
+    // Loops, break, continue and scope regions.
+    void parseWhile(std::vector<ast::Step>& steps);
+    void parseDoWhile(std::vector<ast::Step>& steps);
+    void parseBreak(std::vector<ast::Step>& steps);
+    void parseContinue(std::vector<ast::Step>& steps);
+    void parseScope(std::vector<ast::Step>& steps);
+    std::string resolveLoopLabel();
+
+    Diagnostics m_warnings;
+    std::vector<TwcToken> m_tokens;
+    std::size_t m_pos = 0;
+    const schema::Schema* m_schema = nullptr;
+    ports::IFileReader* m_fileReader = nullptr;
+    Diagnostics m_diagnostics;
+    std::int32_t m_loopLabelCounter = 0;
+
+    // Per-chain state.
+    std::vector<std::string> m_loopStack;
+    std::vector<std::string> m_regionStack;
+    std::set<std::string> m_usedLabels;
+    std::optional<std::string> m_pendingLabel;
+
+    std::set<std::string> m_declaredVars;
+    std::set<std::string> m_declaredConsts;
+
+    int m_depth = 0;
+};
+
+}  // namespace stvcc::twc

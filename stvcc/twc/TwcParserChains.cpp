@@ -1,0 +1,268 @@
+// Pages, chains, triggers, @ui placements and statement lists.
+#include <cerrno>
+#include <cstdlib>
+
+#include "stvcc/ast/UniqueChainName.h"
+#include "stvcc/twc/StringLiteral.h"
+#include "stvcc/twc/TwcParser.h"
+
+namespace stvcc::twc {
+
+namespace {
+
+ast::Page& pageNamed(ast::Program& program, const std::string& name) {
+    for (auto& page : program.pages) {
+        if (page.name == name) return page;
+    }
+    program.pages.push_back(ast::Page{name, {}});
+    return program.pages.back();
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+// Merges a trailing plain goto into the step before it. Gotos to generated loop labels stay
+// separate so that the printer can recognise the loop again.
+std::vector<ast::Step> mergeTrailingGotos(std::vector<ast::Step> steps) {
+    std::vector<ast::Step> merged;
+    merged.reserve(steps.size());
+    for (std::size_t i = 0; i < steps.size();) {
+        ast::Step& step = steps[i];
+        if (i + 1 < steps.size()) {
+            const ast::Step& next = steps[i + 1];
+            const bool nextIsPlainGoto = next.blockName == "nop" && next.fields.gotoTarget && !next.fields.label;
+            const bool stepTakesGoto = step.blockName != "nop" && !step.fields.gotoTarget && !step.isConditional();
+            if (nextIsPlainGoto && stepTakesGoto && !startsWith(*next.fields.gotoTarget, "_loop_")) {
+                step.fields.gotoTarget = next.fields.gotoTarget;
+                step.location.gotoSpan = next.location.statementSpan;
+                merged.push_back(std::move(step));
+                i += 2;
+                continue;
+            }
+        }
+        merged.push_back(std::move(step));
+        ++i;
+    }
+    return merged;
+}
+
+}  // namespace
+
+void TwcParser::parsePage(ast::Program& program) {
+    advance();
+    if (!check(TokenKind::String)) {
+        addError(622, "expected page name string after 'page'", peek().span);
+        skipNewlines();
+        return;
+    }
+    const std::string pageName = decodeStringLiteral(advance().text);
+    pageNamed(program, pageName);
+    expect(TokenKind::LBrace, "after page name");
+    skipNewlines();
+    while (!atBlockEnd()) {
+        skipNewlines();
+        if (atBlockEnd()) break;
+        if (check(TokenKind::KwChain)) {
+            parseChain(program, pageName, std::nullopt);
+        } else if (check(TokenKind::AtUi)) {
+            auto ui = parseUiAnnotation();
+            skipNewlines();
+            if (check(TokenKind::KwChain)) {
+                parseChain(program, pageName, std::move(ui));
+            } else {
+                addError(628, "expected 'chain' after @ui annotation inside page", peek().span);
+                advance();
+                skipNewlines();
+            }
+        } else {
+            addError(628, "expected 'chain' inside page block", peek().span);
+            advance();
+            skipNewlines();
+        }
+    }
+    expect(TokenKind::RBrace, "at end of page block");
+    skipNewlines();
+}
+
+void TwcParser::prescanChainLabels() {
+    std::size_t i = m_pos;
+    while (i < m_tokens.size() && m_tokens[i].kind != TokenKind::LBrace) {
+        // A header without a body: do not run into the chains that follow.
+        if (m_tokens[i].kind == TokenKind::KwChain || m_tokens[i].kind == TokenKind::KwPage) return;
+        ++i;
+    }
+    int depth = 0;
+    for (; i < m_tokens.size(); ++i) {
+        const TwcToken& token = m_tokens[i];
+        if (token.kind == TokenKind::LBrace) {
+            ++depth;
+        } else if (token.kind == TokenKind::RBrace) {
+            if (--depth == 0) return;
+        } else if (token.kind == TokenKind::Ident && i + 1 < m_tokens.size()) {
+            const TwcToken& next = m_tokens[i + 1];
+            if (next.kind == TokenKind::Colon) m_usedLabels.insert(token.text);
+            if (token.text == "scope" && next.kind == TokenKind::Ident) m_usedLabels.insert(next.text);
+        }
+    }
+}
+
+void TwcParser::parseChain(ast::Program& program, const std::string& pageName, std::optional<ast::UiMetadata> ui) {
+    const cst::Span chainSpan = advance().span;
+    std::string name;
+    if (check(TokenKind::String)) {
+        name = decodeStringLiteral(peek().text);
+    } else if (check(TokenKind::Ident)) {
+        name = peek().text;
+    } else {
+        addError(623, "expected chain name after 'chain'", peek().span);
+        skipNewlines();
+        return;
+    }
+    advance();
+
+    ast::Chain chain;
+    chain.name = name;
+    chain.span = cst::toSpan(chainSpan);
+
+    m_loopLabelCounter = 0;
+    m_loopStack.clear();
+    m_regionStack.clear();
+    m_usedLabels.clear();
+    m_pendingLabel.reset();
+    prescanChainLabels();
+
+    if (ui) {
+        chain.trigger.ui = std::move(ui);
+    } else if (check(TokenKind::AtUi)) {
+        chain.trigger.ui = parseUiAnnotation();
+    }
+
+    if (check(TokenKind::KwOn)) {
+        parseTrigger(chain);
+        expect(TokenKind::LBrace, "after trigger in chain");
+        skipNewlines();
+    } else {
+        expect(TokenKind::LBrace, "after chain name");
+        skipNewlines();
+        if (check(TokenKind::KwOn)) parseTrigger(chain);
+    }
+
+    parseStatements(chain.steps, nullptr);
+    chain.steps = mergeTrailingGotos(std::move(chain.steps));
+    expect(TokenKind::RBrace, "at end of chain block");
+    skipNewlines();
+
+    ast::Page& page = pageNamed(program, pageName);
+    chain.name = ast::uniqueChainName(chain.name, page.chains);
+    page.chains.push_back(std::move(chain));
+}
+
+void TwcParser::parseTrigger(ast::Chain& chain) {
+    advance();
+    if (!check(TokenKind::Ident)) {
+        addError(623, "expected trigger type after 'on'", peek().span);
+        skipNewlines();
+        return;
+    }
+    const TwcToken& event = advance();
+    chain.trigger.event = event.text;
+    chain.trigger.span = cst::toSpan(event.span);
+    auto& params = chain.trigger.params;
+
+    if (match(TokenKind::LParen)) {
+        const schema::TriggerDef* def = nullptr;
+        if (m_schema != nullptr) {
+            const auto found = m_schema->triggers.find(event.text);
+            if (found != m_schema->triggers.end() && found->second.hasFieldOrder) def = &found->second;
+        }
+        if (def == nullptr) {
+            while (check(TokenKind::Ident)) {
+                const std::string name = advance().text;
+                expect(TokenKind::Colon, "after trigger parameter name");
+                params[name] = parseOperand(nullptr);
+                if (!match(TokenKind::Comma)) break;
+            }
+        } else if (!check(TokenKind::RParen)) {
+            auto fieldDef = [&](const std::string& field) -> const schema::ParamDef* {
+                const auto found = def->fields.find(field);
+                return found == def->fields.end() ? nullptr : &found->second;
+            };
+            bool namedSeen = false;
+            std::size_t index = 0;
+            while (!atEnd()) {
+                if (check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon) {
+                    const std::string name = advance().text;
+                    advance();
+                    params[name] = parseOperand(fieldDef(name));
+                    namedSeen = true;
+                } else {
+                    if (namedSeen) addError(636, "positional argument after named argument in trigger", peek().span);
+                    if (index < def->fieldOrder.size()) {
+                        const std::string& field = def->fieldOrder[index];
+                        params[field] = parseOperand(fieldDef(field));
+                    } else if (def->variadicField) {
+                        ast::Value value = parseOperand(nullptr);
+                        const std::size_t extra = index - def->fieldOrder.size() + 1;
+                        const std::string& prefix = def->variadicField->prefix;
+                        params[extra == 1 ? prefix : prefix + "_" + std::to_string(extra)] = std::move(value);
+                    } else {
+                        parseOperand(nullptr);
+                        addError(637, "too many positional arguments for trigger '" + event.text + "'", peek().span);
+                    }
+                    ++index;
+                }
+                if (!match(TokenKind::Comma) || check(TokenKind::RParen)) break;
+            }
+        }
+        expect(TokenKind::RParen, "after trigger parameters");
+    }
+    skipNewlines();
+}
+
+std::optional<ast::UiMetadata> TwcParser::parseUiAnnotation() {
+    if (!check(TokenKind::AtUi)) return std::nullopt;
+    advance();
+    if (!match(TokenKind::LParen)) return std::nullopt;
+    ast::UiMetadata ui;
+    while (check(TokenKind::Ident)) {
+        const std::string key = advance().text;
+        if (!match(TokenKind::Colon)) break;
+        if (key == "id") {
+            if (check(TokenKind::String)) ui.id = decodeStringLiteral(advance().text);
+        } else if (key == "x" || key == "y") {
+            const bool negative = match(TokenKind::Minus);
+            if (check(TokenKind::Number)) {
+                const TwcToken& number = advance();
+                errno = 0;
+                const double value = std::strtod(number.text.c_str(), nullptr);
+                if (errno == ERANGE) {
+                    addError(625, "coordinate '" + number.text + "' is out of range", number.span);
+                } else {
+                    (key == "x" ? ui.x : ui.y) = negative ? -value : value;
+                }
+            }
+        } else if (!check(TokenKind::RParen) && !check(TokenKind::Comma)) {
+            advance();
+        }
+        match(TokenKind::Comma);
+    }
+    match(TokenKind::RParen);
+    return ui;
+}
+
+void TwcParser::parseStatements(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
+    for (;;) {
+        if (atBlockEnd()) return;
+        if (check(TokenKind::Newline)) {
+            skipNewlines();
+            continue;
+        }
+        const std::size_t before = m_pos;
+        parseStatement(steps, ui);
+        if (m_pos == before) {
+            advance();
+            skipNewlines();
+        }
+    }
+}
+
+}  // namespace stvcc::twc

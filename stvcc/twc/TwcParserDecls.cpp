@@ -1,0 +1,206 @@
+// Global declarations (variables, constants, scripts, imports) and numeric literal text.
+#include <cmath>
+#include <stdexcept>
+
+#include "stvcc/FloatLiteral.h"
+#include "stvcc/twc/NumberText.h"
+#include "stvcc/twc/StringLiteral.h"
+#include "stvcc/twc/TwcParser.h"
+
+namespace stvcc::twc {
+
+namespace {
+
+const char* varTypeWord(ast::VarType type) { return type == ast::VarType::Float ? "float" : "int"; }
+
+}  // namespace
+
+void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
+    advance();
+    if (!check(TokenKind::Ident)) {
+        addError(623, "expected identifier after type keyword", peek().span);
+        synchronize();
+        return;
+    }
+    const TwcToken& nameToken = advance();
+    ast::VarDecl decl;
+    decl.name = nameToken.text;
+    decl.type = type;
+    decl.span = cst::toSpan(nameToken.span);
+    if (!check(TokenKind::Assign)) {
+        addError(624, "expected '=' after variable name '" + decl.name + "'", peek().span);
+        synchronize();
+        return;
+    }
+    advance();
+
+    if (type == ast::VarType::String) {
+        if (!check(TokenKind::String)) {
+            addError(663, "expected string literal for string variable '" + decl.name + "'", peek().span);
+            synchronize();
+            return;
+        }
+        decl.init = decodeStringLiteral(advance().text);
+    } else {
+        const bool negative = match(TokenKind::Minus);
+        if (check(TokenKind::Number)) {
+            const TwcToken& number = advance();
+            if (type == ast::VarType::Float || isFloatText(number.text)) {
+                const float value = parseFloatText(number.text, number.span);
+                decl.init = negative ? -value : value;
+            } else {
+                decl.init = parseIntegerText(number.text, negative, number.span);
+            }
+        } else if (check(TokenKind::String)) {
+            addError(663,
+                     std::string("cannot initialize ") + varTypeWord(type) + " variable '" + decl.name +
+                         "' with a string literal",
+                     peek().span);
+            synchronize();
+            return;
+        } else {
+            addError(625,
+                     negative ? "expected numeric literal after '-'" : "expected numeric literal for variable initializer",
+                     peek().span);
+            synchronize();
+            return;
+        }
+    }
+    program.vars.push_back(std::move(decl));
+    skipNewlines();
+}
+
+void TwcParser::parseConstDecl(ast::Program& program) {
+    advance();
+    if (!check(TokenKind::Ident)) {
+        addError(623, "expected identifier after 'const'", peek().span);
+        synchronize();
+        return;
+    }
+    const TwcToken& nameToken = advance();
+    ast::ConstDecl decl;
+    decl.name = nameToken.text;
+    decl.span = cst::toSpan(nameToken.span);
+    if (!check(TokenKind::Assign)) {
+        addError(624, "expected '=' after const name '" + decl.name + "'", peek().span);
+        synchronize();
+        return;
+    }
+    advance();
+
+    if (check(TokenKind::String)) {
+        decl.type = ast::VarType::String;
+        decl.value = decodeStringLiteral(advance().text);
+    } else {
+        if (!check(TokenKind::Number) && !check(TokenKind::Minus)) {
+            addError(625, "expected literal value after '=' in const declaration", peek().span);
+            synchronize();
+            return;
+        }
+        const bool negative = match(TokenKind::Minus);
+        if (!check(TokenKind::Number)) {
+            addError(625, "expected numeric literal after '-'", peek().span);
+            synchronize();
+            return;
+        }
+        const TwcToken& number = advance();
+        if (isFloatText(number.text)) {
+            const float value = parseFloatText(number.text, number.span);
+            decl.type = ast::VarType::Float;
+            decl.value = negative ? -value : value;
+        } else {
+            decl.type = ast::VarType::Int;
+            decl.value = parseIntegerText(number.text, negative, number.span);
+        }
+    }
+    program.consts.push_back(std::move(decl));
+    skipNewlines();
+}
+
+void TwcParser::parseInlineScriptDecl(ast::Program& program) {
+    advance();
+    const TwcToken& nameToken = advance();
+    ast::ScriptDecl decl;
+    decl.name = nameToken.text;
+    decl.span = cst::toSpan(nameToken.span);
+    if (!check(TokenKind::Assign)) {
+        addError(624, "expected '=' after script name", peek().span);
+        synchronize();
+        return;
+    }
+    advance();
+    if (!check(TokenKind::String)) {
+        addError(622, "expected quoted script source", peek().span);
+        synchronize();
+        return;
+    }
+    decl.code = decodeStringLiteral(advance().text);
+    program.scripts.push_back(std::move(decl));
+    skipNewlines();
+}
+
+void TwcParser::parseImportDecl(ast::Program& program) {
+    const cst::Span importSpan = advance().span;
+    if (!check(TokenKind::String)) {
+        addError(622, "expected string literal after 'import'", peek().span);
+        synchronize();
+        return;
+    }
+    const TwcToken& pathToken = advance();
+    ast::ScriptDecl decl;
+    const std::string path = decodeStringLiteral(pathToken.text);
+    decl.span = cst::toSpan(pathToken.span);
+    if (match(TokenKind::KwAs)) {
+        if (!check(TokenKind::Ident)) {
+            addError(623, "expected identifier after 'as'", peek().span);
+            synchronize();
+            return;
+        }
+        const TwcToken& alias = advance();
+        decl.name = alias.text;
+        decl.span = cst::toSpan(alias.span);
+    } else {
+        decl.name = extractStem(path);
+    }
+    if (m_fileReader != nullptr) {
+        auto read = m_fileReader->readFile(path);
+        if (read.isOk()) {
+            decl.code = std::move(read.value());
+        } else {
+            addWarning(626, "could not read import '" + path + "': " + read.error().message, importSpan);
+        }
+    }
+    decl.filePath = path;
+    program.scripts.push_back(std::move(decl));
+    skipNewlines();
+}
+
+std::int32_t TwcParser::parseIntegerText(const std::string& text, bool negative, const cst::Span& span) {
+    // The lexer has already reported a bare prefix or a dangling exponent.
+    if (isMalformedNumberText(text)) return 0;
+    try {
+        return parseIntegerLiteral(text, negative);
+    } catch (const std::out_of_range&) {
+        addError(625, "integer literal '" + std::string(negative ? "-" : "") + text + "' is out of range", span);
+    } catch (const std::invalid_argument&) {
+        addError(625, "malformed integer literal '" + text + "'", span);
+    }
+    return 0;
+}
+
+float TwcParser::parseFloatText(const std::string& text, const cst::Span& span) {
+    if (isMalformedNumberText(text)) return 0.0f;
+    if (const auto value = parseFloatLiteral(text)) return *value;
+    addError(625, "float literal '" + text + "' is out of range", span);
+    return 0.0f;
+}
+
+std::string TwcParser::extractStem(const std::string& path) const {
+    const auto slash = path.find_last_of("/\\");
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = file.rfind('.');
+    if (dot != std::string::npos) file.resize(dot);
+    return file;
+}
+
+}  // namespace stvcc::twc

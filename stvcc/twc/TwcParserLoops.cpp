@@ -1,0 +1,289 @@
+// Lowering of while, do-while, break, continue and scope regions to labels and gotos.
+#include <algorithm>
+#include <utility>
+
+#include "stvcc/twc/TwcParser.h"
+
+namespace stvcc::twc {
+
+namespace {
+
+constexpr const char* BREAK_PLACEHOLDER = "_break_placeholder";
+constexpr const char* CONTINUE_PLACEHOLDER = "_continue_placeholder";
+
+// Suffix of the label a do-while puts on its condition step when a `continue` needs it.
+constexpr const char* CONTINUE_SUFFIX = "_cond";
+
+struct RewriteNotes {
+    bool breakRewritten = false;
+    bool continueRewritten = false;
+};
+
+ast::Step nopWithLabel(const std::string& label) {
+    ast::Step step;
+    step.blockName = "nop";
+    step.fields.label = label;
+    return step;
+}
+
+ast::Step nopWithGoto(const std::string& target) {
+    ast::Step step;
+    step.blockName = "nop";
+    step.fields.gotoTarget = target;
+    return step;
+}
+
+ast::Step placeholder(const char* block, const std::string& target) {
+    ast::Step step;
+    step.blockName = block;
+    step.params["region"] = target;
+    return step;
+}
+
+// Turns the placeholders that leave the construct labelled `label` into gotos: a break to
+// label + "_end", a continue to `continueTarget`. Placeholders of outer constructs stay.
+RewriteNotes rewriteLoopPlaceholders(std::vector<ast::Step>& steps, const std::string& label,
+                                     const std::string& continueTarget) {
+    RewriteNotes notes;
+    for (auto& step : steps) {
+        const auto region = step.params.find("region");
+        const bool candidate = region == step.params.end() ||
+                               (std::holds_alternative<std::string>(region->second) &&
+                                std::get<std::string>(region->second) == label);
+        if (candidate && step.blockName == BREAK_PLACEHOLDER) {
+            step.params.erase("region");
+            step.blockName = "nop";
+            step.fields.gotoTarget = label + "_end";
+            notes.breakRewritten = true;
+        } else if (candidate && step.blockName == CONTINUE_PLACEHOLDER) {
+            step.params.erase("region");
+            step.blockName = "nop";
+            step.fields.gotoTarget = continueTarget;
+            notes.continueRewritten = true;
+        }
+        for (auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (!*branch) continue;
+            if (auto* nested = std::get_if<std::vector<ast::Step>>(&**branch)) {
+                const RewriteNotes inner = rewriteLoopPlaceholders(*nested, label, continueTarget);
+                notes.breakRewritten |= inner.breakRewritten;
+                notes.continueRewritten |= inner.continueRewritten;
+            }
+        }
+    }
+    return notes;
+}
+
+// Appends the body so that its first step carries the loop label.
+void placeWithHeadLabel(std::vector<ast::Step>& steps, std::vector<ast::Step> body, const std::string& label) {
+    if (body.empty() || body.front().fields.label) {
+        steps.push_back(nopWithLabel(label));
+    } else {
+        body.front().fields.label = label;
+    }
+    for (auto& step : body) steps.push_back(std::move(step));
+}
+
+std::string negatedCompareOp(const std::string& op) {
+    if (op == "GT") return "LE";
+    if (op == "LE") return "GT";
+    if (op == "LT") return "GE";
+    if (op == "GE") return "LT";
+    if (op == "EQ") return "NE";
+    if (op == "NE") return "EQ";
+    return op;
+}
+
+ast::Step conditionStep(const TwcParser::Condition& condition, const std::string& op) {
+    ast::Step step;
+    step.blockName = "if";
+    step.params["left"] = condition.left;
+    step.params["op"] = op;
+    step.params["right"] = condition.right;
+    return step;
+}
+
+bool contains(const std::vector<std::string>& stack, const std::string& name) {
+    return std::find(stack.begin(), stack.end(), name) != stack.end();
+}
+
+}  // namespace
+
+std::string TwcParser::resolveLoopLabel() {
+    if (m_pendingLabel) {
+        std::string label = std::move(*m_pendingLabel);
+        m_pendingLabel.reset();
+        if (m_usedLabels.count(label + "_end") != 0) {
+            addError(666,
+                     "loop label '" + label + "' needs '" + label +
+                         "_end' for its exit marker, but that label is already used in this chain",
+                     peek().span);
+        }
+        return label;
+    }
+    for (;;) {
+        const std::string label = "_loop_" + std::to_string(m_loopLabelCounter++);
+        if (m_usedLabels.count(label) != 0 || m_usedLabels.count(label + "_end") != 0 ||
+            m_usedLabels.count(label + CONTINUE_SUFFIX) != 0) {
+            continue;
+        }
+        return label;
+    }
+}
+
+void TwcParser::parseWhile(std::vector<ast::Step>& steps) {
+    advance();
+    bool endless = false;
+    if (match(TokenKind::KwTrue)) {
+        endless = true;
+    } else if (check(TokenKind::LParen) && peekAt(1).kind == TokenKind::KwTrue) {
+        advance();
+        advance();
+        expect(TokenKind::RParen, "after 'true'");
+        endless = true;
+    }
+    const std::string label = resolveLoopLabel();
+    m_loopStack.push_back(label);
+
+    RewriteNotes notes;
+    if (!endless) {
+        const Condition condition = parseCondition(true);
+        std::vector<ast::Step> body;
+        parseBlockBody(body, nullptr);
+        notes = rewriteLoopPlaceholders(body, label, label);
+        body.push_back(nopWithGoto(label));
+        ast::Step head = conditionStep(condition, condition.op);
+        head.fields.label = label;
+        head.fields.thenBranch = std::move(body);
+        steps.push_back(std::move(head));
+    } else {
+        std::vector<ast::Step> body;
+        parseBlockBody(body, nullptr);
+        notes = rewriteLoopPlaceholders(body, label, label);
+        placeWithHeadLabel(steps, std::move(body), label);
+        ast::Step& last = steps.back();
+        if (last.blockName != "return") {
+            if (last.blockName == "nop" || last.fields.gotoTarget || last.isConditional()) {
+                steps.push_back(nopWithGoto(label));
+            } else {
+                last.fields.gotoTarget = label;
+            }
+        }
+    }
+    if (notes.breakRewritten) steps.push_back(nopWithLabel(label + "_end"));
+    m_loopStack.pop_back();
+    skipNewlines();
+}
+
+void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
+    advance();
+    const std::string label = resolveLoopLabel();
+    m_loopStack.push_back(label);
+
+    std::optional<ast::UiMetadata> placement;
+    std::vector<ast::Step> body;
+    parseBlockBody(body, &placement);
+    // A continue must test the condition before going round again, so it jumps to the
+    // condition step rather than to the head of the body.
+    const std::string conditionLabel = label + CONTINUE_SUFFIX;
+    const RewriteNotes notes = rewriteLoopPlaceholders(body, label, conditionLabel);
+
+    skipNewlines();
+    const cst::Span whileSpan = peek().span;
+    expect(TokenKind::KwWhile, "after 'do { ... }' body");
+    const Condition condition = parseCondition(true);
+    placeWithHeadLabel(steps, std::move(body), label);
+
+    if (!notes.breakRewritten && !notes.continueRewritten) {
+        ast::Step test = conditionStep(condition, condition.op);
+        test.fields.thenBranch = label;
+        test.ui = std::move(placement);
+        test.location.statementSpan = cst::toSpan(whileSpan);
+        steps.push_back(std::move(test));
+    } else {
+        ast::Step test = conditionStep(condition, negatedCompareOp(condition.op));
+        test.fields.thenBranch = std::vector<ast::Step>{nopWithGoto(label + "_end")};
+        test.ui = std::move(placement);
+        test.location.statementSpan = cst::toSpan(whileSpan);
+        if (notes.continueRewritten) {
+            if (m_usedLabels.count(conditionLabel) != 0) {
+                addError(666,
+                         "loop label '" + label + "' needs '" + conditionLabel +
+                             "' for its continue target, but that label is already used in this chain",
+                         whileSpan);
+            }
+            test.fields.label = conditionLabel;
+        }
+        steps.push_back(std::move(test));
+        steps.push_back(nopWithGoto(label));
+        steps.push_back(nopWithLabel(label + "_end"));
+    }
+    m_loopStack.pop_back();
+    skipNewlines();
+}
+
+void TwcParser::parseBreak(std::vector<ast::Step>& steps) {
+    const cst::Span breakSpan = advance().span;
+    std::string target;
+    if (check(TokenKind::Ident)) {
+        target = advance().text;
+    } else if (!m_loopStack.empty()) {
+        target = m_loopStack.back();
+    } else {
+        addError(660, "'break' outside of while loop", breakSpan);
+        skipNewlines();
+        return;
+    }
+    if (contains(m_loopStack, target) || contains(m_regionStack, target)) {
+        steps.push_back(placeholder(BREAK_PLACEHOLDER, target));
+    } else {
+        addError(660, "break target is not an enclosing region: " + target, breakSpan);
+    }
+    skipNewlines();
+}
+
+void TwcParser::parseContinue(std::vector<ast::Step>& steps) {
+    const cst::Span continueSpan = advance().span;
+    std::string target;
+    if (check(TokenKind::Ident)) {
+        target = advance().text;
+    } else if (!m_loopStack.empty()) {
+        target = m_loopStack.back();
+    } else {
+        addError(660, "'continue' outside of while loop", continueSpan);
+        skipNewlines();
+        return;
+    }
+    if (contains(m_loopStack, target)) {
+        steps.push_back(placeholder(CONTINUE_PLACEHOLDER, target));
+    } else {
+        addError(660, "continue target is not an enclosing loop: " + target, continueSpan);
+    }
+    skipNewlines();
+}
+
+void TwcParser::parseScope(std::vector<ast::Step>& steps) {
+    advance();
+    const TwcToken& nameToken = advance();
+    const std::string name = nameToken.text;
+    if (contains(m_regionStack, name) || contains(m_loopStack, name)) {
+        addError(114, "duplicate enclosing region '" + name + "'", nameToken.span);
+    }
+    m_pendingLabel = name;
+    const std::string label = resolveLoopLabel();
+
+    m_regionStack.push_back(label);
+    std::vector<ast::Step> body;
+    parseBlockBody(body, nullptr);
+    const RewriteNotes notes = rewriteLoopPlaceholders(body, label, label);
+    m_regionStack.pop_back();
+
+    for (auto& step : body) steps.push_back(std::move(step));
+    if (notes.breakRewritten) {
+        ast::Step exit = nopWithLabel(label + "_end");
+        exit.regionEnd = true;
+        steps.push_back(std::move(exit));
+    }
+    skipNewlines();
+}
+
+}  // namespace stvcc::twc

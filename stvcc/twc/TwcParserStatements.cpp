@@ -1,0 +1,479 @@
+// Statements: assignments, labels, block calls, goto, finish, if, wait_until and block bodies.
+#include <algorithm>
+#include <cstdio>
+
+#include "stvcc/twc/TwcParser.h"
+
+namespace stvcc::twc {
+
+namespace {
+
+// A branch that is one plain goto becomes a label branch.
+ast::Branch collapseSingleGotoBranch(std::vector<ast::Step> steps, std::optional<Span>& spanSlot) {
+    if (steps.size() == 1 && steps.front().blockName == "nop" && steps.front().fields.gotoTarget &&
+        !steps.front().fields.label) {
+        spanSlot = steps.front().location.statementSpan;
+        return *steps.front().fields.gotoTarget;
+    }
+    return steps;
+}
+
+// The text a value contributes to a packed variadic argument list.
+std::string variadicText(const ast::Value& value) {
+    switch (value.index()) {
+        case 0: return std::to_string(std::get<0>(value));
+        case 1: {
+            char buffer[64];
+            std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(std::get<1>(value)));
+            return buffer;
+        }
+        case 2: return std::get<2>(value);
+        case 3: return std::get<3>(value).name;
+        case 4: {
+            std::string names;
+            for (const auto& ref : std::get<4>(value)) {
+                if (!names.empty()) names += ',';
+                names += ref.name;
+            }
+            return names;
+        }
+        default: return "";
+    }
+}
+
+ast::Step conditionStep(const char* block, const TwcParser::Condition& condition) {
+    ast::Step step;
+    step.blockName = block;
+    step.params["left"] = condition.left;
+    step.params["op"] = condition.op;
+    step.params["right"] = condition.right;
+    return step;
+}
+
+}  // namespace
+
+void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
+    const cst::Span first = peek().span;
+    const std::size_t before = steps.size();
+    if (m_depth >= MAX_NESTING) {
+        addError(664, "statements are nested more than " + std::to_string(MAX_NESTING) + " levels deep", first);
+        skipNestedStatement();
+        return;
+    }
+    ++m_depth;
+    parseStatementAt(steps, ui);
+    --m_depth;
+    for (std::size_t i = before; i < steps.size(); ++i) {
+        if (!steps[i].location.statementSpan) steps[i].location.statementSpan = cst::toSpan(first);
+    }
+}
+
+void TwcParser::parseStatementAt(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
+    const TwcToken& token = peek();
+    if (token.kind == TokenKind::Ident && token.text == "elif") {
+        addError(630, "did you mean 'else if'? TWC uses 'else if', not 'elif'", token.span);
+        synchronize();
+        return;
+    }
+    switch (token.kind) {
+        case TokenKind::Ident: parseIdentStatement(steps); return;
+        case TokenKind::KwIf: parseIf(steps); return;
+        case TokenKind::KwWaitUntil: parseWaitUntil(steps); return;
+        case TokenKind::KwGoto: parseGoto(steps); return;
+        case TokenKind::KwFinish:
+        case TokenKind::KwReturn: parseFinish(steps); return;
+        case TokenKind::KwWhile: parseWhile(steps); return;
+        case TokenKind::KwDo: parseDoWhile(steps); return;
+        case TokenKind::KwBreak: parseBreak(steps); return;
+        case TokenKind::KwContinue: parseContinue(steps); return;
+        case TokenKind::AtUi: parseAnnotatedStatement(steps, ui); return;
+        default:
+            addError(628, std::string("unexpected token '") + tokenKindName(token.kind) + "' in statement position",
+                     token.span);
+            synchronize();
+            return;
+    }
+}
+
+void TwcParser::parseAnnotatedStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
+    // Consecutive annotations are read in a loop rather than by recursion; the first one that
+    // has a placement wins, as an outer annotation overrides an inner one.
+    std::optional<ast::UiMetadata> annotation = parseUiAnnotation();
+    skipNewlines();
+    int count = 1;
+    while (check(TokenKind::AtUi)) {
+        auto next = parseUiAnnotation();
+        skipNewlines();
+        if (!annotation) annotation = std::move(next);
+        ++count;
+    }
+    if (!atBlockEnd()) {
+        const std::size_t before = steps.size();
+        parseStatement(steps, nullptr);
+        if (annotation && steps.size() > before) steps[before].ui = std::move(annotation);
+        return;
+    }
+    if (ui != nullptr && count == 1 && check(TokenKind::RBrace)) *ui = std::move(annotation);
+}
+
+void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
+    const TwcToken& nameToken = peek();
+    const std::string name = nameToken.text;
+    const TokenKind next = peekAt(1).kind;
+
+    if (name == "scope" && next == TokenKind::Ident && peekAt(2).kind == TokenKind::LBrace) {
+        parseScope(steps);
+        return;
+    }
+    if (next == TokenKind::Assign) {
+        parseSimpleAssign(steps);
+        return;
+    }
+    if (isCompoundAssignOp(next)) {
+        parseCompoundAssign(steps);
+        return;
+    }
+    if (next == TokenKind::Colon) {
+        parseLabel(steps);
+        return;
+    }
+
+    const schema::BlockDef* block = nullptr;
+    if (!m_schema->blocks.empty()) {
+        const auto found = m_schema->blocks.find(name);
+        if (found != m_schema->blocks.end()) block = &found->second;
+    }
+    if (next == TokenKind::LParen) {
+        if (block != nullptr && block->hasFieldOrder) {
+            const cst::Span nameSpan = advance().span;
+            parseBlockCallBody(name, nameSpan, steps);
+        } else {
+            parseGenericCall(steps);
+        }
+        return;
+    }
+    if (next == TokenKind::Newline || next == TokenKind::Eof) {
+        const bool needsArguments =
+            block != nullptr && std::any_of(block->fields.begin(), block->fields.end(),
+                                            [](const auto& field) { return field.second.required; });
+        if (needsArguments) {
+            addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span);
+        } else {
+            ast::Step step;
+            step.blockName = name;
+            steps.push_back(std::move(step));
+        }
+        advance();
+        skipNewlines();
+        return;
+    }
+    if (block != nullptr && block->hasFieldOrder) {
+        addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span);
+        while (!atBlockEnd() && !check(TokenKind::Newline)) advance();
+        skipNewlines();
+        return;
+    }
+    addError(628, "expected '=', '+=', '(', or ':' after identifier '" + name + "'", nameToken.span);
+    advance();
+    skipNewlines();
+}
+
+void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
+    const TwcToken& labelToken = advance();
+    const std::string name = labelToken.text;
+    const cst::Span labelSpan = labelToken.span;
+    advance();  // ':'
+    skipNewlines();
+    if (atBlockEnd()) {
+        addError(628, "label '" + name + "' must be followed by a statement", labelSpan);
+        return;
+    }
+    const std::size_t before = steps.size();
+    m_pendingLabel = name;
+    parseStatement(steps, nullptr);
+    if (steps.size() > before && m_pendingLabel) steps.back().fields.label = name;
+    m_pendingLabel.reset();
+    for (std::size_t i = before; i < steps.size(); ++i) {
+        if (steps[i].fields.label == name) {
+            steps[i].location.labelSpan = cst::toSpan(labelSpan);
+            break;
+        }
+    }
+}
+
+void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
+    const std::string target = advance().text;
+    advance();  // '='
+    ast::Value first = parseOperand(nullptr);
+    ast::Step step;
+    step.params["result"] = target;
+    if (isBinaryMathOp(peek().kind)) {
+        const std::string op = tokenToMathOp(advance().kind);
+        step.blockName = "math";
+        step.params["left"] = std::move(first);
+        step.params["op"] = op;
+        step.params["right"] = parseOperand(nullptr);
+    } else {
+        step.blockName = "set";
+        step.params["value"] = std::move(first);
+    }
+    steps.push_back(std::move(step));
+    skipNewlines();
+}
+
+void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
+    const std::string target = advance().text;
+    const TwcToken& opToken = advance();
+    const cst::Span opSpan = opToken.span;
+    const std::string op = compoundAssignToMathOp(opToken.kind);
+    ast::Value operand = parseOperand(nullptr);
+    if (isBinaryMathOp(peek().kind)) {
+        addError(632, "compound assignment expects single operand on the right side", opSpan);
+        synchronize();
+        return;
+    }
+    ast::Step step;
+    step.blockName = "math";
+    step.params["result"] = target;
+    step.params["left"] = target;
+    step.params["op"] = op;
+    step.params["right"] = std::move(operand);
+    steps.push_back(std::move(step));
+    skipNewlines();
+}
+
+void TwcParser::parseBlockCallBody(const std::string& block, const cst::Span& nameSpan, std::vector<ast::Step>& steps) {
+    (void)nameSpan;
+    advance();  // '('
+    const schema::BlockDef& def = m_schema->blocks.at(block);
+    std::vector<std::string> order = def.fieldOrder;
+    if (block == "run_event") order.erase(std::remove(order.begin(), order.end(), "channel"), order.end());
+
+    auto fieldDef = [&](const std::string& field) -> const schema::ParamDef* {
+        const auto found = def.fields.find(field);
+        return found == def.fields.end() ? nullptr : &found->second;
+    };
+    std::optional<std::string> variadicField;
+    for (const auto& field : order) {
+        const schema::ParamDef* param = fieldDef(field);
+        if (param != nullptr && param->variadic) {
+            variadicField = field;
+            break;
+        }
+    }
+
+    ast::Step step;
+    step.blockName = block;
+    std::vector<ast::Value> variadicValues;
+    std::size_t index = 0;
+    bool named = false;
+    bool variadicEntered = false;
+
+    auto bind = [&](const std::string& name, ast::Value value, const cst::Span& span) {
+        if (variadicField && name == *variadicField) {
+            variadicValues.push_back(std::move(value));
+        } else if (step.params.count(name) != 0) {
+            addError(640, "parameter '" + name + "' is given twice in '" + block + "()'", span);
+        } else {
+            step.params[name] = std::move(value);
+        }
+    };
+    auto atNamedArgument = [&] {
+        return check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon && def.fields.count(peek().text) != 0;
+    };
+    auto readNamed = [&](bool withDefinition) {
+        const TwcToken& nameToken = advance();
+        const std::string name = nameToken.text;
+        const cst::Span span = nameToken.span;
+        advance();  // ':'
+        bind(name, parseOperand(withDefinition ? fieldDef(name) : nullptr), span);
+        named = true;
+    };
+
+    if (!check(TokenKind::RParen)) {
+        while (!atEnd()) {
+            if (atNamedArgument()) {
+                readNamed(true);
+            } else if (named) {
+                addError(636, "positional argument after named argument in '" + block + "()'", peek().span);
+                parseOperand(nullptr);
+            } else if (index >= order.size()) {
+                addError(637,
+                         "too many positional arguments for '" + block +
+                             "()': expected at most " + std::to_string(order.size()),
+                         peek().span);
+                parseOperand(nullptr);
+            } else if (variadicField && order[index] == *variadicField) {
+                variadicValues.push_back(parseOperand(nullptr));
+                bool namedAfterList = false;
+                while (check(TokenKind::Comma)) {
+                    advance();
+                    if (atNamedArgument()) {
+                        readNamed(false);
+                        namedAfterList = true;
+                        break;
+                    }
+                    variadicValues.push_back(parseOperand(nullptr));
+                }
+                variadicEntered = true;
+                if (!namedAfterList) break;
+            } else {
+                const std::string& field = order[index];
+                step.params[field] = parseOperand(fieldDef(field));
+                ++index;
+            }
+            if (!match(TokenKind::Comma)) break;
+        }
+    }
+    expect(TokenKind::RParen, "after call arguments");
+
+    if (variadicField) {
+        if (variadicValues.size() == 1 && !variadicEntered) {
+            step.params[*variadicField] = std::move(variadicValues.front());
+        } else {
+            std::string text;
+            for (const auto& value : variadicValues) {
+                if (!text.empty()) text += ',';
+                text += variadicText(value);
+            }
+            if (!text.empty()) step.params[*variadicField] = "[" + text + "]";
+        }
+    }
+    if (check(TokenKind::LBrace)) parseBranches(step, true);
+    steps.push_back(std::move(step));
+    skipNewlines();
+}
+
+void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
+    const TwcToken& nameToken = advance();
+    const std::string name = nameToken.text;
+    const cst::Span nameSpan = nameToken.span;
+    advance();  // '('
+    if (!m_schema->blocks.empty() && m_schema->blocks.count(name) == 0) {
+        addWarning(635, "unknown block '" + name + "'", nameSpan);
+    }
+    ast::Step step;
+    step.blockName = name;
+    if (!check(TokenKind::RParen)) {
+        for (;;) {
+            if (!check(TokenKind::Ident)) {
+                addError(623, "expected parameter name in call to '" + name + "'", peek().span);
+                break;
+            }
+            const std::string param = advance().text;
+            expect(TokenKind::Colon, "after parameter name '" + param + "'");
+            step.params[param] = parseOperand(nullptr);
+            if (!match(TokenKind::Comma)) break;
+        }
+    }
+    expect(TokenKind::RParen, "after call arguments");
+    if (check(TokenKind::LBrace)) parseBranches(step, false);
+    steps.push_back(std::move(step));
+    skipNewlines();
+}
+
+void TwcParser::parseGoto(std::vector<ast::Step>& steps) {
+    advance();
+    if (check(TokenKind::Ident)) {
+        ast::Step step;
+        step.blockName = "nop";
+        step.fields.gotoTarget = advance().text;
+        steps.push_back(std::move(step));
+        skipNewlines();
+        return;
+    }
+    addError(623, "expected label name after 'goto'", peek().span);
+    skipNewlines();
+}
+
+void TwcParser::parseFinish(std::vector<ast::Step>& steps) {
+    advance();
+    ast::Step step;
+    step.blockName = "return";
+    steps.push_back(std::move(step));
+    skipNewlines();
+}
+
+// Then block, and an else block or an `else if` chain. `else` directly followed by `if` takes
+// that one if statement as the whole else branch, as the 'elif' advice promises.
+void TwcParser::parseBranches(ast::Step& step, bool collapse) {
+    auto store = [&](std::vector<ast::Step> body, std::optional<Span>& slot) -> ast::Branch {
+        if (collapse) return collapseSingleGotoBranch(std::move(body), slot);
+        return body;
+    };
+    std::vector<ast::Step> thenBody;
+    parseBlockBody(thenBody, nullptr);
+    step.fields.thenBranch = store(std::move(thenBody), step.location.thenGotoSpan);
+    if (!match(TokenKind::KwElse)) return;
+    std::vector<ast::Step> elseBody;
+    if (check(TokenKind::KwIf)) {
+        parseStatement(elseBody, nullptr);
+    } else {
+        parseBlockBody(elseBody, nullptr);
+    }
+    step.fields.elseBranch = store(std::move(elseBody), step.location.elseGotoSpan);
+}
+
+void TwcParser::parseIf(std::vector<ast::Step>& steps) {
+    advance();
+    ast::Step step = conditionStep("if", parseCondition(false));
+    parseBranches(step, true);
+    steps.push_back(std::move(step));
+    skipNewlines();
+}
+
+void TwcParser::parseWaitUntil(std::vector<ast::Step>& steps) {
+    advance();
+    ast::Step step = conditionStep("wait_until", parseCondition(false));
+    if (match(TokenKind::Comma)) step.params["timeout"] = parseOperand(nullptr);
+    parseBranches(step, true);
+    steps.push_back(std::move(step));
+    skipNewlines();
+}
+
+void TwcParser::parseBlockBody(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
+    expect(TokenKind::LBrace, "before block body");
+    skipNewlines();
+    parseStatements(steps, ui);
+    expect(TokenKind::RBrace, "after block body");
+}
+
+bool TwcParser::isBinaryMathOp(TokenKind kind) { return tokenToMathOp(kind) != "UNKNOWN"; }
+
+bool TwcParser::isCompoundAssignOp(TokenKind kind) { return compoundAssignToMathOp(kind) != "UNKNOWN"; }
+
+std::string TwcParser::tokenToMathOp(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::Plus: return "ADD";
+        case TokenKind::Minus: return "SUB";
+        case TokenKind::Star: return "MUL";
+        case TokenKind::Slash: return "DIV";
+        case TokenKind::Percent: return "MOD";
+        case TokenKind::Shl: return "SHL";
+        case TokenKind::Shr: return "SHR";
+        case TokenKind::Amp: return "AND";
+        case TokenKind::Caret: return "XOR";
+        case TokenKind::Pipe: return "OR";
+        case TokenKind::AmpAmp: return "LAND";
+        case TokenKind::PipePipe: return "LOR";
+        default: return "UNKNOWN";
+    }
+}
+
+std::string TwcParser::compoundAssignToMathOp(TokenKind kind) {
+    switch (kind) {
+        case TokenKind::PlusAssign: return "ADD";
+        case TokenKind::MinusAssign: return "SUB";
+        case TokenKind::StarAssign: return "MUL";
+        case TokenKind::SlashAssign: return "DIV";
+        case TokenKind::PercentAssign: return "MOD";
+        case TokenKind::ShlAssign: return "SHL";
+        case TokenKind::ShrAssign: return "SHR";
+        case TokenKind::AmpAssign: return "AND";
+        case TokenKind::CaretAssign: return "XOR";
+        case TokenKind::PipeAssign: return "OR";
+        default: return "UNKNOWN";
+    }
+}
+
+}  // namespace stvcc::twc
