@@ -40,6 +40,22 @@ u8 battery2(std::uint32_t code) { return pick(code, 0, 2, 3, 0); }
 u8 antenna2(std::uint32_t code) { return pick(code, 0, 1, 3, 0); }
 u8 nonZero(std::uint32_t code, u8 value) { return code != 0 ? value : 0; }
 
+// Hardware 110 and 130 lay out inputs to voice alike, from bit 11 and from bit 4.
+void decodeGen2Peripherals(CapabilityRecord& r, std::uint64_t w, int first) {
+    setInputs(r, 0, 5, bitValue(w, first));
+    if (bitSet(w, first + 1)) r.outputs = 0x000F;
+    const std::uint32_t memory = bitField(w, first + 2, 3);
+    r.internalMemory = memory == 1 ? 1 : memory == 2 ? 4 : memory == 3 ? 7 : 0;
+    r.rs485 = bitValue(w, first + 5);
+    if (bitSet(w, first + 6)) r.rs232 = 3;
+    r.can[0] = bitValue(w, first + 7);
+    const std::uint32_t battery = bitField(w, first + 8, 3);
+    r.battery = battery == 1 ? 2 : battery == 2 ? 3 : 0;
+    r.oneWire = bitValue(w, first + 11);
+    if (bitSet(w, first + 12)) r.sdEmmc = 8;
+    r.voice = bitValue(w, first + 13);
+}
+
 // Hardware 116 and 117 share bits 0-25 but for their module tables.
 void decodeHw116Common(CapabilityRecord& r, std::uint64_t w) {
     r.flash = 2;
@@ -64,6 +80,34 @@ void decodeHw116Common(CapabilityRecord& r, std::uint64_t w) {
     r.voice = bitValue(w, 25);
 }
 
+// Hardware 150-155 share the peripheral bits; they start at bit 5 on 150 and 153 and at
+// bit 9 on 151, 152 and 155. Half of the family swaps the two pin pairs.
+void decodeHw150Peripherals(CapabilityRecord& r, std::uint64_t w, int first, bool pairAOnInputs89) {
+    if (bitSet(w, first)) setInputs(r, 0, 5, 1);
+    if (bitSet(w, first + 1)) r.outputs = 0x000F;
+    r.internalMemory = internalMemory2(bitField(w, first + 2, 2));
+    r.rs485 = bitValue(w, first + 4);
+    if (pairAOnInputs89) {
+        decodePairA(r, bitField(w, first + 5, 2), 8, 0x1);
+        decodePairB(r, bitField(w, first + 7, 2), 6, 0x2);
+    } else {
+        decodePairA(r, bitField(w, first + 5, 2), 6, 0x2);
+        decodePairB(r, bitField(w, first + 7, 2), 8, 0x1);
+    }
+    r.can[0] = bitValue(w, first + 9);
+    r.battery = battery2(bitField(w, first + 10, 2));
+    r.oneWire = bitValue(w, first + 12);
+    if (bitSet(w, first + 13)) r.sdEmmc = 8;
+    r.voice = bitValue(w, first + 14);
+    r.autoinformer = bitValue(w, first + 15);
+    const std::uint32_t wifi = bitField(w, first + 16, 2);
+    r.wifi = nonZero(wifi, 3);
+    r.wifiAntenna = nonZero(wifi, 1);
+    r.ble = r.bleAntenna = bitValue(w, first + 18);
+    r.rf868 = bitValue(w, first + 19);
+    r.sim = bitValue(w, first + 20);
+}
+
 enum class Hw150Family { Hw150, Hw153 };
 
 void decodeHw150Family(CapabilityRecord& r, std::uint64_t w, Hw150Family family) {
@@ -77,29 +121,7 @@ void decodeHw150Family(CapabilityRecord& r, std::uint64_t w, Hw150Family family)
     r.gsm = nonZero(gsm, 1);
     r.gsmAntenna = nonZero(gsm, 1);
     r.gsmModuleType = nonZero(gsm, 9);
-    if (bitSet(w, 5)) setInputs(r, 0, 5, 1);
-    if (bitSet(w, 6)) r.outputs = 0x000F;
-    r.internalMemory = internalMemory2(bitField(w, 7, 2));
-    r.rs485 = bitValue(w, 9);
-    if (family == Hw150Family::Hw150) {
-        decodePairA(r, bitField(w, 10, 2), 8, 0x1);
-        decodePairB(r, bitField(w, 12, 2), 6, 0x2);
-    } else {
-        decodePairA(r, bitField(w, 10, 2), 6, 0x2);
-        decodePairB(r, bitField(w, 12, 2), 8, 0x1);
-    }
-    r.can[0] = bitValue(w, 14);
-    r.battery = battery2(bitField(w, 15, 2));
-    r.oneWire = bitValue(w, 17);
-    if (bitSet(w, 18)) r.sdEmmc = 8;
-    r.voice = bitValue(w, 19);
-    r.autoinformer = bitValue(w, 20);
-    const std::uint32_t wifi = bitField(w, 21, 2);
-    r.wifi = nonZero(wifi, 3);
-    r.wifiAntenna = nonZero(wifi, 1);
-    r.ble = r.bleAntenna = bitValue(w, 23);
-    r.rf868 = bitValue(w, 24);
-    r.sim = bitValue(w, 25);
+    decodeHw150Peripherals(r, w, 5, family == Hw150Family::Hw150);
 }
 
 enum class Hw151Family { Hw151, Hw152, Hw155 };
@@ -124,29 +146,7 @@ void decodeHw151Family(CapabilityRecord& r, std::uint64_t w, Hw151Family family,
         r.gsmModuleType = gsm <= 6 ? static_cast<std::int32_t>(gsm) : 0;
     }
     r.gsmAntenna = antenna2(bitField(w, 7, 2));
-    if (bitSet(w, 9)) setInputs(r, 0, 5, 1);
-    if (bitSet(w, 10)) r.outputs = 0x000F;
-    r.internalMemory = internalMemory2(bitField(w, 11, 2));
-    r.rs485 = bitValue(w, 13);
-    if (family == Hw151Family::Hw151) {
-        decodePairA(r, bitField(w, 14, 2), 8, 0x1);
-        decodePairB(r, bitField(w, 16, 2), 6, 0x2);
-    } else {
-        decodePairA(r, bitField(w, 14, 2), 6, 0x2);
-        decodePairB(r, bitField(w, 16, 2), 8, 0x1);
-    }
-    r.can[0] = bitValue(w, 18);
-    r.battery = battery2(bitField(w, 19, 2));
-    r.oneWire = bitValue(w, 21);
-    if (bitSet(w, 22)) r.sdEmmc = 8;
-    r.voice = bitValue(w, 23);
-    r.autoinformer = bitValue(w, 24);
-    const std::uint32_t wifi = bitField(w, 25, 2);
-    r.wifi = nonZero(wifi, 3);
-    r.wifiAntenna = nonZero(wifi, 1);
-    r.ble = r.bleAntenna = bitValue(w, 27);
-    r.rf868 = bitValue(w, 28);
-    r.sim = bitValue(w, 29);
+    decodeHw150Peripherals(r, w, 9, family == Hw151Family::Hw151);
 }
 
 enum class Hw156Family { Hw156, Gen6, Gen7 };
@@ -258,18 +258,7 @@ void setSpec(CapabilityRecord& r, DeviceSpecHw110 layout) {
     r.mems = bitValue(w, 6);
     r.gnss = bitValue(w, 7);
     r.gsm = gsm == 1 || gsm == 2 ? 1 : gsm == 3 || gsm == 4 ? 3 : 0;
-    setInputs(r, 0, 5, bitValue(w, 11));
-    if (bitSet(w, 12)) r.outputs = 0x000F;
-    const std::uint32_t memory = bitField(w, 13, 3);
-    r.internalMemory = memory == 1 ? 1 : memory == 2 ? 4 : memory == 3 ? 7 : 0;
-    r.rs485 = bitValue(w, 16);
-    if (bitSet(w, 17)) r.rs232 = 3;
-    r.can[0] = bitValue(w, 18);
-    const std::uint32_t battery = bitField(w, 19, 3);
-    r.battery = battery == 1 ? 2 : battery == 2 ? 3 : 0;
-    r.oneWire = bitValue(w, 22);
-    if (bitSet(w, 23)) r.sdEmmc = 8;
-    r.voice = bitValue(w, 24);
+    decodeGen2Peripherals(r, w, 11);
     if (bitSet(w, 23) && bitSet(w, 24)) r.autoinformer = 1;
     if (bitSet(w, 25)) r.wifi = r.wifiAntenna = 2;
     r.sim = bitValue(w, 26);
@@ -315,18 +304,7 @@ void setSpec(CapabilityRecord& r, DeviceSpecHw130 layout) {
     r.mems = bitValue(w, 1);
     r.gnss = r.gnssAntenna = bitValue(w, 2);
     r.gsm = r.gsmAntenna = bitValue(w, 3);
-    setInputs(r, 0, 5, bitValue(w, 4));
-    if (bitSet(w, 5)) r.outputs = 0x000F;
-    const std::uint32_t memory = bitField(w, 6, 3);
-    r.internalMemory = memory == 1 ? 1 : memory == 2 ? 4 : memory == 3 ? 7 : 0;
-    r.rs485 = bitValue(w, 9);
-    if (bitSet(w, 10)) r.rs232 = 3;
-    r.can[0] = bitValue(w, 11);
-    const std::uint32_t battery = bitField(w, 12, 3);
-    r.battery = battery == 1 ? 2 : battery == 2 ? 3 : 0;
-    r.oneWire = bitValue(w, 15);
-    if (bitSet(w, 16)) r.sdEmmc = 8;
-    r.voice = bitValue(w, 17);
+    decodeGen2Peripherals(r, w, 4);
     r.autoinformer = bitValue(w, 18);
     if (bitSet(w, 19)) r.wifi = 2;
     r.wifiAntenna = bitValue(w, 19);
