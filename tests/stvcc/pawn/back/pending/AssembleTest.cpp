@@ -232,9 +232,11 @@ TEST_F(AssembleTest, KeyEnciphersCodeAndDataCellsOnly) {
     };
     for (std::size_t ofs = 64; ofs < 64 + 16 + 8; ofs += 4)
         EXPECT_EQ(KeeLoq_Decrypt(cellAt(cipher, ofs), pc_cryptkey), cellAt(plain, ofs)) << "cell at " << ofs;
-    for (std::size_t i = 0; i < plain.size(); ++i)
-        if (i != 8 && (i < 64 || i >= 88))
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (i != 8 && (i < 64 || i >= 88)) {
             EXPECT_EQ(cipher[i], plain[i]) << "byte " << i;
+        }
+    }
 }
 
 // Malformed assembler text or tables end the compile with a fatal error, never a crash.
