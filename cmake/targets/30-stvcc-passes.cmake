@@ -29,3 +29,8 @@ stv_test(stvcc_passes_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/AstPassRunnerTest.cpp
   DEPS stvcc_passes
 )
+
+stv_bench(stvcc_passes_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/passes/AstPassesBench.cpp
+  DEPS stvcc_passes
+)
