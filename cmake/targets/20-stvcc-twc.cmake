@@ -35,6 +35,7 @@ stv_library(stvcc_twc
 stv_test(stvcc_twc_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLexerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLoopLoweringTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserTest.cpp
   DEPS stvcc_twc
 )
