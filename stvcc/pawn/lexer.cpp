@@ -258,6 +258,11 @@ int lex(cell* lexvalue, char** lexsym) {
         newline = true;
         skipBlanks();
     }
+    // Directives run while preprocessing use the lexer too: start this token afresh.
+    _lextok = 0;
+    _lexval = 0;
+    _lexstr[0] = '\0';
+    _pushed = 0;
     _lexnewline = newline ? 1 : 0;
     if (newline) measureIndent(srcline, lptr);
 
