@@ -27,6 +27,7 @@ stv_test(stvcc_passes_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ConfigValidationPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/UnusedDeclarationsPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/AstPassRunnerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TwcPipelineTest.cpp
   DEPS stvcc_passes
 )
 
