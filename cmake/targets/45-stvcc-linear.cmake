@@ -1,0 +1,40 @@
+# Back end: name order, linear program with its tables, parameter words, device image emitter,
+# the variable index map for scripts, and the in-process compile of a program text.
+
+stv_library(stvcc_name_order
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/VariableNameOrder.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/detail/CaseFoldRanges.cpp
+)
+
+stv_library(stvcc_linear
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/CellEncoding.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/LinearizerTables.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/LiteralCollection.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/ParameterWords.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/ChainLinearization.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/BinaryEmitter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/VariableIndexingPass.cpp
+  PUBLIC_DEPS stvcc_cfg stvcc_passes stvcc_text stvcc_name_order
+)
+
+stv_test(stvcc_name_order_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/VariableNameOrderTest.cpp
+  DEPS stvcc_name_order
+)
+
+if(STV_BUILD_TESTS)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME stvcc_case_fold_table_is_generated
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_case_fold_ranges.py --check)
+  endif()
+endif()
+
+stv_test(stvcc_linear_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/CellEncodingTest.cpp
+  DEPS stvcc_linear
+)

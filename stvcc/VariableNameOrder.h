@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace stvcc {
+
+// The order of variable and constant names: UTF-16 code units after simple case folding, so
+// "Speed" and "speed" are equivalent. A strict weak order; sort with a stable sort to keep
+// equivalent names in input order.
+bool variableNameLess(std::string_view a, std::string_view b);
+
+namespace detail {
+
+// UTF-8 decoded leniently (every byte of a broken sequence becomes one U+FFFD), folded, and
+// written as UTF-16.
+std::u16string foldedUtf16(std::string_view utf8);
+
+}  // namespace detail
+
+}  // namespace stvcc

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stvcc/Result.h"
+#include "stvcc/linear/LinearProgram.h"
+
+namespace stvcc::linear {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// "int", "float", "string", "script"; any other text is Int.
+VarType varTypeFromText(const std::string& typeText);
+
+// The bytes of one table cell for a value text of the given type text:
+//   int    - the whole text as a decimal 32-bit integer, 4 bytes little-endian;
+//   float  - the text read as a binary32 (unreadable or overflowing text gives 0), 4 bytes;
+//   string - Windows-1251, a terminating zero, zero padding to a multiple of 4;
+//   other  - the text's bytes unchanged.
+// Integer text that does not read whole or does not fit 32 bits is refused: writing a prefix or 0
+// would put a different value on the device than the program holds.
+Result<Bytes, std::string> encodeVariableValue(const std::string& text, const std::string& typeText);
+
+// A whole integer text: "0x"/"0X" hexadecimal or decimal with an optional sign, within signed 64 bits.
+// Messages: "Trailing characters after hex number", "Trailing characters after number", and
+// "'<text>' is not a number" / "'<text>' is out of range".
+Result<std::int64_t, std::string> parseIntString(const std::string& text);
+
+// The six-significant-digit text of a float, as a default-formatted stream writes it ("1.5", "2",
+// "1e+06"). Numeric literals are keyed by it.
+std::string floatKey(float value);
+
+void appendU16(Bytes& out, std::uint16_t value);
+void appendU32(Bytes& out, std::uint32_t value);
+
+}  // namespace stvcc::linear

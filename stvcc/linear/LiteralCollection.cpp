@@ -1,0 +1,214 @@
+// Which parameter values of the graph need a table cell: pooled string literals and numeric keys.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "stvcc/adapters/CfgValueText.h"
+#include "stvcc/linear/CellEncoding.h"
+#include "stvcc/linear/Linearizer.h"
+
+namespace stvcc::linear {
+
+int getVariadicIndex(const std::string& fieldName, const std::string& prefix) {
+    if (fieldName == prefix) return 1;
+    if (fieldName.size() <= prefix.size() + 1 || fieldName.compare(0, prefix.size(), prefix) != 0 ||
+        fieldName[prefix.size()] != '_') {
+        return -1;
+    }
+    const char* first = fieldName.c_str() + prefix.size() + 1;
+    const char* last = fieldName.c_str() + fieldName.size();
+    for (const char* p = first; p != last; ++p) {
+        if (*p < '0' || *p > '9') return -1;
+    }
+    int index = 0;
+    const auto read = std::from_chars(first, last, index, 10);
+    if (read.ec != std::errc() || index < 2) return -1;
+    return index;
+}
+
+namespace {
+
+bool startsWithSigilOrList(const std::string& text) {
+    const char c = text[0];
+    return c == '#' || c == '$' || c == '%' || c == '@' || c == '[';
+}
+
+bool acceptsRefWord(const schema::ParamDef& def) {
+    for (const auto& a : def.accepts) {
+        if (a == "ref") return true;
+    }
+    return false;
+}
+
+// Whether a field of this description takes part in the general collection rule.
+bool collectedByType(const schema::ParamDef& def) {
+    if (def.type == "enum") return false;
+    if (def.type == "value") return acceptsRefWord(def);
+    return true;
+}
+
+// The numeric key of a literal text, or none when the text is no number the device tables take.
+std::optional<std::string> numericKey(const std::string& text) {
+    if (text[0] == '+') return std::nullopt;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        auto value = parseIntString(text);
+        if (!value.isOk()) return std::nullopt;
+        return std::to_string(static_cast<std::int32_t>(value.value()));
+    }
+    if (text.find('.') == std::string::npos) {
+        std::int64_t value = 0;
+        const char* last = text.c_str() + text.size();
+        const auto read = std::from_chars(text.c_str(), last, value, 10);
+        if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
+        return text;
+    }
+    // strtof: leading number required; the rest of the text is ignored, as in the device tools.
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    if (end == begin || errno == ERANGE) return std::nullopt;
+    return floatKey(value);
+}
+
+}  // namespace
+
+void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<std::string>& numbers,
+                                         std::set<std::string>* strings) const {
+    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
+        if (strings) strings->insert(*unquoted);
+        return;
+    }
+    if (valueText.empty() || startsWithSigilOrList(valueText)) return;
+    if (auto key = numericKey(valueText)) {
+        numbers.insert(*key);
+    } else if (strings) {
+        strings->insert(valueText);
+    }
+}
+
+bool Linearizer::isStringLiteral(const std::string& valueText, const cfg::Graph& graph) {
+    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
+        m_stringLiterals.insert(*unquoted);
+        return true;
+    }
+    if (valueText.empty() || startsWithSigilOrList(valueText)) return false;
+    if (m_stringGlobals.count(valueText) || graph.consts.count(valueText) || graph.scripts.count(valueText)) {
+        return false;
+    }
+    m_stringLiterals.insert(valueText);
+    return true;
+}
+
+void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
+    m_stringLiterals.clear();
+    m_stringGlobals.clear();
+    std::set<std::string> declared;
+    for (const auto& [name, var] : graph.vars) {
+        declared.insert(name);
+        if (var.type == "string") m_stringGlobals.insert(name);
+    }
+    for (const auto& [name, def] : graph.consts) declared.insert(name);
+    for (const auto& [name, def] : graph.scripts) declared.insert(name);
+
+    std::set<std::string> candidates;
+    std::set<std::string> scratch;
+    auto collect = [&](const std::string& value) { collectLiteralFromValue(value, scratch, &candidates); };
+    auto generalRule = [&](const schema::ParamDef& def, const std::string& value) {
+        if (collectedByType(def)) collect(value);
+    };
+
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        const schema::TriggerDef* trigger = nullptr;
+        if (m_schema) {
+            if (auto it = m_schema->triggers.find(chain.trigger.event); it != m_schema->triggers.end()) trigger = &it->second;
+        }
+        for (const auto& [name, value] : chain.trigger.params) {
+            if (!trigger) {
+                collect(value);
+                continue;
+            }
+            const schema::ParamDef* def = nullptr;
+            if (auto it = trigger->fields.find(name); it != trigger->fields.end()) {
+                def = &it->second;
+            } else if (trigger->variadicField && getVariadicIndex(name, trigger->variadicField->prefix) >= 1) {
+                def = &trigger->variadicField->param;
+            }
+            if (!def) {
+                collect(value);
+                continue;
+            }
+            if (def->type == "ref" && declared.count(value)) continue;
+            if ((def->type == "ref" || def->type == "string") && isStringLiteral(value, graph)) continue;
+            generalRule(*def, value);
+        }
+        for (const cfg::Node& node : chain.nodes) {
+            if (node.blockName == "nop" || node.blockName == "goto") continue;
+            const schema::BlockDef* block = nullptr;
+            if (m_schema) {
+                if (auto it = m_schema->blocks.find(node.blockName); it != m_schema->blocks.end()) block = &it->second;
+            }
+            for (const auto& [name, value] : node.params) {
+                const schema::ParamDef* def = nullptr;
+                if (block) {
+                    if (auto it = block->fields.find(name); it != block->fields.end()) def = &it->second;
+                }
+                if (!def) {
+                    collect(value);
+                    continue;
+                }
+                if (def->type == "string" && isStringLiteral(value, graph)) continue;
+                generalRule(*def, value);
+            }
+        }
+    }
+    for (const std::string& candidate : candidates) {
+        if (!declared.count(candidate)) m_stringLiterals.insert(candidate);
+    }
+}
+
+void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const {
+    auto collect = [&](const std::string& value) { collectLiteralFromValue(value, numbers, nullptr); };
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        const schema::TriggerDef* trigger = nullptr;
+        if (m_schema) {
+            if (auto it = m_schema->triggers.find(chain.trigger.event); it != m_schema->triggers.end()) trigger = &it->second;
+        }
+        for (const auto& [name, value] : chain.trigger.params) {
+            if (!trigger) {
+                collect(value);
+                continue;
+            }
+            if (trigger->variadicField && trigger->variadicField->param.type == "ref" &&
+                getVariadicIndex(name, trigger->variadicField->prefix) >= 1) {
+                continue;
+            }
+            const auto it = trigger->fields.find(name);
+            if (it == trigger->fields.end()) {
+                collect(value);
+                continue;
+            }
+            const schema::ParamDef& def = it->second;
+            if (def.type == "ref" || def.type == "string") continue;
+            if (def.type == "value" && !acceptsRefWord(def)) continue;
+            collect(value);
+        }
+        for (const cfg::Node& node : chain.nodes) {
+            const schema::BlockDef* block = nullptr;
+            if (m_schema) {
+                if (auto it = m_schema->blocks.find(node.blockName); it != m_schema->blocks.end()) block = &it->second;
+            }
+            for (const auto& [name, value] : node.params) {
+                if (block) {
+                    if (auto it = block->fields.find(name); it != block->fields.end()) {
+                        if (it->second.type == "string") continue;
+                        if (it->second.type == "value" && !acceptsRefWord(it->second)) continue;
+                    }
+                }
+                collect(value);
+            }
+        }
+    }
+}
+
+}  // namespace stvcc::linear
