@@ -72,7 +72,8 @@ int scan_number(const unsigned char* s, cell* value) {
         if (len < 0) return -1;
         p += 2 + len;
     } else if (p[0] == '0' && p[1] == 'x') {
-        len = scanDigits(p + 2, 16, 4, true, value, nullptr);
+        // Hexadecimal groups are bytes: 0xFF'FF is a valid number.
+        len = scanDigits(p + 2, 16, 2, true, value, nullptr);
         if (len < 0) return -1;
         p += 2 + len;
     } else if (std::isdigit(p[0])) {
