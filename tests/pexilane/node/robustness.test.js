@@ -80,3 +80,9 @@ test('the caller\'s Buffer is never modified', () => {
   pexilane.packMetaBlock({ rawBytes: input, values: { x: 100 } });
   assert.deepEqual(input, WORKED_BLOCK);
 });
+
+test('a throwing proxy trap during argument checks becomes the function\'s INTERNAL failure', () => {
+  const hostile = new Proxy({}, { has() { throw new Error('trap'); } });
+  assert.deepEqual(pexilane.packMetaBlock(hostile),
+    { ok: false, error: { code: 'INTERNAL', message: 'packMetaBlock internal failure' } });
+});
