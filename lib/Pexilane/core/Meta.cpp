@@ -102,6 +102,12 @@ Meta::Meta(const char* name) {
 
 void Meta::updateCrc() { hash_ = computeHash(name_, flags_, fields_); }
 
+void Meta::changed() {
+    if (!hashDeferred_) {
+        updateCrc();
+    }
+}
+
 void Meta::setName(const char* name) {
     name_ = name;
     updateCrc();
@@ -182,7 +188,7 @@ bool Meta::addField(const char* name, FieldFlags flags, FieldType type, tw::Link
             }
         }
         if (appended) {
-            updateCrc();
+            changed();
         }
         return true;
     }
@@ -197,7 +203,7 @@ bool Meta::addField(const char* name, FieldFlags flags, FieldType type, tw::Link
     if (!fields_.emplace_back(std::move(added))) {
         return false;
     }
-    updateCrc();
+    changed();
     return true;
 }
 
@@ -394,6 +400,7 @@ std::unique_ptr<Meta> Meta::unpack(const uint8_t* bytes, size_t length, unsigned
     }
     auto meta = std::make_unique<Meta>(name.raw());
     meta->setFlags(header.flags);
+    meta->hashDeferred_ = true;
 
     for (uint32_t i = 0; i < header.fieldCount; ++i) {
         uint32_t nameLength = 0;
@@ -471,9 +478,10 @@ std::unique_ptr<Meta> Meta::unpack(const uint8_t* bytes, size_t length, unsigned
                 return nullptr;
             }
             added->value = std::make_shared<FieldValue>(std::move(value));
-            meta->updateCrc();
         }
     }
+    meta->hashDeferred_ = false;
+    meta->updateCrc();
     if (meta->hash() != header.hash) {
         pqpr("CRC mismatch");
         return nullptr;

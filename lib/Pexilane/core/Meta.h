@@ -106,11 +106,15 @@ public:
 private:
     template <typename Sink>
     bool write(Sink& sink, unsigned depth, MetaFlags flags, uint32_t hash) const;
+    // Recomputes the hash after a change unless a reader is still adding fields.
+    void changed();
 
     SafeString name_;
     uint32_t hash_ = 0;
     MetaFlags flags_ = 0;
     tw::LinkedList<MetaField> fields_;
+    // Set while unpack adds fields, so the hash is computed once at the end rather than per field.
+    bool hashDeferred_ = false;
 };
 
 } // namespace Pexilane
