@@ -34,6 +34,8 @@ stv_library(stvcc_twc
 
 stv_test(stvcc_twc_tests
   SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcChainsTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcConfigSectionTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLexerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLoopLoweringTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserTest.cpp
