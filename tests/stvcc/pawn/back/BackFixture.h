@@ -36,6 +36,8 @@ protected:
         sc_curstates = 0;
         sc_status = 2;
         errfname[0] = '\0';
+        if (outf != nullptr)   // a test that starts over without tearing down
+            mfclose(static_cast<memfile_t*>(outf));
         asmfile = mfcreate("back-test.asm");
         outf = asmfile;
     }
