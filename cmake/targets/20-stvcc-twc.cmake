@@ -38,6 +38,7 @@ stv_test(stvcc_twc_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcConfigSectionTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLexerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLoopLoweringTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserRobustnessTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserTest.cpp
   DEPS stvcc_twc
 )

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace stvcc::twc::testing {
+
+// A program text of `chains` chains using every kind of statement, for size and speed checks.
+inline std::string generatedProgram(int chains) {
+    std::string text = "program \"Generated fleet logic\"\n";
+    for (int i = 0; i < 20; ++i) {
+        const std::string n = std::to_string(i);
+        text += "int counter" + n + " = " + n + "\nfloat level" + n + " = " + n + ".5\nstring label" + n + " = \"L" + n +
+                "\"\nconst LIMIT" + n + " = " + std::to_string(i * 10) + "\n";
+    }
+    text += "script helper = \"main() {}\"\n";
+    text += "config \"123e4567-e89b-12d3-a456-426614174000\" {\n"
+            "param int speed = 60 (id: 1, rom: 1, min: 0, max: 250, step: 5, unit: \"km/h\")\n"
+            "param enum mode = 0 (id: 2, rom: 2, values: [0: \"Off\", 1: \"On\"])\n"
+            "param string apn = \"internet\" (id: 3, rom: 3, size: 16)\n"
+            "reserve rom [10, 11]\n}\n";
+    for (int c = 0; c < chains; ++c) {
+        const std::string n = std::to_string(c);
+        const std::string v = "counter" + std::to_string(c % 20);
+        if (c % 50 == 0) text += "page \"Page " + n + "\" {\n";
+        text += "@ui(id: \"chain" + n + "\", x: " + std::to_string(c * 10) + ", y: -20.5)\n";
+        text += "chain worker" + n + " on incoming_command(\"CMD" + n + "\", " + v + ") {\n";
+        text += "  " + v + " = " + v + " + 1\n";
+        text += "  if " + v + " > LIMIT3 {\n    diag(\"over\", " + v + ", 1.5)\n  } else if " + v +
+                " == 0 {\n    goto done\n  } else {\n    delay(250ms)\n  }\n";
+        text += "  while " + v + " < 100 {\n    " + v + " += 3\n    if " + v + " == 50 {\n      break\n    }\n  }\n";
+        text += "  do {\n    level1 = level1 * 2\n    if level1 > 10 {\n      continue\n    }\n  } while level1 < 1000\n";
+        text += "  scope region {\n    wait_until " + v + " >= 5, 10s {\n      break region\n    }\n    save_point\n  }\n";
+        text += "  @ui(id: \"s" + n + "\")\n  sms(\"+100\", \"value\", " + v + ")\n";
+        text += "done:\n  finish\n}\n";
+        if (c % 50 == 49 || c + 1 == chains) text += "}\n";
+    }
+    return text;
+}
+
+}  // namespace stvcc::twc::testing
