@@ -24,22 +24,23 @@ stv_library(pexilane_core
     ${PEXILANE_DIR}/core/Serializer.cpp
 )
 
-stv_test(pexilane_core_tests
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/tests/pexilane/ChecksumsTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/pexilane/DataMapTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/pexilane/MetaTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/pexilane/SafeStringTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/pexilane/SerializerTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/pexilane/TextUtilsTest.cpp
-  DEPS pexilane_core
-)
-
 # The JavaScript-side computation of the configuration hash needs no host, so it is
 # a library of its own that the C++ tests and the fuzzer can reach.
 stv_library(pexilane_qor_hash
   SOURCES ${PEXILANE_DIR}/adapters/napi/qor_hash.cpp
   PUBLIC_DEPS pexilane_core
+)
+
+stv_test(pexilane_core_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/ChecksumsTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/DataMapTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/MetaTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/QorHashTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/SafeStringTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/SerializerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/TextUtilsTest.cpp
+  DEPS pexilane_qor_hash pexilane_core
 )
 
 if(STV_BUILD_ADDONS)
