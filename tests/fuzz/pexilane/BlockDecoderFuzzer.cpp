@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the meta-block reader, the data-packet reader and the
 // configuration-blob walk of the hash, then re-encodes whatever decoded.
-// Build: scripts/build.sh fuzz; run: build/fuzz/pexilane_block_fuzzer -max_total_time=300
+// Build: scripts/build.sh fuzz; run from a scratch directory, seeded with the committed corpus:
+//   mkdir -p corpus && cp tests/fuzz/pexilane/corpus/* corpus/
+//   build/fuzz/pexilane_block_fuzzer -max_total_time=300 corpus
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
