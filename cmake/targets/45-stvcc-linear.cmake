@@ -36,5 +36,8 @@ endif()
 stv_test(stvcc_linear_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/CellEncodingTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/LinearTablesTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/ParameterWordsTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/ChainAndImageTest.cpp
   DEPS stvcc_linear
 )

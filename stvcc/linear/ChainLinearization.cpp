@@ -116,7 +116,7 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
     }
     const std::string stepContext = m_context;
     for (const std::string& field : fields) {
-        m_context = stepContext + " field '" + field + "'";
+        m_context = (stepContext.empty() ? "" : stepContext + " ") + "field '" + field + "'";
         auto words = encodeParam(node.params.at(field), program, symbols, node.blockName, field);
         action.params.insert(action.params.end(), words.begin(), words.end());
     }

@@ -85,6 +85,9 @@ public:
     std::vector<std::uint16_t> encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
                                                    const SymbolTable& symbols);
 
+    const std::set<std::string>& stringLiterals() const { return m_stringLiterals; }
+    const std::set<std::string>& stringGlobals() const { return m_stringGlobals; }
+
     // Errors of the last call, also returned by linearize().
     const Diagnostics& diagnostics() const { return m_diagnostics; }
 

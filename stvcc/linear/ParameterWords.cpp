@@ -292,7 +292,7 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
     const std::string chainContext = m_context;
     for (const std::string& name : names) {
         const std::string& value = trigger.params.at(name);
-        m_context = chainContext + " trigger parameter '" + name + "'";
+        m_context = (chainContext.empty() ? "" : chainContext + " ") + "trigger parameter '" + name + "'";
         const schema::ParamDef* field = nullptr;
         if (def) {
             if (auto it = def->fields.find(name); it != def->fields.end()) field = &it->second;

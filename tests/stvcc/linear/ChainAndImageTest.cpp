@@ -1,0 +1,249 @@
+// Chain linearization and the device image bytes.
+#include <gtest/gtest.h>
+
+#include "GraphFixtures.h"
+#include "stvcc/linear/BinaryEmitter.h"
+
+namespace {
+
+using namespace stvcc;
+using namespace stvcc::linear;
+using namespace stvcc::linear::testing;
+using cfg::EdgeKind;
+using Words = std::vector<std::uint16_t>;
+
+struct Linearized {
+    LinearChain chain;
+    std::vector<std::string> order;
+    std::string errors;
+};
+
+Linearized linearizeChain(const cfg::ChainGraph& graphChain, const schema::Schema* schema = &builtinSchema()) {
+    Linearizer linearizer(schema, nullptr);
+    LinearProgram program;
+    Linearized out;
+    out.order = linearizer.computeRPO(graphChain);
+    out.chain = linearizer.linearizeChain(graphChain, program, SymbolTable{});
+    out.errors = messages(linearizer.diagnostics());
+    return out;
+}
+
+// The pending jumps as "index>label/kind" texts.
+std::vector<std::string> jumps(const LinearChain& chain) {
+    std::vector<std::string> out;
+    for (const auto& j : chain.pendingJumps) out.push_back(std::to_string(j.actionIndex) + ">" + j.label + "/" + std::to_string(j.kind));
+    return out;
+}
+
+TEST(ChainLinearization, OrderAliasesAndJumps) {
+    const cfg::Node save = node("", "save_point");
+    auto at = [&](std::string id, std::string block = "save_point") { return node(std::move(id), std::move(block)); };
+    struct Case {
+        const char* what;
+        cfg::ChainGraph chain;
+        std::vector<std::string> order;
+        std::size_t actions;
+        std::vector<std::string> jumps;
+    };
+    const std::vector<Case> cases = {
+        {"trigger only", chain("device_start", {}, {}), {}, 0, {}},
+        {"diamond",
+         chain("device_start", {},
+               {node("cond", "if", {{"left", "$x"}, {"op", "GT"}, {"right", "$x"}}), at("yes"), at("no"), at("join")},
+               {edge("cond", "yes", EdgeKind::Then), edge("cond", "no", EdgeKind::Else), edge("yes", "join"),
+                edge("no", "join")}),
+         {"cond", "yes", "no", "join"}, 4, {"0>yes/1", "0>no/2", "1>join/0", "2>join/0"}},
+        {"nop entry", chain("device_start", {}, {at("n", "nop"), at("x")}, {edge("n", "x")}), {"n", "x"}, 1, {}},
+        {"nop run",
+         chain("device_start", {}, {at("a"), at("n1", "nop"), at("n2", "nop"), at("b")},
+               {edge("a", "n1"), edge("n1", "n2"), edge("n2", "b")}),
+         {"a", "n1", "n2", "b"}, 2, {"0>b/0"}},
+        {"nop cycle",
+         chain("device_start", {}, {at("a"), at("n1", "nop"), at("n2", "nop")},
+               {edge("a", "n1"), edge("n1", "n2"), edge("n2", "n1")}),
+         {"a", "n1", "n2"}, 1, {"0>n1/0"}},
+        {"jump to return",
+         chain("device_start", {}, {at("a"), at("r", "return")}, {edge("a", "r")}), {"a", "r"}, 1, {"0>r/0"}},
+        {"unreachable node",
+         chain("device_start", {}, {at("a"), at("b"), at("lost")}, {edge("a", "b"), edge("lost", "b")}), {"a", "b"}, 2,
+         {"0>b/0"}},
+        {"two next edges",
+         chain("device_start", {}, {at("a"), at("b"), at("c")}, {edge("a", "b"), edge("a", "c")}), {"a", "c"}, 2,
+         {"0>b/0", "0>c/0"}},
+    };
+    for (const auto& c : cases) {
+        const Linearized out = linearizeChain(c.chain);
+        EXPECT_EQ(out.order, c.order) << c.what;
+        EXPECT_EQ(out.chain.actions.size(), c.actions) << c.what;
+        EXPECT_EQ(jumps(out.chain), c.jumps) << c.what;
+    }
+}
+
+TEST(ChainLinearization, OpcodesAndFieldOrder) {
+    schema::Schema schema = builtinSchema();
+    schema.blocks["wide"] = schema.blocks["save_point"];
+    schema.blocks["wide"].id = "0x1FF";
+    schema.blocks["bare"] = schema.blocks["save_point"];
+    schema.blocks["bare"].id = "13";
+    const auto good = linearizeChain(chain("device_start", {},
+                                           {node("a", "wide"), node("b", "if", {{"zz", "1"}, {"op", "LT"}, {"right", "2"}, {"left", "3"}})},
+                                           {edge("a", "b")}),
+                                     &schema);
+    ASSERT_EQ(good.chain.actions.size(), 2u);
+    EXPECT_EQ(good.chain.actions[0].opcode, 0xFF);
+    EXPECT_EQ(good.chain.actions[1].opcode, 0x01);
+    EXPECT_EQ(good.errors, "");
+    // left, right, op, then the undeclared zz; words of the lifted literals 3, 2 and 1.
+    Linearizer linearizer(&schema, nullptr);
+    LinearProgram program;
+    const Action action = linearizer.convertNode(node("b", "if", {{"zz", "1"}, {"op", "LT"}, {"right", "2"}, {"left", "3"}}),
+                                                 program, SymbolTable{});
+    EXPECT_EQ(action.params, (Words{0xC000, 0xC001, 0x0001, 0xC002}));
+
+    const auto bad = linearizeChain(chain("no_such_event", {}, {node("a", "bare"), node("b", "no_such_block")}, {edge("a", "b")}), &schema);
+    EXPECT_EQ(bad.errors,
+              "chain 'c': trigger 'no_such_event' is not in the block schema\n"
+              "chain 'c' step 'bare': block 'bare' has no hexadecimal id in the block schema\n"
+              "chain 'c' step 'no_such_block': block 'no_such_block' is not in the block schema\n");
+}
+
+Bytes bytes(std::initializer_list<int> values) {
+    Bytes out;
+    for (int v : values) out.push_back(static_cast<std::uint8_t>(v));
+    return out;
+}
+
+Bytes emitOk(const LinearProgram& program) {
+    auto result = BinaryEmitter().emit(program);
+    EXPECT_TRUE(result.isOk());
+    return result.isOk() ? result.value() : Bytes{};
+}
+
+TEST(BinaryEmitter, WorkedExampleByteForByte) {
+    LinearProgram program;
+    program.version = 5;
+    program.consts = {{VarType::String, {0x68, 0x69, 0x00, 0x00}}};
+    program.globals = {{VarType::Int, {0x2A, 0x00, 0x00, 0x00}}};
+    LinearChain chain;
+    chain.triggerId = 0x04;
+    chain.triggerParams = {0x8000};
+    chain.actions = {{0x02, {0xC000, 0x8000}}, {0x09, {0x8000}}};
+    program.chains = {chain};
+    const Bytes image = emitOk(program);
+    const Bytes expected = bytes({
+        0x05, 0x00, 0x01, 0x00, 0x09, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // header
+        0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x68, 0x69, 0x00, 0x00,  // constants
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x2A, 0x00, 0x00, 0x00,  // globals
+        0x00, 0x00, 0x02, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00,  // chain record at byte 36
+        0x02, 0x00, 0x02, 0x00, 0x00, 0xC0, 0x00, 0x80, 0x02, 0x00, 0x02, 0x00,  // action 0
+        0x09, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // action 1
+    });
+    EXPECT_EQ(image.size(), 72u);
+    EXPECT_EQ(image, expected);
+}
+
+TEST(BinaryEmitter, ProtocolVersion) {
+    struct Case {
+        std::uint16_t version;
+        std::vector<VarType> globals;
+        std::vector<VarType> consts;
+        std::uint16_t expected;
+    };
+    const std::vector<Case> cases = {
+        {0, {}, {}, 2},
+        {1, {}, {}, 2},
+        {2, {}, {}, 2},
+        {3, {VarType::Int}, {}, 3},
+        {3, {VarType::Float}, {}, 4},
+        {3, {VarType::String, VarType::Float}, {}, 5},
+        {4, {VarType::Float, VarType::String}, {}, 5},
+        {7, {VarType::String}, {}, 7},
+        {3, {}, {VarType::Float, VarType::String}, 3},
+    };
+    for (const auto& c : cases) {
+        LinearProgram program;
+        program.version = c.version;
+        for (VarType t : c.globals) program.globals.push_back({t, {}});
+        for (VarType t : c.consts) program.consts.push_back({t, {}});
+        EXPECT_EQ(BinaryEmitter::determineProtocolVersion(program), c.expected) << "version " << c.version;
+    }
+}
+
+TEST(BinaryEmitter, SectionsAndRecords) {
+    LinearProgram program;
+    program.version = 3;
+    program.globals = {{VarType::Int, {}}, {VarType::Int, {1, 2, 3, 4}}};
+    program.consts = {{VarType::Int, {}}, {VarType::String, {1, 2, 3, 4, 5}}};
+    // Below protocol 4 globals are bare words; an empty cell is one word of zeros either way.
+    EXPECT_EQ(emitOk(program), bytes({0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,
+                                      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                      0x01, 0x00, 0x02, 0x00, 1, 2, 3, 4, 5, 0, 0, 0,
+                                      0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 1, 2, 3, 4}));
+
+    Variable script{VarType::Script, Bytes(1025, 0xAB)};
+    Bytes record;
+    program = {};
+    program.consts = {script};
+    const Bytes image = emitOk(program);
+    EXPECT_EQ(image[12], 0x02);  // type code of a script
+    EXPECT_EQ(image[14] | (image[15] << 8), 257);
+}
+
+TEST(BinaryEmitter, ChainRecordsAndSuccessors) {
+    auto chainBytes = [](const LinearChain& chain) {
+        LinearProgram program;
+        program.version = 3;
+        program.chains = {chain};
+        const Bytes image = emitOk(program);
+        return Bytes(image.begin() + 20, image.end());  // header 12 bytes, two empty sections
+    };
+    LinearChain noActions;
+    noActions.triggerId = 0x01;
+    noActions.triggerParams = {0x8001};
+    EXPECT_EQ(chainBytes(noActions), bytes({0, 0, 0, 0, 1, 0, 1, 0, 0x01, 0x80, 0, 0}));
+    noActions.triggerParams = {0x8001, 0x8002};
+    EXPECT_EQ(chainBytes(noActions), bytes({0, 0, 0, 0, 1, 0, 2, 0, 0x01, 0x80, 0x02, 0x80}));
+
+    struct Case {
+        const char* what;
+        std::vector<PendingJump> jumps;
+        std::vector<std::pair<std::uint16_t, std::uint16_t>> successors;
+    };
+    const std::vector<Case> cases = {
+        {"in order", {}, {{2, 2}, {3, 3}, {0, 0}}},
+        {"jump to a node without action", {{0, "gone", 0}}, {{0, 0}, {0, 0}, {0, 0}}},
+        {"later jump wins", {{0, "b", 0}, {0, "c", 0}}, {{3, 3}, {0, 0}, {0, 0}}},
+        {"then without else", {{0, "b", 1}}, {{2, 0}, {0, 0}, {0, 0}}},
+        {"then and else", {{0, "b", 1}, {0, "c", 2}, {1, "a", 0}}, {{2, 3}, {1, 1}, {0, 0}}},
+        {"jump from beyond the actions", {{7, "a", 0}}, {{0, 0}, {0, 0}, {0, 0}}},
+    };
+    for (const auto& c : cases) {
+        LinearChain chain;
+        chain.actions = {{1, {}}, {2, {}}, {3, {}}};
+        chain.labels = {{"a", 0}, {"b", 1}, {"c", 2}};
+        chain.pendingJumps = c.jumps;
+        EXPECT_EQ(BinaryEmitter::buildChainContext(chain).successors, c.successors) << c.what;
+    }
+}
+
+TEST(BinaryEmitter, RefusesCountsBeyondTheirFields) {
+    LinearProgram tooManyChains;
+    tooManyChains.chains.resize(65536);
+    auto result = BinaryEmitter().emit(tooManyChains);
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(messages(result.error()), "the program has 65536 chains; the image holds at most 65535\n");
+
+    LinearProgram wideAction;
+    wideAction.chains.resize(1);
+    wideAction.chains[0].actions = {{2, Words(65536, 0)}};
+    wideAction.chains[0].triggerParams = Words(65536, 0);
+    wideAction.consts = {{VarType::String, Bytes(262141, 1)}};
+    result = BinaryEmitter().emit(wideAction);
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(messages(result.error()),
+              "constant cell 0 holds 262141 bytes; a cell holds at most 262140\n"
+              "chain 1 has 65536 trigger parameter words; at most 65535 fit\n"
+              "chain 1 action 1 has 65536 parameter words; at most 65535 fit\n");
+}
+
+}  // namespace
