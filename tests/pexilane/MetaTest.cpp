@@ -4,20 +4,12 @@
 #include <vector>
 
 #include "lib/Pexilane/core/Meta.h"
+#include "tests/pexilane/ByteArrays.h"
 #include "tests/pexilane/PqprCapture.h"
 
 using namespace Pexilane;
 
 namespace {
-
-std::vector<uint8_t> bytesOf(const ByteArray& a) { return {a.data, a.data + a.size}; }
-
-ByteArray arrayOf(const std::vector<uint8_t>& v) {
-    ByteArray a;
-    a.resize(v.size());
-    std::copy(v.begin(), v.end(), a.data);
-    return a;
-}
 
 tw::LinkedList<EnumEntry> entries(std::initializer_list<std::pair<const char*, uint8_t>> list) {
     tw::LinkedList<EnumEntry> out;

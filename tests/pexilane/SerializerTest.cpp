@@ -5,20 +5,12 @@
 
 #include "lib/Pexilane/core/Meta.h"
 #include "lib/Pexilane/core/Serializer.h"
+#include "tests/pexilane/ByteArrays.h"
 #include "tests/pexilane/PqprCapture.h"
 
 using namespace Pexilane;
 
 namespace {
-
-std::vector<uint8_t> bytesOf(const ByteArray& a) { return {a.data, a.data + a.size}; }
-
-ByteArray arrayOf(const std::vector<uint8_t>& v) {
-    ByteArray a;
-    a.resize(v.size());
-    std::copy(v.begin(), v.end(), a.data);
-    return a;
-}
 
 template <typename T>
 FieldValue listOf(std::initializer_list<T> elements) {

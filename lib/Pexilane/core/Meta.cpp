@@ -326,7 +326,10 @@ ByteArray Meta::packWithCrc(uint16_t* crcOut) const {
     return out;
 }
 
-bool Meta::validateHeader(const PackedMetaHeader& header, size_t length) {
+namespace {
+
+// Size, magic and version: what every reader of a meta header checks first.
+bool headerShapeIsSound(const PackedMetaHeader& header, size_t length) {
     if (length < PackedMetaHeader::SIZE + header.bodySize) {
         pqpr("Invalid meta size");
         return false;
@@ -337,6 +340,15 @@ bool Meta::validateHeader(const PackedMetaHeader& header, size_t length) {
     }
     if (header.version != PackedMetaHeader::VERSION) {
         pqpr("Unsupported meta version");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Meta::validateHeader(const PackedMetaHeader& header, size_t length) {
+    if (!headerShapeIsSound(header, length)) {
         return false;
     }
     if (header.fieldCount > MAX_FIELDS) {
@@ -494,16 +506,7 @@ size_t Meta::getPacketMetaSize(const uint8_t* bytes, size_t length) {
         return 0;
     }
     const PackedMetaHeader header = PackedMetaHeader::read(bytes);
-    if (PackedMetaHeader::SIZE + header.bodySize > length) {
-        pqpr("Invalid meta size");
-        return 0;
-    }
-    if (header.magic != PackedMetaHeader::MAGIC) {
-        pqpr("Invalid magic number in meta header");
-        return 0;
-    }
-    if (header.version != PackedMetaHeader::VERSION) {
-        pqpr("Unsupported meta version");
+    if (!headerShapeIsSound(header, length)) {
         return 0;
     }
     return PackedMetaHeader::SIZE + header.bodySize + ((header.flags & META_FLAG_CRC) != 0 ? 2 : 0);

@@ -665,22 +665,16 @@ bool SafeString::cut(size_t n) {
 bool SafeString::toLower() { return toLower(0, length()); }
 bool SafeString::toUpper() { return toUpper(0, length()); }
 
-bool SafeString::toLower(size_t position, size_t count) {
-    if (begin_ == nullptr || position > length()) {
-        return done(false);
-    }
-    for (char* p = begin_ + position; p < end_ && count > 0; ++p, --count) {
-        *p = asciiLower(*p);
-    }
-    return done(true);
-}
+bool SafeString::toLower(size_t position, size_t count) { return changeCase(position, count, asciiLower); }
 
-bool SafeString::toUpper(size_t position, size_t count) {
+bool SafeString::toUpper(size_t position, size_t count) { return changeCase(position, count, asciiUpper); }
+
+bool SafeString::changeCase(size_t position, size_t count, char (*convert)(char)) {
     if (begin_ == nullptr || position > length()) {
         return done(false);
     }
     for (char* p = begin_ + position; p < end_ && count > 0; ++p, --count) {
-        *p = asciiUpper(*p);
+        *p = convert(*p);
     }
     return done(true);
 }

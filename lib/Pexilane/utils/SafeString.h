@@ -108,6 +108,7 @@ private:
     bool reserveTotal(size_t total);
     bool reallocate(size_t capacity);
     bool appendBytes(const char* bytes, size_t n);
+    bool changeCase(size_t position, size_t count, char (*convert)(char));
     void freeOwned();
     bool done(bool ok) { lastOpOk_ = ok; return ok; }
 

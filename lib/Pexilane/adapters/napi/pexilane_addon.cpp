@@ -268,29 +268,14 @@ Napi::Value PackMetaBlock(const Napi::CallbackInfo& info) {
         if (decoded.hasPacket && !decoded.packetDecoded) {
             return Err(env, CORRUPTED_META, "data packet does not decode");
         }
-        const auto editObject = edits.As<Napi::Object>();
-        const Napi::Array names = editObject.GetPropertyNames();
-        for (uint32_t i = 0; i < names.Length(); ++i) {
-            const Napi::Value name = names.Get(i);
-            if (!name.IsString()) {
-                continue;
-            }
-            const std::string key = name.As<Napi::String>().Utf8Value();
-            const MetaField* field = meta->field(key.c_str());
-            if (field == nullptr || field->isMetaHeld()) {
-                continue;
-            }
-            const Napi::Value value = editObject.Get(name);
-            if (value.IsNull() || value.IsUndefined()) {
-                continue;
-            }
-            FieldValue converted;
-            if (!napiToFieldValue(env, value, field->type, field->isRepeated(), converted, field->meta.get())) {
-                return Err(env, INVALID_ARGUMENT, "value type mismatch for field '" + key + "'");
-            }
-            if (!decoded.values.insert_or_assign(field->name.raw(), converted)) {
-                return Err(env, INTERNAL, "DataMap.insert_or_assign failed for field '" + key + "'");
-            }
+        std::string failedField;
+        switch (mergeObjectIntoDataMap(env, edits.As<Napi::Object>(), *meta, decoded.values, failedField)) {
+        case MergeFailure::Conversion:
+            return Err(env, INVALID_ARGUMENT, "value type mismatch for field '" + failedField + "'");
+        case MergeFailure::Insertion:
+            return Err(env, INTERNAL, "DataMap.insert_or_assign failed for field '" + failedField + "'");
+        case MergeFailure::None:
+            break;
         }
         const ByteArray metaBytes = meta->flag(Pexilane::META_FLAG_CRC) ? meta->packWithCrc() : meta->pack(0);
         if (metaBytes.size == 0) {
@@ -355,11 +340,52 @@ bool readEnumOptions(const Napi::Value& value, tw::LinkedList<EnumEntry>& out) {
 
 struct FieldHeader {
     std::string name;
-    std::string typeName;
     FieldType type = FieldType::Int8;
     bool repeated = false;
     tw::LinkedList<EnumEntry> entries;
 };
+
+// The messages that tell a field from a meta field when their common members are wrong.
+struct FieldMessages {
+    const char* notObject;
+    const char* nameOrType;
+    const char* unknownType;
+    const char* badOptions;
+};
+
+constexpr FieldMessages FIELD_MESSAGES = {"BlockSpec.fields[i] must be an object",
+                                          "field.name / field.type must be strings", "unknown field type: ",
+                                          "invalid enumOptions on field '"};
+constexpr FieldMessages META_FIELD_MESSAGES = {"metaFields[i] must be an object", "metaField.name / type must be strings",
+                                               "unknown meta-field type: ", "invalid enumOptions on metaField '"};
+
+// Reads name, type, repeated and enumOptions, the members fields and meta fields share.
+bool readFieldHeader(const Napi::Value& element, const FieldMessages& messages, FieldHeader& out, BuildError& error) {
+    if (!isObjectLike(element)) {
+        fail(error, INVALID_ARGUMENT, messages.notObject);
+        return false;
+    }
+    const auto spec = element.As<Napi::Object>();
+    const Napi::Value name = spec.Get("name");
+    const Napi::Value type = spec.Get("type");
+    if (!name.IsString() || !type.IsString()) {
+        fail(error, INVALID_ARGUMENT, messages.nameOrType);
+        return false;
+    }
+    out.name = name.As<Napi::String>().Utf8Value();
+    const std::string typeName = type.As<Napi::String>().Utf8Value();
+    if (!parseFieldType(typeName, out.type)) {
+        fail(error, UNKNOWN_FIELD_TYPE, messages.unknownType + typeName);
+        return false;
+    }
+    const Napi::Value repeated = spec.Get("repeated");
+    out.repeated = repeated.IsBoolean() && repeated.As<Napi::Boolean>().Value();
+    if (!readEnumOptions(spec.Get("enumOptions"), out.entries)) {
+        fail(error, INVALID_ARGUMENT, messages.badOptions + out.name + "'");
+        return false;
+    }
+    return true;
+}
 
 std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, BuildError& error, unsigned depth) {
     // A nested spec may refer back to an enclosing one; stop where the format's nesting ends.
@@ -387,26 +413,11 @@ std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, B
         const auto list = fields.As<Napi::Array>();
         for (uint32_t i = 0; i < list.Length(); ++i) {
             const Napi::Value element = list.Get(i);
-            if (!isObjectLike(element)) {
-                return fail(error, INVALID_ARGUMENT, "BlockSpec.fields[i] must be an object");
+            FieldHeader field;
+            if (!readFieldHeader(element, FIELD_MESSAGES, field, error)) {
+                return nullptr;
             }
             const auto fieldSpec = element.As<Napi::Object>();
-            const Napi::Value name = fieldSpec.Get("name");
-            const Napi::Value type = fieldSpec.Get("type");
-            if (!name.IsString() || !type.IsString()) {
-                return fail(error, INVALID_ARGUMENT, "field.name / field.type must be strings");
-            }
-            FieldHeader field;
-            field.name = name.As<Napi::String>().Utf8Value();
-            field.typeName = type.As<Napi::String>().Utf8Value();
-            if (!parseFieldType(field.typeName, field.type)) {
-                return fail(error, UNKNOWN_FIELD_TYPE, "unknown field type: " + field.typeName);
-            }
-            const Napi::Value repeated = fieldSpec.Get("repeated");
-            field.repeated = repeated.IsBoolean() && repeated.As<Napi::Boolean>().Value();
-            if (!readEnumOptions(fieldSpec.Get("enumOptions"), field.entries)) {
-                return fail(error, INVALID_ARGUMENT, "invalid enumOptions on field '" + field.name + "'");
-            }
             std::shared_ptr<Meta> nested;
             const Napi::Value nestedSpec = fieldSpec.Get("nested");
             if (isObjectLike(nestedSpec)) {
@@ -431,26 +442,11 @@ std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, B
         const auto list = metaFields.As<Napi::Array>();
         for (uint32_t i = 0; i < list.Length(); ++i) {
             const Napi::Value element = list.Get(i);
-            if (!isObjectLike(element)) {
-                return fail(error, INVALID_ARGUMENT, "metaFields[i] must be an object");
+            FieldHeader field;
+            if (!readFieldHeader(element, META_FIELD_MESSAGES, field, error)) {
+                return nullptr;
             }
             const auto fieldSpec = element.As<Napi::Object>();
-            const Napi::Value name = fieldSpec.Get("name");
-            const Napi::Value type = fieldSpec.Get("type");
-            if (!name.IsString() || !type.IsString()) {
-                return fail(error, INVALID_ARGUMENT, "metaField.name / type must be strings");
-            }
-            FieldHeader field;
-            field.name = name.As<Napi::String>().Utf8Value();
-            field.typeName = type.As<Napi::String>().Utf8Value();
-            if (!parseFieldType(field.typeName, field.type)) {
-                return fail(error, UNKNOWN_FIELD_TYPE, "unknown meta-field type: " + field.typeName);
-            }
-            const Napi::Value repeated = fieldSpec.Get("repeated");
-            field.repeated = repeated.IsBoolean() && repeated.As<Napi::Boolean>().Value();
-            if (!readEnumOptions(fieldSpec.Get("enumOptions"), field.entries)) {
-                return fail(error, INVALID_ARGUMENT, "invalid enumOptions on metaField '" + field.name + "'");
-            }
             FieldValue value;
             if (!napiToFieldValue(env, fieldSpec.Get("value"), field.type, field.repeated, value, nullptr)) {
                 return fail(error, INVALID_ARGUMENT, "metaField '" + field.name + "' value type mismatch");

@@ -30,26 +30,29 @@ constexpr double TWO_POW_64 = 18446744073709551616.0;
 
 bool isObjectLike(const Napi::Value& value) { return value.IsObject() || value.IsFunction(); }
 
-// A signed integer from a BigInt (exact) or an integral Number within [min, max].
-bool readSigned(const Napi::Value& value, int64_t min, int64_t max, int64_t& out) {
+// An integer of type T from a BigInt (exact) or an integral Number, within [min, max].
+template <typename T>
+bool readInteger(const Napi::Value& value, T min, T max, T& out) {
+    T v = 0;
     if (value.IsBigInt()) {
         bool lossless = false;
-        const int64_t v = value.As<Napi::BigInt>().Int64Value(&lossless);
-        if (!lossless || v < min || v > max) {
+        const auto big = value.As<Napi::BigInt>();
+        v = std::is_signed_v<T> ? static_cast<T>(big.Int64Value(&lossless)) : static_cast<T>(big.Uint64Value(&lossless));
+        if (!lossless) {
             return false;
         }
-        out = v;
-        return true;
-    }
-    if (!value.IsNumber()) {
+    } else if (value.IsNumber()) {
+        const double d = value.As<Napi::Number>().DoubleValue();
+        const double low = std::is_signed_v<T> ? -TWO_POW_63 : 0.0;
+        const double high = std::is_signed_v<T> ? TWO_POW_63 : TWO_POW_64;
+        // Range first: converting a double outside the 64-bit range to an integer is undefined.
+        if (!std::isfinite(d) || d != std::trunc(d) || d < low || d >= high) {
+            return false;
+        }
+        v = static_cast<T>(d);
+    } else {
         return false;
     }
-    const double d = value.As<Napi::Number>().DoubleValue();
-    // Range first: converting a double outside int64 to an integer is undefined.
-    if (!std::isfinite(d) || d != std::trunc(d) || d < -TWO_POW_63 || d >= TWO_POW_63) {
-        return false;
-    }
-    const auto v = static_cast<int64_t>(d);
     if (v < min || v > max) {
         return false;
     }
@@ -57,29 +60,12 @@ bool readSigned(const Napi::Value& value, int64_t min, int64_t max, int64_t& out
     return true;
 }
 
+bool readSigned(const Napi::Value& value, int64_t min, int64_t max, int64_t& out) {
+    return readInteger<int64_t>(value, min, max, out);
+}
+
 bool readUnsigned(const Napi::Value& value, uint64_t max, uint64_t& out) {
-    if (value.IsBigInt()) {
-        bool lossless = false;
-        const uint64_t v = value.As<Napi::BigInt>().Uint64Value(&lossless);
-        if (!lossless || v > max) {
-            return false;
-        }
-        out = v;
-        return true;
-    }
-    if (!value.IsNumber()) {
-        return false;
-    }
-    const double d = value.As<Napi::Number>().DoubleValue();
-    if (!std::isfinite(d) || d != std::trunc(d) || d < 0 || d >= TWO_POW_64) {
-        return false;
-    }
-    const auto v = static_cast<uint64_t>(d);
-    if (v > max) {
-        return false;
-    }
-    out = v;
-    return true;
+    return readInteger<uint64_t>(value, 0, max, out);
 }
 
 SafeString textOf(const Napi::Value& value) {
@@ -369,7 +355,8 @@ bool napiToFieldValue(Napi::Env env, Napi::Value value, FieldType type, bool rep
     return ok;
 }
 
-bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Meta& meta, DataMap& out) {
+MergeFailure mergeObjectIntoDataMap(Napi::Env env, Napi::Object object, const Meta& meta, DataMap& out,
+                                    std::string& failedField) {
     const Napi::Array names = object.GetPropertyNames();
     for (uint32_t i = 0; i < names.Length(); ++i) {
         const Napi::Value name = names.Get(i);
@@ -386,12 +373,21 @@ bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Meta& meta, D
             continue;
         }
         FieldValue converted;
-        if (!napiToFieldValue(env, value, field->type, field->isRepeated(), converted, field->meta.get()) ||
-            !out.insert_or_assign(field->name.raw(), converted)) {
-            return false;
+        if (!napiToFieldValue(env, value, field->type, field->isRepeated(), converted, field->meta.get())) {
+            failedField = key;
+            return MergeFailure::Conversion;
+        }
+        if (!out.insert_or_assign(field->name.raw(), converted)) {
+            failedField = key;
+            return MergeFailure::Insertion;
         }
     }
-    return true;
+    return MergeFailure::None;
+}
+
+bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Meta& meta, DataMap& out) {
+    std::string failedField;
+    return mergeObjectIntoDataMap(env, object, meta, out, failedField) == MergeFailure::None;
 }
 
 Napi::Value fieldValueToNapi(Napi::Env env, const FieldValue& value, FieldType type, bool repeated,

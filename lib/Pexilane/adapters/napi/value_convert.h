@@ -31,6 +31,12 @@ bool napiToFieldValue(Napi::Env env, Napi::Value value, Pexilane::FieldType type
                       Pexilane::FieldValue& out, const Pexilane::Meta* nested);
 bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Pexilane::Meta& meta, Pexilane::DataMap& out);
 
+// Converts the usable properties of `object` into `out` field by field; on failure
+// `failedField` names the property that did not convert or could not be stored.
+enum class MergeFailure { None, Conversion, Insertion };
+MergeFailure mergeObjectIntoDataMap(Napi::Env env, Napi::Object object, const Pexilane::Meta& meta,
+                                    Pexilane::DataMap& out, std::string& failedField);
+
 Napi::Object dataMapToObject(Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values);
 Napi::Object metaToDTO(Napi::Env env, const Pexilane::Meta& meta);
 Napi::Object metaBlockToDTO(Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values,
