@@ -335,9 +335,9 @@ int primary(value* lval) {
     }
     default:
         error(29);
-        if (tok == ';' || tok == ')' || tok == ',' || tok == '}' || tok == ']' || tok == TK_ENDEXPR || tok == 127 ||
-            tok == 0 || tok == TK_TERM)
-            lexpush();
+        // Tokens that end a statement stay for the statement parser; anything else is
+        // consumed so that parsing always moves on.
+        if (tok == ';' || tok == '}' || tok == TK_ENDEXPR || tok == 127 || tok == 0 || tok == TK_TERM) lexpush();
         makeConst(lval, 0, 0);
         return 0;
     }

@@ -251,7 +251,7 @@ int lex(cell* lexvalue, char** lexsym) {
     bool newline = lptr == srcline;
     skipBlanks();
     while (*lptr == '\0') {
-        if (lptr == term_expr) return _lextok = TK_ENDEXPR;
+        // After the forced end of an expression, preprocess runs the waiting directive.
         preprocess();
         if (!freading) return 0;
         if (lptr == term_expr) return _lextok = TK_ENDEXPR;

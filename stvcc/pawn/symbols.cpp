@@ -51,13 +51,25 @@ void index_remove(const symbol_t* root, symbol_t* sym) {
     }
 }
 
+// The symbol before `sym` in `root`'s list (the root record when it is first), or null.
+symbol_t* find_prev(symbol_t* root, const symbol_t* sym) {
+    symbol_t* prev = root;
+    if (root == &glbtab) {
+        // The list is sorted: start at the last symbol of the nearest smaller name.
+        auto it = g_globalIndex.lower_bound(sym->name);
+        if (it != g_globalIndex.begin())
+            prev = std::prev(it)->second.back();
+    }
+    while (prev->next != nullptr && prev->next != sym)
+        prev = prev->next;
+    return prev->next == sym ? prev : nullptr;
+}
+
 // Unlinks `sym` from `root`'s list; `prev` is its predecessor when known.
 void unlink_symbol(symbol_t* root, symbol_t* sym, symbol_t* prev = nullptr) {
     if (prev == nullptr || prev->next != sym) {
-        prev = root;
-        while (prev->next != nullptr && prev->next != sym)
-            prev = prev->next;
-        if (prev->next != sym)
+        prev = find_prev(root, sym);
+        if (prev == nullptr)
             return;
     }
     prev->next = sym->next;
@@ -108,22 +120,25 @@ bool has_function_parent(const symbol_t* sym) {
 }
 
 // Removes (and frees) every symbol of both lists that depends on `parent`; true when any was removed.
+// Dimensions of an array carry its name, so only that name's symbols are candidates.
 bool remove_dependants(const symbol_t* parent) {
     bool removed = false;
     for (symbol_t* root : {&loctab, &glbtab}) {
-        symbol_t* prev = root;
-        while (prev->next != nullptr) {
-            symbol_t* sym = prev->next;
-            if (sym->parent == parent) {
-                unlink_symbol(root, sym, prev);
-                remove_dependants(sym);
-                free_symbol(sym);
-                removed = true;
-                // The recursive removal may have changed the list behind `prev`; start over.
-                prev = root;
-                continue;
-            }
-            prev = sym;
+        while (true) {
+            NameGroup* group = group_of(root, parent->name);
+            symbol_t* child = nullptr;
+            if (group != nullptr)
+                for (symbol_t* sym : *group)
+                    if (sym->parent == parent) {
+                        child = sym;
+                        break;
+                    }
+            if (child == nullptr)
+                break;
+            unlink_symbol(root, child);
+            remove_dependants(child);
+            free_symbol(child);
+            removed = true;
         }
     }
     return removed;
@@ -308,9 +323,10 @@ symbol_t* findconst(const char* name) {
 
 symbol_t* finddepend(const symbol_t* parent) {
     for (const symbol_t* root : {&loctab, &glbtab}) {
-        for (symbol_t* sym = root->next; sym != nullptr; sym = sym->next)
-            if (sym->parent == parent)
-                return sym;
+        if (NameGroup* group = group_of(root, parent->name); group != nullptr)
+            for (symbol_t* sym : *group)
+                if (sym->parent == parent)
+                    return sym;
     }
     return nullptr;
 }

@@ -1,0 +1,52 @@
+// libFuzzer target for the script compiler core: the input is a whole script.
+// Build: cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DSTV_BUILD_FUZZ=ON
+//        cmake --build build-fuzz --target stvcc_pawn_fuzzer
+// Run:   build-fuzz/stvcc_pawn_fuzzer -max_total_time=300 -timeout=10
+// Every include name resolves to the script itself (through the rewrite hook), so
+// include, once-guard and nesting paths are reached without a file tree.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "stvcc/pawn/sc.h"
+
+namespace {
+
+std::string& workDir() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/pawnfuzzXXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        if (made == nullptr) std::abort();
+        return std::string(made);
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string script = workDir() + "/script.p";
+    FILE* fp = std::fopen(script.c_str(), "wb");
+    if (fp == nullptr) return 0;
+    std::fwrite(data, 1, size, fp);
+    std::fclose(fp);
+
+    auto lock = stvcc::pawn::acquireCompilerLock();
+    stvcc::pawn::resetCompilerState();
+    stvcc::pawn::setSourceRewrite([script](const std::string& name) -> std::optional<std::string> {
+        if (name == script) return std::nullopt;
+        return script;
+    });
+    std::string program = workDir() + "/scriptcc";
+    std::string sflag = "-S=33", oflag = "-O3", pflag = "-p", dflag = "-d2";
+    std::string scriptArg = script;
+    char* argv[] = {program.data(), scriptArg.data(), sflag.data(), oflag.data(), pflag.data(), dflag.data(), nullptr};
+    int code = pc_compile(6, argv);
+    stvcc::pawn::clearSourceRewrite();
+    if (code < 0 || code > 3) std::abort();
+    return 0;
+}
