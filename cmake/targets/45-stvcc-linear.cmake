@@ -41,3 +41,9 @@ stv_test(stvcc_linear_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/ChainAndImageTest.cpp
   DEPS stvcc_linear
 )
+
+stv_library(stvcc_compile
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/compile/CompileProgram.cpp
+  PUBLIC_DEPS stvcc_linear stvcc_passes stvcc_twc stvcc_cfg
+)
