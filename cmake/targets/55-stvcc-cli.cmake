@@ -1,0 +1,38 @@
+# Subsystem 5: the stvcc command line (options, run modes, compile driver, artifacts, run log,
+# diagnostics transcript, path ledger) and the stvcc executable.
+stv_library(stvcc_cli
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/Options.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/Usage.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/DiagnosticsText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/DiagnosticTranscript.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/DiagnosticCapture.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/StreamTee.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/RunLog.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/PathLedger.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/Refusals.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/ArtifactPlan.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/FileIo.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/FileReplacement.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/ArtifactWriter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigResolver.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/FilesystemFileReader.cpp
+  PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model nlohmann_json::nlohmann_json
+)
+
+# The compile road and the run modes, over every subsystem the compile uses.
+stv_library(stvcc_driver
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/Reporting.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/StepNormalization.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/LocalConsts.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRoad.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
+  PUBLIC_DEPS stvcc_cli stvcc_twc stvcc_passes stvcc_cfg stvcc_linear
+)
+
+stv_executable(stvcc
+  SOURCES ${PROJECT_SOURCE_DIR}/stvcc/cli/main.cpp
+  DEPS stvcc_driver
+)
+set_target_properties(stvcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})

@@ -1,0 +1,248 @@
+#include "stvcc/cli/Driver.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "stvcc/cfg/VerboseLevel.h"
+#include "stvcc/cli/ArtifactPlan.h"
+#include "stvcc/cli/ConfigResolver.h"
+#include "stvcc/cli/DiagnosticCapture.h"
+#include "stvcc/cli/DiagnosticTranscript.h"
+#include "stvcc/cli/Refusals.h"
+#include "stvcc/cli/StreamTee.h"
+#include "stvcc/cli/Usage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using stvcc::adapters::config::ConfigResolver;
+using stvcc::adapters::config::ConfigResolverOptions;
+
+int fail(const std::string& message) {
+    std::cerr << "Error: " << message << "\n";
+    return 1;
+}
+
+std::string inputDirectory(const std::string& input) {
+    fs::path directory = fs::path(input).parent_path();
+    if (directory.empty()) {
+        directory = fs::current_path();
+    }
+    std::error_code error;
+    const fs::path absolute = fs::absolute(directory, error);
+    return (error ? directory : absolute).string();
+}
+
+bool sameDirectory(const std::string& first, const fs::path& second) {
+    std::error_code error;
+    return fs::equivalent(first, second, error) && !error;
+}
+
+// Script includes are searched in the input's directory, then the working directory, then -I.
+void extendIncludeDirectories(Options& options) {
+    auto& dirs = options.pawnIncludeDirs;
+    if (!options.input.empty()) {
+        dirs.insert(dirs.begin(), inputDirectory(options.input));
+    }
+    std::error_code error;
+    const fs::path current = fs::current_path(error);
+    if (error) {
+        return;
+    }
+    if (std::none_of(dirs.begin(), dirs.end(), [&](const std::string& dir) { return sameDirectory(dir, current); })) {
+        dirs.insert(dirs.empty() ? dirs.begin() : dirs.begin() + 1, current.string());
+    }
+}
+
+std::string lowerExtension(const std::string& input) {
+    const auto dot = input.rfind('.');
+    std::string extension = dot == std::string::npos ? input : input.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+}
+
+int checkNativesFile(const Options& options) {
+    const ConfigResolver resolver(ConfigResolverOptions{options.executableDir, "", "", options.pawnNativesPath});
+    const auto resolved = resolver.resolvePawnNatives();
+    if (!resolved.isOk()) {
+        return fail(resolved.error());
+    }
+    // Proving that the file loads belongs to the script compiler, which this build does not have yet.
+    return 0;
+}
+
+int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger& ledger) {
+    const auto key = stvcc::resolveScriptKey(stvcc::ScriptKeyOptions{options.scriptKeyHex, options.scriptKeyFile});
+    if (!key.isOk()) {
+        return fail(key.error());
+    }
+    const stvcc::ScriptKeySelection& selection = key.value();
+
+    const bool serverArtifact = options.emits(EmitTarget::ServerRaw) || options.emits(EmitTarget::ServerEnc);
+    if (options.emits(EmitTarget::ServerEnc) && selection.isPlaceholder) {
+        return fail(
+            "--emit=server-enc needs a script key, but the built-in key is the all-zero placeholder - pass "
+            "--script-key-hex or --script-key-file");
+    }
+    if (!serverArtifact && !options.algorithmName.empty()) {
+        return fail(
+            "--algorithm-name is not supported without a server artifact (add --emit=server-raw or "
+            "--emit=server-enc)");
+    }
+    if (!serverArtifact && options.deterministicFill) {
+        return fail(
+            "--deterministic-fill is not supported without a server artifact (add --emit=server-raw or "
+            "--emit=server-enc)");
+    }
+
+    const std::string extension = lowerExtension(options.input);
+    if (extension != "tws" && extension != "twc") {
+        return fail("unsupported input format ." + extension + "; expected .twc or .tws");
+    }
+    if (options.verbose && (extension == "tws" || selection.fromOption)) {
+        std::cout << "Script key: " << stvcc::describeScriptKeySource(selection) << "\n";
+    }
+    if (options.toTws) {
+        if (extension == "twc") {
+            return fail("--to-tws requires .tws input file");
+        }
+        return fail("--to-tws is not yet supported");
+    }
+    if (options.toTwc) {
+        if (extension == "twc") {
+            return fail("--to-twc requires .tws input file");
+        }
+        return fail("--to-twc is not yet supported");
+    }
+    return runCompileRoad(options, selection, log, ledger);
+}
+
+}  // namespace
+
+int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* log, stvcc::PathLedger& ledger) {
+    stvcc::cfg::verboseLevel() = options.verbosity;
+    options.executableDir = getExecutableDir(programText);
+    extendIncludeDirectories(options);
+
+    if (options.argError) {
+        printUsage(programText);
+        return 1;
+    }
+    if (options.showVersion) {
+        printVersion();
+        return 0;
+    }
+    if (options.showHelp) {
+        printUsage(programText);
+        return 0;
+    }
+    if (refuseConflictingModes(options)) {
+        return 1;
+    }
+    if (!options.pawnNativesPath.empty() && (options.toTwc || options.toTws)) {
+        return fail("--pawn-natives is not supported with " + std::string(options.toTwc ? "--to-twc" : "--to-tws") +
+                    " (conversion does not compile PAWN scripts)");
+    }
+    for (const auto& [given, name] : {std::pair{&options.schemaPath, "--schema"},
+                                      std::pair{&options.localConstPath, "--local-const"}}) {
+        if (options.toTws && !given->empty()) {
+            return fail(std::string(name) + " is not supported with --to-tws (the container is edited, not compiled)");
+        }
+    }
+    if (!options.scriptsFrom.empty() && !options.toTws) {
+        return fail("--scripts-from is only used with --to-tws");
+    }
+    if (options.scriptsFrom.empty() && options.plaintext && !options.toTws) {
+        return fail("--plaintext is only used with --to-tws");
+    }
+    if (!options.pawnNativesPath.empty() && !options.server) {
+        if (checkNativesFile(options) != 0) {
+            return 1;
+        }
+    } else if (options.server && !options.pawnNativesPath.empty()) {
+        return fail("--pawn-natives is not supported with --server (the server does not compile PAWN scripts)");
+    }
+    if (options.server) {
+        return fail("--server is not yet supported");
+    }
+    if (options.input.empty()) {
+        printUsage(programText);
+        return 1;
+    }
+    return runConvertOrCompile(options, log, ledger);
+}
+
+int runMain(Options& options, const char* const* argv) {
+    const std::string programText = argv != nullptr && argv[0] != nullptr ? argv[0] : "stvcc";
+    if (!options.logPath.empty() && options.server) {
+        return fail("--log is not supported with --server (the server compiles no program)");
+    }
+    if (options.diagnosticsFormatGiven && options.server) {
+        return fail("--diagnostics-format is not supported with --server (the server returns diagnostics in its responses)");
+    }
+    stvcc::PathLedger ledger = buildPathLedger(options);
+    if (refuseLogClash(options, ledger)) {
+        return 1;
+    }
+    if (options.logPath.empty()) {
+        return runStvcc(options, programText, nullptr, ledger);
+    }
+
+    stvcc::RunLog log(options.input, std::string("stvcc ") + STVCC_VERSION);
+    int status = 0;
+    {
+        stvcc::StreamTee tee(std::cerr);
+        status = runStvcc(options, programText, &log, ledger);
+        tee.stop();
+        log.setDiagnostics(tee.captured());
+    }
+    if (!ledger.roleOf(options.logPath).empty()) {
+        // The step that registered the clashing path has already said why.
+        return status == 0 ? 1 : status;
+    }
+    const std::string error = stvcc::writeRunLog(options.logPath, log.render(status));
+    if (!error.empty()) {
+        std::cerr << "Error: " << error << "\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
+int stvccMain(int argc, const char* const* argv) {
+    stvcc::DiagnosticTranscript transcript;
+    stvcc::DiagnosticCapture capture(std::cerr, transcript);
+    Options options = parseArgs(argc, argv);
+    int status = 1;
+
+    if (options.diagnosticsFormat == DiagnosticsFormat::Json) {
+        g_activeTranscript = &transcript;
+        try {
+            status = runMain(options, argv);
+        } catch (const std::exception& error) {
+            std::cerr << "Error: " << error.what() << "\n";
+            status = 1;
+        }
+        g_activeTranscript = nullptr;
+        std::cout.flush();
+        capture.stop();
+        std::cerr << stvcc::renderDiagnosticsJson(transcript, status) << "\n";
+        std::cerr.flush();
+        return status;
+    }
+
+    capture.stop();
+    std::cerr << transcript.text();
+    try {
+        status = runMain(options, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "Error: " << error.what() << "\n";
+        status = 1;
+    }
+    return status;
+}

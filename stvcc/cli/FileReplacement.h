@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace stvcc {
+
+// A temporary directory created beside one target, and the file inside it that will be renamed
+// onto the target. An empty directory means no claim.
+struct TemporaryClaim {
+    std::filesystem::path directory;
+    std::filesystem::path file;
+};
+
+struct PendingFile {
+    std::filesystem::path path;
+    std::string content;
+    bool text = false;
+};
+
+// Claims "<target>.stvcc-new", then "<target>.stvcc-new-1" and so on, by creating the directory;
+// an empty claim when none of the `attempts` names could be created.
+TemporaryClaim claimTemporaryBeside(const std::filesystem::path& target, std::int32_t attempts);
+void releaseTemporary(const TemporaryClaim& claim);
+
+// Writes the file in full beside the target, then renames it over the target. The message of the
+// failure, without "Error: "; empty on success.
+std::string writeFileReplacing(const std::string& target, const std::string& content);
+
+// Every temporary is written before any target is touched; then the renames follow in list order.
+std::string writeFilesReplacing(const std::vector<PendingFile>& files);
+
+// Why a group replacement stopped, for callers that word their own messages.
+struct ReplacementFailure {
+    enum class Stage { None, Destination, Claim, Create, Write, Rename };
+    Stage stage = Stage::None;
+    std::size_t index = 0;                 // the file that failed
+    std::string detail;                    // the destination refusal, or the system's text for a rename
+    std::filesystem::path temporaryFile;   // Create and Write
+    std::size_t replaced = 0;              // targets already renamed when a rename failed
+
+    bool failed() const { return stage != Stage::None; }
+};
+
+ReplacementFailure replaceFiles(const std::vector<PendingFile>& files);
+
+}  // namespace stvcc

@@ -1,0 +1,74 @@
+#include "stvcc/cli/StepNormalization.h"
+
+#include <utility>
+
+using stvcc::ast::Step;
+
+namespace {
+
+bool isGotoOnlyNop(const Step& step) {
+    return step.blockName == "nop" && !step.fields.label && step.fields.gotoTarget;
+}
+
+bool canTakeJump(const Step& step) {
+    return step.blockName != "nop" && step.blockName != "return" && !step.isConditional() && !step.fields.gotoTarget;
+}
+
+template <typename Rewrite>
+void forNestedSteps(std::vector<Step>& steps, Rewrite rewrite) {
+    for (Step& step : steps) {
+        for (auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (branch->has_value()) {
+                if (auto* nested = std::get_if<std::vector<Step>>(&**branch)) {
+                    rewrite(*nested);
+                }
+            }
+        }
+    }
+}
+
+template <typename Rewrite>
+void forEveryChain(stvcc::ast::Program& program, Rewrite rewrite) {
+    for (auto& page : program.pages) {
+        for (auto& chain : page.chains) {
+            rewrite(chain.steps);
+        }
+    }
+}
+
+}  // namespace
+
+void normalizeNopToGoto(std::vector<Step>& steps) {
+    std::vector<Step> folded;
+    folded.reserve(steps.size());
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        Step step = std::move(steps[index]);
+        if (index + 1 < steps.size() && canTakeJump(step) && isGotoOnlyNop(steps[index + 1])) {
+            const Step& jump = steps[index + 1];
+            step.fields.gotoTarget = jump.fields.gotoTarget;
+            step.location.gotoSpan = jump.location.statementSpan;
+            ++index;
+        }
+        folded.push_back(std::move(step));
+    }
+    steps = std::move(folded);
+    forNestedSteps(steps, normalizeNopToGoto);
+}
+
+void normalizeTwcAst(stvcc::ast::Program& program) {
+    forEveryChain(program, normalizeNopToGoto);
+}
+
+void normalizeGotoToNop(std::vector<Step>& steps) {
+    for (Step& step : steps) {
+        if (step.blockName == "goto" && step.fields.gotoTarget) {
+            step.blockName = "nop";
+            step.params.clear();
+        }
+    }
+    forNestedSteps(steps, normalizeGotoToNop);
+}
+
+void normalizeAstForTwcPrint(stvcc::ast::Program& program) {
+    forEveryChain(program, normalizeGotoToNop);
+}

@@ -1,0 +1,5 @@
+#include "stvcc/cli/Driver.h"
+
+int main(int argc, char** argv) {
+    return stvccMain(argc, argv);
+}
