@@ -15,3 +15,15 @@ file(GLOB STV_PAWN_FRONT_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stv
 if(STV_PAWN_SOURCES AND STV_PAWN_FRONT_TESTS)
   stv_test(stvcc_pawn_front_tests SOURCES ${STV_PAWN_FRONT_TESTS} DEPS stvcc_pawn)
 endif()
+
+# Expressions, calls and declarations compiled from small scripts.
+file(GLOB STV_PAWN_EXPR_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/expr/*.cpp)
+if(STV_PAWN_SOURCES AND STV_PAWN_EXPR_TESTS)
+  stv_test(stvcc_pawn_expr_tests SOURCES ${STV_PAWN_EXPR_TESTS} DEPS stvcc_pawn)
+endif()
+
+# Functions, statements, states and the documentation report; the script corpus.
+file(GLOB STV_PAWN_STMT_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/stmt/*.cpp)
+if(STV_PAWN_SOURCES AND STV_PAWN_STMT_TESTS)
+  stv_test(stvcc_pawn_stmt_tests SOURCES ${STV_PAWN_STMT_TESTS} DEPS stvcc_pawn)
+endif()
