@@ -11,7 +11,6 @@ int pc_docexpr;
 
 namespace {
 
-int hier14(value* lval);
 int hier13(value* lval);
 
 bool isConst(const value* lval) {
@@ -377,6 +376,8 @@ int unary(value* lval) {
     }
 }
 
+}  // namespace
+
 int hier14(value* lval) {
     int lvalue = hier13(lval);
     cell val;
@@ -403,8 +404,6 @@ int hier14(value* lval) {
     lval->ident = iEXPRESSION;
     return 0;
 }
-
-}  // namespace
 
 int expression(cell* val, int* tag, symbol_t** symptr, int chkfuncresult, value* lval) {
     (void)chkfuncresult;

@@ -341,6 +341,27 @@ int pc_addtag(const char* name);
 void exporttag(int tag);
 
 // ---------------------------------------------------------------------------
+// States and automata
+
+constval_t* automaton_add(const char* name);
+constval_t* automaton_find(const char* name, char* closestmatch);
+constval_t* automaton_findid(int id);
+constval_t* state_add(const char* name, int fsa_id);
+constval_t* state_find(const char* name, int fsa_id, char* closestmatch);
+constval_t* state_findid(int id, int fsa_id);
+int* state_buildlist(int** list, int* listsize, int* count, int stateid);
+int state_addlist(int* list, int count, int fsa_id);
+void state_deletetable(void);
+int state_getfsa(int listid);
+int state_count(int listid);
+int state_inlist(int listid, int state);
+int state_listitem(int listid, int index);
+int state_conflict_id(int listid1, int listid2);
+void state_conflict(symbol_t* root);
+statelist_t* append_statelist(statelist_t* root, int list, int overlay, cell address);
+void delete_statelisttable(statelist_t* root);
+
+// ---------------------------------------------------------------------------
 // Auxiliary tables
 
 extern stringlist_t sourcefiles;

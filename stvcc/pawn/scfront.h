@@ -8,6 +8,7 @@
 
 struct symbol_t;
 struct constval_t;
+struct statelist_t;
 
 // ---------------------------------------------------------------------------
 // Token numbers. Single characters are their own codes.
@@ -322,6 +323,25 @@ int doexpr(int comma, int chkeffect, int allowarray, int mark_endexpr, int* tag,
 int expression(std::int64_t* val, int* tag, symbol_t** symptr, int chkfuncresult, value* lval);
 std::int64_t max_stacksize_recurse(symbol_t** sourcesym, symbol_t* sym, std::int64_t basesize, int* pubfuncparams,
                                    int* recursion);
+// Expressions, calls and declarations, shared with functions and statements.
+extern std::int64_t decl_heap;   // heap cells in use by the current expression
+extern int bitwise_opercount;
+int hier14(value* lval);
+int matchtag(int formaltag, int actualtag, int allowcoerce);
+std::int64_t array_totalsize(symbol_t* sym);
+// oper: the code-generator routine of the operator, null for "=", user_inc/user_dec for "++"/"--".
+int check_userop(void (*oper)(void), int tag1, int tag2, int numparam, value* lval, int* resulttag);
+void user_inc(void);
+void user_dec(void);
+int isbinaryop(int tok);
+int sc_getstateid(constval_t** automaton, constval_t** state, char* statename);
+std::int64_t needsub(int match, constval_t** namelist);
+void initials(int ident, int packed, int tag, std::int64_t* size, std::int64_t dim[], int numdim, constval_t* dimnames[]);
+std::int64_t calc_arraysize(std::int64_t dim[], int numdim, int cur);
+std::int64_t calc_array_datasize(symbol_t* sym, std::int64_t* offset);
+constval_t* clone_consttable(const constval_t* table);
+int getstates(const char* funcname);
+statelist_t* attachstatelist(symbol_t* sym, int state_id);
 void pushstk(std::int64_t val);
 std::int64_t popstk();
 void clearstk();
