@@ -21,6 +21,12 @@ stv_test(stvcc_cfg_tests
   DEPS stvcc_cfg
 )
 
+# The checks on program texts need the parser and the AST passes in front of the graph.
+stv_test(stvcc_cfg_program_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/GraphCheckProgramsTest.cpp
+  DEPS stvcc_cfg stvcc_twc stvcc_passes
+)
+
 stv_bench(stvcc_cfg_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/cfg/LongChainBench.cpp
   DEPS stvcc_cfg
