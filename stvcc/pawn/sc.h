@@ -362,6 +362,24 @@ statelist_t* append_statelist(statelist_t* root, int list, int overlay, cell add
 void delete_statelisttable(statelist_t* root);
 
 // ---------------------------------------------------------------------------
+// Documentation collection and report
+
+extern char* pc_recentdoc;            // block waiting for its declaration
+extern char* pc_globaldoc;            // the program's general documentation
+extern int pc_docstring_suspended;
+extern char sc_rootpath[256];         // no setting fills it; the report's style-sheet folder
+
+// Starts a program with an empty environment and waits for it: the wait status,
+// or the error number when it cannot start. Tests replace the spawner.
+using pc_spawner_t = int (*)(const char* path, char* const argv[]);
+extern pc_spawner_t pc_spawner;
+int posix_spawnl(const char* path, const char* arg, ...);
+// Writes the XML report (option -r) and, when functions have states, runs the state-graph tool.
+void write_docreport(const char* reportname);
+// Frees the general and the pending documentation (end of a compilation).
+void docs_cleanup(void);
+
+// ---------------------------------------------------------------------------
 // Auxiliary tables
 
 extern stringlist_t sourcefiles;

@@ -342,6 +342,12 @@ std::int64_t calc_array_datasize(symbol_t* sym, std::int64_t* offset);
 constval_t* clone_consttable(const constval_t* table);
 int getstates(const char* funcname);
 statelist_t* attachstatelist(symbol_t* sym, int state_id);
+// Functions and statements, shared with the expression compiler and the driver.
+int test(int label, int parens, int invert);
+void destructsymbols(int level);
+int operatorname(char* name);
+void operatoradjust(int opertok, symbol_t* sym, char* opername, int resulttag);
+void sc_attachdocumentation(symbol_t* sym, int declaration);
 void pushstk(std::int64_t val);
 std::int64_t popstk();
 void clearstk();
