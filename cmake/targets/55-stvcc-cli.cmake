@@ -26,6 +26,7 @@ stv_library(stvcc_driver
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Reporting.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/StepNormalization.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/LocalConsts.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerInput.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRoad.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
   PUBLIC_DEPS stvcc_cli stvcc_twc stvcc_passes stvcc_cfg stvcc_linear

@@ -18,7 +18,7 @@ std::string failureMessage(const stvcc::ReplacementFailure& failure, const std::
     switch (failure.stage) {
         case Stage::Write: return "Cannot write file: " + target;
         case Stage::Rename: return "Cannot replace file: " + target + ": " + failure.detail;
-        case Stage::Destination: return "Cannot create file: " + target + " (" + failure.detail + ")";
+        case Stage::Destination: return failure.detail;
         default: return "Cannot create file: " + target;
     }
 }

@@ -2,6 +2,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "stvcc/SymbolTable.h"
@@ -13,6 +14,7 @@
 #include "stvcc/adapters/validators/ReachabilityPass.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ArtifactWriter.h"
+#include "stvcc/cli/ContainerInput.h"
 #include "stvcc/cli/Driver.h"
 #include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/FilesystemFileReader.h"
@@ -75,6 +77,9 @@ void append(stvcc::Diagnostics& into, const stvcc::Diagnostics& more) {
 int compile(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLog* log, stvcc::PathLedger& ledger) {
     const Progress progress(options.verbose);
     options.output = effectiveOutputPath(options);
+    if (refuseArtifactClash(options, ledger)) {
+        return 1;
+    }
 
     stvcc::adapters::SchemaLoader loader;
     std::string schemaText;
@@ -104,11 +109,21 @@ int compile(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLo
     stvcc::Diagnostics diagnostics;
     stvcc::ast::Program parsed;
     if (lowerExtensionIsTws(options.input)) {
-        std::cerr << "Error: .tws input is not yet supported; convert the container with the configurator\n";
-        return 1;
-    }
-    {
+        std::optional<ContainerProgram> container = readContainerInput(schema, key, options.input);
+        if (!container) {
+            return 1;
+        }
+        append(diagnostics, container->warnings);
+        parsed = std::move(container->program);
+        progress.line("  TWS parsed directly to AST");
+    } else {
         const std::string source = readFile(options.input);
+        // Binary bytes would drown the user in one lexer error per byte; one line says it all.
+        if (const auto offset = firstBinaryByte(source)) {
+            std::cerr << "Error: " << options.input << " is not program text: it holds binary data (byte "
+                      << *offset << ")\n";
+            return 1;
+        }
         FilesystemFileReader reader(inputDir.string(), &ledger);
         stvcc::twc::TwcParser parser;
         auto result = parser.parse(source, schema, &reader, options.input);
@@ -193,7 +208,7 @@ int compile(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLo
     if (log != nullptr) {
         log->addArtifact("local-raw", image);
     }
-    if (refuseLogClash(options, ledger)) {
+    if (refuseLogClash(options, ledger) || refuseArtifactClash(options, ledger)) {
         return 1;
     }
     if (!writeArtifacts(image, options, key, program.name)) {

@@ -1,8 +1,7 @@
 #include "stvcc/cli/FilesystemFileReader.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 
 #include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/Refusals.h"
@@ -19,18 +18,9 @@ stvcc::Result<std::string, stvcc::ports::FileReadError> FilesystemFileReader::re
     if (m_ledger != nullptr) {
         m_ledger->reserve(text, ROLE_IMPORT);
     }
-    std::error_code error;
-    if (fs::is_directory(resolved, error)) {
-        return R::fail({"Cannot open file: " + text});
+    try {
+        return R::ok(::readFile(text));
+    } catch (const std::runtime_error& error) {
+        return R::fail({error.what()});
     }
-    std::ifstream file(resolved, std::ios::binary);
-    if (!file) {
-        return R::fail({"Cannot open file: " + text});
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad() || content.str().size() > MAX_INPUT_FILE_SIZE) {
-        return R::fail({"Cannot read file: " + text});
-    }
-    return R::ok(std::move(content).str());
 }

@@ -1,13 +1,12 @@
 #include "stvcc/cli/LocalConsts.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "stvcc/cli/ConfigResolver.h"
+#include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/Reporting.h"
 
@@ -23,19 +22,23 @@ bool warnIfUnusable(const std::string& path) {
     if (!std::filesystem::exists(path, error)) {
         return false;
     }
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (file) {
-        text << file.rdbuf();
-    }
-    if (!file || std::filesystem::is_directory(path, error)) {
+    std::string text;
+    try {
+        text = readFile(path);
+    } catch (const std::exception&) {
         std::cerr << "warning: the localConst.json this run found, " << path
                   << ", cannot be read; its local constants are ignored\n";
         return true;
     }
-    if (!nlohmann::json::accept(text.str())) {
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded()) {
         std::cerr << "warning: the localConst.json this run found, " << path
                   << ", is not valid JSON; its local constants are ignored\n";
+        return true;
+    }
+    if (!document.is_object() || !document.contains("localConst") || !document["localConst"].is_object()) {
+        std::cerr << "warning: the localConst.json this run found, " << path
+                  << ", has no \"localConst\" object; its local constants are ignored\n";
         return true;
     }
     return false;

@@ -80,6 +80,18 @@ bool refuseLogClash(const Options& options, const stvcc::PathLedger& ledger) {
     return true;
 }
 
+bool refuseArtifactClash(const Options& options, const stvcc::PathLedger& ledger) {
+    for (const PlannedArtifact& artifact : planArtifacts(options)) {
+        for (const std::string& role : ledger.rolesOf(artifact.path)) {
+            if (role != ROLE_OUTPUT) {
+                std::cerr << "Error: output " << artifact.path << " is " << role << "; it would be overwritten\n";
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool refuseOutputClash(const std::string& output, const stvcc::PathLedger& ledger) {
     for (const std::string& role : ledger.rolesOf(output)) {
         if (role != ROLE_CONVERSION_OUTPUT && role != ROLE_INPUT) {
