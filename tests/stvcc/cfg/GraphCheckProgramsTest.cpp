@@ -1,7 +1,8 @@
 // The three graph checks on programs as a user writes them: parsed by the real parser against
 // the built-in schema, run through the AST passes, lowered, then checked. Lowered programs always
-// form sound graphs and the built-in schema declares no limits the range check reads, so the
-// integrity and range findings are shown on hand-built graphs in GraphChecksTest.
+// form sound graphs and the built-in schema's only limits the range check reads are string
+// capacities, so the integrity findings and the other range findings are shown on hand-built
+// graphs in GraphChecksTest.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/CfgLowering.h"
@@ -81,6 +82,11 @@ TEST(GraphCheckPrograms, FindingsOfProgramTexts) {
         {"a goto loop with a way out is sound",
          "program \"p\"\nint a = 0\nchain c {\n  on device_start\n  top: a = a + 1\n  if a < 3 {\n    goto top\n  }\n}\n",
          {}},
+        {"a network name longer than the device holds",
+         "program \"p\"\nconst net = \"a-network-name-of-26-bytes\"\nconst pw = \"secret\"\nchain c {\n  on device_start\n"
+         "  set_wifi_network(ssid: net, auth: WPA_WPA2, password: pw, mode: CLIENT)\n}\n",
+         {"1003 step:5b22ed73 @6: Parameter 'ssid' in block 'set_wifi_network' node 'node_0_0_0': constant 'net' is 26 "
+          "bytes (UTF-8), the device buffer takes at most 19"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
