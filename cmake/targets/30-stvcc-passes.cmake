@@ -28,6 +28,7 @@ stv_test(stvcc_passes_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/UnusedDeclarationsPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/AstPassRunnerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TwcPipelineTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TwcPassTablesTest.cpp
   DEPS stvcc_passes
 )
 

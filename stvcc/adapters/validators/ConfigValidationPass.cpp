@@ -314,8 +314,11 @@ void ConfigValidationPass::checkIdentity(const ast::ConfigDecl& section) {
 
 void ConfigValidationPass::checkParam(const ast::ParamDecl& param) {
     const std::optional<Span>& span = param.span;
-    std::vector<std::string_view> texts = {param.label.value_or(""), param.hint.value_or(""),
-                                           param.unit.value_or("")};
+    // Views into the declaration itself: an absent text is empty, an absent group the program's name.
+    auto textOf = [](const std::optional<std::string>& text) {
+        return text ? std::string_view(*text) : std::string_view();
+    };
+    std::vector<std::string_view> texts = {textOf(param.label), textOf(param.hint), textOf(param.unit)};
     texts.push_back(param.group ? std::string_view(*param.group) : std::string_view(m_program->name));
     for (const ast::EnumOption& option : param.values) {
         texts.push_back(option.label);

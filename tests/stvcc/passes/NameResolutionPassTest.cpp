@@ -108,7 +108,7 @@ TEST(NameResolutionPass, ReportsReferencesToUndeclaredNames) {
 TEST(NameResolutionPass, ReportsDeclarationsBeyondTheSixteenBitIndexRange) {
     ast::Program p = program({});
     for (int i = 0; i < 65537; ++i) {
-        p.vars.push_back(var("v" + std::to_string(i)));
+        p.vars.push_back(var(std::string("v").append(std::to_string(i))));
     }
     p.vars.back().span = lineSpan(5);
     NameResolutionPass pass;

@@ -2,37 +2,13 @@
 // and run through the six passes.
 #include <gtest/gtest.h>
 
-#include "stvcc/adapters/SchemaLoader.h"
-#include "stvcc/embedded/DefaultLocalConst.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/passes/AstPassRunner.h"
-#include "stvcc/twc/TwcParser.h"
-#include "tests/stvcc/passes/PassFixtures.h"
+#include "tests/stvcc/passes/TwcFixtures.h"
 
 namespace stvcc::test {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-const schema::Schema& builtInSchema() {
-    static const schema::Schema schema = [] {
-        auto loaded = adapters::SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA));
-        if (!loaded.isOk()) {
-            throw std::runtime_error("the built-in schema does not load");
-        }
-        return loaded.value();
-    }();
-    return schema;
-}
-
-const schema::Schema& builtInSchemaWithCatalogue() {
-    static const schema::Schema schema = [] {
-        schema::Schema s = builtInSchema();
-        adapters::SchemaLoader().loadLocalConstsFromString(std::string(embedded::DEFAULT_LOCAL_CONST), s);
-        return s;
-    }();
-    return schema;
-}
 
 struct PipelineRun {
     passes::AstPassResult result;
@@ -40,14 +16,12 @@ struct PipelineRun {
 };
 
 PipelineRun runText(const std::string& text, const passes::AstPassOptions& options = {},
-            const schema::Schema& schema = builtInSchema()) {
-    twc::TwcParser parser;
-    auto parsed = parser.parse(text, schema, nullptr, "main.twc");
-    if (!parsed.isOk()) {
-        ADD_FAILURE() << "parse failed: " << describe(parsed.error()).front();
+                    const schema::Schema& schema = builtInSchema()) {
+    const std::optional<ast::Program> program = parseTwc(text, schema);
+    if (!program) {
         return {};
     }
-    PipelineRun run{passes::runAstPasses(parsed.value(), schema, options), {}};
+    PipelineRun run{passes::runAstPasses(*program, schema, options), {}};
     run.diagnostics = describe(run.result.diagnostics);
     return run;
 }
