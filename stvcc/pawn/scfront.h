@@ -323,6 +323,8 @@ int doexpr(int comma, int chkeffect, int allowarray, int mark_endexpr, int* tag,
 int expression(std::int64_t* val, int* tag, symbol_t** symptr, int chkfuncresult, value* lval);
 std::int64_t max_stacksize_recurse(symbol_t** sourcesym, symbol_t* sym, std::int64_t basesize, int* pubfuncparams,
                                    int* recursion);
+// Forgets the stack walk's per-function results (every pass starts afresh).
+void max_stacksize_reset();
 // Expressions, calls and declarations, shared with functions and statements.
 extern std::int64_t decl_heap;   // heap cells in use by the current expression
 extern int bitwise_opercount;
