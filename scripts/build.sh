@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 kind=${1:-plain}
 jobs=$(nproc)
 case "$kind" in
-  plain) cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
+  # -O1 keeps the optimiser's view of the code while compiling about twice as fast as -O2.
+  plain) cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" >/dev/null ;;
   asan)  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTV_SANITIZE=ON -DSTV_BUILD_ADDONS=OFF >/dev/null ;;
   bench) cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTV_BUILD_TESTS=OFF -DSTV_BUILD_BENCH=ON >/dev/null ;;
   fuzz)  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
