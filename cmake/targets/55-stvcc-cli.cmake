@@ -37,3 +37,11 @@ stv_executable(stvcc
   DEPS stvcc_driver
 )
 set_target_properties(stvcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# The executable run as a process over golden inputs and outputs (tests/e2e/stvcc).
+stv_test(stvcc_e2e_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/StvccCommandLineTest.cpp
+)
+if(TARGET stvcc_e2e_tests)
+  add_dependencies(stvcc_e2e_tests stvcc)
+endif()

@@ -6,6 +6,6 @@
 std::optional<ContainerProgram> readContainerInput(const stvcc::schema::Schema& /*schema*/,
                                                    const stvcc::ScriptKeySelection& /*key*/,
                                                    const std::string& /*path*/) {
-    std::cerr << "Error: .tws input is not supported yet; compile the program text (.twc) instead\n";
+    std::cerr << "Error: .tws input is not yet supported; compile the program text (.twc) instead\n";
     return std::nullopt;
 }

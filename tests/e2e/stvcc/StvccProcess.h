@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace stvcc::e2e {
+
+namespace fs = std::filesystem;
+
+// What one run of the real executable did.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct RunLimits {
+    // RLIMIT_FSIZE for the run: writes past it fail as on a full disk. Zero: no limit.
+    rlim_t maxFileBytes = 0;
+};
+
+inline std::string slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Runs `executable` with argv[0] "stvcc" and `args` in `workDir`, with standard input empty and no
+// script key in the environment. Standard output and error are collected through files in
+// `captureDir`, so the work directory holds only what the run itself writes.
+inline Outcome runProcess(const fs::path& executable, const std::vector<std::string>& args, const fs::path& workDir,
+                          const fs::path& captureDir, RunLimits limits = {}) {
+    const fs::path outPath = captureDir / "stdout";
+    const fs::path errPath = captureDir / "stderr";
+    std::vector<std::string> argvText{"stvcc"};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& text : argvText) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(workDir.c_str()) != 0) {
+            _exit(127);
+        }
+        unsetenv("STAVROLUX_SCRIPT_KEY_HEX");
+        if (limits.maxFileBytes != 0) {
+            // A write past the limit then fails with EFBIG instead of killing the process.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{limits.maxFileBytes, limits.maxFileBytes};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(executable.c_str(), argv.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        outcome.status = WEXITSTATUS(status);
+    }
+    outcome.out = slurp(outPath);
+    outcome.err = slurp(errPath);
+    return outcome;
+}
+
+}  // namespace stvcc::e2e
