@@ -45,3 +45,12 @@ stv_test(stvcc_e2e_tests
 if(TARGET stvcc_e2e_tests)
   add_dependencies(stvcc_e2e_tests stvcc)
 endif()
+
+stv_test(stvcc_cli_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/OptionsAndPlanTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/ReportingTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/PathsAndFilesTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/StepNormalizationTest.cpp
+  DEPS stvcc_driver
+)
