@@ -133,6 +133,15 @@ inline schema::Schema testSchema() {
         frame.tupleItems = {field("ref", {"global"}), intField(0, 63), intField(0, 63), enumField("Endian")};
         block("parse_can", {{"map", frame}});
     }
+    {
+        schema::ParamDef count = field("int");
+        count.max = 9;
+        schema::ParamDef limit = valueField({"int", "ref"});
+        limit.max = 9;
+        schema::ParamDef pairs = field("array");
+        pairs.tupleItems = {count, limit};
+        block("window", {{"pairs", pairs}});
+    }
     block("filter_pass", {}).opcodeDomain = "filter";
     block("return", {}).skipInBinary = true;
 

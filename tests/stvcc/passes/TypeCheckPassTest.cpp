@@ -124,6 +124,16 @@ TEST(TypeCheckPass, ChecksTupleGroups) {
     }
 }
 
+// Items that are not plain integer values are range-checked in the element's own words.
+TEST(TypeCheckPass, RangeChecksTupleItemsThatTakeMoreThanIntegers) {
+    using T = std::vector<ast::ScalarValue>;
+    EXPECT_EQ(check(declared({step("window", {{"pairs", T{12, 3, 1, 12, 4, global("i")}}}, 2)})),
+              (Lines{"error 1003 @2: Tuple element 'pairs[0]' in block 'window': inline integer is outside the schema "
+                     "range",
+                     "error 1003 @2: Tuple element 'pairs[3]' in block 'window': inline integer is outside the schema "
+                     "range"}));
+}
+
 TEST(InlineIntegerChecks, JsonValues) {
     const schema::ParamDef def = intField(0, 63);
     struct Case {
