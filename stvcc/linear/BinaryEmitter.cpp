@@ -9,7 +9,7 @@ constexpr std::uint64_t MAX_U16 = 0xFFFF;
 void writePadding(Bytes& out, std::size_t count) { out.insert(out.end(), count, 0); }
 
 Diagnostic limitError(const std::string& message) {
-    return Diagnostic(Severity::Error, 1110, message, DiagnosticCategory::Validation);
+    return Diagnostic(Severity::Error, IMAGE_LIMIT_ERROR, message, DiagnosticCategory::Validation);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "stvcc/linear/CellEncoding.h"
 
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -52,41 +53,58 @@ float readFloatPrefix(const std::string& text) {
 
 }  // namespace
 
-Result<std::int64_t, std::string> parseIntString(const std::string& text) {
-    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* begin = text.c_str() + (hex ? 2 : 0);
+std::optional<std::int64_t> readWholeDecimal(const std::string& text) {
+    // Leading blanks and a sign, as the C library's readers take them; nothing may follow the digits.
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    bool negative = false;
+    if (start < text.size() && (text[start] == '+' || text[start] == '-')) negative = text[start++] == '-';
+    const char* first = text.c_str() + start;
     const char* last = text.c_str() + text.size();
-    // from_chars takes no "+" and no leading blanks; strtoll would, and the device text never has them.
-    std::int64_t value = 0;
-    std::from_chars_result read{};
+    if (first == last || *first < '0' || *first > '9') return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto read = std::from_chars(first, last, magnitude, 10);
+    if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    if (magnitude > limit) return std::nullopt;
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+Result<std::int64_t, std::string> parseIntString(const std::string& text) {
+    using Out = Result<std::int64_t, std::string>;
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     if (hex) {
+        const char* begin = text.c_str() + 2;
+        const char* last = text.c_str() + text.size();
         std::uint64_t magnitude = 0;
-        read = std::from_chars(begin, last, magnitude, 16);
-        if (read.ec == std::errc() && magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return Result<std::int64_t, std::string>("'" + text + "' is out of range");
+        const auto read = std::from_chars(begin, last, magnitude, 16);
+        if (read.ec == std::errc::invalid_argument) return Out("'" + text + "' is not a number");
+        if (read.ec == std::errc::result_out_of_range ||
+            magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return Out("'" + text + "' is out of range");
         }
-        value = static_cast<std::int64_t>(magnitude);
-    } else {
-        read = std::from_chars(begin, last, value, 10);
+        if (read.ptr != last) return Out(std::string("Trailing characters after hex number"));
+        return Out::ok(static_cast<std::int64_t>(magnitude));
     }
-    if (read.ec == std::errc::invalid_argument) return Result<std::int64_t, std::string>("'" + text + "' is not a number");
-    if (read.ec == std::errc::result_out_of_range) return Result<std::int64_t, std::string>("'" + text + "' is out of range");
-    if (read.ptr != last) {
-        return Result<std::int64_t, std::string>(hex ? std::string("Trailing characters after hex number")
-                                                     : std::string("Trailing characters after number"));
-    }
-    return Result<std::int64_t, std::string>::ok(value);
+    if (auto value = readWholeDecimal(text)) return Out::ok(*value);
+    // Tell the three ways a decimal text can fail apart, for the message.
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    if (start < text.size() && (text[start] == '+' || text[start] == '-')) ++start;
+    std::size_t end = start;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == start) return Out("'" + text + "' is not a number");
+    if (end != text.size()) return Out(std::string("Trailing characters after number"));
+    return Out("'" + text + "' is out of range");
 }
 
 Result<Bytes, std::string> encodeVariableValue(const std::string& text, const std::string& typeText) {
     if (typeText == "int") {
-        std::int32_t value = 0;
-        const char* last = text.c_str() + text.size();
-        const auto read = std::from_chars(text.c_str(), last, value, 10);
-        if (read.ec != std::errc() || read.ptr != last) {
+        const auto value = readWholeDecimal(text);
+        if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
             return Result<Bytes, std::string>("integer value '" + text + "' is not a whole 32-bit number");
         }
-        return Result<Bytes, std::string>::ok(u32Bytes(static_cast<std::uint32_t>(value)));
+        return Result<Bytes, std::string>::ok(u32Bytes(static_cast<std::uint32_t>(static_cast<std::int32_t>(*value))));
     }
     if (typeText == "float") {
         return Result<Bytes, std::string>::ok(u32Bytes(std::bit_cast<std::uint32_t>(readFloatPrefix(text))));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,11 @@ VarType varTypeFromText(const std::string& typeText);
 // would put a different value on the device than the program holds.
 Result<Bytes, std::string> encodeVariableValue(const std::string& text, const std::string& typeText);
 
-// A whole integer text: "0x"/"0X" hexadecimal or decimal with an optional sign, within signed 64 bits.
+// A whole decimal integer text within signed 64 bits: leading blanks and one sign allowed, nothing
+// after the digits. None for anything else.
+std::optional<std::int64_t> readWholeDecimal(const std::string& text);
+
+// A whole integer text: "0x"/"0X" hexadecimal, or decimal as readWholeDecimal takes it.
 // Messages: "Trailing characters after hex number", "Trailing characters after number", and
 // "'<text>' is not a number" / "'<text>' is out of range".
 Result<std::int64_t, std::string> parseIntString(const std::string& text);

@@ -15,6 +15,10 @@ inline constexpr std::uint16_t GLOBAL_BASE = 0xC000;
 inline constexpr std::uint16_t LOCAL_CONST_BASE = 0x4000;
 inline constexpr std::size_t MAX_TABLE_CELLS = 0x4000;
 
+// Codes of the back end's own errors, clear of the graph and flow-analysis codes (1003 to 1101).
+inline constexpr std::int32_t LINEARIZER_ERROR = 1110;   // a value the device tables or words cannot hold
+inline constexpr std::int32_t IMAGE_LIMIT_ERROR = 1111;  // a count beyond its image field
+
 enum class VarType : std::uint16_t { Int = 0, Float = 1, String = 2, Script = 3 };
 
 // One cell of the constant or global table.

@@ -142,10 +142,8 @@ namespace {
 // The cell of a numeric literal key: integer keys hold an Int, every other key (six-digit float
 // texts, exponent forms included) a Float read back from the key.
 std::optional<Variable> literalCell(const std::string& key) {
-    std::int64_t integer = 0;
-    const char* last = key.c_str() + key.size();
-    const auto read = std::from_chars(key.c_str(), last, integer, 10);
-    if (read.ec == std::errc() && read.ptr == last) {
+    if (const auto read = readWholeDecimal(key)) {
+        const std::int64_t integer = *read;
         if (integer < std::numeric_limits<std::int32_t>::min() || integer > std::numeric_limits<std::int32_t>::max()) {
             return std::nullopt;
         }
@@ -229,7 +227,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph
 }
 
 void Linearizer::report(const std::string& message) {
-    Diagnostic diagnostic(Severity::Error, 1101, m_context.empty() ? message : m_context + ": " + message,
+    Diagnostic diagnostic(Severity::Error, LINEARIZER_ERROR, m_context.empty() ? message : m_context + ": " + message,
                           DiagnosticCategory::Validation);
     if (m_node) {
         if (!m_node->uiNodeId.empty()) diagnostic.nodeIds.push_back({m_node->uiNodeId, "step"});

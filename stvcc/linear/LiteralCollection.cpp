@@ -51,15 +51,13 @@ bool collectedByType(const schema::ParamDef& def) {
 std::optional<std::string> numericKey(const std::string& text) {
     if (text[0] == '+') return std::nullopt;
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // The key is the cell's 32 bits read as a signed number; wider text has no cell.
         auto value = parseIntString(text);
-        if (!value.isOk()) return std::nullopt;
-        return std::to_string(static_cast<std::int32_t>(value.value()));
+        if (!value.isOk() || value.value() > std::int64_t{UINT32_MAX}) return std::nullopt;
+        return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value.value())));
     }
     if (text.find('.') == std::string::npos) {
-        std::int64_t value = 0;
-        const char* last = text.c_str() + text.size();
-        const auto read = std::from_chars(text.c_str(), last, value, 10);
-        if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
+        if (!readWholeDecimal(text)) return std::nullopt;
         return text;
     }
     // strtof: leading number required; the rest of the text is ignored, as in the device tools.

@@ -241,11 +241,13 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
             report(number.error());
             return {0};
         }
-        if (number.value() < INT32_MIN || number.value() > INT32_MAX) {
+        // Hexadecimal text spells the cell's bits, so it may use all 32 of them.
+        const bool hex = value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+        if (number.value() < INT32_MIN || number.value() > (hex ? std::int64_t{UINT32_MAX} : std::int64_t{INT32_MAX})) {
             report("number " + value + " does not fit 32 bits");
             return {0};
         }
-        return {liftIntLiteral(static_cast<std::int32_t>(number.value()), program)};
+        return {liftIntLiteral(static_cast<std::int32_t>(static_cast<std::uint32_t>(number.value())), program)};
     }
     const char* begin = value.c_str();
     char* end = nullptr;

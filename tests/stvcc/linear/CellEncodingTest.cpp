@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ TEST(CellEncoding, EncodesEachTypeLittleEndian) {
         {"0", "int", {0, 0, 0, 0}},
         {"-2", "int", {0xFE, 0xFF, 0xFF, 0xFF}},
         {"305419896", "int", {0x78, 0x56, 0x34, 0x12}},
+        {" +7", "int", {7, 0, 0, 0}},  // leading blanks and a sign read as the C library reads them
+        {"-2147483648", "int", {0, 0, 0, 0x80}},
         {"1.5", "float", {0x00, 0x00, 0xC0, 0x3F}},
         {"abc", "float", {0, 0, 0, 0}},
         {"1e39", "float", {0, 0, 0, 0}},  // overflow to infinity reads as 0
@@ -40,7 +43,8 @@ TEST(CellEncoding, EncodesEachTypeLittleEndian) {
 }
 
 TEST(CellEncoding, RefusesIntegerTextThatDoesNotReadWhole) {
-    for (const std::string text : {"12abc", "abc", "3000000000", "", " 5", "1.5"}) {
+    // Writing the prefix, or 0, would put another value on the device than the program holds.
+    for (const std::string text : {"12abc", "abc", "3000000000", "-2147483649", "", "5 ", "1.5", "+", "0x10"}) {
         EXPECT_FALSE(encodeVariableValue(text, "int").isOk()) << "'" << text << "'";
     }
 }
@@ -58,6 +62,12 @@ TEST(CellEncoding, ParseIntStringReadsWholeText) {
         {"0x10", true, 16, ""},
         {"0X1f", true, 31, ""},
         {"007", true, 7, ""},
+        {"+5", true, 5, ""},
+        {" 12", true, 12, ""},
+        {"-9223372036854775808", true, INT64_MIN, ""},
+        {"9223372036854775808", false, 0, "'9223372036854775808' is out of range"},
+        {"0x8000000000000000", false, 0, "'0x8000000000000000' is out of range"},
+        {"0x-5", false, 0, "'0x-5' is not a number"},
         {"0x1G", false, 0, "Trailing characters after hex number"},
         {"12 ", false, 0, "Trailing characters after number"},
         {"abc", false, 0, "'abc' is not a number"},

@@ -81,6 +81,10 @@ TEST(ParameterWords, FieldTypesDecideTheWord) {
         {"init_can", "allow_send", "-1", {0xFFFF}, ""},
         {"init_can", "allow_send", "70000", {0}, "inline value 70000 does not fit 16 bits\n"},
         {"init_can", "allow_send", "12abc", {0}, "Trailing characters after number\n"},
+        {"init_can", "allow_send", "+5", {5}, ""},
+        {"delay", "duration", "0xFFFFFFFF", {0xC008}, ""},  // a new cell with all 32 bits set
+        {"delay", "duration", "0x100000000", {0}, "number 0x100000000 does not fit 32 bits\n"},
+        {"delay", "duration", "2147483648", {0}, "number 2147483648 does not fit 32 bits\n"},
         {"delay", "duration", "5", {0xC004}, ""},
         {"delay", "duration", "0x10", {0xC005}, ""},
         {"delay", "duration", "1.5", {0xC006}, ""},
