@@ -47,3 +47,9 @@ stv_library(stvcc_compile
     ${PROJECT_SOURCE_DIR}/stvcc/compile/CompileProgram.cpp
   PUBLIC_DEPS stvcc_linear stvcc_passes stvcc_twc stvcc_cfg
 )
+
+stv_test(stvcc_compile_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/CompileProgramTest.cpp
+  DEPS stvcc_compile
+)

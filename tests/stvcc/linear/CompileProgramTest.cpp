@@ -1,0 +1,376 @@
+// Program texts compiled in process to device images, and the images read back. Every block of
+// the built-in schema is written by at least one program here; its action decodes to the block's
+// opcode and to parameter words that name the program's own variables, constants and literals.
+#include <gtest/gtest.h>
+
+#include <iomanip>
+#include <set>
+#include <sstream>
+
+#include "ImageDecoder.h"
+#include "stvcc/adapters/SchemaLoader.h"
+#include "stvcc/adapters/VariableIndexingPass.h"
+#include "stvcc/compile/CompileProgram.h"
+#include "stvcc/embedded/DefaultLocalConst.h"
+#include "stvcc/embedded/DefaultSchema.h"
+
+namespace {
+
+using namespace stvcc;
+using namespace stvcc::linear::testing;
+using Lines = std::vector<std::string>;
+
+// The built-in schema with the built-in local-constant catalogue, as the driver loads it.
+const schema::Schema& driverSchema() {
+    static const schema::Schema schema = [] {
+        schema::Schema s = adapters::SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA)).value();
+        adapters::SchemaLoader().loadLocalConstsFromString(std::string(embedded::DEFAULT_LOCAL_CONST), s);
+        return s;
+    }();
+    return schema;
+}
+
+// Stands in for the script compiler: every script compiles to five recognisable bytes, and the
+// index map it was handed is kept.
+struct FakeScriptCompiler {
+    std::optional<adapters::VariableIndexMap> handedMap;
+
+    compile::CompileOptions options() {
+        compile::CompileOptions o;
+        o.fileName = "main.twc";
+        o.compileScripts = [this](const cfg::Graph& graph, const adapters::VariableIndexMap& map) {
+            handedMap = map;
+            linear::CompiledScripts out;
+            for (const auto& [name, script] : graph.scripts) out[name] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4};
+            return Result<linear::CompiledScripts, Diagnostics>::ok(std::move(out));
+        };
+        return o;
+    }
+};
+
+std::string hex(unsigned value, int width) {
+    std::ostringstream out;
+    out << "0x" << std::uppercase << std::hex << std::setw(width) << std::setfill('0') << value;
+    return out.str();
+}
+
+std::uint32_t hexId(const std::string& text) { return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16)); }
+
+// Device numbers back to the names of the index map ("$a", "@k", "#IN_0", and "<5>" for the cell
+// of a numeric literal); every other word in decimal.
+class Renderer {
+public:
+    Renderer(const adapters::VariableIndexMap& map, const schema::Schema& schema) : m_schema(schema) {
+        // Lower names first, so that of a name and its alias the first in map order shows.
+        for (const auto& [name, number] : map.globals) m_names.emplace(number, name);
+        for (const auto& [name, number] : map.consts) m_names.emplace(number, "@" + name);
+        for (const auto& [name, number] : map.localConsts) m_names.emplace(number, "#" + name);
+    }
+
+    std::string word(std::uint16_t w) const {
+        if (w < 0x4000) return std::to_string(w);
+        if (auto it = m_names.find(w); it != m_names.end()) {
+            const std::string& name = it->second;
+            const bool literalKey = std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == '-';
+            if (w < 0xC000) return name;
+            return literalKey ? "<" + name + ">" : "$" + name;
+        }
+        return "?" + hex(w, 4);
+    }
+
+    std::string words(const std::vector<std::uint16_t>& ws) const {
+        std::string out;
+        for (std::uint16_t w : ws) out += " " + word(w);
+        return out;
+    }
+
+    // Blocks of the filter domain share ids with ordinary blocks; the chain's trigger tells them apart.
+    std::string blockName(std::uint16_t opcode, bool filterChain) const {
+        for (const auto& [name, block] : m_schema.blocks) {
+            if ((hexId(block.id) & 0xFF) == opcode && (block.opcodeDomain == "filter") == filterChain) return name;
+        }
+        return hex(opcode, 2);
+    }
+
+    std::string triggerName(std::uint16_t id) const {
+        for (const auto& [name, trigger] : m_schema.triggers) {
+            if (hexId(trigger.id) == id) return name;
+        }
+        return hex(id, 2);
+    }
+
+    Lines chain(const DecodedChain& chain) const {
+        const std::string trigger = triggerName(chain.triggerId);
+        Lines out{"on " + trigger + words(chain.triggerParams)};
+        for (const DecodedAction& action : chain.actions) {
+            out.push_back(blockName(action.opcode, trigger == "get_parameter") + words(action.params) + " > " +
+                          std::to_string(action.thenNumber) + "," + std::to_string(action.elseNumber));
+        }
+        return out;
+    }
+
+private:
+    const schema::Schema& m_schema;
+    std::multimap<std::uint16_t, std::string> m_names;
+};
+
+struct Compiled {
+    compile::CompileResult result;
+    std::optional<adapters::VariableIndexMap> handedMap;
+    DecodedImage image;
+    Lines chains;  // every chain rendered, one line per trigger and per action
+};
+
+const char* const DECLARATIONS = R"(program "p"
+int a = 1
+int b = 2
+float f = 0.5
+string s = "txt"
+const k = 7
+const net = "net-name"
+const pw = "secret"
+script sc = "main() {}"
+)";
+
+Compiled compileAndRead(const std::string& body) {
+    Compiled out;
+    FakeScriptCompiler scripts;
+    out.result = compile::compileProgramText(DECLARATIONS + body, driverSchema(), scripts.options());
+    out.handedMap = scripts.handedMap;
+    if (!out.result.succeeded()) {
+        std::string messages;
+        for (const Diagnostic& d : out.result.allDiagnostics()) messages += "\n  " + d.message;
+        ADD_FAILURE() << compile::stepHeader(*out.result.failedStep) << messages;
+        return out;
+    }
+    auto decoded = decodeImage(out.result.image);
+    if (!decoded.isOk()) {
+        ADD_FAILURE() << "the image does not read back: " << decoded.error();
+        return out;
+    }
+    out.image = decoded.value();
+    const adapters::VariableIndexMap map = adapters::VariableIndexingPass().build(*out.result.graph, &driverSchema());
+    const Renderer renderer(map, driverSchema());
+    for (const DecodedChain& chain : out.image.chains) {
+        const Lines lines = renderer.chain(chain);
+        out.chains.insert(out.chains.end(), lines.begin(), lines.end());
+    }
+    return out;
+}
+
+TEST(CompileProgram, EveryBlockDecodesBackToItsOpcodeAndParameters) {
+    struct Case {
+        const char* block;
+        std::string chain;
+        Lines expected;
+    };
+    const std::vector<Case> cases = {
+        {"set", "chain c {\n on device_start\n a = 5\n}\n",
+         {"on device_start", "set $a <5> > 0,0"}},
+        {"math", "chain c {\n on device_start\n a = b * 3\n}\n",
+         {"on device_start", "math $b <3> 0 $a > 0,0"}},
+        {"if", "chain c {\n on device_start\n if a > 1 {\n  a = 2\n }\n b = 3\n}\n",
+         {"on device_start", "if $a <1> 0 > 2,3", "set $a <2> > 3,3", "set $b <3> > 0,0"}},
+        {"return", "chain c {\n on device_start\n if a > 1 {\n  finish\n }\n b = 3\n}\n",
+         {"on device_start", "if $a <1> 0 > 0,2", "set $b <3> > 0,0"}},
+        {"goto", "chain c {\n on device_start\n if a > 1 {\n  goto done\n }\n a = 2\n done: b = 3\n}\n",
+         {"on device_start", "if $a <1> 0 > 2,3", "set $b <3> > 0,0", "set $a <2> > 2,2"}},
+        {"delay", "chain c {\n on device_start\n delay(5s)\n}\n",
+         {"on device_start", "delay <5000> > 0,0"}},
+        {"save_point", "chain c {\n on device_start\n save_point\n}\n",
+         {"on device_start", "save_point > 0,0"}},
+        {"setOutput", "chain c {\n on device_start\n setOutput(output: 1, value: a)\n}\n",
+         {"on device_start", "setOutput <1> $a > 0,0"}},
+        {"diag", "chain c {\n on device_start\n diag(\"hello\", a, b)\n}\n",
+         {"on device_start", "diag @hello $a $b > 0,0"}},
+        {"send_answer", "chain c {\n on incoming_command(\"go\")\n send_answer(\"done\", a)\n}\n",
+         {"on incoming_command @go", "send_answer @done $a > 0,0"}},
+        {"script", "chain c {\n on device_start\n script(sc)\n}\n",
+         {"on device_start", "script @sc > 0,0"}},
+        {"wait_until", "chain c {\n on device_start\n wait_until a == 1, 10s {\n  b = 1\n }\n}\n",
+         {"on device_start", "wait_until $a <1> 4 <10000> > 2,0", "set $b <1> > 0,0"}},
+        {"write_tag", "chain c {\n on device_start\n write_tag(tag: USER_TAG3, value: a)\n}\n",
+         {"on device_start", "write_tag 101 $a > 0,0"}},
+        {"init_can", "chain c {\n on device_start\n init_can(500, 1, CAN1, 0)\n}\n",
+         {"on device_start", "init_can <500> 1 1 0 > 0,0"}},
+        {"send_can", "chain c {\n on device_start\n send_can(0x100, EXTENDED, 8, a, b, CAN0)\n}\n",
+         {"on device_start", "send_can <256> 1 <8> $a $b 0 > 0,0"}},
+        {"parse_can", "chain c {\n on device_start\n parse_can(a, b, [a, 0, 8, LITTLE, b, 8, 16, BIG])\n}\n",
+         {"on device_start", "parse_can $a $b $a 0 8 0 $b 8 16 1 > 0,0"}},
+        {"run_event",
+         "chain c {\n on device_start\n run_event(\"grp\", \"prj\", \"evt\", EXTERNAL, REQUEST_RESPONSE, 30s, a)\n}\n",
+         {"on device_start", "run_event @grp @prj @evt 0 1 <30000> $a > 0,0"}},
+        {"playAudioFile", "chain c {\n on device_start\n playAudioFile(file: net)\n}\n",
+         {"on device_start", "playAudioFile @net > 0,0"}},
+        {"setFlagOfInvalidCoordinates", "chain c {\n on device_start\n setFlagOfInvalidCoordinates(value: 1)\n}\n",
+         {"on device_start", "setFlagOfInvalidCoordinates <1> > 0,0"}},
+        {"makephoto", "chain c {\n on device_start\n makephoto(port: RS485)\n}\n",
+         {"on device_start", "makephoto 2 > 0,0"}},
+        {"gettemperature", "chain c {\n on device_start\n gettemperature(a, 2)\n}\n",
+         {"on device_start", "gettemperature $a <2> > 0,0"}},
+        {"disablepulsecounting", "chain c {\n on device_start\n disablepulsecounting(1, a)\n}\n",
+         {"on device_start", "disablepulsecounting <1> $a > 0,0"}},
+        {"setinputvalue", "chain c {\n on device_start\n setinputvalue(2, b)\n}\n",
+         {"on device_start", "setinputvalue <2> $b > 0,0"}},
+        {"setsim", "chain c {\n on device_start\n setsim(simCard: SIM1)\n}\n",
+         {"on device_start", "setsim 1 > 0,0"}},
+        {"setled", "chain c {\n on device_start\n setled(1, 0, a, 3, 100, 200, 0)\n}\n",
+         {"on device_start", "setled <1> <0> $a <3> <100> <200> <0> > 0,0"}},
+        {"regularledenable", "chain c {\n on device_start\n regularledenable(1)\n}\n",
+         {"on device_start", "regularledenable <1> > 0,0"}},
+        {"chargerenable", "chain c {\n on device_start\n chargerenable(a)\n}\n",
+         {"on device_start", "chargerenable $a > 0,0"}},
+        {"run_command", "chain c {\n on device_start\n run_command(\"reboot\", a)\n}\n",
+         {"on device_start", "run_command @reboot $a > 0,0"}},
+        {"sms", "chain c {\n on device_start\n sms(\"+100\", \"alarm\", a, b)\n}\n",
+         {"on device_start", "sms @+100 @alarm $a $b > 0,0"}},
+        {"enable_navigation", "chain c {\n on device_start\n enable_navigation(1)\n}\n",
+         {"on device_start", "enable_navigation <1> > 0,0"}},
+        {"enable_gsm", "chain c {\n on device_start\n enable_gsm(0)\n}\n",
+         {"on device_start", "enable_gsm <0> > 0,0"}},
+        {"enable_iridium", "chain c {\n on device_start\n enable_iridium(a)\n}\n",
+         {"on device_start", "enable_iridium $a > 0,0"}},
+        {"iridium_auto_start", "chain c {\n on device_start\n iridium_auto_start(1)\n}\n",
+         {"on device_start", "iridium_auto_start <1> > 0,0"}},
+        {"enable_sleep", "chain c {\n on device_start\n enable_sleep(0)\n}\n",
+         {"on device_start", "enable_sleep <0> > 0,0"}},
+        {"semaphore_take", "chain c {\n on device_start\n semaphore_take(3, 1000)\n}\n",
+         {"on device_start", "semaphore_take <3> <1000> > 0,0"}},
+        {"semaphore_give", "chain c {\n on device_start\n semaphore_give(3)\n}\n",
+         {"on device_start", "semaphore_give <3> > 0,0"}},
+        {"add_can_filter", "chain c {\n on device_start\n add_can_filter(0x100, 0x7FF, STANDARD, CAN1)\n}\n",
+         {"on device_start", "add_can_filter <256> <2047> 0 1 > 0,0"}},
+        {"enable_can_reception", "chain c {\n on device_start\n enable_can_reception(1, CAN2)\n}\n",
+         {"on device_start", "enable_can_reception <1> 2 > 0,0"}},
+        {"receive_can", "chain c {\n on device_start\n receive_can(a, b, f, a, CAN0)\n}\n",
+         {"on device_start", "receive_can $a $b $f $a 0 > 0,0"}},
+        {"copy_bytes_to_user_array", "chain c {\n on device_start\n copy_bytes_to_user_array(a, 4, b)\n}\n",
+         {"on device_start", "copy_bytes_to_user_array $a <4> $b > 0,0"}},
+        {"get_user_array_bytes", "chain c {\n on device_start\n get_user_array_bytes(a, 0, 4)\n}\n",
+         {"on device_start", "get_user_array_bytes $a <0> <4> > 0,0"}},
+        {"set_user_array_size", "chain c {\n on device_start\n set_user_array_size(64)\n}\n",
+         {"on device_start", "set_user_array_size <64> > 0,0"}},
+        {"set_gnss", "chain c {\n on device_start\n set_gnss(a, b, 1600000000, 120, 60, 90, 2)\n}\n",
+         {"on device_start", "set_gnss $a $b <1600000000> <120> <60> <90> <2> > 0,0"}},
+        {"enable_wifi_unit", "chain c {\n on device_start\n enable_wifi_unit(1)\n}\n",
+         {"on device_start", "enable_wifi_unit <1> > 0,0"}},
+        {"set_wifi_network", "chain c {\n on device_start\n set_wifi_network(net, WPA_WPA2, pw, CLIENT)\n}\n",
+         {"on device_start", "set_wifi_network @net 2 @pw 0 > 0,0"}},
+        {"archive_write_enable", "chain c {\n on device_start\n archive_write_enable(1)\n}\n",
+         {"on device_start", "archive_write_enable <1> > 0,0"}},
+        {"tar_filter",
+         "const interp = 1\nconst x0 = 0\nconst y0 = 10\nconst x1 = 100\nconst y1 = 50\n"
+         "chain c {\n on get_parameter(MODBUS_0, a)\n tar_filter(a, interp, [x0, y0, x1, y1], b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "tar_filter $a @interp @x0 @y0 @x1 @y1 $b > 0,0"}},
+        {"save_parameter", "chain c {\n on get_parameter(MODBUS_0, a)\n save_parameter(a, MODBUS_1)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "save_parameter $a #MODBUS_1 > 0,0"}},
+        {"moving_average_filter", "const n = 4\nchain c {\n on get_parameter(MODBUS_0, a)\n moving_average_filter(a, n, b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "moving_average_filter $a @n $b > 0,0"}},
+        {"high_pass_filter", "const cut = 5\nchain c {\n on get_parameter(MODBUS_0, a)\n high_pass_filter(a, cut, b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "high_pass_filter $a @cut $b > 0,0"}},
+        {"fuel_tar_filter",
+         "const interp = 1\nconst x0 = 0\nconst y0 = 10\n"
+         "chain c {\n on get_parameter(MODBUS_0, a)\n fuel_tar_filter(a, b, DIESEL_WINTER, 20, interp, [x0, y0], b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "fuel_tar_filter $a $b 830 <20> @interp @x0 @y0 $b > 0,0"}},
+        {"math_filter", "chain c {\n on get_parameter(MODBUS_0, a)\n math_filter(a, 10, MUL, b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "math_filter $a <10> 0 $b > 0,0"}},
+        {"integration_filter", "chain c {\n on get_parameter(MODBUS_0, a)\n integration_filter(a, 0, b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "integration_filter $a <0> $b > 0,0"}},
+        {"delta_filter", "chain c {\n on get_parameter(MODBUS_0, a)\n delta_filter(a, b, b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "delta_filter $a $b $b > 0,0"}},
+        {"counter_filter", "chain c {\n on get_parameter(MODBUS_0, a)\n counter_filter(a, 1, b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "counter_filter $a <1> $b > 0,0"}},
+        {"sampling_period_filter",
+         "const period = 60\nchain c {\n on get_parameter(MODBUS_0, a)\n sampling_period_filter(a, period, b)\n}\n",
+         {"on get_parameter #MODBUS_0 $a", "sampling_period_filter $a @period $b > 0,0"}},
+    };
+    std::set<std::string> covered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        EXPECT_EQ(compileAndRead(c.chain).chains, c.expected);
+        covered.insert(c.block);
+    }
+    std::set<std::string> all;
+    for (const auto& [name, block] : driverSchema().blocks) all.insert(name);
+    EXPECT_EQ(covered, all);
+}
+
+// The numbers script compilation is handed are the numbers the image writes, and the cells
+// behind them hold the program's values.
+TEST(CompileProgram, ScriptsAreHandedTheNumbersTheImageWrites) {
+    const Compiled out = compileAndRead(
+        "chain c {\n on device_start\n a = 5\n script(sc)\n diag(\"hello\", a, b)\n f = 2.5\n diag(s)\n}\n");
+    ASSERT_TRUE(out.handedMap.has_value());
+    const adapters::VariableIndexMap& map = *out.handedMap;
+    EXPECT_EQ(map, adapters::VariableIndexingPass().build(*out.result.graph, &driverSchema()));
+    ASSERT_EQ(out.image.chains.size(), 1u);
+    const auto& actions = out.image.chains[0].actions;
+    ASSERT_EQ(actions.size(), 5u);
+    using Words = std::vector<std::uint16_t>;
+    EXPECT_EQ(actions[0].params, (Words{map.globals.at("a"), map.globals.at("5")}));
+    EXPECT_EQ(actions[1].params, (Words{map.consts.at("sc")}));
+    EXPECT_EQ(actions[2].params, (Words{map.consts.at("hello"), map.globals.at("a"), map.globals.at("b")}));
+    EXPECT_EQ(actions[3].params, (Words{map.globals.at("f"), map.globals.at("2.5")}));
+    EXPECT_EQ(actions[4].params, (Words{map.globals.at("s")}));  // a string global named in a text field
+
+    auto global = [&](const std::string& key) { return out.image.globals.at(map.globals.at(key) - 0xC000); };
+    auto constant = [&](const std::string& name) { return out.image.consts.at(map.consts.at(name) - 0x8000); };
+    using Bytes = std::vector<std::uint8_t>;
+    // Type codes: 0 int, 3 float, 1 string, 2 script. A string global raises the protocol to 5.
+    EXPECT_EQ(out.image.protocolVersion, 5);
+    EXPECT_EQ(global("a").typeCode, 0);
+    EXPECT_EQ(global("a").bytes, (Bytes{1, 0, 0, 0}));
+    EXPECT_EQ(global("5").bytes, (Bytes{5, 0, 0, 0}));
+    EXPECT_EQ(global("f").typeCode, 3);
+    EXPECT_EQ(global("f").bytes, (Bytes{0x00, 0x00, 0x00, 0x3F}));  // 0.5f
+    EXPECT_EQ(global("2.5").bytes, (Bytes{0x00, 0x00, 0x20, 0x40}));
+    EXPECT_EQ(global("s").typeCode, 1);
+    EXPECT_EQ(global("s").bytes, (Bytes{'t', 'x', 't', 0}));
+    EXPECT_EQ(constant("sc").typeCode, 2);
+    EXPECT_EQ(constant("sc").bytes, (Bytes{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0, 0, 0}));
+    EXPECT_EQ(constant("hello").bytes, (Bytes{'h', 'e', 'l', 'l', 'o', 0, 0, 0}));
+    EXPECT_EQ(constant("ANY_TEXT").bytes, (Bytes{0, 0, 0, 0}));
+}
+
+TEST(CompileProgram, EachStepStopsTheRunWithItsOwnDiagnostics) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool withScriptCompiler;
+        compile::CompileStep step;
+        std::string message;
+    };
+    const std::string head = "program \"p\"\nint a = 1\n";
+    const std::vector<Case> cases = {
+        {"text that does not parse", head + "chain c {\n on device_start\n a = = 1\n}\n", true,
+         compile::CompileStep::Parse, "expected value (number, string, identifier, or enum)"},
+        {"an undeclared name", head + "chain c {\n on device_start\n a = nosuch\n}\n", true,
+         compile::CompileStep::ReferenceResolution, "Unknown reference 'nosuch'"},
+        {"a name declared twice", head + "int a = 2\nchain c {\n on device_start\n a = 3\n}\n", true,
+         compile::CompileStep::AstValidation, "Duplicate variable definition: a"},
+        {"a step nothing reaches", head + "chain c {\n on device_start\n finish\n a = 2\n}\n", true,
+         compile::CompileStep::CfgValidation, "is unreachable from entry node"},
+        {"scripts and no compiler for them",
+         head + "script sc = \"main() {}\"\nchain c {\n on device_start\n script(sc)\n}\n", false,
+         compile::CompileStep::ScriptCompilation, "the program has scripts, and no script compiler was given"},
+        {"a configuration section",
+         head + "config \"0b5e1b4c-7f6a-4c7e-9a51-3d7c2b1e0f11\" {\n  param int speed = 60 (id: 1, rom: 1, label: \"Speed\")\n}\n"
+                "chain c {\n on device_start\n a = speed\n}\n",
+         true, compile::CompileStep::Configuration, "needs the configuration generator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeScriptCompiler scripts;
+        compile::CompileOptions options = scripts.options();
+        if (!c.withScriptCompiler) options.compileScripts = nullptr;
+        const compile::CompileResult result = compile::compileProgramText(c.text, driverSchema(), options);
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_EQ(*result.failedStep, c.step);
+        EXPECT_TRUE(result.image.empty());
+        std::string messages;
+        for (const Diagnostic& d : result.steps.back().diagnostics) messages += d.message + "\n";
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    }
+}
+
+}  // namespace
