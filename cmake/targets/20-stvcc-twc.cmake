@@ -18,6 +18,7 @@ stv_library(stvcc_twc
     ${PROJECT_SOURCE_DIR}/stvcc/twc/NumberText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcLexer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/StringLiteral.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/PageDirectory.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParser.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserChains.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserConfig.cpp
@@ -46,5 +47,10 @@ stv_test(stvcc_twc_tests
 stv_test(stvcc_config_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/config/ConfigRulesTest.cpp
+  DEPS stvcc_twc
+)
+
+stv_bench(stvcc_twc_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/twc/TwcParserBench.cpp
   DEPS stvcc_twc
 )

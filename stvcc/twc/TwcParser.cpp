@@ -32,6 +32,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_pendingLabel.reset();
     m_declaredVars.clear();
     m_declaredConsts.clear();
+    m_pages.clear();
     m_depth = 0;
 
     prescanDeclaredNames();
@@ -54,6 +55,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_schema = nullptr;
     m_fileReader = nullptr;
     m_tokens.clear();
+    m_pages.clear();
     if (hasErrors(m_diagnostics)) {
         m_warnings.clear();
         return Result<ast::Program, std::vector<Diagnostic>>(std::move(m_diagnostics));

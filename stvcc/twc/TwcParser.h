@@ -11,6 +11,7 @@
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/ports/ITwcParser.h"
+#include "stvcc/twc/PageDirectory.h"
 #include "stvcc/twc/TwcToken.h"
 
 namespace stvcc::twc {
@@ -139,6 +140,8 @@ private:
     std::vector<std::string> m_regionStack;
     std::set<std::string> m_usedLabels;
     std::optional<std::string> m_pendingLabel;
+
+    PageDirectory m_pages;
 
     std::set<std::string> m_declaredVars;
     std::set<std::string> m_declaredConsts;

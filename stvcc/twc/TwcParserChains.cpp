@@ -2,21 +2,12 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "stvcc/ast/UniqueChainName.h"
 #include "stvcc/twc/StringLiteral.h"
 #include "stvcc/twc/TwcParser.h"
 
 namespace stvcc::twc {
 
 namespace {
-
-ast::Page& pageNamed(ast::Program& program, const std::string& name) {
-    for (auto& page : program.pages) {
-        if (page.name == name) return page;
-    }
-    program.pages.push_back(ast::Page{name, {}});
-    return program.pages.back();
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
@@ -55,7 +46,7 @@ void TwcParser::parsePage(ast::Program& program) {
         return;
     }
     const std::string pageName = decodeStringLiteral(advance().text);
-    pageNamed(program, pageName);
+    m_pages.page(program, pageName);
     expect(TokenKind::LBrace, "after page name");
     skipNewlines();
     while (!atBlockEnd()) {
@@ -151,9 +142,7 @@ void TwcParser::parseChain(ast::Program& program, const std::string& pageName, s
     expect(TokenKind::RBrace, "at end of chain block");
     skipNewlines();
 
-    ast::Page& page = pageNamed(program, pageName);
-    chain.name = ast::uniqueChainName(chain.name, page.chains);
-    page.chains.push_back(std::move(chain));
+    m_pages.addChain(program, pageName, std::move(chain));
 }
 
 void TwcParser::parseTrigger(ast::Chain& chain) {

@@ -5,7 +5,8 @@
 namespace stvcc::twc::testing {
 
 // A program text of `chains` chains using every kind of statement, for size and speed checks.
-inline std::string generatedProgram(int chains) {
+// Chains come in pages of `chainsPerPage`; with 0 they all stand at top level (one page).
+inline std::string generatedProgram(int chains, int chainsPerPage = 50) {
     std::string text = "program \"Generated fleet logic\"\n";
     for (int i = 0; i < 20; ++i) {
         const std::string n = std::to_string(i);
@@ -21,7 +22,8 @@ inline std::string generatedProgram(int chains) {
     for (int c = 0; c < chains; ++c) {
         const std::string n = std::to_string(c);
         const std::string v = "counter" + std::to_string(c % 20);
-        if (c % 50 == 0) text += "page \"Page " + n + "\" {\n";
+        const bool paged = chainsPerPage > 0;
+        if (paged && c % chainsPerPage == 0) text += "page \"Page " + n + "\" {\n";
         text += "@ui(id: \"chain" + n + "\", x: " + std::to_string(c * 10) + ", y: -20.5)\n";
         text += "chain worker" + n + " on incoming_command(\"CMD" + n + "\", " + v + ") {\n";
         text += "  " + v + " = " + v + " + 1\n";
@@ -32,7 +34,7 @@ inline std::string generatedProgram(int chains) {
         text += "  scope region {\n    wait_until " + v + " >= 5, 10s {\n      break region\n    }\n    save_point\n  }\n";
         text += "  @ui(id: \"s" + n + "\")\n  sms(\"+100\", \"value\", " + v + ")\n";
         text += "done:\n  finish\n}\n";
-        if (c % 50 == 49 || c + 1 == chains) text += "}\n";
+        if (paged && (c % chainsPerPage == chainsPerPage - 1 || c + 1 == chains)) text += "}\n";
     }
     return text;
 }

@@ -23,7 +23,7 @@ std::string dumpConfig(const ast::ConfigDecl& config) {
         if (p.min) out += " min=" + dumpValue(*p.min);
         if (p.max) out += " max=" + dumpValue(*p.max);
         if (p.step) out += " step=" + dumpValue(*p.step);
-        for (const auto& option : p.values) out += " " + std::to_string(option.value) + ":" + option.label;
+        for (const auto& option : p.values) out += ' ' + std::to_string(option.value) + ':' + option.label;
         for (const auto* text : {&p.label, &p.hint, &p.group, &p.unit, &p.widget}) {
             if (*text) out += " '" + **text + "'";
         }

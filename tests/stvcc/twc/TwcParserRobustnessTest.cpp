@@ -35,7 +35,7 @@ TEST(TwcParserRobustnessTest, DeepNestingIsRefusedWithADiagnostic) {
     EXPECT_EQ(nested.diagnostics, "664 statements are nested more than 200 levels deep @203:1");
 
     std::string labels;
-    for (int i = 0; i < depth; ++i) labels += "l" + std::to_string(i) + ": ";
+    for (int i = 0; i < depth; ++i) labels += 'l' + std::to_string(i) + ": ";
     const auto labelled = parseText("program \"p\"\nchain c {\n" + labels + "b = 1\n}\n");
     EXPECT_FALSE(labelled.ok);
     EXPECT_EQ(labelled.diagnostics.substr(0, 60), "664 statements are nested more than 200 levels deep @3:1091");
