@@ -1,0 +1,62 @@
+#pragma once
+// Pieces of the expression compiler used across its files (levels, primaries, calls,
+// user-defined operators). Everything else sees only the entry points in scfront.h.
+#include "stvcc/pawn/sc.h"
+
+using opfunc_t = void (*)(void);
+using arrayopfunc_t = void (*)(cell);
+using hierfunc_t = int (*)(value*);
+
+extern char lastsymbol[sNAMEMAX + 1];
+
+int hier13(value* lval);
+int hier2(value* lval);
+// Parses with `hier`, drops the staged code again when the result is a constant.
+int plnge1(hierfunc_t hier, value* lval);
+int plnge2(opfunc_t oper, arrayopfunc_t arrayoper, hierfunc_t hier, value* lval1, value* lval2);
+cell checkarrays(value* target, value* source);
+void checkfunction(const value* lval);
+void callfunction(symbol_t* sym, value* lval, int matchparanthesis);
+// The operator function that check_userop would call, or null.
+symbol_t* find_userop(opfunc_t oper, int tag1, int tag2, int numparam, bool* swapped);
+
+constexpr int kBoolTag = 1;
+
+inline bool isArrayIdent(int ident) {
+    return ident == K_ARRAY || ident == K_REFARRAY;
+}
+
+// An array value: a whole array, or a field slice of more than one cell of a last dimension.
+inline bool isArrayValue(const value* lval) {
+    if (isArrayIdent(lval->ident))
+        return true;
+    return (lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR) && lval->constval > 1 && lval->sym != nullptr &&
+           lval->sym->dim_level == 0;
+}
+
+inline const char* symname_or(const value* lval, const char* fallback) {
+    return lval->sym != nullptr ? lval->sym->name : fallback;
+}
+
+// The symbol of the last dimension of an array.
+symbol_t* lastdimension(symbol_t* sym);
+
+// Deeper nesting than this ends the compilation with a message instead of exhausting the
+// native stack: parentheses, unary operators, assignments and conditionals all recurse.
+constexpr int kMaxExprNesting = 600;
+extern int expr_nesting;
+
+struct NestingGuard {
+    NestingGuard() {
+        if (++expr_nesting > kMaxExprNesting) {
+            expr_nesting = 0;
+            error(102, "expression nesting stack");
+        }
+    }
+    ~NestingGuard() {
+        if (expr_nesting > 0)
+            --expr_nesting;
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+};
