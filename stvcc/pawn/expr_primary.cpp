@@ -684,7 +684,7 @@ int postfix(value* lval, int lvalue, const PrimaryInfo& info) {
         char fieldname[sNAMEMAX + 1] = "";
         if (tok == TK_FIELD)
             std::snprintf(fieldname, sizeof fieldname, "%s", str);
-        doindex(tok == TK_FIELD ? '[' : tok, tok == TK_FIELD ? fieldname : nullptr, lval);
+        doindex(tok, tok == TK_FIELD ? fieldname : nullptr, lval);
         lvalue = lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR;
     }
 }

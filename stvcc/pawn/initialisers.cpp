@@ -137,6 +137,10 @@ cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names,
         do {
             if (lexpeek() == open)
                 break;   // a trailing comma
+            if (names == nullptr && litidx + packer.bytes > start && matchtoken(TK_ELLIPSIS)) {
+                ellipsis = true;
+                break;
+            }
             if (names != nullptr) {
                 if (field == nullptr || field->next == nullptr) {
                     if (!toomanyfields)
