@@ -1,19 +1,29 @@
 // Stack-usage estimate: the largest sum of stack needs along a chain of callers.
+//
+// The walk over the referrer graph is memoised per function: without it, every
+// caller path is enumerated again, which is exponential on diamond-shaped call
+// graphs. A function's figure does not depend on the path that reached it unless
+// the graph has a cycle, and then the estimate is reported as unknown anyway.
+#include <unordered_map>
+#include <unordered_set>
+
 #include "stvcc/pawn/sc.h"
 
-std::int64_t max_stacksize_recurse(symbol_t** sourcesym, symbol_t* sym, std::int64_t basesize, int* pubfuncparams,
-                                   int* recursion) {
-    std::int64_t largest = sym->info;
+namespace {
+
+std::unordered_map<const symbol_t*, std::int64_t> g_walked;   // function -> own size plus largest caller chain
+std::unordered_set<const symbol_t*> g_onpath;
+
+std::int64_t walk(symbol_t* sym, int* pubfuncparams, int* recursion) {
+    if (auto done = g_walked.find(sym); done != g_walked.end()) return done->second;
+    g_onpath.insert(sym);
+    std::int64_t largest = 0;
     for (int i = 0; i < sym->referrer_count; ++i) {
         symbol_t* ref = sym->referrers[i];
         if (ref == nullptr) continue;
-        bool inPath = false;
-        int depth = 0;
-        for (; sourcesym[depth] != nullptr; ++depth)
-            if (sourcesym[depth] == ref) inPath = true;
-        if (inPath) {
+        if (g_onpath.count(ref) != 0) {
             if ((sc_debug & 2) != 0 || verbosity > 1) {
-                char name[64];
+                char name[2 * sNAMEMAX + 16];
                 errorset(5, sym->file);
                 errorset(4, sym->line);
                 error(237, funcdisplayname(name, sym->name));
@@ -21,16 +31,10 @@ std::int64_t max_stacksize_recurse(symbol_t** sourcesym, symbol_t* sym, std::int
             *recursion = 1;
             break;
         }
-        // The path holds each function once: the caller may have placed this one already.
-        bool appended = depth == 0 || sourcesym[depth - 1] != sym;
-        if (appended) {
-            sourcesym[depth] = sym;
-            sourcesym[depth + 1] = nullptr;
-        }
-        std::int64_t result = max_stacksize_recurse(sourcesym, ref, sym->info, pubfuncparams, recursion);
-        if (appended) sourcesym[depth] = nullptr;
+        std::int64_t result = walk(ref, pubfuncparams, recursion);
         if (result > largest) largest = result;
     }
+    g_onpath.erase(sym);
     if ((sym->usage & U_PUBLIC) != 0) {
         int count = 0;
         for (const arginfo_t* arg = symbol_args(sym); arg != nullptr && arg->kind != 0; ++arg) ++count;
@@ -38,5 +42,25 @@ std::int64_t max_stacksize_recurse(symbol_t** sourcesym, symbol_t* sym, std::int
     }
     errorset(3, 0);
     errorset(0, 0);
-    return largest + basesize;
+    std::int64_t total = sym->info + largest;
+    g_walked.emplace(sym, total);
+    return total;
+}
+
+}  // namespace
+
+void max_stacksize_reset() {
+    g_walked.clear();
+    g_onpath.clear();
+}
+
+std::int64_t max_stacksize_recurse(symbol_t** sourcesym, symbol_t* sym, std::int64_t basesize, int* pubfuncparams,
+                                   int* recursion) {
+    // Functions already on the caller's path count as recursion when met again.
+    for (int i = 0; sourcesym != nullptr && sourcesym[i] != nullptr; ++i)
+        if (sourcesym[i] != sym) g_onpath.insert(sourcesym[i]);
+    std::int64_t result = walk(sym, pubfuncparams, recursion) + basesize;
+    for (int i = 0; sourcesym != nullptr && sourcesym[i] != nullptr; ++i)
+        if (sourcesym[i] != sym) g_onpath.erase(sourcesym[i]);
+    return result;
 }

@@ -43,6 +43,7 @@ int getclassspec(int initialtok, int* fpublic, int* fstatic, int* fstock, int* f
 }
 
 void parse() {
+    max_stacksize_reset();
     while (freading) {
         cell val;
         char* str;
@@ -97,4 +98,5 @@ void parse() {
             }
         }
     }
+    sc_attachdocumentation(nullptr, 0);
 }
