@@ -89,6 +89,25 @@ TEST(TwcConfigSectionTest, RowsAttributesAndErrors) {
          "642 expected '=' and a default after parameter 'x' @4:13"},
         {"integer out of range", "param int x = 4294967296 (id: 1, rom: 1)", "",
          "642 integer literal '4294967296' is out of range for default of int parameter 'x' @4:15"},
+        {"attributes without parentheses", "param int x = 1 id: 1", "", "642 expected '(' with id and rom @4:17"},
+        {"reserve without rom", "reserve 3", "", "642 expected 'rom' after 'reserve' @4:9"},
+        {"min that is no number", "param int x = 1 (id: 1, rom: 1, min: \"a\")", "",
+         "642 expected a number for min @4:38 | 620 expected ')' after attributes, got 'STRING' @4:38 | "
+         "629 expected newline after config row @4:38"},
+        {"string default that is no string", "param string s = 5 (id: 1, rom: 1, size: 4)", id,
+         "642 expected a quoted string for default of string parameter 's' @4:18"},
+        {"attribute name that is no name", "param int x = 1 (5: 1)", "", "642 expected attribute name @4:18"},
+        {"no id", "param int x = 1 (rom: 1)", "", "642 missing attribute 'id' @4:17"},
+        {"attribute without colon", "param int x = 1 (id 1, rom: 1)", "",
+         "620 expected ':' after attribute 'id', got 'NUMBER' @4:21"},
+        {"reserve without bracket", "reserve rom 1, 2]", "", "620 expected '[' after 'reserve rom', got 'NUMBER' @4:13"},
+        {"reserve without comma", "reserve rom [1 2]", "",
+         "620 expected ']' after reserved ROM keys, got 'NUMBER' @4:16 | 629 expected newline after config row @4:16"},
+        {"enum values without brackets", "param enum m = 0 (id: 1, rom: 1, values: 0: \"a\")", "",
+         "620 expected '[' before enum values, got 'NUMBER' @4:42 | "
+         "620 expected ']' after enum values, got ')' @4:48"},
+        {"enum value without colon", "param enum m = 0 (id: 1, rom: 1, values: [0 \"a\"])", "",
+         "620 expected ':' after enum value, got 'STRING' @4:45"},
         {"malformed default", "param int x = 0x (id: 1, rom: 1)", "",
          "608 malformed number '0x': digits must follow the prefix @4:15"},
     };
@@ -106,6 +125,8 @@ TEST(TwcConfigSectionTest, RowsAttributesAndErrors) {
 TEST(TwcConfigSectionTest, ScriptIdsAndSecondSections) {
     EXPECT_EQ(parseText("program \"p\"\nconfig \"00000000000000000000000000000000\" {\n}\n").diagnostics,
               "642 scriptId must not be the zero UUID @2:8");
+    EXPECT_EQ(parseText("program \"p\"\nconfig \"" + std::string(kId) + "\" {\nparam int a = 1 (id: 1, rom: 1)\n").diagnostics,
+              "620 expected '}' to close config, got 'EOF' @4:1");
     EXPECT_EQ(parseText("program \"p\"\nconfig \"xyz\" {\n}\n").diagnostics,
               "642 scriptId 'xyz' is not a UUID (8-4-4-4-12 or 32 hex digits) @2:8");
 

@@ -286,6 +286,35 @@ TEST(TwcParserTest, Statements) {
     runChainCases(cases);
 }
 
+// Every "expected X <context>" report names the kind it wanted, the context and the kind it found,
+// and reading goes on as if the token had been there.
+TEST(TwcParserTest, MissingTokensAndTheirContexts) {
+    const std::vector<ParseCase> cases = {
+        {"@name without a string", "program \"p\"\n@name(5)\nint a = 1", "",
+         "622 expected original declaration name in @name @2:7"},
+        {"const without equals", "program \"p\"\nconst k 5", "", "624 expected '=' after const name 'k' @2:9"},
+        {"script without equals", "program \"p\"\nscript s \"x\"", "", "624 expected '=' after script name @2:10"},
+        {"page block on the next line", "program \"p\"\npage \"P\"\nchain a {\n}\n", "",
+         "620 expected '{' after page name, got 'NL' @3:1 | 620 expected '}' at end of page block, got 'EOF' @5:1"},
+        {"chain body on the next line", "program \"p\"\nchain a\n}\n", "",
+         "620 expected '{' after chain name, got 'NL' @3:1"},
+        {"unclosed blocks", "program \"p\"\nchain c {\nif a > 1 {\nb = 1\n", "",
+         "620 expected '}' after block body, got 'EOF' @5:1 | 620 expected '}' at end of chain block, got 'EOF' @5:1"},
+        {"trigger argument without colon", "program \"p\"\nchain a on whatever(k 1) {\n}", "",
+         "620 expected ':' after trigger parameter name, got 'NUMBER' @2:23"},
+        {"generic argument without colon", chainSource("setOutput(output 1)"), "",
+         "620 expected ':' after parameter name 'output', got 'NUMBER' @3:18"},
+        {"tuple without comma", chainSource("parse_can(1, [1 2])"), "",
+         "620 expected ']' after tuple array, got 'NUMBER' @3:17 | "
+         "620 expected ')' after call arguments, got 'NUMBER' @3:17 | "
+         "628 unexpected token 'NUMBER' in statement position @3:17"},
+        // The open parenthesis keeps every later line break from ending a statement.
+        {"endless loop without closing parenthesis", chainSource("while (true {\n}"), "",
+         "620 expected ')' after 'true', got '{' @3:13"},
+    };
+    runChainCases(cases);
+}
+
 TEST(TwcParserTest, StepSpans) {
     const auto outcome = parseText(chainSource("  count = 1\nif a > 1 {\ngoto out\n}\nout: b = 2\ngoto out"));
     ASSERT_TRUE(outcome.ok) << outcome.diagnostics;
