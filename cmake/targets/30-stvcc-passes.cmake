@@ -36,3 +36,8 @@ stv_bench(stvcc_passes_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/passes/AstPassesBench.cpp
   DEPS stvcc_passes
 )
+
+stv_fuzzer(stvcc_passes_fuzz
+  SOURCES ${PROJECT_SOURCE_DIR}/fuzz/passes/AstPassesFuzz.cpp
+  DEPS stvcc_passes
+)

@@ -235,6 +235,14 @@ Diagnostics ConfigValidationPass::validate(const ast::Program& program, const sc
     }
     m_program = &program;
     m_schema = &schema;
+    m_globalNames.clear();
+    m_lastConstByName.clear();
+    for (const ast::VarDecl& var : program.vars) {
+        m_globalNames.insert(var.name);
+    }
+    for (const ast::ConstDecl& constant : program.consts) {
+        m_lastConstByName[constant.name] = &constant;
+    }
     const ast::ConfigDecl& section = *program.config;
     checkIdentity(section);
     for (const ast::ParamDecl& param : section.params) {
@@ -439,15 +447,12 @@ void ConfigValidationPass::checkCatchAll(const ast::Trigger& trigger) {
         reportCatchAll("a command that is not text", trigger);
         return;
     }
-    const auto& vars = m_program->vars;
-    if (std::any_of(vars.begin(), vars.end(), [&](const ast::VarDecl& var) { return var.name == *text; })) {
+    if (m_globalNames.contains(*text)) {
         reportCatchAll("a command held in a variable", trigger);
         return;
     }
-    const auto& consts = m_program->consts;
     const auto& mandatory = m_schema->twsCompat.mandatoryConsts;
-    if (std::any_of(consts.begin(), consts.end(), [&](const ast::ConstDecl& c) { return c.name == *text; }) ||
-        std::find(mandatory.begin(), mandatory.end(), *text) != mandatory.end()) {
+    if (m_lastConstByName.contains(*text) || std::find(mandatory.begin(), mandatory.end(), *text) != mandatory.end()) {
         checkCatchAllConstant(*text, trigger);
         return;
     }
@@ -460,17 +465,12 @@ void ConfigValidationPass::checkCatchAllConstant(const std::string& constName, c
         reportCatchAll("every command", trigger);
         return;
     }
-    const ast::ConstDecl* last = nullptr;
-    for (const ast::ConstDecl& constant : m_program->consts) {
-        if (constant.name == constName) {
-            last = &constant;
-        }
-    }
-    if (!last) {
+    auto last = m_lastConstByName.find(constName);
+    if (last == m_lastConstByName.end()) {
         reportCatchAll("a command it cannot read", trigger);
         return;
     }
-    const auto* text = std::get_if<std::string>(&last->value);
+    const auto* text = std::get_if<std::string>(&last->second->value);
     checkCatchAllCommand(text ? *text : std::string(), trigger);
 }
 

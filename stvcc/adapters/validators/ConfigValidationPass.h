@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,9 @@ private:
     Diagnostics m_diagnostics;
     const ast::Program* m_program = nullptr;
     const schema::Schema* m_schema = nullptr;
+    // Looked up once per catch-all chain, so indexed rather than scanned.
+    std::set<std::string, std::less<>> m_globalNames;
+    std::map<std::string, const ast::ConstDecl*, std::less<>> m_lastConstByName;
 };
 
 }  // namespace stvcc::adapters::validators

@@ -1,0 +1,46 @@
+// Fuzzes the six AST passes and the pruning with every program text the parser accepts.
+// Build: scripts/build.sh fuzz && cmake --build build/fuzz --target stvcc_passes_fuzz
+//        build/fuzz/stvcc_passes_fuzz
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "stvcc/adapters/SchemaLoader.h"
+#include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
+#include "stvcc/embedded/DefaultLocalConst.h"
+#include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/passes/AstPassRunner.h"
+#include "stvcc/twc/TwcParser.h"
+
+namespace {
+
+const stvcc::schema::Schema& schemaWithCatalogue() {
+    static const stvcc::schema::Schema schema = [] {
+        stvcc::adapters::SchemaLoader loader;
+        auto loaded = loader.load(std::string(stvcc::embedded::DEFAULT_SCHEMA));
+        if (!loaded.isOk()) {
+            std::abort();
+        }
+        stvcc::schema::Schema s = loaded.value();
+        loader.loadLocalConstsFromString(std::string(stvcc::embedded::DEFAULT_LOCAL_CONST), s);
+        return s;
+    }();
+    return schema;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const stvcc::schema::Schema& schema = schemaWithCatalogue();
+    auto parsed = stvcc::twc::TwcParser().parse(text, schema, nullptr, "fuzz.twc");
+    if (!parsed.isOk()) {
+        return 0;
+    }
+    stvcc::passes::AstPassResult result =
+        stvcc::passes::runAstPasses(parsed.value(), schema, {stvcc::passes::PassRunMode::Server, true});
+    // No include directories: includes given with a full path are still followed, as in a compile.
+    stvcc::adapters::transformers::UnusedDeclarationsPass().prune(result.program, schema, {}, {});
+    return 0;
+}
