@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "stvcc/pawn/inputpaths.h"
 #include "stvcc/pawn/sc.h"
 
 void* inpf;
@@ -48,28 +48,6 @@ cell ptrcell(const void* p) {
 template <typename T>
 T* cellptr(cell c) {
     return c == -1 ? nullptr : reinterpret_cast<T*>(static_cast<std::intptr_t>(c));
-}
-
-bool splitPath(const char* path, std::vector<std::string>& parts) {
-    std::string component;
-    const char* p = path;
-    for (;;) {
-        if (*p == '/' || *p == '\0') {
-            if (component == "..") {
-                if (parts.empty()) return false;
-                parts.pop_back();
-            } else if (!component.empty() && component != ".") {
-                parts.push_back(component);
-                if (parts.size() > 64) return false;
-            }
-            component.clear();
-            if (*p == '\0') break;
-        } else {
-            component.push_back(*p);
-        }
-        ++p;
-    }
-    return true;
 }
 
 // The once-guard name of an include: "_inc_" and the last name component.
@@ -204,14 +182,36 @@ int plungefile(char* name, int try_currentpath, int try_includepaths) {
     return plungefile_ex(name, try_currentpath, try_includepaths, nullptr, 0);
 }
 
+bool path_key(const char* path, std::string& key) {
+    key.clear();
+    if (path[0] == '/') key.push_back('/');
+    const std::size_t root = key.size();
+    std::size_t starts[65];
+    int count = 0;
+    const char* p = path;
+    while (*p != '\0') {
+        const char* end = p;
+        while (*end != '\0' && *end != '/') ++end;
+        std::size_t len = static_cast<std::size_t>(end - p);
+        if (len == 2 && p[0] == '.' && p[1] == '.') {
+            if (count == 0) return false;
+            key.resize(starts[--count]);
+        } else if (len > 0 && !(len == 1 && p[0] == '.')) {
+            if (count == 64) return false;
+            starts[count++] = key.size();
+            if (key.size() > root) key.push_back('/');
+            key.append(p, len);
+        }
+        p = *end == '/' ? end + 1 : end;
+    }
+    return true;
+}
+
 int samepath(const char* path1, const char* path2) {
     if ((path1[0] == '/') != (path2[0] == '/')) return 1;
-    std::vector<std::string> a, b;
-    if (!splitPath(path1, a) || !splitPath(path2, b)) return 1;
-    if (a.size() != b.size()) return 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return 0;
-    return 1;
+    std::string a, b;
+    if (!path_key(path1, a) || !path_key(path2, b)) return 1;
+    return a == b ? 1 : 0;
 }
 
 bool leave_sourcefile() {
@@ -281,19 +281,7 @@ int doinclude(const unsigned char* line, int silent) {
         return 4;
     }
     if (plungefile_ex(name, !angled, 1, resolved, sizeof resolved)) {
-        std::vector<std::string> unused;
-        bool resolvedNormal = splitPath(resolved, unused);
-        for (int index = 0;; ++index) {
-            const char* opened = get_inputfile(index);
-            if (opened == nullptr) break;
-            if ((opened[0] == '/') != (resolved[0] == '/')) continue;
-            std::vector<std::string> parts;
-            if (!resolvedNormal || !splitPath(opened, parts)) continue;
-            if (samepath(opened, resolved)) {
-                error(240, opened, name);
-                break;
-            }
-        }
+        if (const char* opened = find_inputfile_samepath(resolved)) error(240, opened, name);
     }
     if (plungefile(name, !angled, 1)) {
         add_constant(symname, 1, S_GLOBAL, 0);

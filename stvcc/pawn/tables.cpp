@@ -1,10 +1,13 @@
 // Auxiliary tables of the core: file names, include paths, undefined names, documentation,
 // the automatic expression list, debug strings, aliases, macros, heap releases, literal arrays.
+#include "stvcc/pawn/inputpaths.h"
 #include "stvcc/pawn/sc.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 stringlist_t sourcefiles = {};
 stringlist_t inputfiles = {};
@@ -42,14 +45,40 @@ stringlist_t* new_entry(const char* text) {
     return entry;
 }
 
+// The tails of the lists appended to: files and debug strings grow by one entry per
+// include, and a deep include chain must not walk them every time. Whatever unlinks
+// entries forgets the list's tail.
+struct known_tail {
+    const stringlist_t* root;
+    stringlist_t* tail;
+};
+known_tail known_tails[8] = {};
+
+known_tail* tail_slot(const stringlist_t* root) {
+    for (auto& slot : known_tails)
+        if (slot.root == root)
+            return &slot;
+    return nullptr;
+}
+
+void forget_tail(const stringlist_t* root) {
+    if (known_tail* slot = tail_slot(root))
+        *slot = {};
+}
+
 stringlist_t* append_string(stringlist_t* root, const char* text) {
     stringlist_t* entry = new_entry(text);
     if (entry == nullptr)
         return nullptr;
-    stringlist_t* tail = root;
+    known_tail* slot = tail_slot(root);
+    stringlist_t* tail = slot != nullptr ? slot->tail : root;
     while (tail->next != nullptr)
         tail = tail->next;
     tail->next = entry;
+    if (slot == nullptr)
+        slot = tail_slot(nullptr);
+    if (slot != nullptr)
+        *slot = {root, entry};
     return entry;
 }
 
@@ -107,6 +136,7 @@ void recompute_substindex(int slot) {
 }  // namespace
 
 void delete_stringtable(stringlist_t* root) {
+    forget_tail(root);
     stringlist_t* entry = root->next;
     while (entry != nullptr) {
         stringlist_t* next = entry->next;
@@ -121,9 +151,32 @@ stringlist_t* insert_sourcefile(const char* name) { return append_string(&source
 const char* get_sourcefile(int index) { return get_string(&sourcefiles, index); }
 void delete_sourcefiletable(void) { delete_stringtable(&sourcefiles); }
 
-stringlist_t* insert_inputfile(const char* name) { return append_string(&inputfiles, name); }
+namespace {
+
+// Normalised path of the input files -> the first file opened under it, so that an
+// include is matched against every file of a deep include chain at once.
+std::unordered_map<std::string, const char*> inputfile_keys;
+
+}  // namespace
+
+stringlist_t* insert_inputfile(const char* name) {
+    stringlist_t* entry = append_string(&inputfiles, name);
+    std::string key;
+    if (entry != nullptr && path_key(entry->line, key)) inputfile_keys.emplace(std::move(key), entry->line);
+    return entry;
+}
 const char* get_inputfile(int index) { return get_string(&inputfiles, index); }
-void delete_inputfiletable(void) { delete_stringtable(&inputfiles); }
+void delete_inputfiletable(void) {
+    inputfile_keys.clear();
+    delete_stringtable(&inputfiles);
+}
+
+const char* find_inputfile_samepath(const char* path) {
+    std::string key;
+    if (!path_key(path, key)) return nullptr;
+    auto found = inputfile_keys.find(key);
+    return found == inputfile_keys.end() ? nullptr : found->second;
+}
 
 int find_inputfile(const char* name) {
     int index = 0;
@@ -175,6 +228,7 @@ void delete_docstring(int index) {
     stringlist_t* entry = prev->next;
     if (entry == nullptr)
         return;
+    forget_tail(&docstrings);
     prev->next = entry->next;
     std::free(entry->line);
     delete entry;

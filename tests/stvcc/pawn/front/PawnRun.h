@@ -2,6 +2,8 @@
 // copy out image, log and messages. Scripts live in a private temporary folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,6 +57,11 @@ inline RunResult runCompiler(const std::vector<std::string>& args) {
     result.image = stvcc::pawn::getBytecode();
     result.log = stvcc::pawn::getLog();
     result.errors = stvcc::pawn::getErrors();
+    // Every image must hold exactly the code the emitters counted: a peephole rule
+    // that misstates the cells it saves shows up here.
+    if (result.code == 0 && !result.image.empty()) {
+        EXPECT_EQ(asm_measured_codesize, code_idx) << "code generator count and assembled code differ";
+    }
     return result;
 }
 

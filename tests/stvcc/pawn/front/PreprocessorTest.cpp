@@ -2,7 +2,9 @@
 // scripts compiled end to end. A row names the result code and the message text
 // that must (or must not) appear.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,7 +135,27 @@ TEST(PawnPreprocessor, Includes) {
          {{"a/one.inc", "#include \"two\"\n"}, {"a/two.inc", lib}}},
         {"unbalanced if in include is not reported", "#include \"lib\"\n" + kMain, 0, "", "error",
          {{"lib.inc", "#if 1\n"}}},
+        {"same file under another guard", "#include \"lib\"\n#include \"lib.inc\"\n" + kMain, 0,
+         "warning 240: ", "", {{"lib.inc", "#pragma unused\n"}}},
+        {"same file by a path through other folders", "#include \"lib\"\n#include \"sub/./../lib.inc\"\n" + kMain, 0,
+         "warning 240: ", "", {{"lib.inc", "#pragma unused\n"}, {"sub/x", ""}}},
     });
+}
+
+// A chain of ten thousand files, each including the next, is read to its end
+// without the include bookkeeping growing quadratically.
+TEST(PawnPreprocessor, DeepIncludeChain) {
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    const int depth = static_cast<int>(std::min<rlim_t>(10000, files.rlim_cur - 64));
+    ScriptDir dir;
+    for (int i = 0; i < depth; ++i)
+        dir.write("f" + std::to_string(i) + ".inc", "#include \"f" + std::to_string(i + 1) + "\"\n");
+    dir.write("f" + std::to_string(depth) + ".inc", "const Bottom = 1;\n");
+    auto r = compileScript(dir, "#include \"f0\"\n#if Bottom != 1\n#error bottom\n#endif\n" + kMain);
+    EXPECT_EQ(r.code, 0) << r.errors.substr(0, 2000);
 }
 
 TEST(PawnMacros, Substitution) {
