@@ -53,3 +53,8 @@ stv_test(stvcc_compile_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/CompileProgramTest.cpp
   DEPS stvcc_compile
 )
+
+stv_bench(stvcc_linear_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/linear/CompileImageBench.cpp
+  DEPS stvcc_compile
+)
