@@ -27,6 +27,8 @@ void backend_cleanup(void) {
     delete_consttable(&ntvindex_tab);
     delete_consttable(&sc_automaton_tab);
     delete_consttable(&sc_state_tab);
+    state_deletetable();
+    docs_cleanup();
     delete_sourcefiletable();
     delete_inputfiletable();
     delete_pathtable();

@@ -521,6 +521,8 @@ int pc_compile(int argc, char* argv[]) {
 
         undefined_vars = anyUndefinedGlobal() ? 1 : 0;
         sc_status = 2;
+        state_conflict(&glbtab);
+        if (sc_makereport) write_docreport(rname);
 
         if (!sc_listing) {
             delete_substtable();
