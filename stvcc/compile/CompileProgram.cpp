@@ -74,6 +74,7 @@ CompileResult compileProgramText(const std::string& text, const schema::Schema& 
     auto parsed = parser.parse(text, schema, options.fileReader, options.fileName);
     if (!parsed.isOk()) return stop(CompileStep::Parse, std::move(parsed.error()));
     result.steps.push_back({CompileStep::Parse, parser.warnings()});
+    if (options.normalizeProgram) options.normalizeProgram(parsed.value());
 
     passes::AstPassOptions passOptions;
     passOptions.strictVariableTypes = options.strictVariableTypes;

@@ -10,6 +10,7 @@
 #include "stvcc/Result.h"
 #include "stvcc/SymbolTable.h"
 #include "stvcc/adapters/VariableIndexMap.h"
+#include "stvcc/ast/Program.h"
 #include "stvcc/cfg/Graph.h"
 #include "stvcc/linear/Linearizer.h"
 #include "stvcc/ports/IFileReader.h"
@@ -42,6 +43,9 @@ struct CompileOptions {
     bool strictVariableTypes = true;             // false: type mismatches of variables are warnings
     std::vector<std::string> scriptIncludeDirs;  // followed by the pruning of unused declarations
     std::function<void(const std::string&)> onIncludeRead;
+    // Runs on the parsed program before the passes; the driver folds goto-only steps into the step
+    // before them here, which decides the action order of the image.
+    std::function<void(ast::Program&)> normalizeProgram;
     // Compiles the graph's scripts to images; without it a program with scripts fails at that step.
     std::function<Result<linear::CompiledScripts, Diagnostics>(const cfg::Graph&, const adapters::VariableIndexMap&)>
         compileScripts;

@@ -46,31 +46,30 @@ std::optional<std::uint16_t> Linearizer::resolveReference(const std::string& tex
     const std::string name = text.substr(1);
     const auto symbol = symbols.lookup(name);
     auto symbolIs = [&](SymbolType type) { return symbol && symbol->type == type; };
+    // A symbol's index beyond its range would wrap into another range's numbers.
+    auto symbolWord = [&](std::uint16_t rangeBase) -> std::optional<std::uint16_t> {
+        if (symbol->index >= MAX_TABLE_CELLS) {
+            report("'" + name + "' has index " + std::to_string(symbol->index) + ", beyond the device numbers of its kind");
+            return std::uint16_t{0};
+        }
+        return offsetWord(rangeBase, symbol->index);
+    };
     switch (text[0]) {
         case '#':
-            if (symbolIs(SymbolType::LocalConst)) {
-                if (symbol->index >= MAX_TABLE_CELLS) {
-                    report("local constant '" + name + "' has id " + std::to_string(symbol->index) +
-                           ", beyond the device numbers of local constants");
-                    return std::uint16_t{0};
-                }
-                return offsetWord(base("localConst", LOCAL_CONST_BASE), symbol->index);
-            }
+            if (symbolIs(SymbolType::LocalConst)) return symbolWord(base("localConst", LOCAL_CONST_BASE));
             return std::nullopt;
         case '$':
             if (auto it = globalIndex.find(name); it != globalIndex.end()) {
                 return offsetWord(base("global", GLOBAL_BASE), it->second);
             }
-            if (symbolIs(SymbolType::Global)) return offsetWord(base("global", GLOBAL_BASE), symbol->index);
+            if (symbolIs(SymbolType::Global)) return symbolWord(base("global", GLOBAL_BASE));
             return std::nullopt;
         case '%':
         case '@':
             if (auto it = constIndex.find(name); it != constIndex.end()) {
                 return offsetWord(base("const", CONST_BASE), it->second);
             }
-            if (symbolIs(text[0] == '%' ? SymbolType::Script : SymbolType::Const)) {
-                return offsetWord(base("const", CONST_BASE), symbol->index);
-            }
+            if (symbolIs(text[0] == '%' ? SymbolType::Script : SymbolType::Const)) return symbolWord(base("const", CONST_BASE));
             return std::nullopt;
         default:
             return std::nullopt;
@@ -221,9 +220,14 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
             if (auto it = program.constIndex.find(value); it != program.constIndex.end()) {
                 return {offsetWord(CONST_BASE, it->second)};
             }
-            if (auto symbol = symbols.lookup(value)) {
-                if (symbol->type == SymbolType::Const) return {offsetWord(CONST_BASE, symbol->index)};
-                if (symbol->type == SymbolType::Global) return {offsetWord(GLOBAL_BASE, symbol->index)};
+            if (auto symbol = symbols.lookup(value);
+                symbol && (symbol->type == SymbolType::Const || symbol->type == SymbolType::Global)) {
+                if (symbol->index >= MAX_TABLE_CELLS) {
+                    report("'" + value + "' has index " + std::to_string(symbol->index) +
+                           ", beyond the device numbers of its kind");
+                    return {0};
+                }
+                return {offsetWord(symbol->type == SymbolType::Const ? CONST_BASE : GLOBAL_BASE, symbol->index)};
             }
         }
         if (type == "enum" && def->enumType) {

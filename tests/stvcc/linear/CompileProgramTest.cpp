@@ -332,6 +332,22 @@ TEST(CompileProgram, ScriptsAreHandedTheNumbersTheImageWrites) {
     EXPECT_EQ(constant("ANY_TEXT").bytes, (Bytes{0, 0, 0, 0}));
 }
 
+TEST(CompileProgram, TheDriversNormalisationRunsBeforeThePasses) {
+    FakeScriptCompiler scripts;
+    compile::CompileOptions options = scripts.options();
+    int calls = 0;
+    options.normalizeProgram = [&calls](ast::Program& program) {
+        ++calls;
+        program.pages.front().chains.pop_back();
+    };
+    const compile::CompileResult result = compile::compileProgramText(
+        std::string(DECLARATIONS) + "chain c {\n on device_start\n a = 5\n}\nchain d {\n on device_start\n a = nosuch\n}\n",
+        driverSchema(), options);
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(result.graph->chains.size(), 1u);
+}
+
 TEST(CompileProgram, EachStepStopsTheRunWithItsOwnDiagnostics) {
     struct Case {
         const char* what;

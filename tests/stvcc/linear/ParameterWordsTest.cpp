@@ -23,6 +23,8 @@ struct Fixture {
         symbols.define("n", SymbolType::LocalConst, 5);
         symbols.define("onlySymbol", SymbolType::Global, 9);
         symbols.define("kc", SymbolType::Const, 2);
+        symbols.define("c", SymbolType::Const, 1);
+        symbols.define("farSymbol", SymbolType::Const, 0x4000);
     }
 
     // Words of one field, and the errors the encoding reported.
@@ -52,6 +54,7 @@ TEST(ParameterWords, ReferencesBecomeDeviceNumbers) {
         {"$onlySymbol", "0xC000", {0xC009}, ""},
         {"$nosuch", "0xC000", {0}, "reference '$nosuch' names nothing declared\n"},
         {"#nosuch", "0xC000", {0}, "reference '#nosuch' names nothing declared\n"},
+        {"@farSymbol", "0xC000", {0}, "'farSymbol' has index 16384, beyond the device numbers of its kind\n"},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -91,6 +94,9 @@ TEST(ParameterWords, FieldTypesDecideTheWord) {
         {"if", "op", "GT", {0x0000}, ""},
         {"if", "op", "CompareOp::LE", {0x0002}, ""},
         {"script", "script", "kc", {0x8002}, ""},
+        // The table position wins over a symbol index, which counts declarations, not table order.
+        {"script", "script", "c", {0x8000}, ""},
+        {"script", "script", "farSymbol", {0}, "'farSymbol' has index 16384, beyond the device numbers of its kind\n"},
         {"parse_can", "fields", "[$g,0,8,LITTLE,$g,8,8,BIG]", {0xC003, 0, 8, 0, 0xC003, 8, 8, 1}, ""},
         {"parse_can", "fields", "[$g,0,8,MIDDLE]", {0xC003, 0, 8, 0}, "Invalid tuple enum: MIDDLE\n"},
         {"diag", "args", "[$g,@c]", {0xC003, 0x8000}, ""},
