@@ -381,7 +381,8 @@ int plnge2(opfunc_t oper, arrayopfunc_t arrayoper, hierfunc_t hier, value* lval1
         if (operand->sym != nullptr && (operand->sym->kind == K_FUNCTN || operand->sym->kind == K_REFFUNC) &&
             (operand->ident == K_FUNCTN || operand->ident == K_REFFUNC || operand->ident == iEXPRESSION)) {
             checkfunction(operand);
-            pc_sideeffect = 0;
+            if (operand->ident != iEXPRESSION)
+                pc_sideeffect = 0;   // a function name used as a value does nothing
         }
     }
     if (arrayoper != nullptr && isArrayValue(lval1) && isArrayValue(lval2)) {
@@ -694,7 +695,7 @@ int hier14(value* lval1) {
     };
     if (isArrayIdent(lval1->ident)) {
         if (oper != nullptr) {
-            error(23);
+            return parseRightAndFail(23);
         } else if (lval1->sym == nullptr) {
             return parseRightAndFail(22);
         }
