@@ -3,6 +3,7 @@
 // the text macros.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "stvcc/pawn/sc.h"
 
@@ -21,6 +22,41 @@ namespace {
 // A directive line that ended a pending expression is classified once more
 // afterwards; this keeps it from ending the expression a second time.
 bool reclassifying;
+
+// Documentation comments: the piece of a "/** ... */" block being collected, and
+// whether the previous line was a "///" line (consecutive ones form one block).
+std::string docpiece;
+bool prevDocLine;
+
+constexpr std::size_t kDocPieceMax = 139;
+constexpr std::size_t kDocPieceBreak = 100;
+
+void storeDocPiece() {
+    while (!docpiece.empty() && docpiece.back() == ' ') docpiece.pop_back();
+    if (!docpiece.empty()) insert_docstring(docpiece.c_str(), 1);
+    docpiece.clear();
+}
+
+// Collects one character of a documentation block comment: long text is split
+// at white space, and a piece never grows past its limit.
+void collectDocChar(unsigned char c) {
+    bool blank = c <= ' ';
+    if (blank && docpiece.size() >= kDocPieceBreak) {
+        storeDocPiece();
+        return;
+    }
+    docpiece.push_back(blank ? ' ' : static_cast<char>(c));
+    if (docpiece.size() >= kDocPieceMax) storeDocPiece();
+}
+
+// Documentation met outside a function first goes to the program as a whole.
+void attachPendingDocumentation() {
+    if (curfunc == nullptr && get_docstring(0) != nullptr) sc_attachdocumentation(nullptr, 0);
+}
+
+bool blankOrEnd(unsigned char c) {
+    return c == '\0' || c <= ' ';
+}
 
 void setLineConstant() {
     if (symbol_t* sym = findglb("__line", 0); sym != nullptr && sym->kind == K_CONSTEXPR) sym->address = pc_curline;
@@ -76,6 +112,8 @@ bool is_skipping() {
 
 void preprocess_reset() {
     reclassifying = false;
+    docpiece.clear();
+    prevDocLine = false;
 }
 
 void readline(unsigned char* line, int append) {
@@ -133,14 +171,23 @@ void readline(unsigned char* line, int append) {
 void stripcom(unsigned char* line) {
     unsigned char* const start = line;
     bool continuation = std::strchr(reinterpret_cast<char*>(line), 7) != nullptr;
+    bool docLine = false;
+    bool docLineStart = true;  // leading blanks and "*" of a documentation line are not text
     while (*line != '\0') {
         if (icomment != 0) {
             if (line[0] == '*' && line[1] == '/') {
+                if (icomment == 2) storeDocPiece();
                 icomment = 0;
                 line[0] = line[1] = ' ';
                 line += 2;
             } else {
                 if (line[0] == '/' && line[1] == '*') error(216);
+                // The line feed is left out: each line's text is stored as it ends.
+                bool margin = docLineStart && (*line <= ' ' || *line == '*');
+                if (icomment == 2 && *line != '\n' && !margin) {
+                    docLineStart = false;
+                    collectDocChar(*line);
+                }
                 if (*line != '\n') *line = ' ';
                 ++line;
             }
@@ -166,21 +213,40 @@ void stripcom(unsigned char* line) {
             continue;
         }
         if (line[0] == '/' && line[1] == '*') {
-            icomment = (line[2] == '*' && (line[3] == '\0' || line[3] <= ' ')) ? 2 : 1;
+            icomment = (line[2] == '*' && blankOrEnd(line[3])) ? 2 : 1;
+            if (icomment == 2) {
+                attachPendingDocumentation();
+                line[2] = ' ';
+                docLineStart = true;
+            }
             line[0] = line[1] = ' ';
             line += 2;
             continue;
         }
         if (line[0] == '/' && line[1] == '/') {
             if (continuation) error(49);
+            if (line[2] == '/' && blankOrEnd(line[3])) {
+                docLine = true;
+                if (!prevDocLine) attachPendingDocumentation();
+                const unsigned char* text = line + 3;
+                while (*text != '\0' && *text != '\n' && *text <= ' ') ++text;
+                const unsigned char* end = text;
+                while (*end != '\0' && *end != '\n') ++end;
+                while (end > text && end[-1] <= ' ') --end;
+                std::string doc(reinterpret_cast<const char*>(text), static_cast<std::size_t>(end - text));
+                if (!doc.empty()) insert_docstring(doc.c_str(), 1);
+            }
             unsigned char* cut = line;
             while (cut > start && (cut[-1] == ' ' || cut[-1] == '\t')) --cut;
             cut[0] = '\n';
             cut[1] = '\0';
+            prevDocLine = docLine;
             return;
         }
         ++line;
     }
+    if (icomment == 2) storeDocPiece();
+    prevDocLine = docLine;
 }
 
 void preprocess() {

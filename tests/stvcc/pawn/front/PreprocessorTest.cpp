@@ -199,3 +199,52 @@ TEST(PawnDriverOptions, ConstantDefinitionsAndDebugLevels) {
 }
 
 }  // namespace
+
+// Documentation comments are blanked from the source like any comment, and their
+// text is collected piece by piece for the report.
+TEST(PawnPreprocessor, DocumentationCommentsAreCollected) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> pieces;
+    };
+    const std::string words = repeat("word ", 60);
+    const std::vector<Row> rows = {
+        {"block", {"/**\n", " * Says hello\n", " *   twice.\n", " */\n"}, {"Says hello", "twice."}},
+        {"block on one line", {"/** Short. */ x\n"}, {"Short."}},
+        {"plain block is no documentation", {"/* not this */\n", "/**/\n"}, {}},
+        {"consecutive lines", {"/// one\n", "///   two  \n"}, {"one", "two"}},
+        {"line after code", {"f(); /// after\n"}, {"after"}},
+        {"two slashes only", {"// plain\n", "////not\n"}, {}},
+        {"string holding a marker", {"s = \"/** x */\";\n"}, {}},
+    };
+    for (const auto& row : rows) {
+        delete_docstringtable();
+        icomment = 0;
+        curfunc = nullptr;
+        for (const auto& text : row.lines) {
+            std::string line = text;
+            stripcom(reinterpret_cast<unsigned char*>(line.data()));
+            EXPECT_EQ(line.find("///"), std::string::npos) << row.name;
+        }
+        std::vector<std::string> pieces;
+        for (int i = 0; const char* piece = get_docstring(i); ++i) pieces.emplace_back(piece);
+        EXPECT_EQ(pieces, row.pieces) << row.name;
+        EXPECT_EQ(icomment, 0) << row.name;
+    }
+
+    // Long text is split at white space once a piece passes 100 characters.
+    delete_docstringtable();
+    std::string line = "/** " + words + "*/\n";
+    stripcom(reinterpret_cast<unsigned char*>(line.data()));
+    std::string joined;
+    for (int i = 0; const char* piece = get_docstring(i); ++i) {
+        std::string text = piece;
+        EXPECT_LE(text.size(), 139u);
+        EXPECT_NE(text.back(), ' ');
+        joined += (joined.empty() ? "" : " ") + text;
+    }
+    EXPECT_EQ(joined + " ", words);
+    EXPECT_NE(get_docstring(2), nullptr);
+    delete_docstringtable();
+}
