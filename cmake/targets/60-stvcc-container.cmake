@@ -22,6 +22,29 @@ stv_library(stvcc_container
     ${PROJECT_SOURCE_DIR}/stvcc/container/Xtea3.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKey.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/StoredZip.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/QbjsReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsPayload.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsPlaintext.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/LocalConstRow.cpp
+  PUBLIC_DEPS nlohmann_json::nlohmann_json
+)
+
+# The container reader: a container's variables and diagram as a program.
+stv_library(stvcc_tws
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsValues.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsDocument.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsSlots.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsToAstParser.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsDeclarations.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsChains.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsSteps.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsCatalog.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsAutoLiterals.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsValueRefs.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsNameLookups.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKeyHint.cpp
+  PUBLIC_DEPS stvcc_container stvcc_model stvcc_passes stvcc_name_order
 )
 
 stv_test(stvcc_container_tests
@@ -31,4 +54,16 @@ stv_test(stvcc_container_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/container/ScriptKeyTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/container/StoredZipTest.cpp
   DEPS stvcc_container
+)
+
+# The compile road reads .tws input through the container reader.
+if(TARGET stvcc_driver)
+  target_link_libraries(stvcc_driver PUBLIC stvcc_tws)
+endif()
+
+stv_test(stvcc_tws_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsReaderTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsPayloadTest.cpp
+  DEPS stvcc_tws
 )

@@ -2,10 +2,18 @@
 
 #include <iostream>
 
-// Container input arrives with the container reader; until then a .tws input is refused clearly.
-std::optional<ContainerProgram> readContainerInput(const stvcc::schema::Schema& /*schema*/,
-                                                   const stvcc::ScriptKeySelection& /*key*/,
-                                                   const std::string& /*path*/) {
-    std::cerr << "Error: .tws input is not yet supported; compile the program text (.twc) instead\n";
-    return std::nullopt;
+#include "stvcc/cli/Reporting.h"
+#include "stvcc/container/ScriptKeyHint.h"
+#include "stvcc/container/TwsToAstParser.h"
+
+std::optional<ContainerProgram> readContainerInput(const stvcc::schema::Schema& schema,
+                                                   const stvcc::ScriptKeySelection& key, const std::string& path) {
+    stvcc::adapters::TwsToAstParser reader(&schema, key.key.data());
+    auto result = reader.parseFile(path);
+    if (!result.isOk()) {
+        reportDiagnostics("Parse error:", result.error());
+        stvcc::printScriptKeyHint(reader.decryptStatus(), key, std::cerr);
+        return std::nullopt;
+    }
+    return ContainerProgram{std::move(result.value()), reader.diagnostics()};
 }

@@ -1,0 +1,250 @@
+// Number-named globals that stand for their literal, and self-named string constants that must
+// stay references where a bare text would be taken for a declared name.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "stvcc/container/TwsDocument.h"
+#include "stvcc/container/TwsToAstParser.h"
+#include "stvcc/container/TwsValues.h"
+
+namespace stvcc::adapters {
+
+namespace {
+
+bool readsWholeDouble(const std::string& text, double& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && end == text.c_str() + text.size() && errno != ERANGE;
+}
+
+bool readsWholeInt64(const std::string& text, long long& value) {
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return end != text.c_str() && end == text.c_str() + text.size() && errno != ERANGE;
+}
+
+// Floats are indexed by value; a NaN equals nothing, so it is never indexed.
+struct FloatLess {
+    bool operator()(float a, float b) const { return a < b; }
+};
+
+template <typename Step>
+void forEachStep(const std::vector<ast::Step>& steps, const Step& visit) {
+    for (const ast::Step& step : steps) {
+        visit(step);
+        for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (branch->has_value() && std::holds_alternative<std::vector<ast::Step>>(**branch)) {
+                forEachStep(std::get<std::vector<ast::Step>>(**branch), visit);
+            }
+        }
+    }
+}
+
+template <typename Step>
+void forEachStepMutable(std::vector<ast::Step>& steps, const Step& visit) {
+    for (ast::Step& step : steps) {
+        visit(step);
+        for (auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (branch->has_value() && std::holds_alternative<std::vector<ast::Step>>(**branch)) {
+                forEachStepMutable(std::get<std::vector<ast::Step>>(**branch), visit);
+            }
+        }
+    }
+}
+
+bool isVariadicName(const std::string& name, const std::string& prefix) {
+    if (name == prefix) {
+        return true;
+    }
+    if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '_') {
+        return false;
+    }
+    for (std::size_t i = prefix.size() + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+TwsToAstParser::AutoLiteral TwsToAstParser::autoLiteralValue(const std::string& text) {
+    long long integer = 0;
+    if (readsWholeInt64(text, integer)) {
+        if (integer >= INT32_MIN && integer <= INT32_MAX) {
+            return static_cast<std::int32_t>(integer);
+        }
+        return text;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (!text.empty() && end == text.c_str() + text.size()) {
+        return narrowToFloat(number);
+    }
+    return text;
+}
+
+bool TwsToAstParser::isAutoLiteral(const std::string& name, const Json& entry) const {
+    const std::string type = twsTextMember(entry, "type");
+    if (name.empty() || isMandatoryConst(name) || type == "string" || type == "script") {
+        return false;
+    }
+    double asDouble = 0.0;
+    if (!readsWholeDouble(name, asDouble)) {
+        return false;
+    }
+    if (!entry.contains("value")) {
+        return true;
+    }
+    const Json& value = entry["value"];
+    const AutoLiteral literal = autoLiteralValue(name);
+    if (type == "int") {
+        if (const auto* integer = std::get_if<std::int32_t>(&literal)) {
+            return *integer == twsIntValue(value);
+        }
+        if (std::holds_alternative<std::string>(literal)) {
+            long long wide = 0;
+            readsWholeInt64(name, wide);
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(wide)) == twsIntValue(value);
+        }
+        return false;
+    }
+    if (type == "float") {
+        const auto* number = std::get_if<float>(&literal);
+        return number != nullptr && *number == twsFloatValue(value);
+    }
+    return true;
+}
+
+std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page) const {
+    std::set<std::string> written;
+    if (m_schema == nullptr) {
+        return written;
+    }
+    std::map<std::int32_t, std::vector<std::string>> byInteger;
+    std::map<float, std::vector<std::string>, FloatLess> byFloat;
+    std::map<std::string, std::vector<std::string>> byText;
+    for (const std::string& name : m_autoLiteralGlobals) {
+        const AutoLiteral literal = autoLiteralValue(name);
+        if (const auto* integer = std::get_if<std::int32_t>(&literal)) {
+            byInteger[*integer].push_back(name);
+        } else if (const auto* number = std::get_if<float>(&literal)) {
+            if (!std::isnan(*number)) {
+                byFloat[*number].push_back(name);
+            }
+        } else {
+            byText[std::get<std::string>(literal)].push_back(name);
+        }
+    }
+    const auto addAll = [&](const auto& map, const auto& key) {
+        const auto found = map.find(key);
+        if (found != map.end()) {
+            written.insert(found->second.begin(), found->second.end());
+        }
+    };
+    const auto collect = [&](const ast::Value& value) {
+        if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+            addAll(byInteger, *integer);
+        } else if (const auto* number = std::get_if<float>(&value)) {
+            if (!std::isnan(*number)) {
+                addAll(byFloat, *number);
+            }
+        } else if (const auto* text = std::get_if<std::string>(&value)) {
+            addAll(byText, *text);
+        } else if (const auto* ref = std::get_if<ast::Ref>(&value)) {
+            if (ref->kind == ast::RefKind::Global && m_autoLiteralGlobals.count(ref->name) != 0) {
+                written.insert(ref->name);
+            }
+        }
+    };
+    const auto visitParams = [&](const ast::ParamMap& params, const std::map<std::string, schema::ParamDef>& fields) {
+        for (const auto& [name, value] : params) {
+            const auto field = fields.find(name);
+            if (field == fields.end()) {
+                continue;
+            }
+            if (field->second.type == "ref") {
+                collect(value);
+            }
+            const auto& items = field->second.tupleItems;
+            if (const auto* tuple = std::get_if<std::vector<ast::ScalarValue>>(&value); tuple != nullptr && !items.empty()) {
+                for (std::size_t i = 0; i < tuple->size(); ++i) {
+                    if (items[i % items.size()].type == "ref") {
+                        collect(ast::scalarToValue((*tuple)[i]));
+                    }
+                }
+            }
+        }
+    };
+    for (const ast::Chain& chain : page.chains) {
+        const auto trigger = m_schema->triggers.find(chain.trigger.event);
+        if (trigger != m_schema->triggers.end()) {
+            visitParams(chain.trigger.params, trigger->second.fields);
+            const auto& variadic = trigger->second.variadicField;
+            if (variadic && variadic->param.type == "ref") {
+                for (const auto& [name, value] : chain.trigger.params) {
+                    if (isVariadicName(name, variadic->prefix)) {
+                        collect(value);
+                    }
+                }
+            }
+        }
+        forEachStep(chain.steps, [&](const ast::Step& step) {
+            const auto block = m_schema->blocks.find(step.blockName);
+            if (block != m_schema->blocks.end()) {
+                visitParams(step.params, block->second.fields);
+            }
+        });
+    }
+    return written;
+}
+
+void TwsToAstParser::keepDeclaredNamesAsConstRefs(ast::Program& program) {
+    if (m_schema == nullptr) {
+        return;
+    }
+    const auto rewrite = [&](ast::ParamMap& params, const std::map<std::string, schema::ParamDef>& fields) {
+        for (auto& [name, value] : params) {
+            const auto* text = std::get_if<std::string>(&value);
+            const auto field = fields.find(name);
+            if (text == nullptr || field == fields.end() || !field->second.acceptsRef()) {
+                continue;
+            }
+            const std::string s = *text;
+            if (m_selfNamedStringConsts.count(s) == 0 || m_declaredNames.count(s) == 0) {
+                continue;
+            }
+            const auto position = m_constPositionByName.find(s);
+            if (position == m_constPositionByName.end()) {
+                continue;
+            }
+            const auto named = m_constNamesByPosition.find(position->second);
+            if (named == m_constNamesByPosition.end()) {
+                continue;
+            }
+            value = ast::Ref{ast::RefKind::Const, named->second};
+            m_keptConsts.insert(s);
+        }
+    };
+    for (ast::Page& page : program.pages) {
+        for (ast::Chain& chain : page.chains) {
+            const auto trigger = m_schema->triggers.find(chain.trigger.event);
+            if (trigger != m_schema->triggers.end()) {
+                rewrite(chain.trigger.params, trigger->second.fields);
+            }
+            forEachStepMutable(chain.steps, [&](ast::Step& step) {
+                const auto block = m_schema->blocks.find(step.blockName);
+                if (block != m_schema->blocks.end()) {
+                    rewrite(step.params, block->second.fields);
+                }
+            });
+        }
+    }
+}
+
+}  // namespace stvcc::adapters

@@ -1,0 +1,346 @@
+// The diagram's chains: heads, the walk along the numbered lines, triggers, branches and labels.
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+#include "stvcc/adapters/SchemaLoader.h"
+#include "stvcc/container/TwsDocument.h"
+#include "stvcc/container/TwsSlots.h"
+#include "stvcc/container/TwsToAstParser.h"
+#include "stvcc/container/TwsValues.h"
+#include "stvcc/embedded/DefaultSchema.h"
+
+namespace stvcc::adapters {
+
+namespace {
+
+const std::set<std::string>& triggerActions() {
+    static const std::set<std::string> actions = {
+        "DeviceStart",   "IncomingSMS",      "IncomingCall",     "RS485Handler", "IncomingCommand", "MakePhotoEvent",
+        "IncomingEvent", "IridiumRingAlert", "TimerExpired",     "PanicButton",  "GetParameter",
+    };
+    return actions;
+}
+
+const std::map<std::string, std::string>& builtInTriggerEvents() {
+    static const std::map<std::string, std::string> events = {
+        {"DeviceStart", "device_start"},   {"IncomingSMS", "incoming_sms"},     {"IncomingCall", "incoming_call"},
+        {"RS485Handler", "rs485_data"},    {"IncomingCommand", "incoming_command"}, {"PanicButton", "panic_button"},
+        {"GetParameter", "get_parameter"}, {"MakePhotoEvent", "make_photo"},    {"IridiumRingAlert", "iridium_alert"},
+        {"IncomingEvent", "incoming_event"}, {"TimerExpired", "timer"},
+    };
+    return events;
+}
+
+std::vector<std::int64_t> inputLines(const nlohmann::json& object) {
+    std::vector<std::int64_t> lines;
+    if (!object.is_object()) {
+        object.value("inputLinesArray", nlohmann::json());  // throws the library's type error
+    }
+    const auto found = object.find("inputLinesArray");
+    if (found == object.end() || found->is_null()) {
+        return lines;
+    }
+    if (found->is_array() || found->is_object()) {
+        for (const nlohmann::json& line : *found) {
+            lines.push_back(twsLineNumber(line));
+        }
+    } else {
+        lines.push_back(twsLineNumber(*found));
+    }
+    return lines;
+}
+
+bool isChainHead(const nlohmann::json& object) {
+    if (triggerActions().count(twsTextMember(object, "actionName")) == 0) {
+        return false;
+    }
+    const auto found = object.find("inputLinesArray");
+    return found == object.end() || found->is_null() || ((found->is_array() || found->is_object()) && found->empty());
+}
+
+std::string stepLabel(std::int32_t index) {
+    return "step_" + std::to_string(index);
+}
+
+ast::Branch returnBranch() {
+    ast::Step step;
+    step.blockName = "return";
+    return std::vector<ast::Step>{step};
+}
+
+}  // namespace
+
+TwsToAstParser::LineIndex TwsToAstParser::indexInputLines(const Json& objects) {
+    LineIndex index;
+    const std::size_t count = twsListSize(objects);
+    for (std::size_t i = 0; i < count; ++i) {
+        for (const std::int64_t line : inputLines(objects.at(i))) {
+            std::vector<std::int32_t>& users = index[line];
+            if (users.empty() || users.back() != static_cast<std::int32_t>(i)) {
+                users.push_back(static_cast<std::int32_t>(i));
+            }
+        }
+    }
+    return index;
+}
+
+std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChains(const Json& objects) const {
+    std::vector<ChainInfo> chains;
+    const LineIndex lines = indexInputLines(objects);
+    const std::size_t count = twsListSize(objects);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Json& object = objects.at(i);
+        if (!isChainHead(object)) {
+            continue;
+        }
+        ChainInfo chain;
+        chain.headIndex = static_cast<std::int32_t>(i);
+        chain.triggerName = twsTextMember(object, "actionName");
+        walkChainObjects(chain, objects, lines);
+        chains.push_back(std::move(chain));
+    }
+    return chains;
+}
+
+void TwsToAstParser::buildChainObjects(ChainInfo& chain, const Json& objects) const {
+    walkChainObjects(chain, objects, indexInputLines(objects));
+}
+
+void TwsToAstParser::walkChainObjects(ChainInfo& chain, const Json& objects, const LineIndex& lines) const {
+    // Breadth first; the objects a line leads to are taken in ascending index order, found through
+    // the line index rather than by scanning the diagram for every step.
+    chain.objectIndices = {chain.headIndex};
+    std::set<std::int32_t> visited = {chain.headIndex};
+    std::deque<std::int32_t> queue = {chain.headIndex};
+    static const std::vector<std::int32_t> none;
+    const auto usersOf = [&](std::int64_t line) -> const std::vector<std::int32_t>& {
+        const auto found = lines.find(line);
+        return found != lines.end() ? found->second : none;
+    };
+    std::vector<std::int32_t> next;
+    while (!queue.empty()) {
+        const Json& object = objects.at(static_cast<std::size_t>(queue.front()));
+        queue.pop_front();
+        const std::int32_t out = twsIntMember(object, "outputLineIndex", -1);
+        const std::int32_t outFalse = twsIntMember(object, "outputLineIndexFalse", -1);
+        const auto& first = usersOf(out);
+        const auto& second = out == outFalse ? none : usersOf(outFalse);
+        next.clear();
+        std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(next));
+        for (const std::int32_t index : next) {
+            if (visited.insert(index).second) {
+                chain.objectIndices.push_back(index);
+                queue.push_back(index);
+            }
+        }
+    }
+}
+
+std::string TwsToAstParser::triggerNameToEvent(const std::string& triggerName) const {
+    if (m_schema != nullptr) {
+        const auto& aliases = m_schema->twsCompat.triggerNameAliases;
+        const auto found = aliases.find(triggerName);
+        return found != aliases.end() ? found->second : triggerName;
+    }
+    const auto found = builtInTriggerEvents().find(triggerName);
+    return found != builtInTriggerEvents().end() ? found->second : toLower(triggerName);
+}
+
+const schema::Schema* TwsToAstParser::resultSchema() {
+    if (m_schema != nullptr) {
+        return m_schema;
+    }
+    static const std::unique_ptr<const schema::Schema> canonical = []() -> std::unique_ptr<const schema::Schema> {
+        try {
+            auto loaded = SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA));
+            if (loaded.isOk()) {
+                return std::make_unique<const schema::Schema>(std::move(loaded.value()));
+            }
+        } catch (const nlohmann::json::exception&) {
+        }
+        return nullptr;
+    }();
+    if (!canonical) {
+        emitError("Cannot load canonical result-branch schema");
+    }
+    return canonical.get();
+}
+
+void TwsToAstParser::setTriggerParams(ast::Chain& chain, const Json& head) {
+    const std::string& trigger = chain.name;
+    SlotReader slots(*this, head);
+    if (!slots.placeable()) {
+        emitError("Trigger '" + trigger +
+                  "': parametersVarIds has an unreadable slot before a readable one, so its parameters cannot be placed");
+    }
+    const std::size_t n = slots.size();
+    ast::ParamMap& params = chain.trigger.params;
+    const auto value = [&](std::size_t i) -> ast::Value {
+        if (slots.category(i) == "list") {
+            return slots.id(i);
+        }
+        return slots.value(i);
+    };
+    const auto variadic = [&](std::size_t fixed, const std::vector<std::string>& names, const std::string& prefix,
+                              std::int64_t shift) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i < fixed) {
+                params[names[i]] = value(i);
+            } else {
+                const std::int64_t number = static_cast<std::int64_t>(i) - shift;
+                params[number <= 1 ? prefix : prefix + "_" + std::to_string(number)] = value(i);
+            }
+        }
+    };
+    if (trigger == "TimerExpired") {
+        if (n >= 1) {
+            params["timer_id"] = value(0);
+        }
+    } else if (trigger == "IncomingCommand") {
+        // Slot 1 is "arg", slot i >= 2 is "arg_<i>".
+        variadic(1, {"command"}, "arg", 0);
+    } else if (trigger == "IncomingEvent") {
+        variadic(3, {"group", "project", "eventName"}, "arg", 2);
+    } else if (trigger == "IncomingCall") {
+        variadic(1, {"authorized_numbers"}, "phone", 0);
+    } else if (trigger == "IncomingSMS") {
+        variadic(2, {"sms_filter", "authorized_numbers"}, "phone", 1);
+    } else if (trigger == "MakePhotoEvent") {
+        if (n >= 1) {
+            const std::int32_t port = slots.id(0);
+            if (port >= 0 && port <= 2) {
+                params["port"] = std::string(SERIAL_PORTS[static_cast<std::size_t>(port)]);
+            } else {
+                emitError("MakePhotoEvent: invalid port " + std::to_string(port));
+            }
+        }
+    } else if (trigger == "GetParameter") {
+        if (n == 2) {
+            params["parameter"] = slots.ref(0);
+            params["target"] = slots.ref(1);
+        } else {
+            emitError("GetParameter requires a signal reference and a destination variable");
+        }
+    }
+}
+
+ast::Chain TwsToAstParser::buildChain(const ChainInfo& info, const Json& objects) {
+    ast::Chain chain;
+    chain.name = info.triggerName;
+    chain.trigger.event = triggerNameToEvent(info.triggerName);
+    setTriggerParams(chain, objects.at(static_cast<std::size_t>(info.headIndex)));
+
+    std::map<std::int32_t, std::int32_t> stepOf;
+    std::map<std::int64_t, std::vector<std::int32_t>> objectsOnLine;
+    for (std::size_t p = 1; p < info.objectIndices.size(); ++p) {
+        const std::int32_t index = info.objectIndices[p];
+        stepOf.emplace(index, static_cast<std::int32_t>(p - 1));
+        for (const std::int64_t line : inputLines(objects.at(static_cast<std::size_t>(index)))) {
+            objectsOnLine[line].push_back(index);
+        }
+    }
+    const auto successor = [&](std::int32_t line) {
+        const auto found = objectsOnLine.find(line);
+        return found == objectsOnLine.end() ? -1 : stepOf.at(found->second.front());
+    };
+
+    struct Built {
+        ast::Step step;
+        std::int32_t next = -1;
+        std::int32_t nextFalse = -1;
+        bool condition = false;
+        bool resultAction = false;
+    };
+    std::vector<Built> built;
+    std::set<std::int32_t> jumpedTo;  // step indices some branch or jump leads to
+    for (std::size_t p = 1; p < info.objectIndices.size(); ++p) {
+        const auto k = static_cast<std::int32_t>(p - 1);
+        const Json& object = objects.at(static_cast<std::size_t>(info.objectIndices[p]));
+        Built entry;
+        entry.step = buildStep(object);
+        entry.next = successor(twsIntMember(object, "outputLineIndex", -1));
+        entry.nextFalse = successor(twsIntMember(object, "outputLineIndexFalse", -1));
+        const std::string action = twsTextMember(object, "actionName");
+        entry.condition = action == "Condition" || action == "ConditionWithTimeout";
+        if (!entry.condition) {
+            const schema::Schema* schema = resultSchema();
+            if (schema != nullptr) {
+                const auto block = schema->blocks.find(entry.step.blockName);
+                entry.resultAction = block != schema->blocks.end() && block->second.hasElseBranch;
+            }
+        }
+        if (entry.condition || entry.resultAction) {
+            jumpedTo.insert({entry.next, entry.nextFalse});
+        } else if (entry.next != k + 1) {
+            jumpedTo.insert(entry.next);
+        }
+        built.push_back(std::move(entry));
+    }
+
+    // A dangling output ends its path in the diagram. Left as it is, the step would run on into
+    // the next step of the list, and when that step is where another branch jumps to it belongs to
+    // another path: the chain then ends here instead.
+    const auto runsIntoOtherPath = [&](std::int32_t k) { return jumpedTo.count(k + 1) != 0; };
+    const auto labelOrEnd = [&](std::int32_t target, std::int32_t k) -> std::optional<ast::Branch> {
+        if (target >= 0) {
+            return ast::Branch(stepLabel(target));
+        }
+        if (runsIntoOtherPath(k)) {
+            return returnBranch();
+        }
+        return std::nullopt;
+    };
+    std::vector<std::int32_t> diagramStepOf;  // per entry of chain.steps; -1 for an added end
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        const auto k = static_cast<std::int32_t>(i);
+        Built& entry = built[i];
+        ast::StepFields& fields = entry.step.fields;
+        bool endAfter = false;
+        if (entry.condition) {
+            fields.thenBranch = labelOrEnd(entry.next, k);
+            fields.elseBranch = labelOrEnd(entry.nextFalse, k);
+        } else if (entry.resultAction) {
+            fields.thenBranch = entry.next >= 0 ? ast::Branch(stepLabel(entry.next)) : returnBranch();
+            fields.elseBranch = entry.nextFalse >= 0 ? ast::Branch(stepLabel(entry.nextFalse))
+                                : entry.next >= 0    ? ast::Branch(stepLabel(entry.next))
+                                                     : returnBranch();
+        } else if (entry.next >= 0 && entry.next != k + 1) {
+            fields.gotoTarget = stepLabel(entry.next);
+        } else if (entry.next < 0 && runsIntoOtherPath(k)) {
+            endAfter = true;
+        }
+        chain.steps.push_back(std::move(entry.step));
+        diagramStepOf.push_back(k);
+        if (endAfter) {
+            ast::Step end;
+            end.blockName = "return";
+            chain.steps.push_back(std::move(end));
+            diagramStepOf.push_back(-1);
+        }
+    }
+
+    std::set<std::string> targets;
+    for (const ast::Step& step : chain.steps) {
+        for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (branch->has_value() && std::holds_alternative<std::string>(**branch)) {
+                targets.insert(std::get<std::string>(**branch));
+            }
+        }
+        if (step.fields.gotoTarget) {
+            targets.insert(*step.fields.gotoTarget);
+        }
+    }
+    for (std::size_t i = 0; i < chain.steps.size(); ++i) {
+        if (diagramStepOf[i] < 0) {
+            continue;
+        }
+        const std::string label = stepLabel(diagramStepOf[i]);
+        if (targets.count(label) != 0) {
+            chain.steps[i].fields.label = label;
+        }
+    }
+    return chain;
+}
+
+}  // namespace stvcc::adapters
