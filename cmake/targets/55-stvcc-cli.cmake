@@ -13,6 +13,7 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Refusals.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ArtifactPlan.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/FileIo.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/InputPath.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/FileReplacement.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ArtifactWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigResolver.cpp

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -18,6 +17,7 @@
 #include "stvcc/cli/Driver.h"
 #include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/FilesystemFileReader.h"
+#include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/LocalConsts.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/Reporting.h"
@@ -45,25 +45,6 @@ public:
 private:
     bool m_verbose;
 };
-
-fs::path absoluteInputDirectory(const std::string& input) {
-    fs::path directory = fs::path(input).parent_path();
-    if (directory.empty()) {
-        directory = fs::current_path();
-    }
-    std::error_code error;
-    fs::path absolute = fs::absolute(directory, error);
-    return error ? directory : absolute;
-}
-
-bool lowerExtensionIsTws(const std::string& input) {
-    const auto dot = input.rfind('.');
-    std::string extension = dot == std::string::npos ? input : input.substr(dot + 1);
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return extension == "tws";
-}
 
 int failStep(const std::string& header, const stvcc::Diagnostics& diagnostics) {
     reportDiagnostics(header, diagnostics);
@@ -105,10 +86,10 @@ int compile(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLo
     }
     progress.line("Parsing: ", options.input);
 
-    const fs::path inputDir = absoluteInputDirectory(options.input);
+    const fs::path inputDir = inputDirectory(options.input);
     stvcc::Diagnostics diagnostics;
     stvcc::ast::Program parsed;
-    if (lowerExtensionIsTws(options.input)) {
+    if (inputExtension(options.input) == "tws") {
         std::optional<ContainerProgram> container = readContainerInput(schema, key, options.input);
         if (!container) {
             return 1;

@@ -11,6 +11,7 @@
 #include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
+#include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/StreamTee.h"
 #include "stvcc/cli/Usage.h"
@@ -27,16 +28,6 @@ int fail(const std::string& message) {
     return 1;
 }
 
-std::string inputDirectory(const std::string& input) {
-    fs::path directory = fs::path(input).parent_path();
-    if (directory.empty()) {
-        directory = fs::current_path();
-    }
-    std::error_code error;
-    const fs::path absolute = fs::absolute(directory, error);
-    return (error ? directory : absolute).string();
-}
-
 bool sameDirectory(const std::string& first, const fs::path& second) {
     std::error_code error;
     return fs::equivalent(first, second, error) && !error;
@@ -46,7 +37,7 @@ bool sameDirectory(const std::string& first, const fs::path& second) {
 void extendIncludeDirectories(Options& options) {
     auto& dirs = options.pawnIncludeDirs;
     if (!options.input.empty()) {
-        dirs.insert(dirs.begin(), inputDirectory(options.input));
+        dirs.insert(dirs.begin(), inputDirectory(options.input).string());
     }
     std::error_code error;
     const fs::path current = fs::current_path(error);
@@ -56,15 +47,6 @@ void extendIncludeDirectories(Options& options) {
     if (std::none_of(dirs.begin(), dirs.end(), [&](const std::string& dir) { return sameDirectory(dir, current); })) {
         dirs.insert(dirs.empty() ? dirs.begin() : dirs.begin() + 1, current.string());
     }
-}
-
-std::string lowerExtension(const std::string& input) {
-    const auto dot = input.rfind('.');
-    std::string extension = dot == std::string::npos ? input : input.substr(dot + 1);
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return extension;
 }
 
 int checkNativesFile(const Options& options) {
@@ -101,7 +83,7 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
             "--emit=server-enc)");
     }
 
-    const std::string extension = lowerExtension(options.input);
+    const std::string extension = inputExtension(options.input);
     if (extension != "tws" && extension != "twc") {
         return fail("unsupported input format ." + extension + "; expected .twc or .tws");
     }

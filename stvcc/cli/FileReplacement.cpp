@@ -120,25 +120,10 @@ ReplacementFailure replaceFiles(const std::vector<PendingFile>& files) {
     return failure;
 }
 
-std::string writeFileReplacing(const std::string& target, const std::string& content) {
-    const ReplacementFailure failure = replaceFiles({PendingFile{target, content, false}});
-    switch (failure.stage) {
-        case ReplacementFailure::Stage::None: return {};
-        case ReplacementFailure::Stage::Destination: return failure.detail;
-        case ReplacementFailure::Stage::Claim:
-            return "cannot write " + target + ": every temporary name beside it is taken";
-        case ReplacementFailure::Stage::Create: return "cannot create " + displayPath(failure.temporaryFile);
-        case ReplacementFailure::Stage::Write: return "cannot write " + displayPath(failure.temporaryFile);
-        case ReplacementFailure::Stage::Rename: return "cannot replace " + target + ": " + failure.detail;
-    }
-    return {};
-}
+namespace {
 
-std::string writeFilesReplacing(const std::vector<PendingFile>& files) {
-    const ReplacementFailure failure = replaceFiles(files);
-    if (!failure.failed()) {
-        return {};
-    }
+// A single target reports a failed rename without the group's account of what was replaced.
+std::string describeFailure(const ReplacementFailure& failure, const std::vector<PendingFile>& files, bool group) {
     const std::string target = failure.index < files.size() ? displayPath(files[failure.index].path) : "";
     switch (failure.stage) {
         case ReplacementFailure::Stage::None: return {};
@@ -147,19 +132,31 @@ std::string writeFilesReplacing(const std::vector<PendingFile>& files) {
             return "cannot write " + target + ": every temporary name beside it is taken";
         case ReplacementFailure::Stage::Create: return "cannot create " + displayPath(failure.temporaryFile);
         case ReplacementFailure::Stage::Write: return "cannot write " + displayPath(failure.temporaryFile);
-        case ReplacementFailure::Stage::Rename: {
-            std::string message = "cannot replace " + target + ": " + failure.detail;
-            if (failure.replaced == 0) {
-                return message + "; nothing was replaced";
-            }
-            message += "; already replaced: ";
-            for (std::size_t index = 0; index < failure.replaced; ++index) {
-                message += (index == 0 ? "" : ", ") + displayPath(files[index].path);
-            }
-            return message;
-        }
+        case ReplacementFailure::Stage::Rename: break;
     }
-    return {};
+    std::string message = "cannot replace " + target + ": " + failure.detail;
+    if (!group) {
+        return message;
+    }
+    if (failure.replaced == 0) {
+        return message + "; nothing was replaced";
+    }
+    message += "; already replaced: ";
+    for (std::size_t index = 0; index < failure.replaced; ++index) {
+        message += (index == 0 ? "" : ", ") + displayPath(files[index].path);
+    }
+    return message;
+}
+
+}  // namespace
+
+std::string writeFileReplacing(const std::string& target, const std::string& content) {
+    const std::vector<PendingFile> files{PendingFile{target, content, false}};
+    return describeFailure(replaceFiles(files), files, false);
+}
+
+std::string writeFilesReplacing(const std::vector<PendingFile>& files) {
+    return describeFailure(replaceFiles(files), files, true);
 }
 
 }  // namespace stvcc

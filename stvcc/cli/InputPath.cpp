@@ -1,0 +1,26 @@
+#include "stvcc/cli/InputPath.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+std::string inputExtension(const std::string& input) {
+    const auto dot = input.rfind('.');
+    std::string extension = dot == std::string::npos ? input : input.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return extension;
+}
+
+fs::path inputDirectory(const std::string& input) {
+    fs::path directory = fs::path(input).parent_path();
+    if (directory.empty()) {
+        directory = fs::current_path();
+    }
+    std::error_code error;
+    fs::path absolute = fs::absolute(directory, error);
+    return error ? directory : absolute;
+}

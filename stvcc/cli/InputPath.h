@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// The text after the input's last "." (the whole input when it has none), lower-cased: the
+// input format is chosen without regard to case.
+std::string inputExtension(const std::string& input);
+
+// The input's directory made absolute (the working directory for a bare file name): imports and
+// script includes are looked up there whatever the working directory is.
+std::filesystem::path inputDirectory(const std::string& input);
