@@ -555,7 +555,7 @@ void decl_const(int vclass) {
                 value = 0;
                 exprtag = 0;
             }
-            if (!matchtag(membertag, exprtag, 0) && exprtag != 0)
+            if (membertag != 0 && !matchtag(membertag, exprtag, 1))
                 error(213);
         } else if (group) {
             if (first)
@@ -564,7 +564,7 @@ void decl_const(int vclass) {
         }
         first = false;
         previous = value;
-        int vtag = membertag;
+        int vtag = membertag != 0 || !given ? membertag : exprtag;   // an untagged name takes the value's tag
         symbol_t* sym = vclass == S_GLOBAL ? findglb(name, 0) : findloc(name);
         if (sym == nullptr && vclass != S_GLOBAL && findconst(name) != nullptr && findconst(name)->scope != S_GLOBAL)
             sym = findconst(name);

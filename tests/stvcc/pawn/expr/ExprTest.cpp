@@ -72,6 +72,17 @@ TEST(PawnExpressions, ConstantsFoldToOneLoad) {
     }
 }
 
+TEST(PawnExpressions, RationalNegationFlipsTheSignBit) {
+    auto r = compile("#pragma rational Float\nmain(){ new Float:f = -1.5; return _:f; }\n", true);
+    ASSERT_EQ(r.run.code, 0) << r.run.errors;
+    std::string code = functionCode(r.assembly, "main");
+    EXPECT_NE(code.find("const.pri bfc00000"), std::string::npos) << code;
+    EXPECT_EQ(code.find("neg"), std::string::npos) << code;
+
+    r = compile("#pragma rational Fixed(3)\nmain(){ new Fixed:f = -1.5; return _:f; }\n", true);
+    EXPECT_NE(functionCode(r.assembly, "main").find("const.pri fffffa24"), std::string::npos);   // -1500
+}
+
 TEST(PawnExpressions, RunTimeOperatorsAndChains) {
     auto r = compile("main(){ new a = 1, b = 2, c = 3; return a < b < c && a + b * c || !a; }\n", true);
     ASSERT_EQ(r.run.code, 0) << r.run.errors;
@@ -95,6 +106,8 @@ TEST(PawnExpressions, TaggedOperandsAndAssignments) {
         {"new apple:a = apple:1; a = 2;", true},                  // untagged into tagged
         {"new apple:a = apple:1; new x = a + 1;", true},          // operands differ
         {"new apple:a = apple:1; new apple:b = a + apple:1;", false},
+        {"const K = apple:1; new apple:a = K; a = a;", false},          // an untagged constant takes the tag
+        {"const apple:K = 1; new apple:a = K; a = a;", true},            // the value is untagged
     };
     for (const Case& c : cases) {
         auto r = compile("main(){ " + std::string(c.body) + " }\n");
@@ -162,6 +175,22 @@ TEST(PawnDeclarations, LocalArraysFillOrCopy) {
     code = functionCode(partial.assembly, "main");
     EXPECT_NE(code.find("fill 00000010"), std::string::npos) << code;   // zeros first
     EXPECT_NE(code.find("fill 00000008"), std::string::npos) << code;   // then the two fives
+}
+
+// State variables of states that never meet share their cells.
+TEST(PawnDeclarations, StateVariablesShareCells) {
+    auto r = compile("new v1 <m:a>;\nnew v2 <m:b>;\nnew v3 <m:a, m:b>;\n"
+                     "f() <m:a> { return v1 + v3; }\nf() <m:b> { return v2 + v3; }\n"
+                     "main(){ state m:a; return f(); }\n",
+                     true);
+    ASSERT_EQ(r.run.code, 0) << r.run.errors;
+    // two automaton cells, one cell for v1 and v2, one for v3
+    EXPECT_EQ(dataCells(r.run.image).size(), 4u);
+    std::size_t first = r.assembly.find("proc\t; f");
+    std::size_t second = r.assembly.find("proc\t; f", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ(r.assembly.substr(first, 60).substr(r.assembly.substr(first, 60).find("load.pri"), 17),
+              r.assembly.substr(second, 60).substr(r.assembly.substr(second, 60).find("load.pri"), 17));
 }
 
 TEST(PawnDeclarations, ConstantGroups) {
