@@ -252,8 +252,11 @@ TEST_F(StvccCommandLine, VerboseProgressLines) {
               "  Linear chains: 1\nEmitting binary...\nOutput: hello.bin (152 bytes)\n");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
-    // Without a key option a program text prints no key line.
-    EXPECT_EQ(run({"--verbose", "hello.twc"}).out.rfind("Using built-in schema\n", 0), 0u);
+    // Without a key option a program text prints no key line; a named catalogue says what it added.
+    write("lc.json", "{\"localConst\": {\"IGNITION\": {\"id\": 3}}}");
+    EXPECT_EQ(run({"--verbose", "--local-const=lc.json", "hello.twc"}).out.substr(0, 103),
+              "Using built-in schema\n  LocalConst: lc.json (1 constants)\n  Blocks: 56\n  Triggers: 10\n"
+              "  LocalConsts: 1\n");
 }
 
 TEST_F(StvccCommandLine, EmitAllWritesFourArtifactsInPlanOrder) {
@@ -416,6 +419,7 @@ TEST_F(StvccCommandLine, PathClashesAreRefusedBeforeAnythingIsWritten) {
 
 TEST_F(StvccCommandLine, BadInputGivesOneClearMessage) {
     write("empty.twc", "");
+    write("other.json", "{\"other\": 1}");
     write("binary.twc", std::string("program \"x\"\n\x00\x01\x02garbage", 22));
     fs::create_directory(m_work / "folder.twc");
     {
@@ -435,6 +439,10 @@ TEST_F(StvccCommandLine, BadInputGivesOneClearMessage) {
          "Error: cannot write sub: the path is taken by something that is not a file\n", 1},
         {"a named catalogue that is a folder", {"--local-const", "sub", "hello.twc"}, "",
          "Error: --local-const: sub: not a regular file\n", 1},
+        {"a named catalogue without its object", {"--local-const", "other.json", "hello.twc"}, "",
+         "Error: --local-const: other.json: missing \"localConst\" object\n", 1},
+        {"a missing schema file", {"--schema", "none.json", "hello.twc"}, "", "Error: Cannot open file: none.json\n",
+         1},
     };
     const auto before = snapshot();
     for (const Case& c : cases) {
