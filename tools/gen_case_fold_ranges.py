@@ -23,6 +23,7 @@ ADDED_AFTER_13 = {
     + list(range(0x1058C, 0x10593)) + [0x10594, 0x10595],
 }
 
+SKIP_STATUS = 77
 EXPECTED_CODE_POINTS = 1414
 EXPECTED_ROWS = 197
 
@@ -52,7 +53,9 @@ def folding_13():
     mapping = simple_folding()
     if version != "13.0.0":
         if version not in ADDED_AFTER_13:
-            sys.exit(f"gen_case_fold_ranges: no list of post-13.0 additions for Unicode {version}")
+            # Nothing to compare against: a check skips (status 77), a rewrite refuses.
+            print(f"gen_case_fold_ranges: no list of post-13.0 additions for Unicode {version}", file=sys.stderr)
+            sys.exit(SKIP_STATUS if "--check" in sys.argv[1:] else 1)
         for cp in ADDED_AFTER_13[version]:
             mapping.pop(cp, None)
     if len(mapping) != EXPECTED_CODE_POINTS:

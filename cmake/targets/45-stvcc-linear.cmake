@@ -30,6 +30,8 @@ if(STV_BUILD_TESTS)
   if(Python3_Interpreter_FOUND)
     add_test(NAME stvcc_case_fold_table_is_generated
       COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gen_case_fold_ranges.py --check)
+    # A Python whose Unicode data the script cannot trim back to 13.0 skips the check.
+    set_tests_properties(stvcc_case_fold_table_is_generated PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endif()
 
