@@ -27,3 +27,8 @@ file(GLOB STV_PAWN_STMT_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stvc
 if(STV_PAWN_SOURCES AND STV_PAWN_STMT_TESTS)
   stv_test(stvcc_pawn_stmt_tests SOURCES ${STV_PAWN_STMT_TESTS} DEPS stvcc_pawn)
 endif()
+
+# Compile time of generated scripts up to 5,000 lines.
+if(STV_PAWN_SOURCES)
+  stv_bench(stvcc_pawn_bench SOURCES ${PROJECT_SOURCE_DIR}/bench/pawn/PawnCompileBench.cpp DEPS stvcc_pawn)
+endif()

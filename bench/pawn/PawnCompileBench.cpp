@@ -1,0 +1,59 @@
+// Compile time of generated device scripts of growing length. The cost per line
+// should stay flat: symbol lookups are hashed and the stack walk visits each function once.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "stvcc/pawn/sc.h"
+
+namespace {
+
+// About ten lines per function; every function calls the two before it, so the
+// call graph is a chain of diamonds.
+std::string generateScript(int lines) {
+    const int functions = lines / 10;
+    std::string s = "native Report(channel, value);\nnative ReadSensor(channel);\n\nnew total;\n\n";
+    for (int f = 0; f < functions; ++f) {
+        s += "work" + std::to_string(f) + "(x)\n{\n";
+        s += "    new acc = x + " + std::to_string(f) + ";\n";
+        s += "    for (new i = 0; i < 4; i++)\n        acc += ReadSensor(i);\n";
+        s += "    switch (acc & 3)\n    {\n        case 0: acc++;\n        case 1, 2: acc--;\n        default: total += acc;\n    }\n";
+        if (f >= 2)
+            s += "    if (acc > 100)\n        acc = work" + std::to_string(f - 1) + "(acc) + work" + std::to_string(f - 2) + "(acc);\n";
+        s += "    return acc;\n}\n\n";
+    }
+    s += "main()\n{\n    Report(0, work" + std::to_string(functions - 1) + "(1));\n    Report(1, total);\n}\n";
+    return s;
+}
+
+void BM_CompileScript(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    const auto dir = std::filesystem::temp_directory_path() / ("pawnbench" + std::to_string(lines));
+    std::filesystem::create_directories(dir);
+    const std::string script = (dir / "script.p").string();
+    std::ofstream(script, std::ios::binary) << generateScript(lines);
+    std::vector<std::string> args = {(dir / "scriptcc").string(), script, "-O3", "-p", "-d0", "-S=4096"};
+    for (auto _ : state) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        auto lock = stvcc::pawn::acquireCompilerLock();
+        stvcc::pawn::resetCompilerState();
+        int code = pc_compile(static_cast<int>(args.size()), argv.data());
+        if (code != 0) {
+            state.SkipWithError(stvcc::pawn::getErrors().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(stvcc::pawn::getBytecode().size());
+    }
+    state.SetComplexityN(lines);
+    std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_CompileScript)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+}  // namespace
