@@ -27,7 +27,6 @@ struct CallState {
     std::vector<std::array<bool, sDIMEN_MAX>> sized;
     std::vector<int> tags;            // argument tags, for tagof defaults
     int pushed = 0;                   // cells of arguments pushed
-    cell heapcells = 0;               // heap cells used by the arguments
     bool native = false;
 };
 
@@ -119,7 +118,6 @@ void referenceargument(CallState& call, int position, const arginfo_t* arg, valu
         if (lvalue)
             rvalue(lval);
         setheap_pri();
-        call.heapcells++;
         decl_heap++;
     }
     checktag(call, position, arg, lval->tag);
@@ -178,7 +176,6 @@ void variableargument(CallState& call, int position, const arginfo_t* arg, value
         if ((lval->sym->usage & U_DECLARED) != 0 && (arg->usage & U_DECLARED) == 0) {
             rvalue(lval);
             setheap_pri();
-            call.heapcells++;
             decl_heap++;
         } else {
             address(lval->sym, sPRI);
@@ -191,7 +188,6 @@ void variableargument(CallState& call, int position, const arginfo_t* arg, value
         if (lvalue)
             rvalue(lval);
         setheap_pri();
-        call.heapcells++;
         decl_heap++;
     }
     checktag(call, position, arg, lval->tag);
@@ -212,7 +208,6 @@ void pushdefault(CallState& call, int position) {
     }
     if (arg->kind == K_REFERENCE) {
         setheap(arg->defvalue);
-        call.heapcells++;
         decl_heap++;
         pushaddress(call);
     } else if (arg->kind == K_REFARRAY) {
@@ -235,7 +230,6 @@ void pushdefault(CallState& call, int position) {
             modheap(static_cast<int>(cells * pc_cellsize));
             memcopy(cells * pc_cellsize);
             swapregs();
-            call.heapcells += cells;
             decl_heap += cells;
         }
         recordsize(call, position, 0, record->defarraysize);
@@ -446,8 +440,11 @@ void callfunction(symbol_t* sym, value* lval_result, int matchparanthesis) {
         markusage(sym, U_READ);
     if (call.native && sym->info != 0 && sc_status == 2)
         reinterpret_cast<constval_t*>(static_cast<std::intptr_t>(sym->info))->value++;
-    if (call.heapcells > 0)
-        modheap(static_cast<int>(-call.heapcells * pc_cellsize));
+    // everything the arguments left on the heap (their own cells and arrays returned by
+    // nested calls) is released; the heap is a stack, so this keeps a returned array below
+    std::int64_t argheap = decl_heap - (locheap + retcells);
+    if (argheap > 0)
+        modheap(static_cast<int>(-argheap * pc_cellsize));
     if (retsym != nullptr) {
         if (call.native)
             modstk(pc_cellsize);

@@ -375,7 +375,8 @@ void initials(int ident, int packed, int tag, cell* size, cell dim[], int numdim
     static constval_t* const nonames[sDIMEN_MAX] = {};
     constval_t** names = dimnames != nullptr ? dimnames : const_cast<constval_t**>(nonames);
     bool isarray = ident == K_ARRAY || ident == K_REFARRAY;
-    if (!matchtoken('=')) {
+    // an argument's default array comes right after the "=" its declaration has read
+    if (!matchtoken('=') && ident != K_REFARRAY) {
         if (!isarray)
             return;
         if (numdim > 0 && dim[numdim - 1] == 0) {
