@@ -24,15 +24,6 @@ constexpr std::array<std::string_view, 5> kIncludeSuffixes = {"", ".i", ".inc", 
 
 std::string sourceNameOf(const auto& declaration) { return declaration.sourceName.value_or(declaration.name); }
 
-std::string trimSpace(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // The first argument of every accessor call such as `GetVar( speed )`; calls in comments count too.
 std::vector<std::string> accessorArguments(std::string_view text) {
     std::vector<std::string> arguments;
@@ -48,7 +39,7 @@ std::vector<std::string> accessorArguments(std::string_view text) {
                 continue;
             }
             matchEnd = runUntil(text, open, ",)");
-            arguments.push_back(trimSpace(text.substr(open, matchEnd - open)));
+            arguments.push_back(trimBlanks(text.substr(open, matchEnd - open)));
             break;
         }
         pos = matchEnd == std::string_view::npos ? pos + 1 : std::max(matchEnd, pos + 1);

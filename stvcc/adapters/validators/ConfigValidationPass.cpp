@@ -38,15 +38,6 @@ std::string toUpperAscii(std::string_view text) {
 
 bool hasReservedPrefix(std::string_view name) { return toUpperAscii(name).starts_with(RESERVED_NAME_PREFIX); }
 
-std::string trimBlanks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 bool isOutputField(const schema::ParamDef& def) { return def.refKind.size() == 1 && def.refKind.front() == "global"; }
 
 // A byte the settings file cannot carry: below 0x20 apart from tab, line feed and carriage return.

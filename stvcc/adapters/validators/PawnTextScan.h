@@ -48,6 +48,16 @@ inline std::size_t runUntil(std::string_view text, std::size_t pos, std::string_
     return end == std::string_view::npos ? text.size() : end;
 }
 
+// The text without leading and trailing blanks, tabs, carriage returns and line feeds.
+inline std::string trimBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
 // The position after "(" when one follows \s* from pos; npos otherwise.
 inline std::size_t openParenAfter(std::string_view text, std::size_t pos) {
     pos = skipSpaces(text, pos);
