@@ -149,6 +149,8 @@ void arrayargument(CallState& call, int position, const arginfo_t* arg, value* l
                 if (!fits)
                     error(47);
             }
+            if ((arg->usage & U_NATIVE) != 0 && lval->ispacked == 0)
+                error(229, symname_or(lval, "-literal-"));   // unpacked cells for a packed parameter
             recordsize(call, position, 0, size < 0 ? -size : size);
         }
     } else {

@@ -553,9 +553,11 @@ void doindex(int tok, const char* fieldtoken, value* lval) {
             error(33, symname_or(&idx, "-unknown-"));
         if (names != nullptr)
             error(94, sym->name);
-        if (tok == '[' && packedvalue)
+        // packing belongs to the last dimension; "[" on an outer one selects a row
+        bool lastlevel = slice || sym->dim_level == 0;
+        if (tok == '[' && packedvalue && lastlevel)
             error(229, sym->name);
-        else if (tok == '{' && !packedvalue)
+        else if (tok == '{' && !packedvalue && lastlevel)
             error(229, sym->name);
     }
     if (close != 0 && !needtoken(close))

@@ -381,6 +381,8 @@ TEST(PawnExpressions, Messages) {
         {"new a[.x, .y] = [1, 2, 3];\nmain(){ return a.x; }", "warning 227"},
         {"new a[.x[2], .y] = [[1, 2, 3], 4];\nmain(){ return a.y; }", "warning 228"},
         {"main(){ new a[3]; return a{1}; }", "warning 229"},
+        {"f(const t{}) { return t{0}; }\nmain(){ return f(''ab''); }", "warning 229"},
+        {"new const n[2]{8} = [\"idle\", \"busy\"];\nf(const t{}) { return t{0}; }\nmain(){ return f(n[1]); }", ""},
         {"new v;\nnew v <s>;\nf() <s> { return v; }\nmain(){ state s; return f() + v; }", "warning 233"},
         {"#pragma deprecated use g\nf() { return 1; }\nmain(){ return f(); }", "warning 234"},
     };
