@@ -344,6 +344,8 @@ std::int64_t calc_array_datasize(symbol_t* sym, std::int64_t* offset);
 constval_t* clone_consttable(const constval_t* table);
 int getstates(const char* funcname);
 statelist_t* attachstatelist(symbol_t* sym, int state_id);
+// Clears the expression compiler's counters (heap in use, call nesting); called with the pass counters.
+void expr_reset();
 // Functions and statements, shared with the expression compiler and the driver.
 int test(int label, int parens, int invert);
 void destructsymbols(int level);
