@@ -464,3 +464,8 @@ void callfunction(symbol_t* sym, value* lval_result, int matchparanthesis) {
     // the arguments' heap cells are gone; a returned array stays until the expression ends
     decl_heap = locheap + retcells;
 }
+
+void calls_reset() {
+    callnesting = 0;
+    nest_stkusage = 0;
+}

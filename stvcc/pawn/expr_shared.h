@@ -17,6 +17,7 @@ int plnge2(opfunc_t oper, arrayopfunc_t arrayoper, hierfunc_t hier, value* lval1
 cell checkarrays(value* target, value* source);
 void checkfunction(const value* lval);
 void callfunction(symbol_t* sym, value* lval, int matchparanthesis);
+void calls_reset();
 // The operator function that check_userop would call, or null.
 symbol_t* find_userop(opfunc_t oper, int tag1, int tag2, int numparam, bool* swapped);
 

@@ -802,3 +802,11 @@ int expression(cell* val, int* tag, symbol_t** symptr, int chkfuncresult, value*
     result->arrayidx = nullptr;
     return result->ident;
 }
+
+void expr_reset() {
+    decl_heap = 0;
+    bitwise_opercount = 0;
+    expr_nesting = 0;
+    lastsymbol[0] = '\0';
+    calls_reset();
+}
