@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphFixtures.h"
+#include "ImageDecoder.h"
 #include "stvcc/linear/BinaryEmitter.h"
 
 namespace {
@@ -244,6 +245,60 @@ TEST(BinaryEmitter, RefusesCountsBeyondTheirFields) {
               "constant cell 0 holds 262141 bytes; a cell holds at most 262140\n"
               "chain 1 has 65536 trigger parameter words; at most 65535 fit\n"
               "chain 1 action 1 has 65536 parameter words; at most 65535 fit\n");
+}
+
+// Odd values in every kind of field, odd graphs, with and without a schema: the back end reports
+// or writes, and what it writes reads back; it never throws.
+TEST(BackEnd, OddInputIsReportedOrWrittenNeverThrown) {
+    const std::vector<std::string> values = {
+        "", "$", "@", "#", "%", "[", "]", "[]", "[,]", "[$g,]", "[$g,,@c]", "\"", "\"\"", "\"x\\\"", "-", "+", ".",
+        "0x", "0X", "0x-5", "1e999.0", "-1e-999.5", "nan.0", "inf.5", "99999999999999999999", "-2147483649",
+        "0xFFFFFFFFF", "x.y", "GT", "CompareOp::", "CompareOp::XX", "LITTLE", "$nosuch", "#nosuch", "%g", "@g",
+        "\xFF\xFE", std::string(300, 'a'),
+    };
+    // One field of each kind the schema has: string, int-only value, value taking references, ref,
+    // enum, tuple array, reference array, int.
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"diag", "message"},    {"init_can", "allow_send"}, {"set", "value"},  {"set", "result"}, {"if", "op"},
+        {"parse_can", "fields"}, {"diag", "args"},          {"delay", "duration"}, {"no_block", "x"},
+    };
+    const std::vector<std::pair<std::string, std::string>> triggerFields = {
+        {"incoming_command", "command"}, {"incoming_command", "arg_2"}, {"make_photo", "port"},
+        {"incoming_sms", "authorized_numbers"}, {"incoming_event", "group"}, {"no_trigger", "x"},
+    };
+    int written = 0;
+    for (const schema::Schema* schema : {&builtinSchema(), static_cast<const schema::Schema*>(nullptr)}) {
+        for (const std::string& value : values) {
+            cfg::Graph graph;
+            addGlobal(graph, "g", "int", "1");
+            addConst(graph, "c", "string", "text");
+            std::vector<cfg::Node> nodes;
+            std::vector<cfg::Edge> edges;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                nodes.push_back(node("n" + std::to_string(i), fields[i].first, {{fields[i].second, value}}));
+                if (i > 0) edges.push_back(edge("n" + std::to_string(i - 1), "n" + std::to_string(i)));
+            }
+            edges.push_back(edge("n0", "missing", EdgeKind::Then));
+            edges.push_back(edge("missing", "n1"));
+            for (const auto& [event, field] : triggerFields) {
+                graph.chains.push_back(chain(event, {{field, value}}, nodes, edges));
+            }
+            Linearizer linearizer(schema, nullptr);
+            std::optional<Result<LinearProgram, Diagnostics>> linear;
+            ASSERT_NO_THROW(linear.emplace(linearizer.linearize(graph, SymbolTable{}))) << "'" << value << "'";
+            if (!linear->isOk()) {
+                EXPECT_FALSE(linear->error().empty());
+                continue;
+            }
+            std::optional<Result<Bytes, Diagnostics>> image;
+            ASSERT_NO_THROW(image.emplace(BinaryEmitter().emit(linear->value()))) << "'" << value << "'";
+            ASSERT_TRUE(image->isOk()) << "'" << value << "'";
+            const auto decoded = decodeImage(image->value());
+            EXPECT_TRUE(decoded.isOk()) << "'" << value << "': " << (decoded.isOk() ? "" : decoded.error());
+            ++written;
+        }
+    }
+    EXPECT_GT(written, 0);  // without a schema, unknown names are no error
 }
 
 }  // namespace
