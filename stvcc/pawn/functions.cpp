@@ -146,6 +146,16 @@ void readValueDefault(arginfo_t& arg, int argtag) {
     arg.defkind = 1;
 }
 
+// The function's documentation, attached or still pending, already names a transition.
+bool documentsTransition(const symbol_t* sym) {
+    if (sym->doc != nullptr && std::strstr(sym->doc, "<transition ") != nullptr) return true;
+    for (int i = 0; const char* piece = get_docstring(i); ++i) {
+        if (static_cast<unsigned char>(piece[0]) == 0x01) break;
+        if (std::strstr(piece, "<transition ") != nullptr) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int declargs(symbol_t* sym, int chkshadow) {
@@ -564,7 +574,7 @@ int newfunc(char* firstname, int firsttag, int fpublic, int fstatic, int stock) 
     endfunc();
     if (impl != nullptr) {
         impl->end = code_idx;
-        if (sc_status == 1 && impl->list != -1 && (sym->doc == nullptr || std::strstr(sym->doc, "<transition ") == nullptr)) {
+        if (sc_status == 1 && impl->list != -1 && !documentsTransition(sym)) {
             int fsa = state_getfsa(impl->list);
             for (int i = 0; i < state_count(impl->list); ++i) {
                 const constval_t* state = state_findid(state_listitem(impl->list, i), fsa);

@@ -449,13 +449,15 @@ void doassert() {
 }
 
 // Documentation of a transition: target, the states it may start from, and its condition.
-void recordtransition(const constval_t* automaton, const constval_t* state, const std::string& condition) {
+// A target not declared yet (first pass) is recorded by its name alone.
+void recordtransition(const constval_t* automaton, const char* statename, const std::string& condition) {
     std::string text = "<transition target=\"";
-    if (automaton->name[0] != '\0') text += std::string(automaton->name) + ":";
-    text += std::string(state->name) + "\"";
+    if (automaton != nullptr && automaton->name[0] != '\0') text += std::string(automaton->name) + ":";
+    text += std::string(statename) + "\"";
     int count = state_count(sc_curstates);
+    int fsa = state_getfsa(sc_curstates);
     for (int i = 0; i < count; ++i) {
-        const constval_t* source = state_findid(state_listitem(sc_curstates, i), automaton->index);
+        const constval_t* source = state_findid(state_listitem(sc_curstates, i), fsa);
         if (source != nullptr) text += std::string(" source=\"") + source->name + "\"";
     }
     if (!condition.empty()) {
@@ -495,7 +497,10 @@ void dostate() {
     int found = sc_getstateid(&automaton, &state, statename);
     endstatement();
     lastst = TK_STATE;
-    if (!found || automaton == nullptr || state == nullptr) return;
+    if (!found || automaton == nullptr || state == nullptr) {
+        if (sc_status == 1 && statename[0] != '\0') recordtransition(automaton, statename, condition);
+        return;
+    }
 
     symbol_t* exitfunc = findglb("exit", 0);
     if (exitfunc != nullptr && exitfunc->kind == K_FUNCTN) {
@@ -520,7 +525,7 @@ void dostate() {
         }
     }
     if (skiplabel != 0) setlabel(skiplabel);
-    if (sc_status == 1) recordtransition(automaton, state, condition);
+    if (sc_status == 1) recordtransition(automaton, state->name, condition);
 }
 
 void compound(int sameline) {
