@@ -1,6 +1,6 @@
 #include "stvcc/adapters/VariableIndexingPass.h"
 
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/adapters/Linearizer.h"
 
 namespace stvcc::adapters {
 
@@ -14,7 +14,7 @@ VariableIndexMap VariableIndexingPass::build(const cfg::Graph& graph, const sche
 
 void VariableIndexingPass::buildGlobalIndices(const cfg::Graph& graph, const schema::Schema* schema,
                                               std::map<std::string, std::uint16_t>& globals) const {
-    for (const auto& [key, position] : linear::Linearizer::buildGlobalVarIndex(graph, schema)) {
+    for (const auto& [key, position] : Linearizer::buildGlobalVarIndex(graph, schema)) {
         const auto number = static_cast<std::uint16_t>(linear::GLOBAL_BASE + position);
         globals[key] = number;
         if (auto var = graph.vars.find(key); var != graph.vars.end() && var->second.sourceName) {
@@ -25,7 +25,7 @@ void VariableIndexingPass::buildGlobalIndices(const cfg::Graph& graph, const sch
 
 void VariableIndexingPass::buildConstIndices(const cfg::Graph& graph, const schema::Schema* schema,
                                              std::map<std::string, std::uint16_t>& consts) const {
-    for (const auto& [name, position] : linear::Linearizer::buildConstVarIndex(graph, schema)) {
+    for (const auto& [name, position] : Linearizer::buildConstVarIndex(graph, schema)) {
         const auto number = static_cast<std::uint16_t>(linear::CONST_BASE + position);
         consts[name] = number;
         if (auto def = graph.consts.find(name); def != graph.consts.end() && def->second.sourceName) {

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "stvcc/SymbolTable.h"
+#include "stvcc/adapters/BinaryEmitter.h"
 #include "stvcc/adapters/CfgLowering.h"
+#include "stvcc/adapters/Linearizer.h"
 #include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 #include "stvcc/adapters/validators/CfgIntegrityPass.h"
@@ -23,8 +25,6 @@
 #include "stvcc/cli/Reporting.h"
 #include "stvcc/cli/StepNormalization.h"
 #include "stvcc/embedded/DefaultSchema.h"
-#include "stvcc/linear/BinaryEmitter.h"
-#include "stvcc/linear/Linearizer.h"
 #include "stvcc/passes/AstPassRunner.h"
 #include "stvcc/twc/TwcParser.h"
 
@@ -173,14 +173,14 @@ int compile(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLo
     }
 
     progress.line("Linearizing...");
-    stvcc::linear::Linearizer linearizer(&schema, nullptr);
+    stvcc::adapters::Linearizer linearizer(&schema, nullptr);
     auto linear = linearizer.linearize(graph, symbols);
     if (!linear.isOk()) {
         return failStep("Linearization errors:", linear.error());
     }
     progress.line("  Linear chains: ", linear.value().chains.size());
     progress.line("Emitting binary...");
-    auto emitted = stvcc::linear::BinaryEmitter().emit(linear.value());
+    auto emitted = stvcc::adapters::BinaryEmitter().emit(linear.value());
     if (!emitted.isOk()) {
         return failStep("Emitting errors:", emitted.error());
     }

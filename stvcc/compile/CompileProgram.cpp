@@ -6,7 +6,7 @@
 #include "stvcc/adapters/validators/CfgIntegrityPass.h"
 #include "stvcc/adapters/validators/RangePass.h"
 #include "stvcc/adapters/validators/ReachabilityPass.h"
-#include "stvcc/linear/BinaryEmitter.h"
+#include "stvcc/adapters/BinaryEmitter.h"
 #include "stvcc/passes/AstPassRunner.h"
 #include "stvcc/twc/TwcParser.h"
 
@@ -46,10 +46,10 @@ Result<std::vector<std::uint8_t>, std::pair<CompileStep, Diagnostics>> emitImage
     const cfg::Graph& graph, const SymbolTable& symbols, const schema::Schema* schema,
     const linear::CompiledScripts* compiledScripts) {
     using Out = Result<std::vector<std::uint8_t>, std::pair<CompileStep, Diagnostics>>;
-    linear::Linearizer linearizer(schema, compiledScripts);
+    adapters::Linearizer linearizer(schema, compiledScripts);
     auto program = linearizer.linearize(graph, symbols);
     if (!program.isOk()) return Out(std::make_pair(CompileStep::Linearization, std::move(program.error())));
-    auto image = linear::BinaryEmitter().emit(program.value());
+    auto image = adapters::BinaryEmitter().emit(program.value());
     if (!image.isOk()) return Out(std::make_pair(CompileStep::ImageEmission, std::move(image.error())));
     return Out::ok(std::move(image.value()));
 }

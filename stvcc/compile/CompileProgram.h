@@ -12,7 +12,7 @@
 #include "stvcc/adapters/VariableIndexMap.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/adapters/Linearizer.h"
 #include "stvcc/ports/IFileReader.h"
 #include "stvcc/schema/Schema.h"
 

@@ -55,6 +55,9 @@ struct LinearChain {
     bool operator==(const LinearChain&) const = default;
 };
 
+// Compiled script images by script name, for the script cells of the constant table.
+using CompiledScripts = std::map<std::string, std::vector<std::uint8_t>>;
+
 // The program as the device image lays it out.
 struct LinearProgram {
     std::uint16_t version = 0;

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/linear/CellEncoding.h"
+#include "stvcc/adapters/CellEncoding.h"
 
 namespace {
 
-using stvcc::linear::Bytes;
-using stvcc::linear::encodeVariableValue;
-using stvcc::linear::floatKey;
-using stvcc::linear::parseIntString;
+using stvcc::adapters::Bytes;
+using stvcc::adapters::encodeVariableValue;
+using stvcc::adapters::floatKey;
+using stvcc::adapters::parseIntString;
 
 TEST(CellEncoding, EncodesEachTypeLittleEndian) {
     struct Case {

@@ -3,12 +3,13 @@
 
 #include "GraphFixtures.h"
 #include "ImageDecoder.h"
-#include "stvcc/linear/BinaryEmitter.h"
+#include "stvcc/adapters/BinaryEmitter.h"
 
 namespace {
 
 using namespace stvcc;
 using namespace stvcc::linear;
+using namespace stvcc::adapters;
 using namespace stvcc::linear::testing;
 using cfg::EdgeKind;
 using Words = std::vector<std::uint16_t>;

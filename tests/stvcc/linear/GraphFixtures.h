@@ -11,8 +11,8 @@
 #include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/cfg/Graph.h"
 #include "stvcc/embedded/DefaultSchema.h"
-#include "stvcc/linear/CellEncoding.h"
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/adapters/CellEncoding.h"
+#include "stvcc/adapters/Linearizer.h"
 
 namespace stvcc::linear::testing {
 
@@ -55,7 +55,7 @@ inline void addConst(cfg::Graph& graph, const std::string& name, const std::stri
     graph.consts[name] = {name, type, value, std::move(sourceName), graph.consts.size()};
 }
 
-inline std::vector<std::string> names(const IndexMap& index) {
+inline std::vector<std::string> names(const adapters::IndexMap& index) {
     std::vector<std::pair<std::uint16_t, std::string>> byPosition;
     for (const auto& [name, position] : index) byPosition.emplace_back(position, name);
     std::sort(byPosition.begin(), byPosition.end());

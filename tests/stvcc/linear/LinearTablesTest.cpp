@@ -8,6 +8,7 @@ namespace {
 
 using namespace stvcc;
 using namespace stvcc::linear;
+using namespace stvcc::adapters;
 using namespace stvcc::linear::testing;
 using cfg::EdgeKind;
 

@@ -7,6 +7,7 @@ namespace {
 
 using namespace stvcc;
 using namespace stvcc::linear;
+using namespace stvcc::adapters;
 using namespace stvcc::linear::testing;
 using Words = std::vector<std::uint16_t>;
 

@@ -6,10 +6,17 @@
 #include <limits>
 
 #include "stvcc/VariableNameOrder.h"
-#include "stvcc/linear/CellEncoding.h"
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/adapters/CellEncoding.h"
+#include "stvcc/adapters/Linearizer.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
+
+using linear::LinearProgram;
+using linear::Variable;
+using linear::VarType;
+using linear::MAX_TABLE_CELLS;
+using linear::LINEARIZER_ERROR;
+using linear::CompiledScripts;
 
 Linearizer::Linearizer(const schema::Schema* schema, const CompiledScripts* compiledScripts)
     : m_schema(schema), m_compiledScripts(compiledScripts) {}
@@ -236,4 +243,4 @@ void Linearizer::report(const std::string& message) {
     m_diagnostics.push_back(std::move(diagnostic));
 }
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters

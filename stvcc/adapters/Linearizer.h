@@ -11,9 +11,8 @@
 #include "stvcc/ports/ILinearizer.h"
 #include "stvcc/schema/Schema.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
 
-using CompiledScripts = std::map<std::string, std::vector<std::uint8_t>>;
 using IndexMap = std::map<std::string, std::uint16_t>;
 
 // Position of a repeated trigger field: prefix -> 1, prefix_N (N >= 2) -> N, anything else -1.
@@ -28,9 +27,9 @@ int getVariadicIndex(const std::string& fieldName, const std::string& prefix);
 class Linearizer : public ports::ILinearizer {
 public:
     // Both may be null; both must outlive the linearizer.
-    Linearizer(const schema::Schema* schema, const CompiledScripts* compiledScripts);
+    Linearizer(const schema::Schema* schema, const linear::CompiledScripts* compiledScripts);
 
-    Result<LinearProgram, Diagnostics> linearize(const cfg::Graph& graph, const SymbolTable& symbols) override;
+    Result<linear::LinearProgram, Diagnostics> linearize(const cfg::Graph& graph, const SymbolTable& symbols) override;
 
     struct SortedConstEntry {
         std::string name;
@@ -49,9 +48,9 @@ public:
     const std::vector<std::string>& getMandatoryConsts() const;
     std::vector<SortedConstEntry> collectAndSortConstants(const cfg::Graph& graph) const;
     void buildConstantIndices(const cfg::Graph& graph, IndexMap& constIndex);
-    std::vector<Variable> convertConstants(const cfg::Graph& graph);
+    std::vector<linear::Variable> convertConstants(const cfg::Graph& graph);
     std::vector<GlobalEntry> orderGlobals(const cfg::Graph& graph) const;
-    void appendUserGlobal(const cfg::Graph& graph, const std::string& name, LinearProgram& program);
+    void appendUserGlobal(const cfg::Graph& graph, const std::string& name, linear::LinearProgram& program);
 
     // Positions the two tables will have, without building a program.
     static IndexMap buildGlobalVarIndex(const cfg::Graph& graph, const schema::Schema* schema);
@@ -64,25 +63,25 @@ public:
     void collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const;
 
     // --- Parameter words ---
-    std::vector<std::uint16_t> encodeParam(const std::string& value, LinearProgram& program, const SymbolTable& symbols,
+    std::vector<std::uint16_t> encodeParam(const std::string& value, linear::LinearProgram& program, const SymbolTable& symbols,
                                            const std::string& blockName, const std::string& fieldName);
-    std::vector<std::uint16_t> encodeParam(const std::string& value, LinearProgram& program, const SymbolTable& symbols);
+    std::vector<std::uint16_t> encodeParam(const std::string& value, linear::LinearProgram& program, const SymbolTable& symbols);
     std::optional<std::uint16_t> encodeEnumValue(const std::string& value, const std::string& enumType) const;
     // The device number of a sigiled reference; none when nothing declares the name.
     std::optional<std::uint16_t> resolveReference(const std::string& text, const IndexMap& constIndex,
                                                   const IndexMap& globalIndex, const SymbolTable& symbols);
-    std::uint16_t liftStringLiteral(const std::string& text, LinearProgram& program);
-    std::uint16_t liftIntLiteral(std::int32_t value, LinearProgram& program);
-    std::uint16_t liftFloatLiteral(float value, LinearProgram& program);
+    std::uint16_t liftStringLiteral(const std::string& text, linear::LinearProgram& program);
+    std::uint16_t liftIntLiteral(std::int32_t value, linear::LinearProgram& program);
+    std::uint16_t liftFloatLiteral(float value, linear::LinearProgram& program);
     static std::uint16_t parseHexOffset(const std::string& text);
 
     // --- Chains ---
-    LinearChain linearizeChain(const cfg::ChainGraph& chain, LinearProgram& program, const SymbolTable& symbols);
+    linear::LinearChain linearizeChain(const cfg::ChainGraph& chain, linear::LinearProgram& program, const SymbolTable& symbols);
     std::uint16_t getTriggerId(const std::string& eventName);
     std::uint8_t getOpcode(const std::string& blockName);
     std::vector<std::string> computeRPO(const cfg::ChainGraph& chain) const;
-    Action convertNode(const cfg::Node& node, LinearProgram& program, const SymbolTable& symbols);
-    std::vector<std::uint16_t> encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
+    linear::Action convertNode(const cfg::Node& node, linear::LinearProgram& program, const SymbolTable& symbols);
+    std::vector<std::uint16_t> encodeTriggerParams(const cfg::Trigger& trigger, linear::LinearProgram& program,
                                                    const SymbolTable& symbols);
 
     const std::set<std::string>& stringLiterals() const { return m_stringLiterals; }
@@ -95,21 +94,21 @@ private:
     struct ChainContext {
         std::map<std::string, std::size_t> labels;
         std::size_t nextActionIndex = 0;
-        std::vector<PendingJump> pendingJumps;
+        std::vector<linear::PendingJump> pendingJumps;
         std::vector<std::string> order;
         std::map<std::string, std::string> aliases;
     };
 
     void recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context) const;
-    std::uint16_t referenceWord(const std::string& text, const LinearProgram& program, const SymbolTable& symbols);
+    std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program, const SymbolTable& symbols);
     std::uint16_t inlineWord(const std::string& text);
     std::uint16_t base(const char* key, std::uint16_t fallback) const;
     bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
-    void checkTableSizes(const LinearProgram& program);
+    void checkTableSizes(const linear::LinearProgram& program);
     void report(const std::string& message);
 
     const schema::Schema* m_schema;
-    const CompiledScripts* m_compiledScripts;
+    const linear::CompiledScripts* m_compiledScripts;
     std::map<std::string, std::uint16_t> m_constValueIndex;
     std::set<std::string> m_stringLiterals;
     std::set<std::string> m_stringGlobals;
@@ -120,4 +119,4 @@ private:
     const cfg::Node* m_node = nullptr;
 };
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters

@@ -1,4 +1,4 @@
-#include "stvcc/linear/CellEncoding.h"
+#include "stvcc/adapters/CellEncoding.h"
 
 #include <bit>
 #include <cctype>
@@ -12,7 +12,9 @@
 
 #include "stvcc/text/Cp1251.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
+
+using linear::VarType;
 
 VarType varTypeFromText(const std::string& typeText) {
     if (typeText == "float") return VarType::Float;
@@ -125,4 +127,4 @@ std::string floatKey(float value) {
     return out.str();
 }
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters

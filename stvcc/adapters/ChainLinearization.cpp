@@ -4,9 +4,13 @@
 #include <deque>
 #include <set>
 
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/adapters/Linearizer.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
+
+using linear::LinearProgram;
+using linear::LinearChain;
+using linear::Action;
 
 namespace {
 
@@ -193,4 +197,4 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     return result;
 }
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters

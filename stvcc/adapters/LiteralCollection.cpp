@@ -4,10 +4,11 @@
 #include <cstdlib>
 
 #include "stvcc/adapters/CfgValueText.h"
-#include "stvcc/linear/CellEncoding.h"
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/adapters/CellEncoding.h"
+#include "stvcc/adapters/Linearizer.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
+
 
 int getVariadicIndex(const std::string& fieldName, const std::string& prefix) {
     if (fieldName == prefix) return 1;
@@ -209,4 +210,4 @@ void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::st
     }
 }
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters

@@ -6,10 +6,18 @@
 #include <cstdlib>
 
 #include "stvcc/adapters/CfgValueText.h"
-#include "stvcc/linear/CellEncoding.h"
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/adapters/CellEncoding.h"
+#include "stvcc/adapters/Linearizer.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
+
+using linear::LinearProgram;
+using linear::Variable;
+using linear::VarType;
+using linear::CONST_BASE;
+using linear::GLOBAL_BASE;
+using linear::LOCAL_CONST_BASE;
+using linear::MAX_TABLE_CELLS;
 
 namespace {
 
@@ -338,4 +346,4 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
     return words;
 }
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters

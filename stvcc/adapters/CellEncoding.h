@@ -8,12 +8,12 @@
 #include "stvcc/Result.h"
 #include "stvcc/linear/LinearProgram.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // "int", "float", "string", "script"; any other text is Int.
-VarType varTypeFromText(const std::string& typeText);
+linear::VarType varTypeFromText(const std::string& typeText);
 
 // The bytes of one table cell for a value text of the given type text:
 //   int    - the whole text as a decimal 32-bit integer, 4 bytes little-endian;
@@ -40,4 +40,4 @@ std::string floatKey(float value);
 void appendU16(Bytes& out, std::uint16_t value);
 void appendU32(Bytes& out, std::uint32_t value);
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters

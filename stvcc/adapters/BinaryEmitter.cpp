@@ -1,6 +1,14 @@
-#include "stvcc/linear/BinaryEmitter.h"
+#include "stvcc/adapters/BinaryEmitter.h"
 
-namespace stvcc::linear {
+namespace stvcc::adapters {
+
+using linear::LinearProgram;
+using linear::LinearChain;
+using linear::Variable;
+using linear::VarType;
+using linear::Action;
+using linear::PendingJump;
+using linear::IMAGE_LIMIT_ERROR;
 
 namespace {
 
@@ -199,4 +207,4 @@ Result<Bytes, Diagnostics> BinaryEmitter::emit(const LinearProgram& program) {
     return Result<Bytes, Diagnostics>::ok(std::move(out));
 }
 
-}  // namespace stvcc::linear
+}  // namespace stvcc::adapters
