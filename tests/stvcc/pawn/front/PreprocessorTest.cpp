@@ -248,3 +248,46 @@ TEST(PawnPreprocessor, DocumentationCommentsAreCollected) {
     EXPECT_NE(get_docstring(2), nullptr);
     delete_docstringtable();
 }
+
+// The text a line becomes after substitution, for macros put straight into the table.
+TEST(PawnMacros, SubstitutedText) {
+    struct Row {
+        std::vector<std::pair<std::string, std::string>> macros;  // pattern, substitution
+        std::string line;
+        std::string expected;
+        int needsemicolon = 0;
+    };
+    const std::vector<Row> rows = {
+        {{{"MAX", "10"}}, "MAX+1", "10+1"},
+        {{{"MAX", "10"}}, "MAXIMUM MAX_ MAX", "MAXIMUM MAX_ 10"},
+        {{{"sq(%1)", "((%1)*(%1))"}}, "sq(a+1)", "((a+1)*(a+1))"},
+        {{{"sq(%1)", "((%1)*(%1))"}}, "sq(f(x, y))", "((f(x, y))*(f(x, y)))"},
+        {{{"f(%1)", "[%1]"}}, "f(\")\")", "[\")\"]"},
+        {{{"S(%1)", "#%1"}}, "S(abc)", "\"abc\""},
+        {{{"Q(%1)", "\"%1\" %1"}}, "Q(x)", "\"%1\" x"},
+        {{{"add(%1,%2)", "%1+%2"}}, "add(1,2)", "1+2"},
+        {{{"MAX", "10"}, {"M", "1"}}, "\"MAX\" 'M' MAX", "\"MAX\" 'M' 10"},
+        {{{"MAX", "10"}}, "defined MAX + defined (MAX)", "defined MAX + defined (MAX)"},
+        {{{"ONE", "1"}, {"TWO", "ONE+ONE"}}, "TWO*TWO", "1+1*1+1"},
+        {{{"stop;", "halt()"}}, "stop\n", "halt()\n"},
+        {{{"stop;", "halt()"}}, "stop ;", "halt();"},
+        {{{"stop;", "halt()"}}, "stop x", "stop x"},
+        {{{"stop;", "halt()"}}, "stop\n", "stop\n", 1},
+        {{{"P(%1)", "%2"}}, "P(1)", "%2"},
+    };
+    for (const auto& row : rows) {
+        delete_substtable();
+        sc_needsemicolon = row.needsemicolon;
+        for (const auto& [pattern, substitution] : row.macros) {
+            int prefixlen = 0;
+            while (alphanum(static_cast<unsigned char>(pattern[prefixlen]))) ++prefixlen;
+            insert_subst(pattern.c_str(), substitution.c_str(), prefixlen);
+        }
+        std::vector<unsigned char> line(sLINEMAX + 1, 0);
+        std::copy(row.line.begin(), row.line.end(), line.begin());
+        substallpatterns(line.data());
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(line.data())), row.expected) << row.line;
+    }
+    sc_needsemicolon = 0;
+    delete_substtable();
+}
