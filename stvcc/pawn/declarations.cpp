@@ -204,7 +204,8 @@ void declareglobal(Declarator& decl, int fpublic, int fstatic, int fstock, int f
     if (stateid != 0 && findglb(decl.name, 0) != nullptr)
         error(233, decl.name);
     // In the writing pass a global that nothing uses is skipped: no data, no cells.
-    bool skipping = sc_status == 2 && sym != nullptr && (sym->usage & (U_READ | U_WRITTEN)) == 0;
+    // A public variable stays: the host reaches it through the image's table.
+    bool skipping = sc_status == 2 && sym != nullptr && (sym->usage & (U_READ | U_WRITTEN | U_PUBLIC)) == 0;
     cell saved_code = code_idx;
     if (skipping)
         sc_status = 3;

@@ -151,6 +151,13 @@ TEST(PawnDeclarations, IndirectionTablesInTheDataSection) {
     }
 }
 
+// Unused globals are dropped in the writing pass, except public ones: the host reads those.
+TEST(PawnDeclarations, UnusedGlobalsAreDroppedButPublicOnesStay) {
+    auto r = compile("new unused = 3;\npublic shown = 5;\nnew used = 7;\nmain(){ return used; }\n");
+    ASSERT_EQ(r.run.code, 0) << r.run.errors;
+    EXPECT_EQ(dataCells(r.run.image), (std::vector<std::uint32_t>{5, 7}));
+}
+
 TEST(PawnDeclarations, LiteralsInExpressionsFollowTheGlobalData) {
     auto r = compile("native show(const text[]);\nnew g = 5;\nmain(){ show(''hi''); return g; }\n", true);
     ASSERT_EQ(r.run.code, 0) << r.run.errors;
