@@ -212,7 +212,8 @@ void declareglobal(Declarator& decl, int fpublic, int fstatic, int fstock, int f
 
     begdseg();
     litidx = 0;
-    aligndata(true);
+    if (!skipping)
+        aligndata(true);   // a skipped variable leaves the alignment to the next one
     if (stateid != 0 && lexpeek() == '=')
         error(89);
     cell size = 1;
@@ -614,7 +615,7 @@ void declloc(int fstatic) {
         if (decl.name[0] == '@')
             error(56, decl.name);
         if (symbol_t* same = findloc(decl.name); same != nullptr) {
-            if (same->block_level == nestlevel && same->kind != K_CONSTEXPR && same->kind != K_LABEL)
+            if (same->block_level == nestlevel && same->kind != K_LABEL)
                 error(21, decl.name);
             else if (!undefined_vars)
                 error(219, decl.name);

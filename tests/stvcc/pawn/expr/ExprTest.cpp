@@ -158,6 +158,18 @@ TEST(PawnDeclarations, UnusedGlobalsAreDroppedButPublicOnesStay) {
     EXPECT_EQ(dataCells(r.run.image), (std::vector<std::uint32_t>{5, 7}));
 }
 
+// The alignment asked before a dropped variable moves to the next one that is written.
+TEST(PawnDeclarations, AlignmentSurvivesADroppedGlobal) {
+    auto r = compile("new a = 1;\n#pragma align\nnew unused = 2;\nnew b = 3;\nmain(){ return a + b; }\n", true,
+                     {"-A16"});
+    ASSERT_EQ(r.run.code, 0) << r.run.errors;
+    std::vector<std::uint32_t> cells = dataCells(r.run.image);
+    cells.resize(5);   // the image pads the data section to the alignment
+    EXPECT_EQ(cells, (std::vector<std::uint32_t>{1, 0, 0, 0, 3}));
+    EXPECT_NE(functionCode(r.assembly, "main").find("load.pri 00000010"), std::string::npos)
+        << functionCode(r.assembly, "main");
+}
+
 TEST(PawnDeclarations, LiteralsInExpressionsFollowTheGlobalData) {
     auto r = compile("native show(const text[]);\nnew g = 5;\nmain(){ show(''hi''); return g; }\n", true);
     ASSERT_EQ(r.run.code, 0) << r.run.errors;
