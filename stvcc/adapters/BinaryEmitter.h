@@ -40,7 +40,8 @@ private:
     static void emitGlobalVars(const linear::LinearProgram& program, std::uint16_t protocolVersion, Bytes& out);
     static void emitVariable(const linear::Variable& cell, Bytes& out);
     static void emitChain(const linear::LinearChain& chain, Bytes& out);
-    static void emitAction(const linear::Action& action, std::uint16_t thenNumber, std::uint16_t elseNumber, Bytes& out);
+    static void emitAction(const linear::Action& action, std::uint16_t thenNumber, std::uint16_t elseNumber,
+                           Bytes& out);
 };
 
 }  // namespace stvcc::adapters

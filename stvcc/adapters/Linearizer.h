@@ -63,9 +63,11 @@ public:
     void collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const;
 
     // --- Parameter words ---
-    std::vector<std::uint16_t> encodeParam(const std::string& value, linear::LinearProgram& program, const SymbolTable& symbols,
+    std::vector<std::uint16_t> encodeParam(const std::string& value, linear::LinearProgram& program,
+                                           const SymbolTable& symbols,
                                            const std::string& blockName, const std::string& fieldName);
-    std::vector<std::uint16_t> encodeParam(const std::string& value, linear::LinearProgram& program, const SymbolTable& symbols);
+    std::vector<std::uint16_t> encodeParam(const std::string& value, linear::LinearProgram& program,
+                                           const SymbolTable& symbols);
     std::optional<std::uint16_t> encodeEnumValue(const std::string& value, const std::string& enumType) const;
     // The device number of a sigiled reference; none when nothing declares the name.
     std::optional<std::uint16_t> resolveReference(const std::string& text, const IndexMap& constIndex,
@@ -76,7 +78,8 @@ public:
     static std::uint16_t parseHexOffset(const std::string& text);
 
     // --- Chains ---
-    linear::LinearChain linearizeChain(const cfg::ChainGraph& chain, linear::LinearProgram& program, const SymbolTable& symbols);
+    linear::LinearChain linearizeChain(const cfg::ChainGraph& chain, linear::LinearProgram& program,
+                                       const SymbolTable& symbols);
     std::uint16_t getTriggerId(const std::string& eventName);
     std::uint8_t getOpcode(const std::string& blockName);
     std::vector<std::string> computeRPO(const cfg::ChainGraph& chain) const;
@@ -100,7 +103,8 @@ private:
     };
 
     void recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context) const;
-    std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program, const SymbolTable& symbols);
+    std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program,
+                                const SymbolTable& symbols);
     std::uint16_t inlineWord(const std::string& text);
     std::uint16_t base(const char* key, std::uint16_t fallback) const;
     bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
