@@ -91,6 +91,8 @@ TEST(TwcLoopLoweringTest, LoopsBreakContinueAndScopes) {
         {"nested scopes with one name", "scope R {\nscope R {\n}\n}", "", "114 duplicate enclosing region 'R' @4:7"},
         {"trailing back edge of a written label merges", "lbl: while true {\nfinish\n}\na = 1\ngoto lbl",
          "return L:lbl; set(result='a',value=1) ->lbl", ""},
+        {"a step that already jumps keeps the goto after it", "lbl: while true {\na = 1\n}\ngoto x\nx: save_point",
+         "set(result='a',value=1) L:lbl ->lbl; nop ->x; save_point L:x", ""},
         {"generated back edge never merges", "while x > 0 {\n}\na = 1\ngoto _loop_0",
          "if(left='x',op='GT',right=0) L:_loop_0 then{nop ->_loop_0}; set(result='a',value=1); nop ->_loop_0", ""},
     };
