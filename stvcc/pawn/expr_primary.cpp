@@ -330,8 +330,7 @@ void literalarray(int open, value* lval) {
     int start = litidx;
     int tag = 0;
     bool first = true;
-    cell packedcell = 0;
-    int bytepos = 0;
+    Packer packer;
     if (!matchtoken(close)) {
         do {
             int index;
@@ -356,19 +355,12 @@ void literalarray(int open, value* lval) {
             }
             if (element.constval < 0 || element.constval > 255)
                 error(43);
-            packedcell |= static_cast<cell>((static_cast<ucell>(element.constval) & 0xFF)
-                                            << (8 * (pc_cellsize - 1 - bytepos)));
-            if (++bytepos == pc_cellsize) {
-                litadd(packedcell);
-                packedcell = 0;
-                bytepos = 0;
-            }
+            packer.add(element.constval);
         } while (matchtoken(','));
         if (!needtoken(close))
             lexclr(0);
     }
-    if (bytepos > 0)
-        litadd(packedcell);
+    packer.flush();
     ldconst((glb_declared + start) * pc_cellsize, sPRI);
     *lval = value{};
     lval->ident = K_ARRAY;

@@ -39,6 +39,26 @@ inline const char* symname_or(const value* lval, const char* fallback) {
     return lval->sym != nullptr ? lval->sym->name : fallback;
 }
 
+// Bytes of a packed array collect here, most significant byte first; full cells go to the
+// literal queue.
+struct Packer {
+    bool packed = false;
+    cell current = 0;
+    int bytes = 0;
+
+    void add(cell byte) {
+        current |= static_cast<cell>((static_cast<ucell>(byte) & 0xFF) << (8 * (pc_cellsize - 1 - bytes)));
+        if (++bytes == pc_cellsize)
+            flush();
+    }
+    void flush() {
+        if (bytes > 0)
+            litadd(current);
+        current = 0;
+        bytes = 0;
+    }
+};
+
 // The symbol of the last dimension of an array.
 symbol_t* lastdimension(symbol_t* sym);
 

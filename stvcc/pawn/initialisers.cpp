@@ -11,25 +11,6 @@ namespace {
 
 constexpr cell kSizeOverflow = INT64_MAX;
 
-// Bytes of a packed vector collect here, most significant byte first.
-struct Packer {
-    bool packed = false;
-    cell current = 0;
-    int bytes = 0;
-
-    void add(cell byte) {
-        current |= static_cast<cell>((static_cast<ucell>(byte) & 0xFF) << (8 * (pc_cellsize - 1 - bytes)));
-        if (++bytes == pc_cellsize)
-            flush();
-    }
-    void flush() {
-        if (bytes > 0)
-            litadd(current);
-        current = 0;
-        bytes = 0;
-    }
-};
-
 // Values written so far, for the progression of "...".
 struct Progression {
     cell last = 0;
