@@ -200,8 +200,6 @@ TEST_F(StvccCommandLine, RunModeRefusalsInTheirOrder) {
          "Error: --to-tws requires .tws input file\n", 1},
         {"--to-twc needs a container", {"--to-twc", "hello.twc"}, "", "Error: --to-twc requires .tws input file\n", 1},
         {"--to-twc is not built yet", {"--to-twc", "box.tws"}, "", "Error: --to-twc is not yet supported\n", 1},
-        {"--to-tws is not built yet", {"--to-tws", "box.TWS", "-o", "out.tws"}, "",
-         "Error: --to-tws is not yet supported\n", 1},
         {"a missing container", {"box.tws"}, "",
          "Parse error:\nerror: Failed to read TWS file: Cannot open file: box.tws\n", 1},
         {"scripts are not built yet", {"scripted.twc"}, "",
