@@ -44,6 +44,7 @@ stv_library(stvcc_tws
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsValueRefs.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsNameLookups.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKeyHint.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsScriptSync.cpp
   PUBLIC_DEPS stvcc_container stvcc_model stvcc_passes stvcc_name_order
 )
 
@@ -56,8 +57,10 @@ stv_test(stvcc_container_tests
   DEPS stvcc_container
 )
 
-# The compile road reads .tws input through the container reader.
+# The compile road reads .tws input through the container reader, and --to-tws updates a
+# container's scripts (its road lives with the command line, which owns options and refusals).
 if(TARGET stvcc_driver)
+  target_sources(stvcc_driver PRIVATE ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerUpdate.cpp)
   target_link_libraries(stvcc_driver PUBLIC stvcc_tws)
 endif()
 
@@ -65,5 +68,35 @@ stv_test(stvcc_tws_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsReaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsPayloadTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsScriptSyncTest.cpp
+  DEPS stvcc_tws stvcc_cli
+)
+
+# .tws input and --to-tws through the real executable.
+stv_test(stvcc_tws_e2e_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsCommandLineTest.cpp
+  DEPS stvcc_container
+)
+if(TARGET stvcc_tws_e2e_tests AND TARGET stvcc)
+  add_dependencies(stvcc_tws_e2e_tests stvcc)
+endif()
+
+# Fuzz target of the Qt Binary JSON reader and the container conversion. Build and run:
+#   cmake -G Ninja -B /tmp/b-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+#     -DSTV_BUILD_FUZZ=ON -DSTV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DSTV_FRAGMENTS='(10|20|30|45|60)-'
+#   ninja -C /tmp/b-fuzz stvcc_tws_fuzzer
+#   /tmp/b-fuzz/stvcc_tws_fuzzer -max_total_time=300 tests/stvcc/container/TwsFixtures
+stv_fuzzer(stvcc_tws_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsFuzzer.cpp
+  DEPS stvcc_tws
+)
+if(STV_BUILD_FUZZ)
+  # Coverage feedback has to reach the reader itself, not only the fuzzer's entry.
+  target_compile_options(stvcc_container PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(stvcc_tws PRIVATE -fsanitize=fuzzer-no-link)
+endif()
+
+stv_bench(stvcc_tws_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/container/TwsReadBench.cpp
   DEPS stvcc_tws
 )

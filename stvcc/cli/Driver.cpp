@@ -9,6 +9,7 @@
 #include "stvcc/cfg/VerboseLevel.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ConfigResolver.h"
+#include "stvcc/cli/ContainerUpdate.h"
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
 #include "stvcc/cli/InputPath.h"
@@ -94,7 +95,7 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
         if (extension == "twc") {
             return fail("--to-tws requires .tws input file");
         }
-        return fail("--to-tws is not yet supported");
+        return runContainerUpdate(options, selection, ledger);
     }
     if (options.toTwc) {
         if (extension == "twc") {

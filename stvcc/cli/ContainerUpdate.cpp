@@ -1,0 +1,101 @@
+#include "stvcc/cli/ContainerUpdate.h"
+
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "stvcc/cli/ArtifactPlan.h"
+#include "stvcc/cli/FileReplacement.h"
+#include "stvcc/cli/Refusals.h"
+#include "stvcc/container/ScriptKeyHint.h"
+#include "stvcc/container/TwsPlaintext.h"
+#include "stvcc/container/TwsScriptSync.h"
+#include "stvcc/container/TwsToAstParser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int fail(const std::string& message) {
+    std::cerr << "Error: " << message << "\n";
+    return 1;
+}
+
+std::string scriptsDirectory(const Options& options) {
+    if (!options.scriptsFrom.empty()) {
+        return options.scriptsFrom;
+    }
+    const std::string parent = fs::path(options.input).parent_path().string();
+    return parent.empty() ? "." : parent;
+}
+
+}  // namespace
+
+int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& key, stvcc::PathLedger& ledger) {
+    const std::string output = effectiveOutputPath(options);
+    if (output.empty()) {
+        return fail("--to-tws requires -o <file> (the derived name would be the input itself)");
+    }
+    const std::string directory = scriptsDirectory(options);
+    std::error_code error;
+    if (!fs::is_directory(directory, error) || error) {
+        return fail(directory + " is not a directory to read scripts from");
+    }
+    if (options.verbose) {
+        std::cout << "Updating TWS container:\n"
+                  << "  Input: " << options.input << "\n"
+                  << "  Scripts: " << directory << "\n"
+                  << "  Output: " << output << "\n";
+    }
+
+    stvcc::adapters::TwsToAstParser reader(nullptr, key.key.data());
+    nlohmann::json document = reader.decryptToJson(options.input);
+    if (document.is_null() || ((document.is_array() || document.is_object()) && document.empty())) {
+        std::cerr << "Error reading TWS: " << reader.lastError() << "\n";
+        stvcc::printScriptKeyHint(reader.decryptStatus(), key, std::cerr);
+        return 1;
+    }
+    if (reader.payloadForm() == stvcc::TwsPayloadForm::Encrypted && !options.plaintext) {
+        std::cerr << "Error: " << options.input << " is encrypted, and this can only write it back open\n"
+                  << "note: both Configurators read an open text-JSON .tws, but their encrypted branch expects Qt "
+                     "Binary JSON, which stvcc does not write\n"
+                  << "note: pass --plaintext to write the container open anyway\n";
+        return 1;
+    }
+
+    const stvcc::adapters::tws::ScriptSyncResult sync = stvcc::adapters::tws::syncScriptVars(document, directory);
+    if (!sync.sawScriptVar) {
+        return fail(options.input + " declares no script variables; there is nothing to update in it");
+    }
+    if (!sync.problems.empty()) {
+        std::cerr << "Error: refusing to update the container - "
+                  << (sync.problems.size() == 1 ? "a script has" : "scripts have") << " no source to read:\n";
+        for (const auto& problem : sync.problems) {
+            std::cerr << "  script '" << problem.name << "'" << (problem.path.empty() ? "" : " <- " + problem.path)
+                      << ": " << problem.message << "\n";
+        }
+        std::cerr << "note: every script variable is read from <name>.p in " << directory
+                  << "; name another directory with --scripts-from\n";
+        return 1;
+    }
+    for (const auto& update : sync.updates) {
+        ledger.reserve(update.path, ROLE_SCRIPT_READ);
+        std::cerr << "note: script '" << update.name << "' <- " << update.path << (update.changed ? "" : " (unchanged)")
+                  << "\n";
+    }
+    if (refuseLogClash(options, ledger) || refuseOutputClash(output, ledger)) {
+        return 1;
+    }
+    std::string text;
+    try {
+        text = stvcc::serializeTwsPlaintext(document);
+    } catch (const nlohmann::json::exception& exception) {
+        return fail(std::string("the updated container cannot be written as JSON: ") + exception.what());
+    }
+    const std::string written = stvcc::writeFileReplacing(output, text);
+    if (!written.empty()) {
+        return fail(written);
+    }
+    std::cout << output << "\n";
+    return 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "stvcc/cli/Options.h"
+#include "stvcc/cli/PathLedger.h"
+#include "stvcc/container/ScriptKey.h"
+
+// --to-tws: the container's script variables take their sources from <name>.p files and the
+// document is written back as open text JSON, all or nothing. The exit status.
+int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& key, stvcc::PathLedger& ledger);

@@ -1,0 +1,225 @@
+// .tws input through the real stvcc process: the three stored forms compile to the image of the
+// equivalent program text, and each way a container can fail shows its exact report.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/container/ScriptKey.h"
+#include "stvcc/container/TwsPlaintext.h"
+#include "stvcc/container/Xtea3.h"
+#include "tests/e2e/stvcc/StvccProcess.h"
+
+namespace stvcc::e2e {
+namespace {
+
+const fs::path FIXTURES = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
+const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
+const std::string KEY_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+const std::string OTHER_KEY_HEX(64, '1');
+
+class TwsCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "capture");
+        fs::create_directories(m_root / "work");
+        for (const auto& entry : fs::directory_iterator(FIXTURES)) {
+            fs::copy(entry.path(), m_root / "work" / entry.path().filename());
+        }
+        m_work = fs::canonical(m_root / "work");
+    }
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(m_root);
+        }
+    }
+    Outcome run(const std::vector<std::string>& args) const {
+        return runProcess(EXECUTABLE, args, m_work, m_root / "capture");
+    }
+    void write(const std::string& name, const std::string& content) const {
+        std::ofstream(m_work / name, std::ios::binary) << content;
+    }
+
+    fs::path m_root;
+    fs::path m_work;
+};
+
+TEST_F(TwsCommandLine, EveryStoredFormCompilesToTheImageOfTheProgramText) {
+    const Outcome text = run({"demo.twc", "-o", "text.bin"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string image = slurp(m_work / "text.bin");
+    ASSERT_FALSE(image.empty());
+    for (const char* input : {"demo.tws", "demo.qbjs.tws", "demo.enc.tws"}) {
+        const std::string output = std::string(input) + ".bin";
+        const Outcome container = run({input, "--script-key-hex", KEY_HEX, "-o", output});
+        EXPECT_EQ(container.status, 0) << input << ": " << container.err;
+        EXPECT_EQ(container.out, output + "\n") << input;
+        EXPECT_EQ(container.err, "") << input;
+        EXPECT_EQ(slurp(m_work / output), image) << input;
+    }
+}
+
+TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayload) {
+    write("odd.tws", std::string(17, '{'));
+    write("nochain.tws", R"({"vars": []})");
+    const std::string header = "Parse error:\nerror: Failed to read TWS file: ";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", {"missing.tws"}, header + "Cannot open file: missing.tws\n"},
+        {"17 bytes", {"odd.tws"}, header + "File size is not multiple of XTEA block length\n"},
+        {"enciphered, read under the zero key", {"demo.enc.tws", "--script-key-hex", std::string(64, '0')},
+         header + "Failed to parse JSON from TWS payload\n"
+                  "note: script key from --script-key-hex - an all-zero key means the file is stored as plaintext, so "
+                  "nothing was decrypted; supply the real key with --script-key-hex or --script-key-file if the file "
+                  "is encrypted\n"},
+        {"enciphered under another key", {"demo.enc.tws", "--script-key-hex", OTHER_KEY_HEX},
+         header + "Failed to parse JSON from TWS payload\n"
+                  "note: decrypted with the script key from --script-key-hex; a different key produces exactly this "
+                  "failure, and so does a file the Configurator saved with encryption off - such a file is read with "
+                  "an all-zero --script-key-hex\n"},
+        {"document without chains", {"nochain.tws"}, "Parse error:\nerror: No chains found in diagram\n"},
+    };
+    for (const Case& row : cases) {
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"-o", "never.bin"});
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.status, 1) << row.name;
+        EXPECT_EQ(outcome.out, "") << row.name;
+        EXPECT_EQ(outcome.err, row.err) << row.name;
+        EXPECT_FALSE(fs::exists(m_work / "never.bin")) << row.name;
+    }
+}
+
+TEST_F(TwsCommandLine, HostileContainersEndWithAReportNeverACrash) {
+    // A Qt Binary JSON array that holds itself, and garbage of a whole number of blocks.
+    std::string selfNested = std::string("qbjs\x01\0\0\0", 8) + std::string("\x10\0\0\0\x02\0\0\0\x0c\0\0\0\x04\0\0\0", 16);
+    write("self.tws", selfNested);
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) {
+        garbage += static_cast<char>((i * 7919) % 251);
+    }
+    write("garbage.tws", garbage);
+    for (const char* input : {"self.tws", "garbage.tws"}) {
+        const Outcome outcome = run({input, "-o", "never.bin"});
+        EXPECT_EQ(outcome.status, 1) << input;
+        EXPECT_EQ(outcome.err.rfind("Parse error:\nerror: Failed to read TWS file: ", 0), 0U) << input << outcome.err;
+    }
+}
+
+// A container with one script variable that the diagram does not call, so the updated container
+// still compiles without the script compiler.
+const char* SCRIPTED = R"({"diagramName": "scripted", "version": 3, "editorState": {"zoom": 2},
+  "vars": [{"name": "calc", "category": "script", "type": "script", "value": "old source"},
+           {"name": "n", "category": "global", "type": "int", "value": 1}],
+  "diagramObjects": [{"actionName": "DeviceStart", "outputLineIndex": 1},
+                     {"actionName": "InitVar", "inputLinesArray": [1], "parametersVarIds": [0, 0],
+                      "parametersVarCategories": ["global", "global"]}]})";
+
+class TwsUpdate : public TwsCommandLine {
+protected:
+    // Every file of the work directory with its bytes, to show that a refused run changed nothing.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_work)) {
+            files[fs::relative(entry.path(), m_work).string()] = entry.is_regular_file() ? slurp(entry.path()) : "";
+        }
+        return files;
+    }
+};
+
+TEST_F(TwsUpdate, AnEditedScriptEndsUpInTheContainerWhichStillCompiles) {
+    write("scripted.tws", SCRIPTED);
+    write("calc.p", "main()\r\n{\r\n}\r\n");
+    const Outcome outcome = run({"scripted.tws", "--to-tws", "-o", "updated.tws"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "updated.tws\n");
+    EXPECT_EQ(outcome.err, "note: script 'calc' <- ./calc.p\n");
+    const std::string written = slurp(m_work / "updated.tws");
+    EXPECT_EQ(written.size() % 16, 0U);
+    const auto document = nlohmann::json::parse(written);
+    EXPECT_EQ(document["vars"][0]["value"], "main()\n{\n}\n");
+    EXPECT_EQ(document["editorState"]["zoom"], 2);
+    EXPECT_FALSE(fs::exists(m_work / "updated.tws.stvcc-new"));
+
+    const Outcome again = run({"updated.tws", "--to-tws", "-o", "again.tws"});
+    EXPECT_EQ(again.err, "note: script 'calc' <- ./calc.p (unchanged)\n");
+    const Outcome compiled = run({"updated.tws", "-o", "updated.bin"});
+    EXPECT_EQ(compiled.status, 0) << compiled.err;
+}
+
+TEST_F(TwsUpdate, RefusalsWriteNothing) {
+    write("scripted.tws", SCRIPTED);
+    write("slashed.tws", R"({"vars": [{"name": "sub/calc", "type": "script"}, {"name": "", "type": "script"}]})");
+    write("plain.tws", R"({"vars": [{"name": "n", "category": "global", "type": "int"}]})");
+    write("bad.tws", SCRIPTED);
+    fs::create_directory(m_work / "bad");
+    write("bad/calc.p", "caf\xE9\n");
+    const std::string missingNote =
+        "note: every script variable is read from <name>.p in .; name another directory with --scripts-from\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"no output", {"scripted.tws", "--to-tws"},
+         "Error: --to-tws requires -o <file> (the derived name would be the input itself)\n"},
+        {"enciphered without --plaintext", {"demo.enc.tws", "--to-tws", "-o", "out.tws", "--script-key-hex", KEY_HEX},
+         "Error: demo.enc.tws is encrypted, and this can only write it back open\n"
+         "note: both Configurators read an open text-JSON .tws, but their encrypted branch expects Qt Binary JSON, "
+         "which stvcc does not write\nnote: pass --plaintext to write the container open anyway\n"},
+        {"a script without a source", {"scripted.tws", "--to-tws", "-o", "out.tws"},
+         "Error: refusing to update the container - a script has no source to read:\n"
+         "  script 'calc' <- ./calc.p: no such file\n" + missingNote},
+        {"script names with a directory part or none", {"slashed.tws", "--to-tws", "-o", "out.tws"},
+         "Error: refusing to update the container - scripts have no source to read:\n"
+         "  script 'sub/calc': the name would read a file outside the scripts directory\n"
+         "  script '': the variable has no name to look a file up by\n" + missingNote},
+        {"no script variables", {"plain.tws", "--to-tws", "-o", "out.tws"},
+         "Error: plain.tws declares no script variables; there is nothing to update in it\n"},
+        {"scripts directory missing", {"scripted.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "nowhere"},
+         "Error: nowhere is not a directory to read scripts from\n"},
+        {"script that is not UTF-8", {"bad.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "bad"},
+         "note: script 'calc' <- bad/calc.p\nError: the updated container cannot be written as JSON: "
+         "[json.exception.type_error.316] invalid UTF-8 byte at index 4: 0x0A\n"},
+        {"output folder missing", {"scripted.tws", "--to-tws", "-o", "gone/out.tws", "--scripts-from", "bad"},
+         "note: script 'calc' <- bad/calc.p\nError: cannot write gone/out.tws: directory gone does not exist\n"},
+        {"unreadable container", {"missing.tws", "--to-tws", "-o", "out.tws"},
+         "Error reading TWS: Cannot open file: missing.tws\n"},
+    };
+    for (const Case& row : cases) {
+        if (std::string(row.name) == "output folder missing") {
+            write("bad/calc.p", "main() {}\n");
+        }
+        const auto before = snapshot();
+        const Outcome outcome = run(row.args);
+        EXPECT_EQ(outcome.status, 1) << row.name;
+        EXPECT_EQ(outcome.out, "") << row.name;
+        EXPECT_EQ(outcome.err, row.err) << row.name;
+        EXPECT_EQ(snapshot(), before) << row.name;
+    }
+}
+
+TEST_F(TwsUpdate, PlaintextWritesAnEncipheredContainerBackOpen) {
+    std::string text = serializeTwsPlaintext(nlohmann::json::parse(SCRIPTED));
+    ScriptKeyArray key{};
+    ASSERT_TRUE(parseScriptKeyHex(KEY_HEX, key));
+    for (std::size_t at = 0; at < text.size(); at += 16) {
+        xtea3_crypt(reinterpret_cast<std::uint8_t*>(text.data() + at), key.data());
+    }
+    write("secret.tws", text);
+    write("calc.p", "main() {}\n");
+    const Outcome outcome =
+        run({"secret.tws", "--to-tws", "--plaintext", "-o", "open.tws", "--script-key-hex", KEY_HEX});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(nlohmann::json::parse(slurp(m_work / "open.tws"))["vars"][0]["value"], "main() {}\n");
+}
+
+}  // namespace
+}  // namespace stvcc::e2e
