@@ -2,29 +2,18 @@
 // complexity should stay linear in the size of the text.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "stvcc/adapters/SchemaLoader.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/twc/TwcLexer.h"
 #include "stvcc/twc/TwcParser.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 #include "tests/stvcc/twc/GeneratedProgram.h"
 
 namespace {
 
-const stvcc::schema::Schema& builtInSchema() {
-    static const stvcc::schema::Schema schema = [] {
-        auto loaded = stvcc::adapters::SchemaLoader().load(std::string(stvcc::embedded::DEFAULT_SCHEMA));
-        if (!loaded.isOk()) std::abort();
-        return std::move(loaded.value());
-    }();
-    return schema;
-}
-
 void parseGenerated(benchmark::State& state, int chainsPerPage) {
     const std::string text = stvcc::twc::testing::generatedProgram(static_cast<int>(state.range(0)), chainsPerPage);
-    const auto& schema = builtInSchema();
+    const auto& schema = stvcc::twc::testing::builtInSchema();
     for (auto _ : state) {
         stvcc::twc::TwcParser parser;
         auto result = parser.parse(text, schema, nullptr, "bench.twc");

@@ -124,6 +124,7 @@ private:
     void parseDoWhile(std::vector<ast::Step>& steps);
     void parseBreak(std::vector<ast::Step>& steps);
     void parseContinue(std::vector<ast::Step>& steps);
+    void parseLoopJump(std::vector<ast::Step>& steps, bool isBreak);
     void parseScope(std::vector<ast::Step>& steps);
     std::string resolveLoopLabel();
 

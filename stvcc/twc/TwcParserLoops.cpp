@@ -221,42 +221,32 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
     skipNewlines();
 }
 
-void TwcParser::parseBreak(std::vector<ast::Step>& steps) {
-    const cst::Span breakSpan = advance().span;
-    std::string target;
-    if (check(TokenKind::Ident)) {
-        target = advance().text;
-    } else if (!m_loopStack.empty()) {
-        target = m_loopStack.back();
-    } else {
-        addError(660, "'break' outside of while loop", breakSpan);
-        skipNewlines();
-        return;
-    }
-    if (contains(m_loopStack, target) || contains(m_regionStack, target)) {
-        steps.push_back(placeholder(BREAK_PLACEHOLDER, target));
-    } else {
-        addError(660, "break target is not an enclosing region: " + target, breakSpan);
-    }
-    skipNewlines();
-}
+void TwcParser::parseBreak(std::vector<ast::Step>& steps) { parseLoopJump(steps, true); }
 
-void TwcParser::parseContinue(std::vector<ast::Step>& steps) {
-    const cst::Span continueSpan = advance().span;
+void TwcParser::parseContinue(std::vector<ast::Step>& steps) { parseLoopJump(steps, false); }
+
+// A break may leave any enclosing loop or region, a continue only an enclosing loop; without a
+// target both name the innermost loop.
+void TwcParser::parseLoopJump(std::vector<ast::Step>& steps, bool isBreak) {
+    const std::string keyword = isBreak ? "break" : "continue";
+    const cst::Span keywordSpan = advance().span;
     std::string target;
     if (check(TokenKind::Ident)) {
         target = advance().text;
     } else if (!m_loopStack.empty()) {
         target = m_loopStack.back();
     } else {
-        addError(660, "'continue' outside of while loop", continueSpan);
+        addError(660, "'" + keyword + "' outside of while loop", keywordSpan);
         skipNewlines();
         return;
     }
-    if (contains(m_loopStack, target)) {
-        steps.push_back(placeholder(CONTINUE_PLACEHOLDER, target));
+    if (contains(m_loopStack, target) || (isBreak && contains(m_regionStack, target))) {
+        steps.push_back(placeholder(isBreak ? BREAK_PLACEHOLDER : CONTINUE_PLACEHOLDER, target));
     } else {
-        addError(660, "continue target is not an enclosing loop: " + target, continueSpan);
+        addError(660,
+                 isBreak ? "break target is not an enclosing region: " + target
+                         : "continue target is not an enclosing loop: " + target,
+                 keywordSpan);
     }
     skipNewlines();
 }

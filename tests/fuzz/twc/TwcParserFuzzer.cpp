@@ -9,21 +9,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "stvcc/adapters/SchemaLoader.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/twc/TwcLexer.h"
 #include "stvcc/twc/TwcParser.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace {
-
-const stvcc::schema::Schema& builtInSchema() {
-    static const stvcc::schema::Schema schema = [] {
-        auto loaded = stvcc::adapters::SchemaLoader().load(std::string(stvcc::embedded::DEFAULT_SCHEMA));
-        if (!loaded.isOk()) std::abort();
-        return std::move(loaded.value());
-    }();
-    return schema;
-}
 
 class MemoryReader : public stvcc::ports::IFileReader {
 public:
@@ -44,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     MemoryReader reader;
     stvcc::twc::TwcParser parser;
-    auto result = parser.parse(text, builtInSchema(), &reader, "fuzz.twc");
+    auto result = parser.parse(text, stvcc::twc::testing::builtInSchema(), &reader, "fuzz.twc");
     // A failed parse always says why; a successful one carries warnings only.
     if (!result.isOk() && !stvcc::hasErrors(result.error())) std::abort();
     if (result.isOk() && stvcc::hasErrors(parser.warnings())) std::abort();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "BuiltInSchema.h"
 #include "GeneratedProgram.h"
 #include "ParserTestSupport.h"
 
@@ -21,6 +22,13 @@ TEST(TwcParserRobustnessTest, RealSizedProgramParses) {
     ASSERT_TRUE(outcome.program.config.has_value());
     EXPECT_EQ(outcome.program.config->params.size(), 3u);
     EXPECT_EQ(outcome.diagnostics, "");
+
+    // The same text against the device's own schema, which the test fixture imitates.
+    const auto withBuiltIn = parseText(generatedProgram(400, 0), nullptr, builtInSchema());
+    ASSERT_TRUE(withBuiltIn.ok) << withBuiltIn.diagnostics.substr(0, 500);
+    EXPECT_EQ(withBuiltIn.diagnostics, "");
+    ASSERT_EQ(withBuiltIn.program.pages.size(), 1u);
+    EXPECT_EQ(withBuiltIn.program.pages[0].chains.size(), 400u);
 }
 
 // Nesting is bounded: thousands of nested blocks give one diagnostic, never a stack overflow.
