@@ -149,7 +149,12 @@ TEST(PawnPreprocessor, DeepIncludeChain) {
     ::getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &files);
-    const int depth = static_cast<int>(std::min<rlim_t>(10000, files.rlim_cur - 64));
+#if defined(__SANITIZE_ADDRESS__)
+    const rlim_t wanted = 2000;  // each open file costs the sanitizer's allocator dearly
+#else
+    const rlim_t wanted = 10000;
+#endif
+    const int depth = static_cast<int>(std::min<rlim_t>(wanted, files.rlim_cur - 64));
     ScriptDir dir;
     for (int i = 0; i < depth; ++i)
         dir.write("f" + std::to_string(i) + ".inc", "#include \"f" + std::to_string(i + 1) + "\"\n");
