@@ -55,3 +55,8 @@ stv_test(stvcc_cli_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/StepNormalizationTest.cpp
   DEPS stvcc_driver
 )
+
+stv_fuzzer(stvcc_command_line_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/cli/CommandLineFuzzer.cpp
+  DEPS stvcc_cli
+)
