@@ -51,6 +51,10 @@ const MessageCase kMessages[] = {
     {"state list on a forward", "forward f() <s>;\nmain(){}", "warning 231"},
     {"two automata in one function", "f() <a:x> {}\nf() <b:y> {}\nmain(){ state a:x; state b:y; f(); }", "error 83"},
     {"one state twice", "f() <m:a, m:b> {}\nf() <m:b> {}\nmain(){ state m:a; f(); }", "error 84"},
+    {"tagged result used before its definition", "main(){ new Fix:v = f(); return _:v; }\nFix:f(){ return Fix:1; }",
+     "warning 208"},
+    // A range expands value by value; a huge one must end in a message, not exhaust memory.
+    {"case range too large", "main(){ new i = 1; switch (i) { case 0 .. 100000000: i = 0; } }", "fatal error 102"},
     {"no implementation for a state", "f() <s1> {}\ng() <s2> {}\nmain(){ state s1; f(); g(); }", "warning 230"},
 };
 
