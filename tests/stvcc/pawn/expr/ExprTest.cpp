@@ -351,6 +351,8 @@ TEST(PawnExpressions, Messages) {
         {"main(){ 5 = 3; }", "error 22"},
         {"main(){ const c = 1; c++; }", "error 22"},
         {"main(){ new const x = 1; x = 2; return x; }", "error 22"},
+        {"main(){ new const x = 1; x++; return x; }", "error 22"},
+        {"main(){ new x = 1; ++new; return x; }", "error 22"},
         {"main(){ new a[2]; a += 1; }", "error 23"},
         {"main(){ new a[2]; new b[2][2]; a = b[0][1]; return a[0]; }", "error 33"},
         {"main(){ new x = 1; return x[0]; }", "error 28"},
