@@ -121,44 +121,48 @@ BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearCha
     }
     context.successors.assign(count, {0, 0});
     for (const auto& [id, index] : chain.labels) context.labelNumbers[id] = static_cast<std::uint16_t>(index + 1);
+    resolveJumps(chain, context);
+    return context;
+}
+
+void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
     for (const PendingJump& jump : chain.pendingJumps) {
-        if (jump.actionIndex >= count) continue;
+        if (jump.actionIndex >= context.successors.size()) continue;
         const auto number = context.labelNumbers.find(jump.label);
         const std::uint16_t target = number == context.labelNumbers.end() ? 0 : number->second;
         auto& slots = context.successors[jump.actionIndex];
         if (jump.kind == 0 || jump.kind == 1) slots.first = target;
         if (jump.kind == 0 || jump.kind == 2) slots.second = target;
     }
-    return context;
 }
 
 void BinaryEmitter::emitHeader(const LinearProgram& program, std::uint16_t protocolVersion, Bytes& out) {
-    appendU16(out, protocolVersion);
-    appendU16(out, static_cast<std::uint16_t>(program.chains.size()));
+    writeU16(out, protocolVersion);
+    writeU16(out, static_cast<std::uint16_t>(program.chains.size()));
     std::uint64_t offset = program.chains.size() + 2 + calculateVarsSectionSizeInWords(program.consts) +
                            calculateGlobalVarsSectionSizeInWords(program.globals, protocolVersion);
     for (const LinearChain& chain : program.chains) {
-        appendU32(out, static_cast<std::uint32_t>(offset));
+        writeU32(out, static_cast<std::uint32_t>(offset));
         offset += calculateChainSizeInWords(chain);
     }
-    appendU32(out, 1);
+    writeU32(out, 1);
 }
 
 void BinaryEmitter::emitVariable(const Variable& cell, Bytes& out) {
     const std::uint32_t words = wordCount(cell);
-    appendU16(out, toBinaryVarType(cell.type));
-    appendU16(out, static_cast<std::uint16_t>(words));
+    writeU16(out, toBinaryVarType(cell.type));
+    writeU16(out, static_cast<std::uint16_t>(words));
     out.insert(out.end(), cell.value.begin(), cell.value.end());
     writePadding(out, words * 4 - cell.value.size());
 }
 
 void BinaryEmitter::emitConstVars(const LinearProgram& program, Bytes& out) {
-    appendU32(out, static_cast<std::uint32_t>(program.consts.size()));
+    writeU32(out, static_cast<std::uint32_t>(program.consts.size()));
     for (const Variable& cell : program.consts) emitVariable(cell, out);
 }
 
 void BinaryEmitter::emitGlobalVars(const LinearProgram& program, std::uint16_t protocolVersion, Bytes& out) {
-    appendU32(out, static_cast<std::uint32_t>(program.globals.size()));
+    writeU32(out, static_cast<std::uint32_t>(program.globals.size()));
     for (const Variable& cell : program.globals) {
         if (protocolVersion >= 4) {
             emitVariable(cell, out);
@@ -168,27 +172,27 @@ void BinaryEmitter::emitGlobalVars(const LinearProgram& program, std::uint16_t p
         if (cell.value.size() >= 4) {
             value = cell.value[0] | (cell.value[1] << 8) | (cell.value[2] << 16) | (static_cast<std::uint32_t>(cell.value[3]) << 24);
         }
-        appendU32(out, value);
+        writeU32(out, value);
     }
 }
 
 void BinaryEmitter::emitAction(const Action& action, std::uint16_t thenNumber, std::uint16_t elseNumber, Bytes& out) {
-    appendU16(out, action.opcode);
-    appendU16(out, static_cast<std::uint16_t>(action.params.size()));
-    for (std::uint16_t word : action.params) appendU16(out, word);
-    if (action.params.size() % 2 != 0) appendU16(out, 0);
-    appendU16(out, thenNumber);
-    appendU16(out, elseNumber);
+    writeU16(out, action.opcode);
+    writeU16(out, static_cast<std::uint16_t>(action.params.size()));
+    for (std::uint16_t word : action.params) writeU16(out, word);
+    if (action.params.size() % 2 != 0) writeU16(out, 0);
+    writeU16(out, thenNumber);
+    writeU16(out, elseNumber);
 }
 
 void BinaryEmitter::emitChain(const LinearChain& chain, Bytes& out) {
     const ChainEmitContext context = buildChainContext(chain);
-    appendU16(out, 0);
-    appendU16(out, static_cast<std::uint16_t>(chain.actions.size()));
-    appendU16(out, chain.triggerId);
-    appendU16(out, static_cast<std::uint16_t>(chain.triggerParams.size()));
-    for (std::uint16_t word : chain.triggerParams) appendU16(out, word);
-    if (chain.triggerParams.size() % 2 != 0) appendU16(out, 0);
+    writeU16(out, 0);
+    writeU16(out, static_cast<std::uint16_t>(chain.actions.size()));
+    writeU16(out, chain.triggerId);
+    writeU16(out, static_cast<std::uint16_t>(chain.triggerParams.size()));
+    for (std::uint16_t word : chain.triggerParams) writeU16(out, word);
+    if (chain.triggerParams.size() % 2 != 0) writeU16(out, 0);
     for (std::size_t i = 0; i < chain.actions.size(); ++i) {
         const auto slots = i < context.successors.size() ? context.successors[i] : std::pair<std::uint16_t, std::uint16_t>{0, 0};
         emitAction(chain.actions[i], slots.first, slots.second, out);

@@ -26,7 +26,10 @@ public:
 
     static std::uint16_t determineProtocolVersion(const linear::LinearProgram& program);
     static Diagnostics checkLimits(const linear::LinearProgram& program);
+    // Successor numbers of every action: in order when the chain has no pending jumps, else as
+    // resolveJumps sets them (a later jump overwrites an earlier one; an unset slot ends the chain).
     static ChainEmitContext buildChainContext(const linear::LinearChain& chain);
+    static void resolveJumps(const linear::LinearChain& chain, ChainEmitContext& context);
     static std::uint16_t toBinaryVarType(linear::VarType type);
     static std::uint32_t wordCount(const linear::Variable& cell);
     static std::uint64_t calculateVarsSectionSizeInWords(const std::vector<linear::Variable>& cells);

@@ -23,12 +23,12 @@ VarType varTypeFromText(const std::string& typeText) {
     return VarType::Int;
 }
 
-void appendU16(Bytes& out, std::uint16_t value) {
+void writeU16(Bytes& out, std::uint16_t value) {
     out.push_back(static_cast<std::uint8_t>(value & 0xFF));
     out.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
-void appendU32(Bytes& out, std::uint32_t value) {
+void writeU32(Bytes& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
         out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
     }
@@ -38,7 +38,7 @@ namespace {
 
 Bytes u32Bytes(std::uint32_t value) {
     Bytes out;
-    appendU32(out, value);
+    writeU32(out, value);
     return out;
 }
 

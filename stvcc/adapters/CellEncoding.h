@@ -37,7 +37,7 @@ Result<std::int64_t, std::string> parseIntString(const std::string& text);
 // "1e+06"). Numeric literals are keyed by it.
 std::string floatKey(float value);
 
-void appendU16(Bytes& out, std::uint16_t value);
-void appendU32(Bytes& out, std::uint32_t value);
+void writeU16(Bytes& out, std::uint16_t value);
+void writeU32(Bytes& out, std::uint32_t value);
 
 }  // namespace stvcc::adapters

@@ -155,12 +155,12 @@ std::optional<Variable> literalCell(const std::string& key) {
             return std::nullopt;
         }
         Variable cell{VarType::Int, {}};
-        appendU32(cell.value, static_cast<std::uint32_t>(static_cast<std::int32_t>(integer)));
+        writeU32(cell.value, static_cast<std::uint32_t>(static_cast<std::int32_t>(integer)));
         return cell;
     }
     Variable cell{VarType::Float, {}};
     const float value = std::strtof(key.c_str(), nullptr);
-    appendU32(cell.value, std::bit_cast<std::uint32_t>(value));
+    writeU32(cell.value, std::bit_cast<std::uint32_t>(value));
     return cell;
 }
 

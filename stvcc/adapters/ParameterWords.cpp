@@ -135,7 +135,7 @@ std::uint16_t Linearizer::liftIntLiteral(std::int32_t value, LinearProgram& prog
     const std::string key = std::to_string(value);
     if (auto it = program.globalIndex.find(key); it != program.globalIndex.end()) return offsetWord(GLOBAL_BASE, it->second);
     Variable cell{VarType::Int, {}};
-    appendU32(cell.value, static_cast<std::uint32_t>(value));
+    writeU32(cell.value, static_cast<std::uint32_t>(value));
     const std::size_t position = program.globals.size();
     program.globals.push_back(std::move(cell));
     program.globalIndex[key] = static_cast<std::uint16_t>(position);
@@ -146,7 +146,7 @@ std::uint16_t Linearizer::liftFloatLiteral(float value, LinearProgram& program) 
     const std::string key = floatKey(value);
     if (auto it = program.globalIndex.find(key); it != program.globalIndex.end()) return offsetWord(GLOBAL_BASE, it->second);
     Variable cell{VarType::Float, {}};
-    appendU32(cell.value, std::bit_cast<std::uint32_t>(value));
+    writeU32(cell.value, std::bit_cast<std::uint32_t>(value));
     const std::size_t position = program.globals.size();
     program.globals.push_back(std::move(cell));
     program.globalIndex[key] = static_cast<std::uint16_t>(position);

@@ -99,7 +99,7 @@ TEST(GlobalTable, GlobalsAndNumericLiteralsShareOneOrder) {
     EXPECT_EQ(cell("007"), (Variable{VarType::Int, {7, 0, 0, 0}}));
     EXPECT_EQ(cell("31"), (Variable{VarType::Int, {31, 0, 0, 0}}));
     Bytes pi;
-    appendU32(pi, std::bit_cast<std::uint32_t>(3.14159f));
+    writeU32(pi, std::bit_cast<std::uint32_t>(3.14159f));
     EXPECT_EQ(cell("3.14159"), (Variable{VarType::Float, pi}));
     EXPECT_TRUE(cell("name").value.empty());
     // 2.0 and 2 share the integer cell.
