@@ -88,6 +88,7 @@ void resetPassCounters() {
     pc_memflags = 0;
     pc_enumsequence = 0;
     wqptr = 0;
+    expr_reset();
 }
 
 bool folderExists(const std::string& path) {
