@@ -34,34 +34,40 @@ std::optional<std::uint32_t> hexId(const std::string& text) {
 
 }  // namespace
 
-std::uint16_t Linearizer::getTriggerId(const std::string& eventName) {
+const schema::TriggerDef* Linearizer::triggerDef(const std::string& event) const {
+    if (!m_schema) return nullptr;
+    const auto it = m_schema->triggers.find(event);
+    return it == m_schema->triggers.end() ? nullptr : &it->second;
+}
+
+const schema::BlockDef* Linearizer::blockDef(const std::string& blockName) const {
+    if (!m_schema) return nullptr;
+    const auto it = m_schema->blocks.find(blockName);
+    return it == m_schema->blocks.end() ? nullptr : &it->second;
+}
+
+std::uint32_t Linearizer::schemaId(const char* kind, const std::string& name, const std::string* idText) {
     if (!m_schema) return 0;
-    const auto it = m_schema->triggers.find(eventName);
-    if (it == m_schema->triggers.end()) {
-        report("trigger '" + eventName + "' is not in the block schema");
+    if (!idText) {
+        report(std::string(kind) + " '" + name + "' is not in the block schema");
         return 0;
     }
-    const auto id = hexId(it->second.id);
+    const auto id = hexId(*idText);
     if (!id) {
-        report("trigger '" + eventName + "' has no hexadecimal id in the block schema");
+        report(std::string(kind) + " '" + name + "' has no hexadecimal id in the block schema");
         return 0;
     }
-    return static_cast<std::uint16_t>(*id & 0xFFFF);
+    return *id;
+}
+
+std::uint16_t Linearizer::getTriggerId(const std::string& eventName) {
+    const schema::TriggerDef* def = triggerDef(eventName);
+    return static_cast<std::uint16_t>(schemaId("trigger", eventName, def ? &def->id : nullptr) & 0xFFFF);
 }
 
 std::uint8_t Linearizer::getOpcode(const std::string& blockName) {
-    if (!m_schema) return 0;
-    const auto it = m_schema->blocks.find(blockName);
-    if (it == m_schema->blocks.end()) {
-        report("block '" + blockName + "' is not in the block schema");
-        return 0;
-    }
-    const auto id = hexId(it->second.id);
-    if (!id) {
-        report("block '" + blockName + "' has no hexadecimal id in the block schema");
-        return 0;
-    }
-    return static_cast<std::uint8_t>(*id & 0xFF);
+    const schema::BlockDef* def = blockDef(blockName);
+    return static_cast<std::uint8_t>(schemaId("block", blockName, def ? &def->id : nullptr) & 0xFF);
 }
 
 std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) const {
@@ -106,12 +112,10 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
     Action action;
     action.opcode = getOpcode(node.blockName);
     std::vector<std::string> fields;
-    if (m_schema) {
-        if (auto block = m_schema->blocks.find(node.blockName); block != m_schema->blocks.end()) {
-            for (const std::string& field : block->second.fieldOrder) {
-                if (node.params.count(field) && std::find(fields.begin(), fields.end(), field) == fields.end()) {
-                    fields.push_back(field);
-                }
+    if (const schema::BlockDef* block = blockDef(node.blockName)) {
+        for (const std::string& field : block->fieldOrder) {
+            if (node.params.count(field) && std::find(fields.begin(), fields.end(), field) == fields.end()) {
+                fields.push_back(field);
             }
         }
     }
@@ -159,12 +163,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     for (const std::string& id : context.order) {
         const cfg::Node* node = chain.getNode(id);
         if (!node || node->blockName == "nop") continue;
-        if (m_schema) {
-            if (auto block = m_schema->blocks.find(node->blockName);
-                block != m_schema->blocks.end() && block->second.skipInBinary) {
-                continue;
-            }
-        }
+        if (const schema::BlockDef* block = blockDef(node->blockName); block && block->skipInBinary) continue;
         m_node = node;
         m_context = chainContext + " step '" + node->blockName + "'";
         context.labels[id] = context.nextActionIndex++;

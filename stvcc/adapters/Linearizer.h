@@ -103,6 +103,11 @@ private:
     };
 
     void recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context) const;
+    // The schema's entry of that name; null without a schema or without the entry.
+    const schema::TriggerDef* triggerDef(const std::string& event) const;
+    const schema::BlockDef* blockDef(const std::string& blockName) const;
+    // The id of a schema entry; 0, reported, when the entry is missing or its id is not hex text.
+    std::uint32_t schemaId(const char* kind, const std::string& name, const std::string* idText);
     std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program,
                                 const SymbolTable& symbols);
     std::uint16_t inlineWord(const std::string& text);

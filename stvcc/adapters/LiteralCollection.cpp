@@ -118,10 +118,7 @@ void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
     };
 
     for (const cfg::ChainGraph& chain : graph.chains) {
-        const schema::TriggerDef* trigger = nullptr;
-        if (m_schema) {
-            if (auto it = m_schema->triggers.find(chain.trigger.event); it != m_schema->triggers.end()) trigger = &it->second;
-        }
+        const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
         for (const auto& [name, value] : chain.trigger.params) {
             if (!trigger) {
                 collect(value);
@@ -143,10 +140,7 @@ void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
         }
         for (const cfg::Node& node : chain.nodes) {
             if (node.blockName == "nop" || node.blockName == "goto") continue;
-            const schema::BlockDef* block = nullptr;
-            if (m_schema) {
-                if (auto it = m_schema->blocks.find(node.blockName); it != m_schema->blocks.end()) block = &it->second;
-            }
+            const schema::BlockDef* block = blockDef(node.blockName);
             for (const auto& [name, value] : node.params) {
                 const schema::ParamDef* def = nullptr;
                 if (block) {
@@ -169,10 +163,7 @@ void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
 void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const {
     auto collect = [&](const std::string& value) { collectLiteralFromValue(value, numbers, nullptr); };
     for (const cfg::ChainGraph& chain : graph.chains) {
-        const schema::TriggerDef* trigger = nullptr;
-        if (m_schema) {
-            if (auto it = m_schema->triggers.find(chain.trigger.event); it != m_schema->triggers.end()) trigger = &it->second;
-        }
+        const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
         for (const auto& [name, value] : chain.trigger.params) {
             if (!trigger) {
                 collect(value);
@@ -193,10 +184,7 @@ void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::st
             collect(value);
         }
         for (const cfg::Node& node : chain.nodes) {
-            const schema::BlockDef* block = nullptr;
-            if (m_schema) {
-                if (auto it = m_schema->blocks.find(node.blockName); it != m_schema->blocks.end()) block = &it->second;
-            }
+            const schema::BlockDef* block = blockDef(node.blockName);
             for (const auto& [name, value] : node.params) {
                 if (block) {
                     if (auto it = block->fields.find(name); it != block->fields.end()) {

@@ -164,12 +164,8 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
     if (auto unquoted = adapters::unquoteCfgString(value)) return {liftStringLiteral(*unquoted, program)};
 
     const schema::ParamDef* def = nullptr;
-    if (m_schema && !blockName.empty() && !fieldName.empty()) {
-        if (auto block = m_schema->blocks.find(blockName); block != m_schema->blocks.end()) {
-            if (auto field = block->second.fields.find(fieldName); field != block->second.fields.end()) {
-                def = &field->second;
-            }
-        }
+    if (const schema::BlockDef* block = fieldName.empty() ? nullptr : blockDef(blockName)) {
+        if (auto field = block->fields.find(fieldName); field != block->fields.end()) def = &field->second;
     }
 
     if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
@@ -274,10 +270,7 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
 
 std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
                                                            const SymbolTable& symbols) {
-    const schema::TriggerDef* def = nullptr;
-    if (m_schema) {
-        if (auto it = m_schema->triggers.find(trigger.event); it != m_schema->triggers.end()) def = &it->second;
-    }
+    const schema::TriggerDef* def = triggerDef(trigger.event);
     std::vector<std::string> names;
     std::set<std::string> placed;
     if (def) {
