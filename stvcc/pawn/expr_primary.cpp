@@ -29,8 +29,17 @@ symbol_t* findvariable(const char* name) {
     return sym;
 }
 
+// A directive's expression runs on its "#" line with the end marker 127 appended; a stray
+// byte 127 in ordinary text is not that marker.
 bool indirective() {
-    return srcline != nullptr && std::strchr(reinterpret_cast<const char*>(srcline), 127) != nullptr;
+    if (srcline == nullptr)
+        return false;
+    const char* line = reinterpret_cast<const char*>(srcline);
+    std::size_t length = std::strlen(line);
+    const char* first = line;
+    while (*first != '\0' && static_cast<unsigned char>(*first) <= ' ')
+        ++first;
+    return length > 0 && static_cast<unsigned char>(line[length - 1]) == 127 && *first == '#';
 }
 
 // Skips tokens up to the closing character of an index that cannot be compiled.
@@ -423,7 +432,9 @@ int primary(value* lval, PrimaryInfo* info) {
     default:
         error(29);
         // tokens that end the expression stay for the construct around it
-        if (tok == ';' || tok == '}' || tok == ',' || tok == TK_ENDEXPR || tok == 0 || tok == TK_TERM || tok == 127)
+        // (byte 127 ends only a directive's expression; elsewhere it is stray text)
+        if (tok == ';' || tok == '}' || tok == ',' || tok == TK_ENDEXPR || tok == 0 || tok == TK_TERM ||
+            (tok == 127 && indirective()))
             lexpush();
         makeconst(lval, 0, 0);
         info->computed = true;
