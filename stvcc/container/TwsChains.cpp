@@ -86,6 +86,14 @@ TwsToAstParser::LineIndex TwsToAstParser::indexInputLines(const Json& objects) {
 }
 
 std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChains(const Json& objects) const {
+    bool exceeded = false;
+    return findChainsWithin(objects, SIZE_MAX, exceeded);
+}
+
+std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChainsWithin(const Json& objects, std::size_t maxObjects,
+                                                                        bool& exceeded) const {
+    exceeded = false;
+    std::size_t total = 0;
     std::vector<ChainInfo> chains;
     const LineIndex lines = indexInputLines(objects);
     const std::size_t count = twsListSize(objects);
@@ -97,17 +105,23 @@ std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChains(const Json& ob
         ChainInfo chain;
         chain.headIndex = static_cast<std::int32_t>(i);
         chain.triggerName = twsTextMember(object, "actionName");
-        walkChainObjects(chain, objects, lines);
+        walkChainObjects(chain, objects, lines, maxObjects - total);
+        total += chain.objectIndices.size();
         chains.push_back(std::move(chain));
+        if (total >= maxObjects) {
+            exceeded = true;
+            break;
+        }
     }
     return chains;
 }
 
 void TwsToAstParser::buildChainObjects(ChainInfo& chain, const Json& objects) const {
-    walkChainObjects(chain, objects, indexInputLines(objects));
+    walkChainObjects(chain, objects, indexInputLines(objects), SIZE_MAX);
 }
 
-void TwsToAstParser::walkChainObjects(ChainInfo& chain, const Json& objects, const LineIndex& lines) const {
+void TwsToAstParser::walkChainObjects(ChainInfo& chain, const Json& objects, const LineIndex& lines,
+                                      std::size_t budget) const {
     // Breadth first; the objects a line leads to are taken in ascending index order, found through
     // the line index rather than by scanning the diagram for every step.
     chain.objectIndices = {chain.headIndex};
@@ -119,7 +133,7 @@ void TwsToAstParser::walkChainObjects(ChainInfo& chain, const Json& objects, con
         return found != lines.end() ? found->second : none;
     };
     std::vector<std::int32_t> next;
-    while (!queue.empty()) {
+    while (!queue.empty() && chain.objectIndices.size() < budget) {
         const Json& object = objects.at(static_cast<std::size_t>(queue.front()));
         queue.pop_front();
         const std::int32_t out = twsIntMember(object, "outputLineIndex", -1);

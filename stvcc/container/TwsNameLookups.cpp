@@ -96,14 +96,12 @@ std::optional<std::string> TwsToAstParser::enumNameById(const std::string& enumN
 }
 
 std::string TwsToAstParser::lookupConstStringValue(const std::string& name) const {
-    const std::size_t count = twsListSize(m_varsJson);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Json& entry = m_varsJson.at(i);
-        if (twsTextMember(entry, "name") == name && toLower(twsTextMember(entry, "category")) == "const") {
-            return twsTextMember(entry, "value");
-        }
+    // Indexed once per conversion: a diagram may ask for a text at every slot.
+    const auto found = m_constEntryByName.find(name);
+    if (found == m_constEntryByName.end()) {
+        return name;
     }
-    return name;
+    return twsTextMember(m_varsJson.at(found->second), "value");
 }
 
 }  // namespace stvcc::adapters

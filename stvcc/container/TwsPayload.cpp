@@ -6,12 +6,47 @@
 
 namespace stvcc {
 
+namespace {
+
+// Containers nest a few levels; text nested without end would exhaust the stack wherever the
+// value is later copied or written out, so such text is no document.
+constexpr int MAX_TEXT_NESTING = 256;
+
+bool nestsTooDeep(const std::uint8_t* bytes, std::size_t length) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t c = bytes[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_TEXT_NESTING) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length) {
     if (adapters::QbjsReader::isQbjs(bytes, length)) {
         nlohmann::json binary = adapters::QbjsReader::parse(bytes, length);
         if (!binary.is_null()) {
             return binary;
         }
+    }
+    if (nestsTooDeep(bytes, length)) {
+        return nullptr;
     }
     const char* text = reinterpret_cast<const char*>(bytes);
     nlohmann::json parsed = nlohmann::json::parse(text, text + length, nullptr, /*allow_exceptions=*/false,

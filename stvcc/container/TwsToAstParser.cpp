@@ -9,6 +9,7 @@
 #include "stvcc/ast/UniqueChainName.h"
 #include "stvcc/container/TwsDocument.h"
 #include "stvcc/container/TwsPayload.h"
+#include "stvcc/container/TwsValues.h"
 
 namespace stvcc::adapters {
 
@@ -163,11 +164,23 @@ TwsToAstParser::ProgramResult TwsToAstParser::convert(const Json& original) {
     }
     m_varsJson = document.contains("vars") ? document["vars"] : Json::array();
     buildVarTables(m_varsJson);
+    m_constEntryByName.clear();
+    for (std::size_t i = 0; i < twsListSize(m_varsJson); ++i) {
+        const Json& entry = m_varsJson.at(i);
+        if (toLower(twsTextMember(entry, "category")) == "const") {
+            m_constEntryByName.emplace(twsTextMember(entry, "name"), i);
+        }
+    }
 
     const Json objects = document.contains("diagramObjects") ? document["diagramObjects"] : Json::array();
     validateFilterInputs(objects);
-    m_lines = indexInputLines(objects);
-    const std::vector<ChainInfo> chains = findChains(objects);
+    bool tooLarge = false;
+    const std::vector<ChainInfo> chains = findChainsWithin(objects, MAX_TOTAL_STEPS, tooLarge);
+    if (tooLarge) {
+        emitError("The diagram's chains reach more than " + std::to_string(MAX_TOTAL_STEPS) +
+                  " objects in all; chains sharing objects that often cannot be converted");
+        return ProgramResult::fail(m_diagnostics);
+    }
     if (chains.empty()) {
         emitError("No chains found in diagram");
         return ProgramResult::fail(m_diagnostics);

@@ -119,7 +119,11 @@ private:
     Json decryptTws(const std::string& path);
     ProgramResult convert(const Json& document);
     static LineIndex indexInputLines(const Json& objects);
-    void walkChainObjects(ChainInfo& chain, const Json& objects, const LineIndex& lines) const;
+    // Chains that share their objects multiply them; past this many steps in all a crafted
+    // diagram would only exhaust memory.
+    static constexpr std::size_t MAX_TOTAL_STEPS = 1000000;
+    std::vector<ChainInfo> findChainsWithin(const Json& objects, std::size_t maxObjects, bool& exceeded) const;
+    void walkChainObjects(ChainInfo& chain, const Json& objects, const LineIndex& lines, std::size_t budget) const;
     void setTriggerParams(ast::Chain& chain, const Json& head);
     const schema::Schema* resultSchema();
 
@@ -145,8 +149,8 @@ private:
     // Container entries in position order, with the missing mandatory constants made up.
     std::vector<Json> m_constEntries;
     std::vector<Json> m_globalEntries;
-    // The line index of the diagram being converted, shared by the chain walk and the chains.
-    LineIndex m_lines;
+    // The first "const" entry of each name in "vars", for the constant texts.
+    std::map<std::string, std::size_t> m_constEntryByName;
 };
 
 }  // namespace stvcc::adapters

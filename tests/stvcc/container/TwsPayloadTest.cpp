@@ -150,6 +150,12 @@ TEST(TwsPayload, FormsUnderEachKey) {
         TwsPayloadForm form;
     };
     const Bytes enciphered = readBytes(FIXTURES / "demo.enc.tws");
+    std::string nested;
+    for (int i = 0; i < 300; ++i) {
+        nested += "{\"a\":";
+    }
+    nested += "1" + std::string(300, '}');
+    const Bytes deepText(nested.begin(), nested.end());
     const std::vector<Case> cases = {
         {"open text under the zero key", readBytes(FIXTURES / "demo.tws"), &ZERO_KEY, TwsPayloadForm::Plain},
         {"open binary under any key", readBytes(FIXTURES / "demo.qbjs.tws"), &wrong, TwsPayloadForm::Plain},
@@ -160,6 +166,7 @@ TEST(TwsPayload, FormsUnderEachKey) {
         {"enciphered under another key", enciphered, &wrong, TwsPayloadForm::Undecodable},
         {"enciphered under the zero key", enciphered, &ZERO_KEY, TwsPayloadForm::Undecodable},
         {"binary version 2, odd length", qbjs(arrayBase(0, 0), 2), &right, TwsPayloadForm::NotBlockAligned},
+        {"text nested without end", deepText, &right, TwsPayloadForm::NotBlockAligned},
     };
     const Json demo = Json::parse(readBytes(FIXTURES / "demo.json"));
     for (Case row : cases) {

@@ -325,6 +325,22 @@ TEST(TwsConversion, MessagesOfTheWholeConversion) {
     }
 }
 
+// Many heads that all reach one long run of objects would multiply it into every chain.
+TEST(TwsConversion, ChainsSharingTheirObjectsAreBounded) {
+    Json objects = Json::array();
+    for (int head = 0; head < 1100; ++head) {
+        objects.push_back({{"actionName", "DeviceStart"}, {"outputLineIndex", 1}});
+    }
+    for (int step = 1; step <= 1000; ++step) {
+        objects.push_back({{"actionName", "Delay"}, {"inputLinesArray", Json::array({step})}, {"outputLineIndex", step + 1}});
+    }
+    TwsToAstParser reader(nullptr, nullptr);
+    const auto result = reader.parseJson(Json{{"diagramObjects", objects}});
+    ASSERT_FALSE(result.isOk());
+    EXPECT_EQ(messages(result.error()), "The diagram's chains reach more than 1000000 objects in all; chains sharing "
+                                        "objects that often cannot be converted");
+}
+
 TEST(TwsConversion, VersionTwoLayoutAndWarnings) {
     TwsToAstParser reader(&embeddedSchema(), nullptr);
     const auto result = reader.parseJson(Json::parse(R"({
