@@ -46,6 +46,26 @@ void checkOperatorResultTag(int opertok, const char* opername, int tag) {
     }
 }
 
+// The name after the tag of a definition or declaration: "exit", an identifier, or
+// "operator" with its operator. 1 when read, 0 when the token is none of these,
+// -1 when the operator cannot be overloaded (already reported).
+int readFunctionName(int tok, const char* str, char* name, int tag, int* opertok) {
+    *opertok = 0;
+    if (tok == TK_EXIT) {
+        std::snprintf(name, sNAMEMAX + 1, "%s", "exit");
+        return 1;
+    }
+    if (tok == TK_OPERATOR) {
+        *opertok = operatorname(name);
+        if (*opertok == 0) return -1;
+        checkOperatorResultTag(*opertok, name, tag);
+        return 1;
+    }
+    if (tok != TK_SYMBOL) return 0;
+    std::snprintf(name, sNAMEMAX + 1, "%s", str);
+    return 1;
+}
+
 void freeArg(arginfo_t& arg) {
     delete[] arg.tags;
     arg.tags = nullptr;
@@ -453,19 +473,11 @@ int newfunc(char* firstname, int firsttag, int fpublic, int fstatic, int stock) 
             error(42);
             tok = lex(&val, &str);
         }
-        if (tok == TK_EXIT) {
-            tok = TK_SYMBOL;
-            str = const_cast<char*>("exit");
-        }
-        if (tok == TK_OPERATOR) {
-            opertok = operatorname(name);
-            if (opertok == 0) return 0;
-            checkOperatorResultTag(opertok, name, tag);
-        } else if (tok != TK_SYMBOL) {
+        int named = readFunctionName(tok, str, name, tag, &opertok);
+        if (named < 0) return 0;
+        if (named == 0) {
             if (freading) error_suggest(20, str, K_FUNCTN);
             return 0;
-        } else {
-            std::snprintf(name, sizeof name, "%s", str);
         }
     }
     if (matchtoken('(') == 0) return 0;
@@ -623,27 +635,15 @@ void funcstub(int fnative) {
         tag = pc_addtag(nullptr);
         tok = lex(&val, &str);
     }
-    if (tok == TK_EXIT) {
-        tok = TK_SYMBOL;
-        str = const_cast<char*>("exit");
-    }
-    if (tok == TK_OPERATOR) {
-        opertok = operatorname(name);
-        if (opertok == 0) {
-            lexclr(1);
-            return;
-        }
-        checkOperatorResultTag(opertok, name, tag);
-    } else if (tok != TK_SYMBOL) {
-        if (freading) error(10);
+    int named = readFunctionName(tok, str, name, tag, &opertok);
+    if (named <= 0) {
+        if (named == 0 && freading) error(10);
         lexclr(1);
         return;
-    } else {
-        std::snprintf(name, sizeof name, "%s", str);
-        if (name[0] == '@') {
-            if (fnative) error(42);
-            fpublic = true;
-        }
+    }
+    if (opertok == 0 && name[0] == '@') {
+        if (fnative) error(42);
+        fpublic = true;
     }
 
     // Dimensions of a returned array.
