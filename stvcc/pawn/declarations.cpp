@@ -546,12 +546,14 @@ void decl_const(int vclass) {
         if (given) {
             int index = 0;
             cell cidx = 0;
-            int saved_staging = staging;
-            stgset(1);
+            bool ownstaging = !staging;   // switching staging on afresh would drop text staged outside
+            if (ownstaging)
+                stgset(1);
             stgget(&index, &cidx);
             int ident = expression(&value, &exprtag, nullptr, 0, nullptr);
             stgdel(index, cidx);
-            stgset(saved_staging);
+            if (ownstaging)
+                stgset(0);
             if (ident != iCONSTEXPR) {
                 error(8);
                 value = 0;
