@@ -82,6 +82,8 @@ TEST(PawnLexer, BadInputEndsInMessages) {
         "main(){ ''unterminated }\n",
         "/* never closed\nmain(){}\n",
         "main(){ \x01\x02\xff\xfe; }\n",
+        "main(){ a\x7f }\n",  // the directive end marker as a stray byte
+        "e(({#l(\x8d\x7fO?((",
         "main(",
         "\"",
         "#define\n#if\n#include\n#pragma\n#line\n#file\n#undef\n",
