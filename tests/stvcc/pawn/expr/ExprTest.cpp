@@ -278,6 +278,26 @@ TEST(PawnCalls, UserDefinedOperators) {
     EXPECT_EQ(less, 2) << code;    // a < b < c calls the operator for both pairs
 }
 
+// A returned array lives on the heap: released after the call that took it as an argument,
+// or at the end of the expression; both branches of a conditional leave the same heap use.
+TEST(PawnCalls, ReturnedArraysAreReleased) {
+    auto r = compile("f(v) { new r[3]; r[0] = v; return r; }\ng(const s[]) { return s[0]; }\n"
+                     "main(){ new x = 1;\n x = g(f(x));\n x = x ? f(1)[0] : 2;\n return x; }\n",
+                     true);
+    ASSERT_EQ(r.run.code, 0) << r.run.errors;
+    std::string code = functionCode(r.assembly, "main");
+    EXPECT_NE(code.find("call g\nheap fffffff4\nstor.s"), std::string::npos) << code;
+    EXPECT_NE(code.find("jump 00000001\nheap 0000000c\nconst.pri 00000002"), std::string::npos) << code;
+    EXPECT_NE(code.find("stor.s fffffffc\nheap fffffff4"), std::string::npos) << code;
+    int reserved = 0, released = 0;
+    for (std::size_t at = code.find("heap 0000000c"); at != std::string::npos; at = code.find("heap 0000000c", at + 1))
+        ++reserved;
+    for (std::size_t at = code.find("heap fffffff4"); at != std::string::npos; at = code.find("heap fffffff4", at + 1))
+        ++released;
+    EXPECT_EQ(reserved, 3) << code;
+    EXPECT_EQ(released, 2) << code;
+}
+
 TEST(PawnCalls, ArgumentsPastTheTableAreRefused) {
     std::string args;
     for (int i = 0; i < 1000; ++i)
