@@ -1,9 +1,11 @@
 #include "stvcc/container/TwsToAstParser.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "stvcc/VariableNameOrder.h"
 #include "stvcc/ast/UniqueChainName.h"
@@ -21,6 +23,28 @@ ScriptKey builtInKey() {
     // No options and no environment: resolution ends at the built-in key.
     auto resolved = resolveScriptKey(ScriptKeyOptions{}, [](const std::string&) { return std::optional<std::string>(); });
     return resolved.isOk() ? resolved.value().key : ScriptKey();
+}
+
+// The whole file, when it is a regular file that can be read. It is opened without blocking and
+// checked first, so a FIFO or a device named like a container cannot stall the run.
+bool readRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::uint8_t buffer[65536];
+    while (ok) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count <= 0) {
+            ok = count == 0;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool isBlank(char c) {
@@ -98,13 +122,12 @@ void TwsToAstParser::emitError(const std::string& message) {
 
 TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path) {
     m_decryptStatus = TwsDecryptStatus::Ok;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::vector<std::uint8_t> bytes;
+    if (!readRegularFile(path, bytes)) {
         m_lastError = "Cannot open file: " + path;
         m_decryptStatus = TwsDecryptStatus::OpenFailed;
         return nullptr;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     Json document = readTwsPayload(bytes.data(), bytes.size(), m_key, m_payloadForm);
     switch (m_payloadForm) {
         case TwsPayloadForm::Plain:

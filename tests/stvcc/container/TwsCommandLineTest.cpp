@@ -2,6 +2,8 @@
 // equivalent program text, and each way a container can fail shows its exact report.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "stvcc/container/ScriptKey.h"
@@ -64,6 +66,7 @@ TEST_F(TwsCommandLine, EveryStoredFormCompilesToTheImageOfTheProgramText) {
 TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayload) {
     write("odd.tws", std::string(17, '{'));
     write("nochain.tws", R"({"vars": []})");
+    ASSERT_EQ(mkfifo((m_work / "pipe.tws").c_str(), 0600), 0);
     const std::string header = "Parse error:\nerror: Failed to read TWS file: ";
     struct Case {
         const char* name;
@@ -72,6 +75,7 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
     };
     const std::vector<Case> cases = {
         {"missing file", {"missing.tws"}, header + "Cannot open file: missing.tws\n"},
+        {"a FIFO, which must not stall the run", {"pipe.tws"}, header + "Cannot open file: pipe.tws\n"},
         {"17 bytes", {"odd.tws"}, header + "File size is not multiple of XTEA block length\n"},
         {"enciphered, read under the zero key", {"demo.enc.tws", "--script-key-hex", std::string(64, '0')},
          header + "Failed to parse JSON from TWS payload\n"
