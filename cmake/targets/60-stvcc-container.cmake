@@ -64,13 +64,17 @@ if(TARGET stvcc_driver)
   target_link_libraries(stvcc_driver PUBLIC stvcc_tws)
 endif()
 
-stv_test(stvcc_tws_tests
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsReaderTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsPayloadTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsScriptSyncTest.cpp
-  DEPS stvcc_tws stvcc_cli
+# The group-replacement cases use the command line's file replacement when it is configured.
+set(stv_tws_test_sources
+  ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsReaderTest.cpp
+  ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsPayloadTest.cpp
 )
+set(stv_tws_test_deps stvcc_tws)
+if(TARGET stvcc_cli)
+  list(APPEND stv_tws_test_sources ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsScriptSyncTest.cpp)
+  list(APPEND stv_tws_test_deps stvcc_cli)
+endif()
+stv_test(stvcc_tws_tests SOURCES ${stv_tws_test_sources} DEPS ${stv_tws_test_deps})
 
 # .tws input and --to-tws through the real executable.
 stv_test(stvcc_tws_e2e_tests
