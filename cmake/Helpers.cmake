@@ -24,19 +24,32 @@ function(stv_executable name)
   target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS})
 endfunction()
 
-# stv_test(<name> SOURCES ... [DEPS ...]): a GoogleTest executable registered with ctest.
+# stv_test(<name> SOURCES ... [DEPS ...] [SHARDS n]): a GoogleTest executable registered with ctest.
 # Tests run from the build directory; STV_SOURCE_DIR and STV_BINARY_DIR point at the trees.
+# One process per suite (or per shard): starting a process per test case costs more than the
+# tests themselves under the sanitizers. GoogleTest's own output names every failing case.
 function(stv_test name)
   if(NOT STV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     STV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" STV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${name}")
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES LABELS "${name}")
+    return()
+  endif()
+  # Slow suites split into shards that ctest runs side by side.
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}_${shard} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_${shard} PROPERTIES LABELS "${name}"
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # stv_bench(<name> SOURCES ... [DEPS ...]): a Google Benchmark executable, never run by CI.

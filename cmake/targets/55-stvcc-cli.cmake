@@ -42,6 +42,7 @@ set_target_properties(stvcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY
 # The executable run as a process over golden inputs and outputs (tests/e2e/stvcc).
 stv_test(stvcc_e2e_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/StvccCommandLineTest.cpp
+  SHARDS 4
 )
 if(TARGET stvcc_e2e_tests)
   add_dependencies(stvcc_e2e_tests stvcc)
