@@ -31,13 +31,15 @@ int pc_addconstant(const char* name, cell val, int tag) {
 int constexprpwn(cell* val, int* tag, symbol_t** symptr) {
     int index;
     cell cidx;
-    stgset(1);
+    // A caller that is already staging keeps the text it staged before the expression.
+    const bool wasStaging = staging != 0;
+    if (!wasStaging) stgset(1);
     stgget(&index, &cidx);
     errorset(2, 0);
     value lval;
     int ident = expression(val, tag, symptr, 0, &lval);
     stgdel(index, cidx);
-    stgset(0);
+    if (!wasStaging) stgset(0);
     bool constant = ident == iCONSTEXPR;
     if (!constant) {
         error(8);

@@ -1,6 +1,7 @@
 // Literals of the lexer: integer and rational numbers, character escapes, packed
 // and unpacked strings, and the look-ahead for a "..." string continuation.
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,20 @@ int digitValue(int c, int base) {
     return v < base ? v : -1;
 }
 
+// One more digit of a number: a literal too large for a cell wraps around instead of
+// overflowing.
+cell appendDigit(cell value, int base, int digit) {
+    return static_cast<cell>(static_cast<ucell>(value) * static_cast<ucell>(base) + static_cast<ucell>(digit));
+}
+
+// A fixed-point value computed in floating point, held to the cell's range.
+cell clampToCell(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9.2e18) return INT64_MAX;
+    if (value <= -9.2e18) return INT64_MIN;
+    return static_cast<cell>(value);
+}
+
 // Reads a run of digits with group separators; returns the characters taken, or -1
 // when the separators are malformed (the text is then no number).
 int scanDigits(const unsigned char* s, int base, int groupsize, bool allowEmptyLead, cell* value, double* fvalue) {
@@ -29,7 +44,7 @@ int scanDigits(const unsigned char* s, int base, int groupsize, bool allowEmptyL
     double f = 0;
     int lead = 0;
     while (digitValue(*p, base) >= 0) {
-        v = v * base + digitValue(*p, base);
+        v = appendDigit(v, base, digitValue(*p, base));
         f = f * base + digitValue(*p, base);
         ++p;
         ++lead;
@@ -43,7 +58,7 @@ int scanDigits(const unsigned char* s, int base, int groupsize, bool allowEmptyL
         const unsigned char* q = p + 1;
         int group = 0;
         while (digitValue(*q, base) >= 0) {
-            v = v * base + digitValue(*q, base);
+            v = appendDigit(v, base, digitValue(*q, base));
             f = f * base + digitValue(*q, base);
             ++q;
             ++group;
@@ -98,7 +113,7 @@ int scan_rational(const unsigned char* s, cell* value) {
     if (p[0] != '.' || !std::isdigit(p[1])) return -1;
     ++p;
     std::int64_t scale = ipow10(rational_digits);
-    std::int64_t fixed = intpart * scale;
+    std::int64_t fixed = static_cast<cell>(static_cast<ucell>(intpart) * static_cast<ucell>(scale));
     double ffrac = 1.0;
     bool warned = false;
     while (std::isdigit(*p)) {
@@ -107,7 +122,7 @@ int scan_rational(const unsigned char* s, cell* value) {
         fnum += digit * ffrac;
         scale /= 10;
         if (scale > 0) {
-            fixed += digit * scale;
+            fixed = static_cast<cell>(static_cast<ucell>(fixed) + static_cast<ucell>(digit * scale));
         } else if (!warned && sc_rationaltag != 0 && rational_digits > 0) {
             error(222);
             warned = true;
@@ -129,7 +144,7 @@ int scan_rational(const unsigned char* s, cell* value) {
         }
         if (negative) exponent = -exponent;
         fnum *= std::pow(10.0, exponent);
-        fixed = static_cast<std::int64_t>(static_cast<double>(fixed) * std::llround(std::pow(10.0, exponent)));
+        fixed = clampToCell(static_cast<double>(fixed) * std::round(std::pow(10.0, exponent)));
         p = q;
     }
     if (alphanum(*p)) return -1;
@@ -138,7 +153,9 @@ int scan_rational(const unsigned char* s, cell* value) {
         *value = 0;
     } else if (rational_digits == 0) {
         if (pc_cellsize == 4) {
-            float f = static_cast<float>(fnum);
+            // Out of float's range the value becomes an infinity, not an undefined conversion.
+            float f = std::fabs(fnum) > FLT_MAX ? std::copysign(HUGE_VALF, static_cast<float>(fnum > 0 ? 1 : -1))
+                                                : static_cast<float>(fnum);
             std::uint32_t bits;
             std::memcpy(&bits, &f, sizeof bits);
             *value = static_cast<cell>(bits);

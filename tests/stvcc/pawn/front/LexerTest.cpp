@@ -25,6 +25,8 @@ TEST(PawnLexer, IntegerNumbers) {
     const Row rows[] = {
         {"1'000'000", "1000000"}, {"1'0000", "10000"}, {"0xFF'FF", "65535"}, {"0b1010'10101010", "2730"},
         {"0x", "0"}, {"0x1f", "31"}, {"0b101", "5"}, {"017", "17"}, {"'a'", "97"},
+        // too large for a cell: the digits wrap around
+        {"18446744073709551617", "1"}, {"0x1'0000'0000'0000'0002", "2"},
     };
     for (const auto& row : rows) {
         auto r = checkValue("", row.text, row.value);
@@ -47,6 +49,11 @@ TEST(PawnLexer, RationalNumbers) {
     EXPECT_EQ(exponent.code, 0) << exponent.errors;
     auto floating = checkValue("#pragma rational Float\n", "_:1.5", "0x3FC00000");
     EXPECT_EQ(floating.code, 0) << floating.errors;
+    // Out of range: an infinity in floating point; fixed point stays defined.
+    auto infinite = checkValue("#pragma rational Float\n", "_:1.0e400", "0x7F800000");
+    EXPECT_EQ(infinite.code, 0) << infinite.errors;
+    auto hugeFixed = checkValue("#pragma rational Fixed(3)\n", "_:99999999999999999999.5e30", "_:99999999999999999999.5e30");
+    EXPECT_EQ(hugeFixed.code, 0) << hugeFixed.errors;
 }
 
 TEST(PawnLexer, NamesAndCharacters) {
