@@ -1,5 +1,7 @@
 // One diagram object as one step: its block and its parameters.
 #include <array>
+#include <map>
+#include <vector>
 
 #include "stvcc/adapters/validators/InlineIntegerChecks.h"
 #include "stvcc/container/TwsCatalog.h"
@@ -13,6 +15,27 @@ namespace {
 
 constexpr std::array<const char*, 5> CAN_FRAME_FIELDS = {"id", "format", "length", "low", "high"};
 constexpr std::array<const char*, 2> SIM_CARDS = {"SIM0", "SIM1"};
+
+// Actions whose slots are, in order, the operands named here; a shorter slot list sets none.
+const std::map<std::string, std::vector<const char*>>& positionalOperands() {
+    static const std::map<std::string, std::vector<const char*>> operands = {
+        {"InitVar", {"result", "value"}},
+        {"Delay", {"duration"}},
+        {"SemaphoreGive", {"id"}},
+        {"ChangeOutput", {"output", "value"}},
+        {"PlayAudioFile", {"file"}},
+        {"SetFlagOfInvalidCoordinates", {"value"}},
+        {"GetTemperature", {"target", "thermometerId"}},
+        {"DisablePulseCounting", {"inputNumber", "disabled"}},
+        {"SetInputValue", {"inputNumber", "value"}},
+        {"NullInput", {"inputNumber"}},
+        {"EnableNavigationUnit", {"enabled"}},
+        {"EnableGsmUnit", {"enabled"}},
+        {"EnableIridiumModem", {"enabled"}},
+        {"EnableSleepMode", {"enabled"}},
+    };
+    return operands;
+}
 
 std::vector<ast::Ref> refsFrom(const SlotReader& slots, std::size_t first, std::size_t end) {
     std::vector<ast::Ref> refs;
@@ -148,15 +171,6 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
                 params["timeout"] = slots.value(1);
             }
         }
-    } else if (action == "SemaphoreGive") {
-        if (n >= 1) {
-            params["id"] = slots.value(0);
-        }
-    } else if (action == "InitVar") {
-        if (n >= 2) {
-            params["result"] = slots.value(0);
-            params["value"] = slots.value(1);
-        }
     } else if (action == "Math") {
         if (n >= 4) {
             params["left"] = slots.value(0);
@@ -168,10 +182,6 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
                 emitError("Action 'Math': unknown math operator " + std::to_string(slots.id(2)));
             }
             params["result"] = slots.value(3);
-        }
-    } else if (action == "Delay") {
-        if (n >= 1) {
-            params["duration"] = slots.value(0);
         }
     } else if (action == "DiagMessage" || action == "SendAnswer") {
         headAndArguments("message", 0);
@@ -298,46 +308,15 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
         } else {
             emitError("ParseCanMessage requires two data words and complete groups of four field parameters");
         }
-    } else if (action == "ChangeOutput") {
-        if (n >= 2) {
-            params["output"] = slots.value(0);
-            params["value"] = slots.value(1);
-        }
-    } else if (action == "PlayAudioFile") {
-        if (n >= 1) {
-            params["file"] = slots.value(0);
-        }
-    } else if (action == "SetFlagOfInvalidCoordinates") {
-        if (n >= 1) {
-            params["value"] = slots.value(0);
-        }
     } else if (action == "MakePhoto") {
         if (n >= 1 && slots.id(0) >= 0 && slots.id(0) <= 2) {
             params["port"] = std::string(SERIAL_PORTS[static_cast<std::size_t>(slots.id(0))]);
         }
-    } else if (action == "GetTemperature") {
-        if (n >= 2) {
-            params["target"] = slots.value(0);
-            params["thermometerId"] = slots.value(1);
-        }
-    } else if (action == "DisablePulseCounting") {
-        if (n >= 2) {
-            params["inputNumber"] = slots.value(0);
-            params["disabled"] = slots.value(1);
-        }
-    } else if (action == "SetInputValue") {
-        if (n >= 2) {
-            params["inputNumber"] = slots.value(0);
-            params["value"] = slots.value(1);
-        }
-    } else if (action == "NullInput") {
-        if (n >= 1) {
-            params["inputNumber"] = slots.value(0);
-        }
-    } else if (action == "EnableNavigationUnit" || action == "EnableGsmUnit" || action == "EnableIridiumModem" ||
-               action == "EnableSleepMode") {
-        if (n >= 1) {
-            params["enabled"] = slots.value(0);
+    } else if (const auto positional = positionalOperands().find(action); positional != positionalOperands().end()) {
+        if (n >= positional->second.size()) {
+            for (std::size_t i = 0; i < positional->second.size(); ++i) {
+                params[positional->second[i]] = slots.value(i);
+            }
         }
     } else if (catalogLayouts().count(action) != 0) {
         std::vector<std::string> categories;
