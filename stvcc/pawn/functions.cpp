@@ -2,6 +2,7 @@
 // user-defined operators.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -176,20 +177,58 @@ bool documentsTransition(const symbol_t* sym) {
     return false;
 }
 
+// Field lists of up to three dimensions, freed unless a symbol took them over.
+struct NameLists {
+    constval_t* lists[sDIMEN_MAX] = {};
+
+    NameLists() = default;
+    NameLists(const NameLists&) = delete;
+    NameLists& operator=(const NameLists&) = delete;
+    ~NameLists() {
+        for (constval_t* list : lists) {
+            if (list == nullptr) continue;
+            delete_consttable(list);
+            delete list;
+        }
+    }
+};
+
+// Argument records being read. A fatal error leaves the parser by the non-local exit;
+// whatever the records own is freed then as well.
+struct ArgRecords {
+    arginfo_t list[sMAXARGS + 1] = {};
+    int count = 0;
+    arginfo_t pending{};   // the argument being read, until it is appended
+
+    ArgRecords() = default;
+    ArgRecords(const ArgRecords&) = delete;
+    ArgRecords& operator=(const ArgRecords&) = delete;
+    ~ArgRecords() {
+        for (int i = 0; i < count; ++i) freeArg(list[i]);
+        freeArg(pending);
+    }
+    void append() {
+        list[count++] = pending;
+        pending = arginfo_t{};
+    }
+};
+
 }  // namespace
 
 int declargs(symbol_t* sym, int chkshadow) {
     const bool known = (sym->usage & U_DECLARED) != 0;
     const int knowncount = known ? countArgs(sym) : 0;
     const arginfo_t* knownargs = symbol_args(sym);
-    auto* args = new (std::nothrow) arginfo_t[sMAXARGS + 1]();
-    if (args == nullptr) error(103);
-    int count = 0;
+    auto records = std::make_unique<ArgRecords>();
+    arginfo_t* const args = records->list;
+    int& count = records->count;
     bool mismatch = false;
 
     if (matchtoken(')') == 0) {
         for (;;) {
-            arginfo_t arg{};
+            arginfo_t& arg = records->pending;
+            freeArg(arg);
+            arg = arginfo_t{};
             int tags[sTAGS_MAX];
             int numtags = 0;
             bool fconst = false;
@@ -236,7 +275,7 @@ int declargs(symbol_t* sym, int chkshadow) {
                     arg.tags = new int[static_cast<std::size_t>(numtags)];
                     std::memcpy(arg.tags, tags, sizeof(int) * static_cast<std::size_t>(numtags));
                 }
-                if (count < sMAXARGS) args[count++] = arg;
+                if (count < sMAXARGS) records->append();
                 else freeArg(arg);
                 needtoken(')');
                 break;
@@ -312,7 +351,7 @@ int declargs(symbol_t* sym, int chkshadow) {
                     }
                 }
                 if (known && (count >= knowncount || !sameArg(knownargs[count], arg))) mismatch = true;
-                args[count++] = arg;
+                records->append();
             }
             if (!matchtoken(',')) {
                 needtoken(')');
@@ -350,19 +389,15 @@ int declargs(symbol_t* sym, int chkshadow) {
         }
     }
 
-    if (known) {
-        for (int i = 0; i < count; ++i) freeArg(args[i]);
-        delete[] args;
-    } else {
+    const int argcount = count;
+    if (!known) {
         auto* list = new (std::nothrow) arginfo_t[static_cast<std::size_t>(count) + 1]();
         if (list == nullptr) {
-            for (int i = 0; i < count; ++i) freeArg(args[i]);
-            delete[] args;
             error(103);
             return count;
         }
         for (int i = 0; i < count; ++i) list[i] = args[i];
-        delete[] args;
+        count = 0;   // the symbol owns the records now
         arginfo_t* old = symbol_args(sym);
         if (old != nullptr) {
             for (arginfo_t* a = old; a->kind != 0; ++a) freeArg(*a);
@@ -371,7 +406,7 @@ int declargs(symbol_t* sym, int chkshadow) {
         sym->dim_or_args = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(list));
     }
     sym->usage = static_cast<std::uint16_t>(sym->usage | U_DECLARED);
-    return count;
+    return argcount;
 }
 
 int operatorname(char* name) {
@@ -648,7 +683,8 @@ void funcstub(int fnative) {
 
     // Dimensions of a returned array.
     cell dim[sDIMEN_MAX] = {};
-    constval_t* dimnames[sDIMEN_MAX] = {};
+    NameLists names;
+    constval_t** const dimnames = names.lists;
     int numdim = 0;
     bool packedresult = false;
     while (matchtoken('[')) {
@@ -677,11 +713,6 @@ void funcstub(int fnative) {
     needtoken('(');
     symbol_t* sym = fetchfunc(name, tag);
     if (sym == nullptr) {
-        for (constval_t*& names : dimnames)
-            if (names != nullptr) {
-                delete_consttable(names);
-                delete names;
-            }
         lexclr(1);
         return;
     }
@@ -731,14 +762,9 @@ void funcstub(int fnative) {
         symbol_t* result = addvariable(sym->name, static_cast<cell>(countArgs(sym) + 3) * pc_cellsize, K_REFARRAY,                                        S_GLOBAL, sym->tag, dim, dimnames, numdim, packedresult ? U_NATIVE : 0);
         if (result != nullptr) {
             result->parent = sym;
-            for (constval_t*& names : dimnames) names = nullptr;   // the symbol owns them now
+            for (constval_t*& list : names.lists) list = nullptr;   // the symbol owns them now
         }
     }
-    for (constval_t*& names : dimnames)
-        if (names != nullptr) {
-            delete_consttable(names);
-            delete names;
-        }
     litidx = 0;
     delete_symbols(&loctab, 0, 1, 1);
 }

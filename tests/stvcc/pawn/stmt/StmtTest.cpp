@@ -70,6 +70,18 @@ TEST(PawnStatements, MessagesOfStatementsAndFunctions) {
     }
 }
 
+// A fatal error stops the compile inside an argument list; under the sanitizers this
+// also shows that the records read so far are freed.
+TEST(PawnStatements, FatalErrorInsideAnArgumentList) {
+    std::string script = "g(";
+    for (int i = 0; i < 40; ++i) script += (i > 0 ? ", &const a" : "&const a") + std::to_string(i);
+    script += ") { return a0; }\nmain(){ new v; g(v); }\n";
+    const stmttest::Compiled c = compile(script);
+    EXPECT_EQ(c.run.code, 1);
+    EXPECT_NE(c.run.errors.find("fatal error 107"), std::string::npos) << c.run.errors;
+    EXPECT_TRUE(c.run.image.empty());
+}
+
 TEST(PawnStatements, EntryMayMixAutomata) {
     const stmttest::Compiled c =
         compile("entry() <a:x> {}\nentry() <b:y> {}\nmain(){ state a:x; state b:y; }");
