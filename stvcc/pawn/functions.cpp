@@ -28,7 +28,7 @@ int booltag() {
 }
 
 // Result-tag rules of operator functions: comparisons give "bool:", the destructor nothing.
-void checkOperatorResultTag(int opertok, const char* opername, int tag) {
+void checkOperatorResultTag(int opertok, int tag) {
     switch (opertok) {
     case '!':
     case '<':
@@ -37,10 +37,10 @@ void checkOperatorResultTag(int opertok, const char* opername, int tag) {
     case TK_NE:
     case TK_LE:
     case TK_GE:
-        if (tag != booltag()) error(63, opername, "bool:");
+        if (tag != booltag()) error(63, "bool:");
         break;
     case '~':
-        if (tag != 0) error(63, opername, "_:");
+        if (tag != 0) error(63, "_:");
         break;
     default:
         break;
@@ -59,7 +59,7 @@ int readFunctionName(int tok, const char* str, char* name, int tag, int* opertok
     if (tok == TK_OPERATOR) {
         *opertok = operatorname(name);
         if (*opertok == 0) return -1;
-        checkOperatorResultTag(*opertok, name, tag);
+        checkOperatorResultTag(*opertok, tag);
         return 1;
     }
     if (tok != TK_SYMBOL) return 0;

@@ -99,7 +99,8 @@ void doreturn() {
             if (isarray && (curfunc->usage & U_PUBLIC) != 0) error(90, curfunc->name);
         }
         rettype |= 0x04;
-        if (tag != curfunc->tag) error(213);
+        // Untagged functions accept weakly tagged results ("return a == b"), as assignments do.
+        if (!matchtag(curfunc->tag, tag, 1)) error(213);
         if (isarray) {
             cell dim[sDIMEN_MAX] = {};
             constval_t* dimnames[sDIMEN_MAX] = {};

@@ -43,6 +43,8 @@ const MessageCase kMessages[] = {
     {"arguments of main", "main(x){ return x; }", "error 5"},
     {"operator without tags", "operator+(a, b) { return a; }\nmain(){}", "error 64"},
     {"increment operator with two operands", "Fix:operator++(Fix:a, Fix:b) { return a; }\nmain(){}", "error 62"},
+    {"strong tag returned from an untagged function", "f(){ new Fix:v = Fix:1; return v; }\nmain(){ f(); }",
+     "warning 213"},
     {"comparison operator needs bool", "Fix:operator<(Fix:a, Fix:b) { return a; }\nmain(){}", "error 63"},
     {"prototype mismatch", "forward f(a);\nf(b) { return b; }\nmain(){ f(1); }", "error 25"},
     {"sizeof default names no argument", "f(a[], n = sizeof b) { return a[0] + n; }\nmain(){ new v[2]; f(v); }",
@@ -80,6 +82,12 @@ TEST(PawnStatements, FatalErrorInsideAnArgumentList) {
     EXPECT_EQ(c.run.code, 1);
     EXPECT_NE(c.run.errors.find("fatal error 107"), std::string::npos) << c.run.errors;
     EXPECT_TRUE(c.run.image.empty());
+}
+
+TEST(PawnStatements, UntaggedFunctionMayReturnABoolean) {
+    const stmttest::Compiled c = compile("same(a, b){ return a == b; }\nmain(){ same(1, 2); }");
+    EXPECT_EQ(c.run.code, 0);
+    EXPECT_EQ(c.run.errors, "");
 }
 
 TEST(PawnStatements, EntryMayMixAutomata) {
