@@ -149,3 +149,22 @@ TEST(PawnDriver, SizeReportFollowsStackAndDebugLevel) {
 }
 
 }  // namespace
+
+// The prefix file is read before the program from the include folders; only a
+// missing "default.inc" is silently skipped.
+TEST(PawnDriver, PrefixFile) {
+    ScriptDir dir;
+    std::string script = dir.write("script.p", "#if Prefixed != 1\n#error no prefix\n#endif\nmain(){}\n");
+    dir.write("pre.inc", "const Prefixed = 1;\n");
+    auto named = runCompiler({dir.path("scriptcc"), script, "-ppre", "-i" + dir.path()});
+    EXPECT_EQ(named.code, 0) << named.errors;
+
+    auto missing = runCompiler({dir.path("scriptcc"), script, "-pnothere", "-i" + dir.path()});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.errors.find("fatal error 100: "), std::string::npos) << missing.errors;
+    EXPECT_NE(missing.errors.find("nothere"), std::string::npos) << missing.errors;
+
+    auto byDefault = runCompiler({dir.path("scriptcc"), dir.write("plain.p", "main(){}\n")});
+    EXPECT_EQ(byDefault.code, 0) << byDefault.errors;
+    EXPECT_EQ(byDefault.errors, "");
+}
