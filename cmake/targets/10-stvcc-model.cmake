@@ -36,6 +36,6 @@ stv_bench(stvcc_schema_bench
 )
 
 stv_fuzzer(stvcc_schema_fuzz
-  SOURCES ${PROJECT_SOURCE_DIR}/fuzz/schema/SchemaLoaderFuzz.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/schema/SchemaLoaderFuzz.cpp
   DEPS stvcc_model
 )

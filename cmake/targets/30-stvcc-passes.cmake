@@ -38,6 +38,6 @@ stv_bench(stvcc_passes_bench
 )
 
 stv_fuzzer(stvcc_passes_fuzz
-  SOURCES ${PROJECT_SOURCE_DIR}/fuzz/passes/AstPassesFuzz.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/passes/AstPassesFuzz.cpp
   DEPS stvcc_passes
 )
