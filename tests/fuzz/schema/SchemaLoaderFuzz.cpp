@@ -1,7 +1,5 @@
 // Fuzzes the block-schema loader and the lenient catalogue loader with arbitrary text.
-// Build: cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-//          -DSTV_BUILD_FUZZ=ON -DSTV_SANITIZE=ON -DSTV_BUILD_ADDONS=OFF
-//        cmake --build build-fuzz --target stvcc_schema_fuzz && build-fuzz/stvcc_schema_fuzz
+// Build: scripts/build.sh fuzz, then run build/fuzz/stvcc_schema_fuzz
 #include <cstddef>
 #include <cstdint>
 #include <string>
