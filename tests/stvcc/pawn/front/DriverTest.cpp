@@ -2,6 +2,8 @@
 // of successive compilations.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdint>
 
 #include "tests/stvcc/pawn/front/PawnRun.h"
@@ -115,7 +117,15 @@ TEST(PawnDriver, ErrorCountsPerLineStartAgainInEachCompilation) {
 TEST(PawnDriver, FatalErrorInsideAnIncludeLeavesNothingBehind) {
     ScriptDir dir;
     dir.write("inner.inc", "#error stop here\n");
-    auto failed = compileScript(dir, "#include \"inner\"\nmain(){}\n");
+    auto openFiles = [] {
+        std::size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+        return count;
+    };
+    const std::size_t before = openFiles();
+    dir.write("outer.inc", "#include \"inner\"\n");
+    auto failed = compileScript(dir, "#include \"outer\"\nmain(){}\n");
+    EXPECT_EQ(openFiles(), before) << "a source file stayed open";
     EXPECT_EQ(failed.code, 1);
     EXPECT_NE(failed.errors.find("inner.inc (1) : fatal error 111: user error: stop here"), std::string::npos)
         << failed.errors;
