@@ -2,9 +2,8 @@
 // of successive compilations.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <cstdint>
+#include <filesystem>
 
 #include "tests/stvcc/pawn/front/PawnRun.h"
 
