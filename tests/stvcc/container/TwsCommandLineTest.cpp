@@ -66,6 +66,9 @@ TEST_F(TwsCommandLine, EveryStoredFormCompilesToTheImageOfTheProgramText) {
 TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayload) {
     write("odd.tws", std::string(17, '{'));
     write("nochain.tws", R"({"vars": []})");
+    write("filter.tws", R"({"diagramObjects": [{"actionName": "DeviceStart", "outputLineIndex": 1},
+        {"actionName": "MathFilter", "inputLinesArray": [1, 7]}, {"actionName": "TarFilter"}]})");
+    write("malformed.tws", R"({"vars": {"a": 1}, "diagramObjects": [{"actionName": "DeviceStart"}]})");
     ASSERT_EQ(mkfifo((m_work / "pipe.tws").c_str(), 0600), 0);
     const std::string header = "Parse error:\nerror: Failed to read TWS file: ";
     struct Case {
@@ -88,6 +91,12 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
                   "failure, and so does a file the Configurator saved with encryption off - such a file is read with "
                   "an all-zero --script-key-hex\n"},
         {"document without chains", {"nochain.tws"}, "Parse error:\nerror: No chains found in diagram\n"},
+        {"filter blocks with wrong input lines", {"filter.tws"},
+         "Parse error:\nerror: MathFilter (diagram object 1): input line 7 comes from no command\n"
+         "error: TarFilter (diagram object 2) needs 1 input line(s), has 0\n"
+         "error: MathFilter requires 4 parameters, got 0\n"},
+        {"malformed document", {"malformed.tws"},
+         "Parse error:\nerror: Malformed TWS document: [json.exception.type_error.304] cannot use at() with object\n"},
     };
     for (const Case& row : cases) {
         std::vector<std::string> args = row.args;
