@@ -9,8 +9,10 @@
 namespace {
 
 // Substitutions rescan their replacement; a macro that reproduces itself would do
-// so forever. This bounds the substitutions of one line.
+// so forever. This bounds the substitutions of one line, and more tightly those
+// that make no progress: the scan stays in place and the line does not shrink.
 constexpr int kMaxSubstitutionsPerLine = 2048;
+constexpr int kMaxSubstitutionsInPlace = 256;
 
 bool isQuote(unsigned char c) {
     return c == '"' || c == '\'';
@@ -148,6 +150,9 @@ std::string expand(const char* substitution, const Match& m) {
 void substallpatterns(unsigned char* line) {
     unsigned char* start = line;
     int budget = kMaxSubstitutionsPerLine;
+    int inPlace = 0;
+    const unsigned char* lastStart = nullptr;
+    std::size_t lastLength = 0;
     while (*start != '\0') {
         if (startsLiteral(start)) {
             start = const_cast<unsigned char*>(skipLiteral(start));
@@ -185,7 +190,12 @@ void substallpatterns(unsigned char* line) {
             start = end;
             continue;
         }
-        if (--budget < 0) {
+        const std::size_t newLength = linelen - m.length + replacement.size();
+        const bool progress = start != lastStart || newLength < lastLength;
+        inPlace = progress ? 0 : inPlace + 1;
+        lastStart = start;
+        lastLength = newLength;
+        if (--budget < 0 || inPlace > kMaxSubstitutionsInPlace) {
             error(75);
             return;
         }

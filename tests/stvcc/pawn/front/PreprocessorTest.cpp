@@ -279,6 +279,8 @@ TEST(PawnMacros, SubstitutedText) {
         {{{"stop;", "halt()"}}, "stop x", "stop x"},
         {{{"stop;", "halt()"}}, "stop\n", "stop\n", 1},
         {{{"P(%1)", "%2"}}, "P(1)", "%2"},
+        // Deep rescans in place are fine while the line shrinks.
+        {{{"D(%1)", "%1"}}, repeat("D(", 300) + "x" + repeat(")", 300), "x"},
     };
     for (const auto& row : rows) {
         delete_substtable();
