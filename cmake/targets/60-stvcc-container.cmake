@@ -85,13 +85,10 @@ if(TARGET stvcc_tws_e2e_tests AND TARGET stvcc)
   add_dependencies(stvcc_tws_e2e_tests stvcc)
 endif()
 
-# Fuzz target of the Qt Binary JSON reader and the container conversion. Build and run:
-#   cmake -G Ninja -B /tmp/b-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-#     -DSTV_BUILD_FUZZ=ON -DSTV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DSTV_FRAGMENTS='(10|20|30|45|60)-'
-#   ninja -C /tmp/b-fuzz stvcc_tws_fuzzer
-#   /tmp/b-fuzz/stvcc_tws_fuzzer -max_total_time=300 tests/stvcc/container/TwsFixtures
+# Fuzz target of the Qt Binary JSON reader and the container conversion:
+#   scripts/build.sh fuzz && build/fuzz/stvcc_tws_fuzzer -max_total_time=300 tests/fuzz/container/corpus
 stv_fuzzer(stvcc_tws_fuzzer
-  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsFuzzer.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/container/TwsPayloadFuzzer.cpp
   DEPS stvcc_tws
 )
 if(STV_BUILD_FUZZ)
