@@ -49,17 +49,20 @@ protected:
 };
 
 TEST_F(TwsCommandLine, EveryStoredFormCompilesToTheImageOfTheProgramText) {
-    const Outcome text = run({"demo.twc", "-o", "text.bin"});
-    ASSERT_EQ(text.status, 0) << text.err;
-    const std::string image = slurp(m_work / "text.bin");
-    ASSERT_FALSE(image.empty());
-    for (const char* input : {"demo.tws", "demo.qbjs.tws", "demo.enc.tws"}) {
-        const std::string output = std::string(input) + ".bin";
-        const Outcome container = run({input, "--script-key-hex", KEY_HEX, "-o", output});
-        EXPECT_EQ(container.status, 0) << input << ": " << container.err;
-        EXPECT_EQ(container.out, output + "\n") << input;
-        EXPECT_EQ(container.err, "") << input;
-        EXPECT_EQ(slurp(m_work / output), image) << input;
+    for (const std::string program : {"demo", "commands"}) {
+        const Outcome text = run({program + ".twc", "-o", program + ".text.bin"});
+        ASSERT_EQ(text.status, 0) << text.err;
+        const std::string image = slurp(m_work / (program + ".text.bin"));
+        ASSERT_FALSE(image.empty());
+        for (const char* form : {".tws", ".qbjs.tws", ".enc.tws"}) {
+            const std::string input = program + form;
+            const std::string output = input + ".bin";
+            const Outcome container = run({input, "--script-key-hex", KEY_HEX, "-o", output});
+            EXPECT_EQ(container.status, 0) << input << ": " << container.err;
+            EXPECT_EQ(container.out, output + "\n") << input;
+            EXPECT_EQ(container.err, "") << input;
+            EXPECT_EQ(slurp(m_work / output), image) << input;
+        }
     }
 }
 
