@@ -659,7 +659,8 @@ void statement(int* lastindent, int allow_decl) {
         sc_allowproccall = optproccall;
         doexpr(1, 1, 1, 1, &tag, &sym, 0);
         sc_allowproccall = 0;
-        if (lexpeek() != '}') needtoken(TK_TERM);
+        // A token no expression can start stays unread: skip the line, or the block loops forever.
+        if (lexpeek() != '}' && !needtoken(TK_TERM)) lexclr(1);
         lastst = TK_EXPRSTMT;
         break;
     }

@@ -39,6 +39,8 @@ const MessageCase kMessages[] = {
     {"undefined label", "main(){ goto nowhere; }", "error 19"},
     {"label defined twice", "main(){ here: here: goto here; }", "error 21"},
     {"empty statement", "main(){ ; }", "error 36"},
+    // A token that starts no expression must not stop the block from advancing (found by fuzzing).
+    {"byte 127 at the end of a body", "main(){\n#\x7f", "error"},
     {"public without forward", "public OnEvent(){}\nmain(){}", "warning 235"},
     {"arguments of main", "main(x){ return x; }", "error 5"},
     {"operator without tags", "operator+(a, b) { return a; }\nmain(){}", "error 64"},
