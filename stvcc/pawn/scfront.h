@@ -262,6 +262,9 @@ void substallpatterns(unsigned char* line);
 int preproc_expr(std::int64_t* val, int* tag);
 const unsigned char* getstring(unsigned char* dest, int max, const unsigned char* line);
 extern const unsigned char term_expr[];
+// The byte 127 that ends a directive's expression while that expression is compiled
+// (null otherwise); a byte 127 anywhere else in the text is a control character.
+extern const unsigned char* exprmarker;
 bool is_skipping();          // the current line lies in a false conditional section
 void preprocess_reset();
 int directive();             // runs the directive at lptr; returns the line's result code
