@@ -112,6 +112,10 @@ int preproc_expr(cell* val, int* tag) {
     marker[0] = 127;
     marker[1] = '\0';
     int savedlitidx = litidx;
+    struct MarkerScope {
+        explicit MarkerScope(const unsigned char* at) { exprmarker = at; }
+        ~MarkerScope() { exprmarker = nullptr; }
+    } markerScope(marker);
     int result = constexprpwn(val, tag, nullptr);
     bool extra = _pushed && _lextok != 127;
     lexclr(0);

@@ -101,8 +101,10 @@ bool startsString(const unsigned char* p) {
     return *p == '"' || ((*p == '\'' || *p == '`') && p[1] == *p);
 }
 
+// Control characters are blanks; so is the byte 127, unless it is the end marker of
+// the directive expression being compiled.
 void skipBlanks() {
-    while (*lptr != '\0' && *lptr <= ' ') ++lptr;
+    while (*lptr != '\0' && (*lptr <= ' ' || (*lptr == 127 && lptr != exprmarker))) ++lptr;
 }
 
 // Moves to the next text of the input, reading further lines; false at the end.

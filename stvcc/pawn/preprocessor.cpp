@@ -10,6 +10,7 @@
 unsigned char* srcline;
 const unsigned char* lptr;
 const unsigned char term_expr[] = "";
+const unsigned char* exprmarker;
 int freading;
 short iflevel;
 short skiplevel;
@@ -114,6 +115,7 @@ void preprocess_reset() {
     reclassifying = false;
     docpiece.clear();
     prevDocLine = false;
+    exprmarker = nullptr;
 }
 
 void readline(unsigned char* line, int append) {

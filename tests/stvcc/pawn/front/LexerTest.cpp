@@ -91,6 +91,8 @@ TEST(PawnLexer, BadInputEndsInMessages) {
         "main(){ \x01\x02\xff\xfe; }\n",
         "main(){ a\x7f }\n",  // the directive end marker as a stray byte
         "e(({#l(\x8d\x7fO?((",
+        "i(@{i\n#di'u$\x7f",  // a stray 127 ending a line that starts with "#"
+        "e(\xf5{,...\n#pra/\xd7....\x7f",
         "main(",
         "\"",
         "#define\n#if\n#include\n#pragma\n#line\n#file\n#undef\n",
