@@ -481,9 +481,13 @@ void operatoradjust(int opertok, symbol_t* sym, char* opername, int resulttag) {
             sym->index = old->index;
             for (int i = 0; i < old->referrer_count; ++i)
                 if (old->referrers[i] != nullptr) refer_symbol(sym, old->referrers[i]);
-            for (symbol_t* other = glbtab.next; other != nullptr; other = other->next)
-                for (int i = 0; i < other->referrer_count; ++i)
-                    if (other->referrers[i] == old) other->referrers[i] = sym;
+            // Its array result (and anything else it parents) now belongs to the new symbol.
+            for (symbol_t* root : {&glbtab, &loctab})
+                for (symbol_t* other = root->next; other != nullptr; other = other->next) {
+                    if (other->parent == old) other->parent = sym;
+                    for (int i = 0; i < other->referrer_count; ++i)
+                        if (other->referrers[i] == old) other->referrers[i] = sym;
+                }
             delete_symbol(&glbtab, old);
         }
     }

@@ -92,6 +92,16 @@ TEST(PawnStatements, UntaggedFunctionMayReturnABoolean) {
     EXPECT_EQ(c.run.errors, "");
 }
 
+// The writing pass replaces the operator symbol of the first pass; its array result must
+// move to the new one (found by fuzzing: the sanitizer build saw a freed parent).
+TEST(PawnStatements, OperatorReturningAnArrayAcrossPasses) {
+    const stmttest::Compiled c = compile(
+        "Fix:operator+(Fix:a, Fix:b)\n{\n    new r[2];\n    r[0] = _:a + _:b;\n    return r;\n}\n"
+        "main()\n{\n    new Fix:x;\n    x = x + x;\n}\n");
+    EXPECT_EQ(c.run.code, 0) << c.run.errors;
+    EXPECT_EQ(stmttest::checkImage(c), "");
+}
+
 TEST(PawnStatements, EntryMayMixAutomata) {
     const stmttest::Compiled c =
         compile("entry() <a:x> {}\nentry() <b:y> {}\nmain(){ state a:x; state b:y; }");
