@@ -2,6 +2,8 @@
 
 add_library(stv_warnings INTERFACE)
 target_compile_options(stv_warnings INTERFACE -Wall -Wextra)
+# clang's -Wmissing-braces flags brace elision in std::array initialisers, which the language allows.
+target_compile_options(stv_warnings INTERFACE $<$<CXX_COMPILER_ID:Clang>:-Wno-missing-braces>)
 
 if(STV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

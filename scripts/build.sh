@@ -7,7 +7,11 @@ jobs=$(nproc)
 case "$kind" in
   # -O1 keeps the optimiser's view of the code while compiling about twice as fast as -O2.
   plain) cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" >/dev/null ;;
-  asan)  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSTV_SANITIZE=ON -DSTV_BUILD_ADDONS=OFF >/dev/null ;;
+  # The sanitizer build uses clang: about half the compile time of g++ with the sanitizers on,
+  # and a second compiler's warnings. Line tables are all a sanitizer report needs.
+  asan)  CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+           "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O0 -gline-tables-only" \
+           -DSTV_SANITIZE=ON -DSTV_BUILD_ADDONS=OFF >/dev/null ;;
   bench) cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTV_BUILD_TESTS=OFF -DSTV_BUILD_BENCH=ON >/dev/null ;;
   fuzz)  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
            -DSTV_BUILD_TESTS=OFF -DSTV_BUILD_ADDONS=OFF -DSTV_BUILD_FUZZ=ON -DSTV_SANITIZE=ON >/dev/null ;;
