@@ -40,6 +40,8 @@ function(stv_test name)
   target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     STV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" STV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # Every test file reads the GoogleTest header; parse it once per suite.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES LABELS "${name}")

@@ -234,7 +234,7 @@ TEST(StrexpandTest, ExpandsNestedPairsAndReportsFullLength) {
 
 // The packed tables hold exactly the texts of the message list.
 TEST(MessageTablesTest, PackedTextsMatchTheMessageList) {
-    std::ifstream in(std::string(STV_SOURCE_DIR) + "/tools/pawn_messages.txt");
+    std::ifstream in(STV_SOURCE_DIR "/tools/pawn_messages.txt");
     ASSERT_TRUE(in.good());
     std::string line;
     int checked = 0;
