@@ -378,10 +378,22 @@ int getstates(const char* funcname) {
         return 0;
     if (matchtoken('>'))
         return -1;
-    int saved_allowtags = sc_allowtags;
+    // A fatal error leaves the list through the non-local exit: the guard frees the state
+    // numbers and gives the tag setting back then as well.
+    struct ListGuard {
+        int saved_allowtags = sc_allowtags;
+        int* list = nullptr;
+        ListGuard() = default;
+        ListGuard(const ListGuard&) = delete;
+        ListGuard& operator=(const ListGuard&) = delete;
+        ~ListGuard() {
+            std::free(list);
+            sc_allowtags = saved_allowtags;
+        }
+    } guard;
     sc_allowtags = 1;
     int fsa = -1;
-    int* list = nullptr;
+    int*& list = guard.list;
     int listsize = 0;
     int count = 0;
     cell val;
@@ -413,11 +425,10 @@ int getstates(const char* funcname) {
             state_buildlist(&list, &listsize, &count, static_cast<int>(state->value));
     } while (matchtoken(','));
     needtoken('>');
-    sc_allowtags = saved_allowtags;
+    sc_allowtags = guard.saved_allowtags;
     int id = 0;
     if (count > 0 && fsa >= 0)
         id = state_addlist(list, count, fsa);
-    std::free(list);
     return id;
 }
 

@@ -86,6 +86,18 @@ TEST(PawnStatements, FatalErrorInsideAnArgumentList) {
     EXPECT_TRUE(c.run.image.empty());
 }
 
+// The error limit is reached inside a state list that already holds two states; under the
+// sanitizers this also shows that the list is freed.
+TEST(PawnStatements, ErrorLimitInsideAStateList) {
+    std::string script = "main() {}\n";
+    for (int i = 0; i < 25; ++i) script += "new g" + std::to_string(i) + "[-1];\n";
+    script += "f() <a, b, 1> {}\n";
+    const stmttest::Compiled c = compile(script);
+    EXPECT_EQ(c.run.code, 1);
+    EXPECT_NE(c.run.errors.find("expected \"[identifier]\", found \"1\""), std::string::npos) << c.run.errors;
+    EXPECT_TRUE(c.run.image.empty());
+}
+
 TEST(PawnStatements, UntaggedFunctionMayReturnABoolean) {
     const stmttest::Compiled c = compile("same(a, b){ return a == b; }\nmain(){ same(1, 2); }");
     EXPECT_EQ(c.run.code, 0);
