@@ -1,6 +1,7 @@
 // Declarations: global and local variables and arrays, named constants and constant groups,
 // array dimensions with their field lists, and state lists of variables and functions.
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -75,6 +76,11 @@ void readdimensions(Declarator& decl) {
         }
         decl.names[decl.numdim] = list;
         decl.dim[decl.numdim++] = size;
+        // Refused here, before an initialiser fills the literal queue cell by cell.
+        if (calc_arraysize(decl.dim, decl.numdim, 0) == INT64_MAX) {
+            error(9);
+            decl.dim[decl.numdim - 1] = 1;
+        }
     }
     for (int level = 0; level < decl.numdim - 1; ++level) {
         const constval_t* list = decl.names[level];

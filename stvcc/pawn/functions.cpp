@@ -1,5 +1,6 @@
 // Function definitions, forward and native declarations, argument lists and
 // user-defined operators.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -108,6 +109,18 @@ bool sameArg(const arginfo_t& a, const arginfo_t& b) {
     return true;
 }
 
+// An array whose cells an image cannot address is error 9; the dimension just read becomes
+// 1, so that a default initialiser never fills the literal queue up to such a size.
+void checkArraySize(arginfo_t& arg, bool packed) {
+    cell cells[sDIMEN_MAX] = {};
+    for (int i = 0; i < arg.numdim; ++i) cells[i] = arg.dim[i];
+    if (packed) cells[arg.numdim - 1] = (cells[arg.numdim - 1] + pc_cellsize - 1) / pc_cellsize;
+    if (calc_arraysize(cells, arg.numdim, 0) == INT64_MAX) {
+        error(9);
+        arg.dim[arg.numdim - 1] = 1;
+    }
+}
+
 // Reads one dimension list: "[n]" groups and a last "{n}"; fills dim, names and count.
 void readDimensions(arginfo_t& arg) {
     while (matchtoken('[')) {
@@ -118,6 +131,7 @@ void readDimensions(arginfo_t& arg) {
         }
         arg.dim[arg.numdim] = needsub(']', &arg.dimnames[arg.numdim]);
         arg.numdim++;
+        checkArraySize(arg, false);
     }
     if (matchtoken('{')) {
         if (arg.numdim >= sDIMEN_MAX) {
@@ -127,6 +141,7 @@ void readDimensions(arginfo_t& arg) {
             arg.dim[arg.numdim] = needsub('}', &arg.dimnames[arg.numdim]);
             arg.numdim++;
             arg.usage |= U_NATIVE;   // packed: the mark arrays carry on their last dimension
+            checkArraySize(arg, true);
         }
         if (matchtoken('[')) error(51);
     }

@@ -98,6 +98,38 @@ TEST(PawnStatements, ErrorLimitInsideAStateList) {
     EXPECT_TRUE(c.run.image.empty());
 }
 
+// An array of more cells than an image can address is error 9 where its dimensions are read,
+// before a default or an initialiser fills the literal queue up to that size (which ran out of
+// memory or time). Cells are 4 bytes here, so the limit lies just below 0x40000000 cells.
+TEST(PawnStatements, ArraysTooLargeForAnImage) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"argument default of cellmax cells", "f(e[cellmax] = [1]) { return e[0]; }\nmain(){ f(); }", true},
+        {"two argument dimensions together", "f(e[2][0x40000000] = [[1],[2]]) { return e[0][0]; }\nmain(){ f(); }",
+         true},
+        {"global with an initialiser", "new g[cellmax] = [1];\nmain(){ return g[0]; }", true},
+        {"local with an initialiser", "main(){ new l[cellmax] = [1]; return l[0]; }", true},
+        {"largest argument array", "f(e[0x3FFFFFFF]) { return e[0]; }\nmain(){}", false},
+        {"packed argument counted in cells", "f(e{0x7FFFFFFF}) { return e{0}; }\nmain(){}", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const stmttest::Compiled c = compile(row.script);
+        const bool error9 = c.run.errors.find("error 9:") != std::string::npos;
+        EXPECT_EQ(error9, row.refused) << c.run.errors;
+        if (!row.refused) {
+            EXPECT_EQ(c.run.code, 0) << c.run.errors;
+        }
+    }
+    // The fuzzed script that found it: broken in several ways, it must merely end.
+    const stmttest::Compiled fuzzed = compile("eB(e[:[(2\xa5[cellmax]=[;");
+    EXPECT_EQ(fuzzed.run.code, 1) << fuzzed.run.errors;
+}
+
 TEST(PawnStatements, UntaggedFunctionMayReturnABoolean) {
     const stmttest::Compiled c = compile("same(a, b){ return a == b; }\nmain(){ same(1, 2); }");
     EXPECT_EQ(c.run.code, 0);
