@@ -5,10 +5,10 @@ cd "$(dirname "$0")/.."
 kind=${1:-plain}
 jobs=$(nproc)
 case "$kind" in
-  # -O1 keeps the optimiser's view of the code while compiling about twice as fast as -O2.
-  plain) cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" >/dev/null ;;
-  # The sanitizer build uses clang: about half the compile time of g++ with the sanitizers on,
-  # and a second compiler's warnings. Line tables are all a sanitizer report needs.
+  # Both test builds use clang: it compiles the large table-driven tests in about half the time of g++.
+  plain) CC=clang CXX=clang++ cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+           "-DCMAKE_CXX_FLAGS_DEBUG=-O0" "-DCMAKE_C_FLAGS_DEBUG=-O0" >/dev/null ;;
+  # Line tables are all a sanitizer report needs.
   asan)  CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
            "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -gline-tables-only" "-DCMAKE_C_FLAGS_DEBUG=-O0 -gline-tables-only" \
            -DSTV_SANITIZE=ON -DSTV_BUILD_ADDONS=OFF >/dev/null ;;
