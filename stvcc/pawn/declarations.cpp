@@ -82,17 +82,7 @@ void readdimensions(Declarator& decl) {
             decl.dim[decl.numdim - 1] = 1;
         }
     }
-    for (int level = 0; level < decl.numdim - 1; ++level) {
-        const constval_t* list = decl.names[level];
-        if (list == nullptr)
-            continue;
-        for (const constval_t* field = list->next; field != nullptr && field->next != nullptr; field = field->next) {
-            if (field->next->value - field->value != 1) {
-                error(93);
-                break;
-            }
-        }
-    }
+    check_fieldoffsets(decl.names, decl.numdim);
 }
 
 bool readname(Declarator& decl) {
@@ -280,6 +270,21 @@ void declareglobal(Declarator& decl, int fpublic, int fstatic, int fstock, int f
 }
 
 }  // namespace
+
+void check_fieldoffsets(constval_t* const names[], int numdim) {
+    // Every dimension but the last is indexed through its field list, one cell per field.
+    for (int level = 0; level < numdim - 1; ++level) {
+        const constval_t* list = names[level];
+        if (list == nullptr)
+            continue;
+        for (const constval_t* field = list->next; field != nullptr && field->next != nullptr; field = field->next) {
+            if (field->next->value - field->value != 1) {
+                error(93);
+                break;
+            }
+        }
+    }
+}
 
 cell needsub(int match, constval_t** namelist) {
     if (namelist != nullptr)

@@ -728,6 +728,10 @@ void funcstub(int fnative) {
         }
         if (matchtoken('[')) error(51);
     }
+    for (int level = 0; level < numdim; ++level) {
+        if (dim[level] > 0x7FFFFFFF) error(105);
+    }
+    check_fieldoffsets(dimnames, numdim);
 
     needtoken('(');
     symbol_t* sym = fetchfunc(name, tag);

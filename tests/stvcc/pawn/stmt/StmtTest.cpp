@@ -53,6 +53,7 @@ const MessageCase kMessages[] = {
      "error 17"},
     {"default on public argument", "forward public P(a = 1);\npublic P(a = 1) { return a; }\nmain(){}", "error 59"},
     {"state list on a forward", "forward f() <s>;\nmain(){}", "warning 231"},
+    {"returned array with gaps in a field list", "forward f[.x[2], .y][3]();\nmain(){}", "error 93"},
     {"two automata in one function", "f() <a:x> {}\nf() <b:y> {}\nmain(){ state a:x; state b:y; f(); }", "error 83"},
     {"one state twice", "f() <m:a, m:b> {}\nf() <m:b> {}\nmain(){ state m:a; f(); }", "error 84"},
     {"tagged result used before its definition", "main(){ new Fix:v = f(); return _:v; }\nFix:f(){ return Fix:1; }",
