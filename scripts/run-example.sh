@@ -4,8 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh plain
-if [ -x build/plain/stvcc ] && [ -f examples/tracker.twc ]; then
-  build/plain/stvcc -o build/plain/tracker.bin examples/tracker.twc
-else
-  echo "Built. The stvcc compiler is not there yet: nothing to run on the example."
-fi
+build/plain/stvcc -o build/plain/tracker.bin examples/tracker.twc
