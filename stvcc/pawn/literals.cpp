@@ -173,6 +173,8 @@ int scan_rational(const unsigned char* s, cell* value) {
 cell litchar(const unsigned char** lptr, int flags) {
     const unsigned char* cptr = *lptr;
     cell c;
+    if (*cptr == '\0')
+        return 0; // a literal cut off by the end of the line: the caller sees the terminator
     if ((flags & RAWMODE) != 0 || *cptr != static_cast<unsigned char>(sc_ctrlchar)) {
         if ((flags & UTF8MODE) != 0 && sc_is_utf8 != 0) {
             const unsigned char* end = nullptr;

@@ -146,6 +146,25 @@ TEST_F(LiteralQueue, UnpackedStringsTakeOneCellPerCharacter) {
     EXPECT_EQ(cells(), (std::vector<cell>{'a', '\\', 'n', 0}));
 }
 
+// A character literal cut off by the end of its line ("'" as the last byte of a
+// file) must leave the reader on the terminator: stepping over it ran the lexer
+// into the bytes after the line.
+TEST(PawnLexer, CharacterReaderStopsAtTheEndOfTheLine) {
+    auto lock = stvcc::pawn::acquireCompilerLock();
+    front_reset();
+    for (int flags : {0, UTF8MODE, RAWMODE}) {
+        const unsigned char text[] = {'\0', '\'', 'x', '\0'};
+        const unsigned char* p = text;
+        EXPECT_EQ(litchar(&p, flags), 0) << flags;
+        EXPECT_EQ(p, text) << flags;
+    }
+    lock.unlock();
+    ScriptDir dir;
+    auto r = compileScript(dir, "main(){ new c = '");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.errors.find("error 27: "), std::string::npos) << r.errors;
+}
+
 TEST_F(LiteralQueue, GrowsAndKeepsOrder) {
     for (int i = 0; i < 1200; ++i) litadd(i);
     EXPECT_EQ(litidx, 1200);
