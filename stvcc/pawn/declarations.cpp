@@ -100,6 +100,10 @@ bool readname(Declarator& decl) {
 void dumpzero(cell count) {
     if (count <= 0 || sc_status == 3)
         return;
+    // Unstaged text reaches the output only in the writing pass; a large array
+    // would otherwise be formatted cell by cell for nothing in the first pass.
+    if (sc_status != 2 && !staging)
+        return;
     const int perline = 32 / pc_cellsize;
     int column = 0;
     for (cell i = 0; i < count; ++i) {

@@ -44,6 +44,18 @@ TEST(PawnDriver, MainCompilesToTheSmallestImage) {
         << r.log;
 }
 
+TEST(PawnDriver, GlobalDataReachesTheImageCellByCell) {
+    ScriptDir dir;
+    auto r = compileScript(dir, "new a[20];\nnew b = 5;\nmain(){ return a[0] + b; }\n");
+    ASSERT_EQ(r.code, 0) << r.errors;
+    const std::uint32_t dat = u32(r.image, 16), hea = u32(r.image, 20);
+    ASSERT_EQ(hea - dat, 21u * 4);
+    ASSERT_GE(r.image.size(), hea);
+    std::vector<unsigned char> expected(21 * 4, 0);
+    expected[20 * 4] = 5;
+    EXPECT_EQ(std::vector<unsigned char>(r.image.begin() + dat, r.image.begin() + hea), expected);
+}
+
 TEST(PawnDriver, NativeAndPublicGoToTheirTables) {
     ScriptDir dir;
     auto r = compileScript(dir, "native Beep();\npublic OnTick(){ Beep(); }\n");
