@@ -253,6 +253,9 @@ int lex(cell* lexvalue, char** lexsym) {
     bool newline = lptr == srcline;
     skipBlanks();
     while (*lptr == '\0') {
+        // A directive's expression ends at its marker: a parser that stepped over the
+        // marker (skipping tokens after an error) must not read the lines below.
+        if (exprmarker != nullptr && lptr == exprmarker + 1) return _lextok = TK_ENDEXPR;
         // After the forced end of an expression, preprocess runs the waiting directive.
         preprocess();
         if (!freading) return 0;

@@ -56,6 +56,8 @@ struct MergedSource {
     }
 };
 
+constexpr int kFirstPassLimit = 2;
+
 void resetPassCounters() {
     curfunc = nullptr;
     lastst = 0;
@@ -518,7 +520,10 @@ int pc_compile(int argc, char* argv[]) {
             sc_parsenum++;
             checkUndefinedTests();
             unwind_includestack();
-        } while (sc_reparse);
+            // One more pass makes every tag known before its use. A request from the
+            // repeated pass cannot be met by repeating again (a function defined and
+            // later declared native is dropped between passes), so it is not heeded.
+        } while (sc_reparse && sc_parsenum < kFirstPassLimit);
 
         undefined_vars = anyUndefinedGlobal() ? 1 : 0;
         sc_status = 2;

@@ -67,6 +67,9 @@ TEST(PawnPreprocessor, ConditionalCompilation) {
         {"33 levels", repeat("#if 1\n", 33) + kMain, 1, "fatal error 102: the Conditional compilation stack is full", ""},
         {"32 levels", repeat("#if 1\n", 32) + kMain + repeat("#endif\n", 32), 0, "", "error"},
         {"ifdef without name", "#ifdef 3\n#endif\n" + kMain, 1, "error 76: ", ""},
+        // A condition that fails inside an index is skipped to the end of its line only.
+        {"bad index stays on its line", "const K = 1;\n#if 0 && K[1\n#error read\n#endif\n" + kMain, 1, "(2) : error 28: ",
+         "(3) : "},
     });
 }
 

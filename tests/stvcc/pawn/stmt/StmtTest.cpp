@@ -58,6 +58,9 @@ const MessageCase kMessages[] = {
     {"one state twice", "f() <m:a, m:b> {}\nf() <m:b> {}\nmain(){ state m:a; f(); }", "error 84"},
     {"tagged result used before its definition", "main(){ new Fix:v = f(); return _:v; }\nFix:f(){ return Fix:1; }",
      "warning 208"},
+    // The native declaration drops the function between passes, so every pass asks for another.
+    {"function used, defined, then declared native",
+     "main(){ new Float:v = R(); return _:v; }\nFloat:R(){ return Float:1; }\nnative Float:R();", "error 17"},
     // A range expands value by value; a huge one must end in a message, not exhaust memory.
     {"case range too large", "main(){ new i = 1; switch (i) { case 0 .. 100000000: i = 0; } }", "fatal error 102"},
     {"no implementation for a state", "f() <s1> {}\ng() <s2> {}\nmain(){ state s1; f(); g(); }", "warning 230"},
