@@ -1,7 +1,9 @@
 // libFuzzer target for the script compiler core: the input is a whole script.
 // Build: cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DSTV_BUILD_FUZZ=ON
 //        cmake --build build-fuzz --target stvcc_pawn_fuzzer
-// Run:   build-fuzz/stvcc_pawn_fuzzer -max_total_time=300 -timeout=10
+// Run:   ASAN_OPTIONS=max_malloc_fill_size=1000000 build-fuzz/stvcc_pawn_fuzzer -max_total_time=300 -timeout=10
+//        (filling whole fresh blocks, not just their first 4 KiB, makes a read past the
+//        end of a line buffer show at once instead of depending on earlier inputs)
 // Every include name resolves to the script itself (through the rewrite hook), so
 // include, once-guard and nesting paths are reached without a file tree.
 #include <unistd.h>
