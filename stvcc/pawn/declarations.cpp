@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "stvcc/pawn/expr_shared.h"
@@ -104,19 +105,20 @@ void dumpzero(cell count) {
     // would otherwise be formatted cell by cell for nothing in the first pass.
     if (sc_status != 2 && !staging)
         return;
+    // Each data line ("dump " and up to 32 / cell size zeros) is written whole.
     const int perline = 32 / pc_cellsize;
-    int column = 0;
-    for (cell i = 0; i < count; ++i) {
-        if (column == 0)
-            defstorage();
-        outval(0, 1, 0);
-        if (++column == perline || i == count - 1) {
-            stgwrite("\n");
-            column = 0;
-        } else {
-            stgwrite(" ");
+    const std::string zero = itoh(0);
+    auto line = [&zero](cell values) {
+        std::string text = "dump ";
+        for (cell i = 0; i < values; ++i) {
+            text += zero;
+            text += i == values - 1 ? '\n' : ' ';
         }
-    }
+        return text;
+    };
+    const std::string full = line(perline);
+    for (cell left = count; left > 0; left -= perline)
+        stgwrite(left >= perline ? full.c_str() : line(left).c_str());
 }
 
 void aligndata(bool write) {

@@ -204,6 +204,17 @@ TEST(PawnStatements, TwentyThreeNestedLoopsAndNoMore) {
     EXPECT_NE(over.run.errors.find("loop table"), std::string::npos) << over.run.errors;
 }
 
+TEST(PawnStatements, ZeroCellsAreWrittenAsDataLinesOfEight) {
+    const stmttest::Compiled c =
+        compile("new a[10];\nf(){ static s[3]; return s[0]; }\nmain(){ return a[0] + f(); }", {}, true);
+    ASSERT_EQ(c.run.code, 0) << c.run.errors;
+    const std::string z = "00000000";
+    const std::string eight = "dump " + z + " " + z + " " + z + " " + z + " " + z + " " + z + " " + z + " " + z + "\n";
+    EXPECT_NE(c.assembly.find(eight + "dump " + z + " " + z + "\n"), std::string::npos) << c.assembly;
+    EXPECT_NE(c.assembly.find("dump " + z + " " + z + " " + z + "\n"), std::string::npos) << c.assembly;
+    EXPECT_EQ(stmttest::checkImage(c), "");
+}
+
 TEST(PawnStatements, PackedFormsAtLevelThreeOnly) {
     const char* script = "native N(x);\nf(){ new a[40]; a[1] = N(1); return a[1]; }\nmain(){ N(f()); }";
     const stmttest::Compiled packed = compile(script, {"-O3"}, true);
