@@ -69,13 +69,13 @@ void readdimensions(Declarator& decl) {
         }
         constval_t* list = nullptr;
         cell size = needsub(open, open == ']' ? &list : nullptr);
+        decl.names[decl.numdim] = list;   // owned by the declarator before any fatal error
         if (size > kMaxDimension)
             error(105);
         if (open == '}') {
             size = (size + pc_cellsize - 1) / pc_cellsize;
             decl.packed = true;
         }
-        decl.names[decl.numdim] = list;
         decl.dim[decl.numdim++] = size;
         // Refused here, before an initialiser fills the literal queue cell by cell.
         if (calc_arraysize(decl.dim, decl.numdim, 0) == INT64_MAX) {
@@ -324,6 +324,16 @@ cell needsub(int match, constval_t** namelist) {
             error(103);
             return 0;
         }
+        // A fatal error while the fields are read leaves through the non-local exit.
+        struct ListGuard {
+            constval_t* list;
+            ~ListGuard() {
+                if (list != nullptr) {
+                    delete_consttable(list);
+                    delete list;
+                }
+            }
+        } guard{root};
         cell offset = 0;
         do {
             sc_allowtags = 1;
@@ -375,8 +385,8 @@ cell needsub(int match, constval_t** namelist) {
         } while (matchtoken(','));
         append_constval(root, "", offset, 0);
         needtoken(match);
-        if (namelist != nullptr)
-            *namelist = root;
+        guard.list = nullptr;
+        *namelist = root;
         return offset;
     }
     cell value = 0;

@@ -102,6 +102,25 @@ TEST(PawnStatements, ErrorLimitInsideAStateList) {
     EXPECT_TRUE(c.run.image.empty());
 }
 
+// Fatal errors while a field list of a global array is read or sized; under the
+// sanitizers this also shows that the list is freed.
+TEST(PawnStatements, FatalErrorInsideAFieldList) {
+    std::string limit;
+    for (int i = 0; i < 25; ++i) limit += "new g" + std::to_string(i) + "[-1];\n";
+    const struct {
+        std::string script;
+        const char* message;
+    } cases[] = {
+        {limit + "new t[.x, .y, 1];\nmain(){}\n", "(26) : error 20: "},   // the error limit
+        {"new t[.a[0x7FFFFFFF], .b];\nmain(){}\n", "fatal error 105"},
+    };
+    for (const auto& row : cases) {
+        const stmttest::Compiled c = compile(row.script);
+        EXPECT_EQ(c.run.code, 1);
+        EXPECT_NE(c.run.errors.find(row.message), std::string::npos) << c.run.errors;
+    }
+}
+
 // An array of more cells than an image can address is error 9 where its dimensions are read,
 // before a default or an initialiser fills the literal queue up to that size (which ran out of
 // memory or time). Cells are 4 bytes here, so the limit lies just below 0x40000000 cells.
