@@ -64,6 +64,14 @@ void delete_consttable(constval_t* table) {
     *table = constval_t{};
 }
 
+void delete_fieldlist(constval_t*& list) {
+    if (list == nullptr)
+        return;
+    delete_consttable(list);
+    delete list;
+    list = nullptr;
+}
+
 int pc_addtag(const char* name) {
     if (name == nullptr) {
         cell val = 0;

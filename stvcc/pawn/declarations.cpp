@@ -32,13 +32,8 @@ struct Declarator {
     Declarator& operator=(const Declarator&) = delete;
     ~Declarator() { freenames(); }
     void freenames() {
-        for (constval_t*& list : names) {
-            if (list != nullptr) {
-                delete_consttable(list);
-                delete list;
-                list = nullptr;
-            }
-        }
+        for (constval_t*& list : names)
+            delete_fieldlist(list);
     }
     // The symbol takes the field lists over.
     void release() {
@@ -327,12 +322,7 @@ cell needsub(int match, constval_t** namelist) {
         // A fatal error while the fields are read leaves through the non-local exit.
         struct ListGuard {
             constval_t* list;
-            ~ListGuard() {
-                if (list != nullptr) {
-                    delete_consttable(list);
-                    delete list;
-                }
-            }
+            ~ListGuard() { delete_fieldlist(list); }
         } guard{root};
         cell offset = 0;
         do {

@@ -68,22 +68,6 @@ int readFunctionName(int tok, const char* str, char* name, int tag, int* opertok
     return 1;
 }
 
-void freeArg(arginfo_t& arg) {
-    delete[] arg.tags;
-    arg.tags = nullptr;
-    delete[] arg.defarray;
-    arg.defarray = nullptr;
-    std::free(arg.defsymname);
-    arg.defsymname = nullptr;
-    for (constval_t*& names : arg.dimnames) {
-        if (names != nullptr) {
-            delete_consttable(names);
-            delete names;
-            names = nullptr;
-        }
-    }
-}
-
 bool sameArg(const arginfo_t& a, const arginfo_t& b) {
     if (std::strcmp(a.name, b.name) != 0 || a.kind != b.kind || a.usage != b.usage) return false;
     if (a.numtags != b.numtags) return false;
@@ -200,11 +184,7 @@ struct NameLists {
     NameLists(const NameLists&) = delete;
     NameLists& operator=(const NameLists&) = delete;
     ~NameLists() {
-        for (constval_t* list : lists) {
-            if (list == nullptr) continue;
-            delete_consttable(list);
-            delete list;
-        }
+        for (constval_t*& list : lists) delete_fieldlist(list);
     }
 };
 
@@ -219,8 +199,8 @@ struct ArgRecords {
     ArgRecords(const ArgRecords&) = delete;
     ArgRecords& operator=(const ArgRecords&) = delete;
     ~ArgRecords() {
-        for (int i = 0; i < count; ++i) freeArg(list[i]);
-        freeArg(pending);
+        for (int i = 0; i < count; ++i) free_arginfo(list[i]);
+        free_arginfo(pending);
     }
     void append() {
         list[count++] = pending;
@@ -242,7 +222,7 @@ int declargs(symbol_t* sym, int chkshadow) {
     if (matchtoken(')') == 0) {
         for (;;) {
             arginfo_t& arg = records->pending;
-            freeArg(arg);
+            free_arginfo(arg);
             arg = arginfo_t{};
             int tags[sTAGS_MAX];
             int numtags = 0;
@@ -291,7 +271,7 @@ int declargs(symbol_t* sym, int chkshadow) {
                     std::memcpy(arg.tags, tags, sizeof(int) * static_cast<std::size_t>(numtags));
                 }
                 if (count < sMAXARGS) records->append();
-                else freeArg(arg);
+                else free_arginfo(arg);
                 needtoken(')');
                 break;
             }
@@ -340,7 +320,7 @@ int declargs(symbol_t* sym, int chkshadow) {
             }
             if (count >= sMAXARGS) {
                 error(45);
-                freeArg(arg);
+                free_arginfo(arg);
             } else {
                 if (chkshadow) {
                     if (findloc(arg.name) != nullptr) {
@@ -415,7 +395,7 @@ int declargs(symbol_t* sym, int chkshadow) {
         count = 0;   // the symbol owns the records now
         arginfo_t* old = symbol_args(sym);
         if (old != nullptr) {
-            for (arginfo_t* a = old; a->kind != 0; ++a) freeArg(*a);
+            for (arginfo_t* a = old; a->kind != 0; ++a) free_arginfo(*a);
             delete[] old;
         }
         sym->dim_or_args = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(list));

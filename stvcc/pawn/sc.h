@@ -327,6 +327,8 @@ bool refer_symbol(symbol_t* entry, symbol_t* bywhom);
 void delete_symbol(symbol_t* root, symbol_t* sym);
 void delete_symbols(symbol_t* root, int level, int delete_labels, int delete_functions);
 void free_symbol(symbol_t* sym);
+// Frees what one argument record owns and clears those pointers; the record stays.
+void free_arginfo(arginfo_t& arg);
 int testsymbols(symbol_t* root, int level, int testlabs, int testconst);
 symbol_t* fetchfunc(const char* name, int tag);
 // Gives a symbol a new name (operator functions get their symbol name late); keeps
@@ -337,6 +339,8 @@ constval_t* append_constval(constval_t* table, const char* name, cell val, int i
 constval_t* find_constval(constval_t* table, const char* name, int index);
 int compare_consttable(const constval_t* table1, const constval_t* table2);
 void delete_consttable(constval_t* table);
+// Frees a field list made by `needsub` (its entries and its head) and clears the pointer.
+void delete_fieldlist(constval_t*& list);
 int pc_addtag(const char* name);
 void exporttag(int tag);
 

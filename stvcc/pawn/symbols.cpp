@@ -85,18 +85,8 @@ bool starts_like_name(const char* name) {
 void free_arglist(arginfo_t* args) {
     if (args == nullptr)
         return;
-    for (arginfo_t* arg = args; arg->kind != 0; ++arg) {
-        delete[] arg->tags;
-        delete[] arg->defarray;
-        std::free(arg->defsymname);
-        for (constval_t*& names : arg->dimnames) {
-            if (names != nullptr) {
-                delete_consttable(names);
-                delete names;
-                names = nullptr;
-            }
-        }
-    }
+    for (arginfo_t* arg = args; arg->kind != 0; ++arg)
+        free_arginfo(*arg);
     delete[] args;
 }
 
@@ -363,15 +353,22 @@ bool refer_symbol(symbol_t* entry, symbol_t* bywhom) {
     return true;
 }
 
+void free_arginfo(arginfo_t& arg) {
+    delete[] arg.tags;
+    arg.tags = nullptr;
+    delete[] arg.defarray;
+    arg.defarray = nullptr;
+    std::free(arg.defsymname);
+    arg.defsymname = nullptr;
+    for (constval_t*& names : arg.dimnames) delete_fieldlist(names);
+}
+
 void free_symbol(symbol_t* sym) {
     if (sym == nullptr)
         return;
     if (sym->kind == K_VARIABLE || sym->kind == K_ARRAY || sym->kind == K_REFARRAY) {
         free_statelist(sym->states);
-        if (sym->dim_names != nullptr) {
-            delete_consttable(sym->dim_names);
-            delete sym->dim_names;
-        }
+        delete_fieldlist(sym->dim_names);
     } else if (sym->kind == K_FUNCTN) {
         free_arglist(symbol_args(sym));
         free_statelist(sym->states);
