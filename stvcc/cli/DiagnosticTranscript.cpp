@@ -112,7 +112,7 @@ std::string DiagnosticTranscript::toJson(std::int32_t exitCode) const {
         if (segment.kind == Segment::Kind::Structured) {
             for (const Diagnostic& diagnostic : segment.diagnostics) {
                 Json entry = Json::object();
-                entry["severity"] = severityWord(diagnostic.severity);
+                entry["severity"] = severityText(diagnostic.severity);
                 entry["code"] = codeNumber(diagnostic.code);
                 entry["message"] = diagnostic.message;
                 if (!diagnostic.spans.empty() && diagnostic.spans.front().startLine != 0) {

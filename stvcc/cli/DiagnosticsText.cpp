@@ -2,23 +2,13 @@
 
 namespace stvcc {
 
-const char* severityWord(Severity severity) {
-    switch (severity) {
-        case Severity::Error: return "error";
-        case Severity::Warning: return "warning";
-        case Severity::Info: return "info";
-        case Severity::Hint: return "hint";
-    }
-    return "error";
-}
-
 std::string renderDiagnosticsText(std::string_view header, const Diagnostics& diagnostics) {
     std::string text;
     if (!header.empty()) {
         text.append(header).append("\n");
     }
     for (const Diagnostic& diagnostic : diagnostics) {
-        text.append(severityWord(diagnostic.severity)).append(": ").append(diagnostic.message).append("\n");
+        text.append(severityText(diagnostic.severity)).append(": ").append(diagnostic.message).append("\n");
         for (const Span& span : diagnostic.spans) {
             text.append("  --> ")
                 .append(span.file)

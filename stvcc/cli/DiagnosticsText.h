@@ -7,9 +7,6 @@
 
 namespace stvcc {
 
-// The word both renderers write for a severity; an unknown value is written "error".
-const char* severityWord(Severity severity);
-
 // The header line (none when empty), then per diagnostic "severity: message" and one
 // "  --> file:line:col" line per span.
 std::string renderDiagnosticsText(std::string_view header, const Diagnostics& diagnostics);
