@@ -10,6 +10,11 @@ if(STV_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(STV_BUILD_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Coverage feedback has to reach the libraries under test, not only each fuzzer's entry.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # stv_library(<name> SOURCES ... [DEPS ...] [PUBLIC_DEPS ...])
 function(stv_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})

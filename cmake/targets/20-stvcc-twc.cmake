@@ -59,7 +59,3 @@ stv_fuzzer(stvcc_twc_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/twc/TwcParserFuzzer.cpp
   DEPS stvcc_twc
 )
-if(STV_BUILD_FUZZ)
-  # Coverage feedback has to reach the lexer and the parser, not only the fuzzer's entry.
-  target_compile_options(stvcc_twc PRIVATE -fsanitize=fuzzer-no-link)
-endif()

@@ -57,13 +57,6 @@ stv_test(stvcc_container_tests
   DEPS stvcc_container
 )
 
-# The compile road reads .tws input through the container reader, and --to-tws updates a
-# container's scripts (its road lives with the command line, which owns options and refusals).
-if(TARGET stvcc_driver)
-  target_sources(stvcc_driver PRIVATE ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerUpdate.cpp)
-  target_link_libraries(stvcc_driver PUBLIC stvcc_tws)
-endif()
-
 # The group-replacement cases use the command line's file replacement when it is configured.
 set(stv_tws_test_sources
   ${PROJECT_SOURCE_DIR}/tests/stvcc/container/TwsReaderTest.cpp
@@ -91,11 +84,6 @@ stv_fuzzer(stvcc_tws_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/container/TwsPayloadFuzzer.cpp
   DEPS stvcc_tws
 )
-if(STV_BUILD_FUZZ)
-  # Coverage feedback has to reach the reader itself, not only the fuzzer's entry.
-  target_compile_options(stvcc_container PRIVATE -fsanitize=fuzzer-no-link)
-  target_compile_options(stvcc_tws PRIVATE -fsanitize=fuzzer-no-link)
-endif()
 
 stv_bench(stvcc_tws_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/container/TwsReadBench.cpp

@@ -57,8 +57,3 @@ stv_fuzzer(pexilane_block_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/pexilane/BlockDecoderFuzzer.cpp
   DEPS pexilane_qor_hash pexilane_core
 )
-if(STV_BUILD_FUZZ)
-  # Coverage feedback has to reach the decoders themselves, not only the fuzzer's entry.
-  target_compile_options(pexilane_core PRIVATE -fsanitize=fuzzer-no-link)
-  target_compile_options(pexilane_qor_hash PRIVATE -fsanitize=fuzzer-no-link)
-endif()
