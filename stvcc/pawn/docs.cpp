@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "stvcc/pawn/sc.h"
@@ -257,19 +258,20 @@ private:
 
     void enumerations() {
         put("\n\t\t<!-- enumerated constants -->\n");
-        for (std::int64_t group = 1;; ++group) {
-            bool any = false;
+        // Local and empty groups take numbers too, so the global ones may have gaps.
+        std::set<std::int64_t> groups;
+        for (const symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next)
+            if (sym->kind == K_CONSTEXPR && sym->info > 0) groups.insert(sym->info);
+        for (std::int64_t group : groups) {
             bool read = false;
             bool sametag = true;
             int tag = -1;
             for (const symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next) {
                 if (sym->kind != K_CONSTEXPR || sym->info != group) continue;
-                any = true;
                 if ((sym->usage & U_READ) != 0) read = true;
                 if (tag == -1) tag = sym->tag;
                 else if (tag != sym->tag) sametag = false;
             }
-            if (!any) break;
             if (!read) continue;
             int grouptag = sametag && tag > 0 ? tag : 0;
             put(grouptag != 0 ? std::string("\t\t<member name=\"T:") + tagname(grouptag) + "\">\n"

@@ -78,6 +78,25 @@ TEST(PawnReport, StatefulProgramRunsTheStateGraphTool) {
     EXPECT_EQ(g_spawns[0][2], dir.path("doc.dot"));
 }
 
+// Group numbers are taken by local and empty groups too; a gap in the global ones must not end the list.
+TEST(PawnReport, GlobalEnumerationAfterALocalGroupIsListed) {
+    pawntest::ScriptDir dir;
+    const Report r = compileWithReport(dir,
+                                       "main() { const { A = 1, B }; return A + B + f(); }\n"
+                                       "const { };\n"
+                                       "const { X = 1, Y };\n"
+                                       "const { Unread = 5 };\n"
+                                       "f() { return X; }\n");
+    ASSERT_EQ(r.run.code, 0) << r.run.errors;
+    const std::size_t group = r.xml.find("\t\t<member name=\"T:anonymous\">\n");
+    ASSERT_NE(group, std::string::npos) << r.xml;
+    EXPECT_NE(r.xml.find("\t\t\t<member name=\"C:X\" value=\"1\">\n", group), std::string::npos) << r.xml;
+    EXPECT_NE(r.xml.find("\t\t\t<member name=\"C:Y\" value=\"2\">\n", group), std::string::npos) << r.xml;
+    EXPECT_EQ(r.xml.find("C:A\""), std::string::npos) << r.xml;       // local: gone with the function
+    EXPECT_EQ(r.xml.find("C:Unread\""), std::string::npos) << r.xml;  // no member of the group is read
+    EXPECT_EQ(r.xml.find("T:", group + 20), std::string::npos) << r.xml;  // only the one group
+}
+
 TEST(PawnReport, NoReportWithoutTheOption) {
     pawntest::ScriptDir dir;
     g_spawns.clear();
