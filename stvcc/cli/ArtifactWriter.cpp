@@ -1,6 +1,5 @@
 #include "stvcc/cli/ArtifactWriter.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "stvcc/cli/ArtifactPlan.h"
@@ -27,14 +26,9 @@ std::string failureMessage(const stvcc::ReplacementFailure& failure, const std::
 
 bool writeArtifacts(const std::vector<std::uint8_t>& image, const Options& options,
                     const stvcc::ScriptKeySelection& keySelection, const std::string& programName) {
-    const std::vector<EmitTarget> targets = emitTargets(options);
-    const auto wants = [&](EmitTarget kind) {
-        return std::find(targets.begin(), targets.end(), kind) != targets.end();
-    };
-
     std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> enc;
-    if (wants(EmitTarget::ServerRaw) || wants(EmitTarget::ServerEnc)) {
+    if (options.emits(EmitTarget::ServerRaw) || options.emits(EmitTarget::ServerEnc)) {
         const std::string name = deriveAlgorithmName(options, programName);
         if (name.empty()) {
             std::cerr << "Error: a server artifact needs an algorithm name; pass --algorithm-name\n";
@@ -53,7 +47,7 @@ bool writeArtifacts(const std::vector<std::uint8_t>& image, const Options& optio
         }
         raw = std::move(built.value());
     }
-    if (wants(EmitTarget::ServerEnc)) {
+    if (options.emits(EmitTarget::ServerEnc)) {
         auto encrypted = stvcc::encryptServerPayload(raw, keySelection.key.data());
         if (!encrypted.isOk()) {
             std::cerr << "Error: " << encrypted.error() << "\n";

@@ -129,7 +129,7 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
         return 1;
     }
     if (!options.pawnNativesPath.empty() && (options.toTwc || options.toTws)) {
-        return fail("--pawn-natives is not supported with " + std::string(options.toTwc ? "--to-twc" : "--to-tws") +
+        return fail("--pawn-natives is not supported with " + conversionModeName(options) +
                     " (conversion does not compile PAWN scripts)");
     }
     for (const auto& [given, name] : {std::pair{&options.schemaPath, "--schema"},
@@ -141,15 +141,16 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
     if (!options.scriptsFrom.empty() && !options.toTws) {
         return fail("--scripts-from is only used with --to-tws");
     }
-    if (options.scriptsFrom.empty() && options.plaintext && !options.toTws) {
+    if (options.plaintext && !options.toTws) {
         return fail("--plaintext is only used with --to-tws");
     }
-    if (!options.pawnNativesPath.empty() && !options.server) {
+    if (!options.pawnNativesPath.empty()) {
+        if (options.server) {
+            return fail("--pawn-natives is not supported with --server (the server does not compile PAWN scripts)");
+        }
         if (checkNativesFile(options) != 0) {
             return 1;
         }
-    } else if (options.server && !options.pawnNativesPath.empty()) {
-        return fail("--pawn-natives is not supported with --server (the server does not compile PAWN scripts)");
     }
     if (options.server) {
         return fail("--server is not yet supported");
@@ -201,31 +202,28 @@ int stvccMain(int argc, const char* const* argv) {
     stvcc::DiagnosticTranscript transcript;
     stvcc::DiagnosticCapture capture(std::cerr, transcript);
     Options options = parseArgs(argc, argv);
-    int status = 1;
-
-    if (options.diagnosticsFormat == DiagnosticsFormat::Json) {
+    const bool json = options.diagnosticsFormat == DiagnosticsFormat::Json;
+    if (json) {
         g_activeTranscript = &transcript;
-        try {
-            status = runMain(options, argv);
-        } catch (const std::exception& error) {
-            std::cerr << "Error: " << error.what() << "\n";
-            status = 1;
-        }
-        g_activeTranscript = nullptr;
-        std::cout.flush();
+    } else {
+        // Text mode: what the option parser reported goes out as it is, before the run.
         capture.stop();
-        std::cerr << stvcc::renderDiagnosticsJson(transcript, status) << "\n";
-        std::cerr.flush();
-        return status;
+        std::cerr << transcript.text();
     }
-
-    capture.stop();
-    std::cerr << transcript.text();
+    int status = 1;
     try {
         status = runMain(options, argv);
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << "\n";
         status = 1;
     }
+    if (!json) {
+        return status;
+    }
+    g_activeTranscript = nullptr;
+    std::cout.flush();
+    capture.stop();
+    std::cerr << stvcc::renderDiagnosticsJson(transcript, status) << "\n";
+    std::cerr.flush();
     return status;
 }
