@@ -32,7 +32,7 @@ stv_library(stvcc_driver
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerUpdate.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
   # .tws input and --to-tws go through the container reader (fragment 60).
-  PUBLIC_DEPS stvcc_cli stvcc_twc stvcc_passes stvcc_cfg stvcc_linear stvcc_tws
+  PUBLIC_DEPS stvcc_cli stvcc_twc stvcc_passes stvcc_cfg stvcc_linear stvcc_compile stvcc_tws
 )
 
 stv_executable(stvcc

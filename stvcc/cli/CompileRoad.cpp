@@ -10,9 +10,6 @@
 #include "stvcc/adapters/Linearizer.h"
 #include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
-#include "stvcc/adapters/validators/CfgIntegrityPass.h"
-#include "stvcc/adapters/validators/RangePass.h"
-#include "stvcc/adapters/validators/ReachabilityPass.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ArtifactWriter.h"
 #include "stvcc/cli/ContainerInput.h"
@@ -24,6 +21,7 @@
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/Reporting.h"
 #include "stvcc/cli/StepNormalization.h"
+#include "stvcc/compile/CompileProgram.h"
 #include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/passes/AstPassRunner.h"
 #include "stvcc/twc/TwcParser.h"
@@ -160,9 +158,7 @@ int compile(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLo
     progress.line("Lowering to CFG...");
     const stvcc::cfg::Graph graph = stvcc::adapters::CfgLowering().lower(program);
     progress.line("  Chains: ", graph.chains.size());
-    append(diagnostics, stvcc::adapters::validators::ReachabilityPass().validate(graph, schema, symbols));
-    append(diagnostics, stvcc::adapters::validators::CfgIntegrityPass().validate(graph, schema, symbols));
-    append(diagnostics, stvcc::adapters::validators::RangePass().validate(graph, schema, symbols));
+    append(diagnostics, stvcc::compile::checkGraph(graph, schema, symbols));
     if (stvcc::hasErrors(diagnostics)) {
         return failStep("CFG validation errors:", diagnostics);
     }

@@ -62,6 +62,19 @@ Diagnostic stepError(const std::string& message) {
 
 }  // namespace
 
+Diagnostics checkGraph(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols) {
+    Diagnostics found;
+    adapters::validators::ReachabilityPass reachability;
+    adapters::validators::CfgIntegrityPass integrity;
+    adapters::validators::RangePass range;
+    for (ports::validators::ICfgValidator* check :
+         std::initializer_list<ports::validators::ICfgValidator*>{&reachability, &integrity, &range}) {
+        auto more = check->validate(graph, schema, symbols);
+        found.insert(found.end(), more.begin(), more.end());
+    }
+    return found;
+}
+
 CompileResult compileProgramText(const std::string& text, const schema::Schema& schema, const CompileOptions& options) {
     CompileResult result;
     auto stop = [&](CompileStep step, Diagnostics diagnostics) {
@@ -96,15 +109,7 @@ CompileResult compileProgramText(const std::string& text, const schema::Schema& 
                                                            options.onIncludeRead);
 
     cfg::Graph graph = adapters::CfgLowering().lower(program);
-    Diagnostics cfgDiagnostics;
-    adapters::validators::ReachabilityPass reachability;
-    adapters::validators::CfgIntegrityPass integrity;
-    adapters::validators::RangePass range;
-    for (ports::validators::ICfgValidator* check :
-         std::initializer_list<ports::validators::ICfgValidator*>{&reachability, &integrity, &range}) {
-        auto found = check->validate(graph, schema, checked.symbols);
-        cfgDiagnostics.insert(cfgDiagnostics.end(), found.begin(), found.end());
-    }
+    Diagnostics cfgDiagnostics = checkGraph(graph, schema, checked.symbols);
     if (hasErrors(cfgDiagnostics)) return stop(CompileStep::CfgValidation, std::move(cfgDiagnostics));
     result.steps.push_back({CompileStep::CfgValidation, std::move(cfgDiagnostics)});
 

@@ -73,6 +73,9 @@ struct CompileResult {
 // hook), linearization and the image. A configuration section is not compiled here.
 CompileResult compileProgramText(const std::string& text, const schema::Schema& schema, const CompileOptions& options);
 
+// The three graph checks (reachability, integrity, value ranges), findings in that order.
+Diagnostics checkGraph(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols);
+
 // The back end alone: linearize a checked graph and write its image.
 Result<std::vector<std::uint8_t>, std::pair<CompileStep, Diagnostics>> emitImage(
     const cfg::Graph& graph, const SymbolTable& symbols, const schema::Schema* schema,
