@@ -15,8 +15,8 @@ namespace stvcc::compile {
 const char* stepHeader(CompileStep step) {
     switch (step) {
         case CompileStep::Parse: return "Parse error:";
-        case CompileStep::ReferenceResolution: return "Reference resolution errors:";
-        case CompileStep::AstValidation: return "AST validation errors:";
+        case CompileStep::ReferenceResolution: return passes::stopHeader(passes::AstPassStop::ReferenceResolution);
+        case CompileStep::AstValidation: return passes::stopHeader(passes::AstPassStop::Validation);
         case CompileStep::Configuration: return "Configuration errors:";
         case CompileStep::CfgValidation: return "CFG validation errors:";
         case CompileStep::ScriptCompilation: return "PAWN compilation errors:";
