@@ -2,17 +2,13 @@
 
 #include <system_error>
 
+#include "stvcc/cli/Refusals.h"
+
 namespace fs = std::filesystem;
 
 std::string inputExtension(const std::string& input) {
     const auto dot = input.rfind('.');
-    std::string extension = dot == std::string::npos ? input : input.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
+    return foldAsciiCase(dot == std::string::npos ? input : input.substr(dot + 1));
 }
 
 fs::path inputDirectory(const std::string& input) {
