@@ -115,7 +115,7 @@ int unaryop(int tok, value* lval) {
     lval->arrayidx = nullptr;
     if (tok == '~') {
         invert();
-        lval->constval = ~lval->constval;
+        lval->constval = wrapcell(~lval->constval);
     } else if (tok == '!') {
         if (check_userop(lneg, lval->tag, 0, 1, nullptr, &lval->tag)) {
             lval->ident = iEXPRESSION;
@@ -141,7 +141,7 @@ int unaryop(int tok, value* lval) {
             return 0;
         }
         neg();
-        lval->constval = static_cast<cell>(ucell{0} - static_cast<ucell>(lval->constval));
+        lval->constval = wrapcell(static_cast<cell>(ucell{0} - static_cast<ucell>(lval->constval)));
     }
     if (!isconst) {
         lval->ident = iEXPRESSION;

@@ -23,6 +23,18 @@ symbol_t* find_userop(opfunc_t oper, int tag1, int tag2, int numparam, bool* swa
 
 constexpr int kBoolTag = 1;
 
+// A folded result as the run-time operators leave it: the low 8*pc_cellsize bits, sign-extended.
+inline cell wrapcell(cell value) {
+    if (pc_cellsize >= 8)
+        return value;
+    const int bits = 8 * pc_cellsize;
+    const ucell low = (ucell{1} << bits) - 1;
+    ucell u = static_cast<ucell>(value) & low;
+    if ((u >> (bits - 1)) != 0)
+        u |= ~low;
+    return static_cast<cell>(u);
+}
+
 inline bool isArrayIdent(int ident) {
     return ident == K_ARRAY || ident == K_REFARRAY;
 }

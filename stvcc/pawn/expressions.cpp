@@ -94,12 +94,6 @@ cell flooreddiv(cell a, cell b, bool remainder) {
 
 cell calc(cell left, opfunc_t oper, cell right, char* boolresult) {
     ucell ul = static_cast<ucell>(left), ur = static_cast<ucell>(right);
-    if (oper == ob_or)
-        return left | right;
-    if (oper == ob_xor)
-        return left ^ right;
-    if (oper == ob_and)
-        return left & right;
     if (oper == ob_eq)
         return left == right;
     if (oper == ob_ne)
@@ -112,24 +106,30 @@ cell calc(cell left, opfunc_t oper, cell right, char* boolresult) {
         return *boolresult &= static_cast<char>(left < right), right;
     if (oper == os_gt)
         return *boolresult &= static_cast<char>(left > right), right;
+    if (oper == ob_or)
+        return wrapcell(left | right);
+    if (oper == ob_xor)
+        return wrapcell(left ^ right);
+    if (oper == ob_and)
+        return wrapcell(left & right);
     if (oper == os_sar)
-        return left >> (ur & 63);
+        return wrapcell(left >> (ur & 63));
     if (oper == ou_sar) {
         ucell mask = pc_cellsize >= 8 ? ~ucell{0} : (ucell{1} << (8 * pc_cellsize)) - 1;
-        return static_cast<cell>((ul & mask) >> (ur & 63));
+        return wrapcell(static_cast<cell>((ul & mask) >> (ur & 63)));
     }
     if (oper == ob_sal)
-        return static_cast<cell>(ul << (ur & 63));
+        return wrapcell(static_cast<cell>(ul << (ur & 63)));
     if (oper == ob_add)
-        return static_cast<cell>(ul + ur);
+        return wrapcell(static_cast<cell>(ul + ur));
     if (oper == ob_sub)
-        return static_cast<cell>(ul - ur);
+        return wrapcell(static_cast<cell>(ul - ur));
     if (oper == os_mult)
-        return static_cast<cell>(ul * ur);
+        return wrapcell(static_cast<cell>(ul * ur));
     if (oper == os_div)
-        return flooreddiv(left, right, false);
+        return wrapcell(flooreddiv(left, right, false));
     if (oper == os_mod)
-        return flooreddiv(left, right, true);
+        return wrapcell(flooreddiv(left, right, true));
     error(29);
     return 0;
 }

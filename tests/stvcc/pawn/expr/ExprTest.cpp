@@ -55,6 +55,15 @@ TEST(PawnExpressions, ConstantsFoldToOneLoad) {
         {"tagof(n)", 0},
         {"defined arr", 1},
         {"defined(nothing)", 0},
+        // a folded result wraps to the cell width as the run-time operators do
+        {"cellmax + 1 == cellmin", 1},
+        {"(1 << 31) < 0", 1},
+        {"cellmax * 2 / 2", -1},
+        {"cellmin - 1 > 0", 1},
+        {"-cellmin < 0", 1},
+        {"~0xffffffff == 0", 1},
+        {"cellmin / -1 < 0", 1},
+        {"-1 >>> 0 < 0", 1},
     };
     for (const Case& c : cases) {
         std::string script = "const C = 10;\nnew arr[10][3];\nnew n;\nmain(){ n = arr[0][0]; return " +
@@ -70,6 +79,16 @@ TEST(PawnExpressions, ConstantsFoldToOneLoad) {
         else
             EXPECT_NE(tail.find(load), std::string::npos) << c.expr << "\n" << tail;
     }
+}
+
+// A directive folds at the width chosen for cells, not at the compiler's own.
+TEST(PawnExpressions, DirectivesFoldAtTheCellWidth) {
+    const char* script = "#if (1 << 31) > 0 && cellmax + 1 == cellmin\n#error wraps at 32 bits\n#endif\n"
+                         "#if cellmax + 1 != cellmin\n#error no wrap\n#endif\nmain(){}\n";
+    auto r32 = compile(script, false, {"-C32"});
+    EXPECT_EQ(r32.run.code, 0) << r32.run.errors;
+    auto r64 = compile(script, false, {"-C64"});
+    EXPECT_NE(r64.run.errors.find("wraps at 32 bits"), std::string::npos) << r64.run.errors;
 }
 
 TEST(PawnExpressions, RationalNegationFlipsTheSignBit) {
