@@ -20,4 +20,18 @@ std::string uniqueChainName(const std::string& name, const std::vector<Chain>& c
     }
 }
 
+std::string ChainNamer::take(const std::string& name) {
+    if (m_taken.insert(name).second) {
+        return name;
+    }
+    unsigned long& suffix = m_nextSuffix.try_emplace(name, 2ul).first->second;
+    for (;; ++suffix) {
+        std::string candidate = name + "_" + std::to_string(suffix);
+        if (m_taken.insert(candidate).second) {
+            ++suffix;
+            return candidate;
+        }
+    }
+}
+
 }  // namespace stvcc::ast

@@ -25,20 +25,8 @@ ast::Page& PageDirectory::page(ast::Program& program, const std::string& name) {
 
 void PageDirectory::addChain(ast::Program& program, const std::string& pageName, ast::Chain chain) {
     const std::size_t index = pageIndex(program, pageName);
-    chain.name = takeUniqueName(m_names[index], chain.name);
+    chain.name = m_names[index].take(chain.name);
     program.pages[index].chains.push_back(std::move(chain));
-}
-
-std::string PageDirectory::takeUniqueName(Names& names, const std::string& name) {
-    if (names.taken.insert(name).second) return name;
-    unsigned long& suffix = names.nextSuffix.try_emplace(name, 2ul).first->second;
-    for (;; ++suffix) {
-        std::string candidate = name + "_" + std::to_string(suffix);
-        if (names.taken.insert(candidate).second) {
-            ++suffix;
-            return candidate;
-        }
-    }
 }
 
 }  // namespace stvcc::twc

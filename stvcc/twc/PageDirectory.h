@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "stvcc/ast/Program.h"
+#include "stvcc/ast/UniqueChainName.h"
 
 namespace stvcc::twc {
 
@@ -24,18 +24,10 @@ public:
     void addChain(ast::Program& program, const std::string& pageName, ast::Chain chain);
 
 private:
-    struct Names {
-        std::unordered_set<std::string> taken;
-        // Per base name, the suffix to try first: every smaller one is taken already, and
-        // names are only ever added while a program is parsed.
-        std::unordered_map<std::string, unsigned long> nextSuffix;
-    };
-
     std::size_t pageIndex(ast::Program& program, const std::string& name);
-    std::string takeUniqueName(Names& names, const std::string& name);
 
     std::unordered_map<std::string, std::size_t> m_pageIndex;
-    std::vector<Names> m_names;  // by page index
+    std::vector<ast::ChainNamer> m_names;  // by page index
 };
 
 }  // namespace stvcc::twc

@@ -34,5 +34,18 @@ TEST(UniqueChainName, PicksFirstFreeSuffix) {
     }
 }
 
+// The namer gives, chain by chain, what uniqueChainName gives for the chains placed before.
+TEST(UniqueChainName, NamerAgreesWithTheListScan) {
+    const std::vector<const char*> names = {"a", "a", "a_2", "a", "b", "a_3", "a", "", "", "_2", "a_5", "a", "a"};
+    ChainNamer namer;
+    std::vector<Chain> placed;
+    for (const char* name : names) {
+        Chain chain;
+        chain.name = uniqueChainName(name, placed);
+        EXPECT_EQ(namer.take(name), chain.name) << "name '" << name << "' after " << placed.size() << " chains";
+        placed.push_back(chain);
+    }
+}
+
 }  // namespace
 }  // namespace stvcc::ast
