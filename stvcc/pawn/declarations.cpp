@@ -658,9 +658,8 @@ void declloc(int fstatic) {
         bool isarray = decl.numdim > 0;
         symbol_t* sym = nullptr;
         if (fstatic || isarray) {
-            int startlit = litidx;
             aligndata(false);
-            startlit = litidx;
+            int startlit = litidx;
             cell size = 1;
             initials(isarray ? K_ARRAY : K_VARIABLE, decl.packed, decl.tag, &size, decl.dim, decl.numdim, decl.names);
             if (size == 0) {

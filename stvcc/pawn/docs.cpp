@@ -123,7 +123,7 @@ public:
 
     void put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), file_); }
 
-    void run(const char* reportname) {
+    void run() {
         const char* source = get_sourcefile(0) != nullptr ? get_sourcefile(0) : "";
         const char* base = std::strrchr(source, '/');
         base = base != nullptr ? base + 1 : source;
@@ -145,7 +145,6 @@ public:
         bool stateful = functions();
         put("\n\t</members>\n");
         put("</doc>\n");
-        (void)reportname;
         stateful_ = stateful;
     }
 
@@ -169,16 +168,6 @@ private:
     static std::string display(const symbol_t* sym) {
         char name[2 * sNAMEMAX + 16];
         return funcdisplayname(name, sym->name);
-    }
-
-    static const char* tagname(int tag) {
-        for (const constval_t* entry = tagname_tab.next; entry != nullptr; entry = entry->next)
-            if ((static_cast<std::uint32_t>(entry->value) & ~TAG_EXPORTED) == static_cast<std::uint32_t>(tag))
-                return entry->name;
-        for (const constval_t* entry = tagname_tab.next; entry != nullptr; entry = entry->next)
-            if (static_cast<std::uint32_t>(entry->value) == (static_cast<std::uint32_t>(tag) | TAG_EXPORTED))
-                return entry->name;
-        return "";
     }
 
     static std::string location(const symbol_t* sym, const char* indent) {
@@ -274,7 +263,7 @@ private:
             }
             if (!read) continue;
             int grouptag = sametag && tag > 0 ? tag : 0;
-            put(grouptag != 0 ? std::string("\t\t<member name=\"T:") + tagname(grouptag) + "\">\n"
+            put(grouptag != 0 ? std::string("\t\t<member name=\"T:") + tag_name(grouptag) + "\">\n"
                               : std::string("\t\t<member name=\"T:anonymous\">\n"));
             bool firstconst = true;
             for (const symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next) {
@@ -283,7 +272,7 @@ private:
                 firstconst = false;
                 put("\t\t\t<member name=\"C:" + display(sym) + "\" value=\"" + std::to_string(sym->address) + "\">\n");
                 if (sym->tag != 0 && sym->tag != grouptag)
-                    put(std::string("\t\t\t\t<tagname value=\"") + tagname(sym->tag) + "\"/>\n");
+                    put(std::string("\t\t\t\t<tagname value=\"") + tag_name(sym->tag) + "\"/>\n");
                 referrers(sym, "\t\t\t\t");
                 documentation(sym->doc);
                 put("\t\t\t</member>\n");
@@ -297,7 +286,7 @@ private:
         for (const symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next) {
             if (sym->kind != K_CONSTEXPR || sym->info != 0 || (sym->usage & U_READ) == 0 || !hasReferrer(sym)) continue;
             put("\t\t<member name=\"C:" + display(sym) + "\" value=\"" + std::to_string(sym->address) + "\">\n");
-            if (sym->tag != 0) put(std::string("\t\t\t<tagname value=\"") + tagname(sym->tag) + "\"/>\n");
+            if (sym->tag != 0) put(std::string("\t\t\t<tagname value=\"") + tag_name(sym->tag) + "\"/>\n");
             if (sym->file > 0 || sym->line > 0) put(location(sym, "\t\t\t"));
             referrers(sym, "\t\t\t");
             documentation(sym->doc);
@@ -313,7 +302,7 @@ private:
             if (sym->kind == K_ARRAY)
                 for (const symbol_t* level = sym; level != nullptr; level = finddepend(level)) syntax += brackets(level);
             put("\t\t<member name=\"F:" + display(sym) + "\" syntax=\"" + syntax + "\">\n");
-            if (sym->tag != 0) put(std::string("\t\t\t<tagname value=\"") + tagname(sym->tag) + "\"/>\n");
+            if (sym->tag != 0) put(std::string("\t\t\t<tagname value=\"") + tag_name(sym->tag) + "\"/>\n");
             put(location(sym, "\t\t\t"));
             if ((sym->usage & U_PUBLIC) != 0) put("\t\t\t<attribute name=\"public\"/>\n");
             referrers(sym, "\t\t\t");
@@ -386,7 +375,7 @@ private:
             }
             std::string name = escape(display(sym));
             put("\t\t<member name=\"M:" + name + "\" syntax=\"" + name + "(" + params + ")\">\n");
-            if (sym->tag != 0) put(std::string("\t\t\t<tagname value=\"") + tagname(sym->tag) + "\"/>\n");
+            if (sym->tag != 0) put(std::string("\t\t\t<tagname value=\"") + tag_name(sym->tag) + "\"/>\n");
             if ((sym->usage & U_NATIVE) != 0) put("\t\t\t<attribute name=\"native\"/>\n");
             if ((sym->usage & U_PUBLIC) != 0) put("\t\t\t<attribute name=\"public\"/>\n");
             if ((sym->flags & SF_STARTFUNC) != 0) put("\t\t\t<attribute name=\"init\"/>\n");
@@ -426,11 +415,11 @@ private:
                         info += " {";
                         for (int i = 0; i < arg->numtags; ++i) {
                             if (i > 0) info += ",";
-                            info += tagname(arg->tags[i]);
+                            info += tag_name(arg->tags[i]);
                         }
                         info += "}";
                     } else if (arg->numtags == 1) {
-                        info += tagname(arg->tags[0]);
+                        info += tag_name(arg->tags[0]);
                     }
                     if (arg->kind == K_REFARRAY) info += " " + argBrackets(*arg);
                     if (arg->kind == K_REFERENCE) info += " &amp;";
@@ -454,7 +443,7 @@ void write_docreport(const char* reportname) {
     std::FILE* file = std::fopen(reportname, "wb");
     if (file == nullptr) return;
     ReportWriter writer(file);
-    writer.run(reportname);
+    writer.run();
     std::fclose(file);
     if (writer.stateful()) {
         std::string graph = reportname;

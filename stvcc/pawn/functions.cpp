@@ -14,20 +14,6 @@ int rettype;
 
 namespace {
 
-bool isEntryOrExit(const char* name) {
-    return std::strcmp(name, "entry") == 0 || std::strcmp(name, "exit") == 0;
-}
-
-int countArgs(const symbol_t* sym) {
-    int count = 0;
-    for (const arginfo_t* arg = symbol_args(sym); arg != nullptr && arg->kind != 0; ++arg) ++count;
-    return count;
-}
-
-int booltag() {
-    return pc_addtag("bool");
-}
-
 // Result-tag rules of operator functions: comparisons give "bool:", the destructor nothing.
 void checkOperatorResultTag(int opertok, int tag) {
     switch (opertok) {
@@ -38,7 +24,7 @@ void checkOperatorResultTag(int opertok, int tag) {
     case TK_NE:
     case TK_LE:
     case TK_GE:
-        if (tag != booltag()) error(63, "bool:");
+        if (tag != kBoolTag) error(63, "bool:");
         break;
     case '~':
         if (tag != 0) error(63, "_:");
@@ -393,11 +379,7 @@ int declargs(symbol_t* sym, int chkshadow) {
         }
         for (int i = 0; i < count; ++i) list[i] = args[i];
         count = 0;   // the symbol owns the records now
-        arginfo_t* old = symbol_args(sym);
-        if (old != nullptr) {
-            for (arginfo_t* a = old; a->kind != 0; ++a) free_arginfo(*a);
-            delete[] old;
-        }
+        free_arglist(symbol_args(sym));
         sym->dim_or_args = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(list));
     }
     sym->usage = static_cast<std::uint16_t>(sym->usage | U_DECLARED);
@@ -429,7 +411,6 @@ void operatoradjust(int opertok, symbol_t* sym, char* opername, int resulttag) {
     arginfo_t* args = symbol_args(sym);
     int count = countArgs(sym);
     int tags[2] = {0, 0};
-    int operands = 0;
     for (int i = 0; i < count; ++i) {
         const arginfo_t& arg = args[i];
         if (opertok == '~' && i == 0) {
@@ -440,7 +421,6 @@ void operatoradjust(int opertok, symbol_t* sym, char* opername, int resulttag) {
         if (arg.numtags > 1) error(65, i + 1, opername, arg.numtags);
         if (arg.defkind != 0) error(59, arg.name);
         if (i < 2) tags[i] = arg.numtags > 0 ? arg.tags[0] : 0;
-        ++operands;
     }
     switch (opertok) {
     case '~':
@@ -459,7 +439,6 @@ void operatoradjust(int opertok, symbol_t* sym, char* opername, int resulttag) {
         if (count != 2) error(62);
         break;
     }
-    (void)operands;
     bool tagged = tags[0] != 0 || (count > 1 && tags[1] != 0) || (opertok == '=' && resulttag != 0);
     if (!tagged) error(64);
 

@@ -3,11 +3,6 @@
 
 #include <cstring>
 
-// State lists arrive with automata support; until then no function carries one.
-extern int state_getfsa(int listid) __attribute__((weak));
-extern int state_count(int listid) __attribute__((weak));
-extern int state_inlist(int listid, int state) __attribute__((weak));
-
 namespace {
 
 bool has_states(const symbol_t* sym) {
@@ -93,8 +88,6 @@ void writetrailer(void) {
 }
 
 void writestatetables(symbol_t* root, int lbl_nostate, int lbl_ignorestate) {
-    if (state_getfsa == nullptr || state_count == nullptr || state_inlist == nullptr)
-        return;
     bool any = false;
     for (const symbol_t* sym = root->next; sym != nullptr && !any; sym = sym->next)
         any = has_states(sym);

@@ -173,11 +173,10 @@ void mergeSources(MergedSource& merged) {
 
 void addPredefinedNames() {
     append_constval(&tagname_tab, "_", 0, 0);
-    append_constval(&tagname_tab, "bool", 1, 0);
-    const int boolTag = 1;
+    append_constval(&tagname_tab, "bool", kBoolTag, 0);
     const cell cellbits = 8 * pc_cellsize;
-    add_constant("true", 1, S_GLOBAL, boolTag);
-    add_constant("false", 0, S_GLOBAL, boolTag);
+    add_constant("true", 1, S_GLOBAL, kBoolTag);
+    add_constant("false", 0, S_GLOBAL, kBoolTag);
     add_constant("EOS", 0, S_GLOBAL, 0);
     add_constant("cellbits", cellbits, S_GLOBAL, 0);
     add_constant("cellmax", static_cast<cell>((ucell{1} << (cellbits - 1)) - 1), S_GLOBAL, 0);

@@ -56,7 +56,7 @@ void attachPendingDocumentation() {
 }
 
 bool blankOrEnd(unsigned char c) {
-    return c == '\0' || c <= ' ';
+    return c <= ' ';   // the terminating zero included
 }
 
 void setLineConstant() {

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,8 @@ enum : std::uint8_t { SF_DEPRECATED = 0x01, SF_STARTFUNC = 0x02 };
 constexpr std::uint32_t TAG_FIXED = 0x40000000u;   // name starts with an upper-case letter
 constexpr std::uint32_t TAG_EXPORTED = 0x80000000u;
 constexpr std::uint32_t TAG_NUMBERMASK = 0x3FFFFFFFu;
+// "bool" is registered right after "_" when a compilation starts.
+constexpr int kBoolTag = 1;
 
 // ---------------------------------------------------------------------------
 // Records
@@ -140,6 +143,17 @@ struct symbol_t {
 
 inline arginfo_t* symbol_args(const symbol_t* sym) {
     return reinterpret_cast<arginfo_t*>(static_cast<std::intptr_t>(sym->dim_or_args));
+}
+
+inline int countArgs(const symbol_t* sym) {
+    int count = 0;
+    for (const arginfo_t* arg = symbol_args(sym); arg != nullptr && arg->kind != 0; ++arg) ++count;
+    return count;
+}
+
+// The functions run on entering and leaving a state; they return no value.
+inline bool isEntryOrExit(const char* name) {
+    return std::strcmp(name, "entry") == 0 || std::strcmp(name, "exit") == 0;
 }
 
 // Growable in-memory file holding the assembler text.
@@ -329,6 +343,8 @@ void delete_symbols(symbol_t* root, int level, int delete_labels, int delete_fun
 void free_symbol(symbol_t* sym);
 // Frees what one argument record owns and clears those pointers; the record stays.
 void free_arginfo(arginfo_t& arg);
+// Frees an argument list (ended by a record of kind 0) with what its records own.
+void free_arglist(arginfo_t* args);
 int testsymbols(symbol_t* root, int level, int testlabs, int testconst);
 symbol_t* fetchfunc(const char* name, int tag);
 // Gives a symbol a new name (operator functions get their symbol name late); keeps

@@ -235,6 +235,8 @@ symbol_t* add_constant(const char* name, std::int64_t val, int vclass, int tag);
 int pc_addconstant(const char* name, std::int64_t val, int tag);
 char* operator_symname(char* symname, const char* opername, int tag1, int tag2, int numtags, int resulttag);
 char* funcdisplayname(char* dest, const char* funcname);
+// The name of a tag number, exported or not; "" for an unknown tag.
+const char* tag_name(std::int64_t tag);
 int constexprpwn(std::int64_t* val, int* tag, symbol_t** symptr);
 
 // Options, response files and usage text.

@@ -36,8 +36,7 @@ std::int64_t walk(symbol_t* sym, int* pubfuncparams, int* recursion) {
     }
     g_onpath.erase(sym);
     if ((sym->usage & U_PUBLIC) != 0) {
-        int count = 0;
-        for (const arginfo_t* arg = symbol_args(sym); arg != nullptr && arg->kind != 0; ++arg) ++count;
+        const int count = countArgs(sym);
         if (count > *pubfuncparams) *pubfuncparams = count;
     }
     errorset(3, 0);

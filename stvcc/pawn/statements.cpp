@@ -35,10 +35,6 @@ cell* valuestack;
 int valuestack_top;
 int valuestack_size;
 
-bool isEntryOrExit(const symbol_t* func) {
-    return func != nullptr && (std::strcmp(func->name, "entry") == 0 || std::strcmp(func->name, "exit") == 0);
-}
-
 // Labels are printed by number; ffcase and ffcall take the text, which must outlive
 // the next itoh call.
 std::string labeltext(int label) {
@@ -58,10 +54,6 @@ void poploop() {
 void endstatement() {
     if (!sc_needsemicolon && lexpeek() == '}') return;
     needtoken(TK_TERM);
-}
-
-int booltag() {
-    return pc_addtag("bool");
 }
 
 void compound(int sameline);
@@ -112,8 +104,7 @@ void doreturn() {
                 ++numdim;
             }
             if (result == nullptr) {
-                int argcount = 0;
-                for (const arginfo_t* arg = symbol_args(curfunc); arg != nullptr && arg->kind != 0; ++arg) ++argcount;
+                const int argcount = countArgs(curfunc);
                 constval_t* copies[sDIMEN_MAX] = {};
                 for (int d = 0; d < numdim; ++d)
                     if (dimnames[d] != nullptr) copies[d] = clone_consttable(dimnames[d]);
@@ -148,7 +139,7 @@ void doreturn() {
     }
     destructsymbols(0);
     modstk(static_cast<int>(declared * pc_cellsize));
-    ffret(isEntryOrExit(curfunc) ? 0 : 1);
+    ffret(curfunc != nullptr && isEntryOrExit(curfunc->name) ? 0 : 1);
     lastst = TK_RETURN;
 }
 
@@ -728,7 +719,7 @@ int test(int label, int parens, int invert) {
         // With invert the jump is taken on a true value: assert(true) must pass, not halt.
         if ((constval != 0) == (invert != 0)) jumplabel(label);
     } else {
-        if (tag != 0 && tag != booltag() && check_userop(lneg, tag, 0, 1, nullptr, &tag)) invert = !invert;
+        if (tag != 0 && tag != kBoolTag && check_userop(lneg, tag, 0, 1, nullptr, &tag)) invert = !invert;
         if (invert) jmp_ne0(label);
         else jmp_eq0(label);
     }

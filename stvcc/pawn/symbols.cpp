@@ -12,10 +12,6 @@
 #include <unordered_map>
 #include <vector>
 
-// State lists arrive with automata support; until then no symbol carries one.
-extern int state_getfsa(int listid) __attribute__((weak));
-extern int state_conflict_id(int listid1, int listid2) __attribute__((weak));
-
 symbol_t glbtab = {};
 symbol_t loctab = {};
 
@@ -51,15 +47,33 @@ void index_remove(const symbol_t* root, symbol_t* sym) {
     }
 }
 
+// The last global symbol whose name is smaller than `name`, or the root record.
+symbol_t* last_before(const char* name) {
+    auto it = g_globalIndex.lower_bound(name);
+    return it != g_globalIndex.begin() ? std::prev(it)->second.back() : &glbtab;
+}
+
+// Links `sym` first among its name's symbols: in name order in the global list, at the
+// head of the local one.
+void link_symbol(symbol_t* sym, bool global) {
+    if (global) {
+        symbol_t* prev = last_before(sym->name);
+        sym->next = prev->next;
+        prev->next = sym;
+        NameGroup& group = g_globalIndex[sym->name];
+        group.insert(group.begin(), sym);
+    } else {
+        sym->next = loctab.next;
+        loctab.next = sym;
+        NameGroup& group = g_localIndex[sym->name];
+        group.insert(group.begin(), sym);
+    }
+}
+
 // The symbol before `sym` in `root`'s list (the root record when it is first), or null.
 symbol_t* find_prev(symbol_t* root, const symbol_t* sym) {
-    symbol_t* prev = root;
-    if (root == &glbtab) {
-        // The list is sorted: start at the last symbol of the nearest smaller name.
-        auto it = g_globalIndex.lower_bound(sym->name);
-        if (it != g_globalIndex.begin())
-            prev = std::prev(it)->second.back();
-    }
+    // The global list is sorted: start at the last symbol of the nearest smaller name.
+    symbol_t* prev = root == &glbtab ? last_before(sym->name) : root;
     while (prev->next != nullptr && prev->next != sym)
         prev = prev->next;
     return prev->next == sym ? prev : nullptr;
@@ -80,14 +94,6 @@ void unlink_symbol(symbol_t* root, symbol_t* sym, symbol_t* prev = nullptr) {
 bool starts_like_name(const char* name) {
     unsigned char c = static_cast<unsigned char>(name[0]);
     return std::isalpha(c) || c == '@' || c == '_';
-}
-
-void free_arglist(arginfo_t* args) {
-    if (args == nullptr)
-        return;
-    for (arginfo_t* arg = args; arg->kind != 0; ++arg)
-        free_arginfo(*arg);
-    delete[] args;
 }
 
 void free_statelist(statelist_t* root) {
@@ -136,6 +142,14 @@ bool remove_dependants(const symbol_t* parent) {
 
 }  // namespace
 
+void free_arglist(arginfo_t* args) {
+    if (args == nullptr)
+        return;
+    for (arginfo_t* arg = args; arg->kind != 0; ++arg)
+        free_arginfo(*arg);
+    delete[] args;
+}
+
 std::uint32_t namehash(const char* name) {
     std::size_t length = std::strlen(name);
     if (length == 0)
@@ -170,22 +184,7 @@ symbol_t* addsym(const char* name, cell addr, int kind, int scope, int tag, int 
     referrers[0] = nullptr;
     sym->referrers = referrers;
     sym->referrer_count = 1;
-    if (scope == S_GLOBAL) {
-        // Insert before the first symbol whose name is not smaller: after the last
-        // symbol of the nearest smaller name.
-        auto it = g_globalIndex.lower_bound(sym->name);
-        symbol_t* prev = &glbtab;
-        if (it != g_globalIndex.begin())
-            prev = std::prev(it)->second.back();
-        sym->next = prev->next;
-        prev->next = sym;
-        g_globalIndex[sym->name].insert(g_globalIndex[sym->name].begin(), sym);
-    } else {
-        sym->next = loctab.next;
-        loctab.next = sym;
-        NameGroup& group = g_localIndex[sym->name];
-        group.insert(group.begin(), sym);
-    }
+    link_symbol(sym, scope == S_GLOBAL);
     return sym;
 }
 
@@ -196,20 +195,7 @@ void rename_symbol(symbol_t* sym, const char* newname) {
     std::strncpy(sym->name, newname, sNAMEMAX);
     sym->name[sNAMEMAX] = '\0';
     sym->hash = namehash(sym->name);
-    if (global) {
-        auto it = g_globalIndex.lower_bound(sym->name);
-        symbol_t* prev = &glbtab;
-        if (it != g_globalIndex.begin())
-            prev = std::prev(it)->second.back();
-        sym->next = prev->next;
-        prev->next = sym;
-        g_globalIndex[sym->name].insert(g_globalIndex[sym->name].begin(), sym);
-    } else {
-        sym->next = loctab.next;
-        loctab.next = sym;
-        NameGroup& group = g_localIndex[sym->name];
-        group.insert(group.begin(), sym);
-    }
+    link_symbol(sym, global);
 }
 
 symbol_t* addvariable(const char* name, cell addr, int kind, int scope, int tag, const cell dim[],
@@ -249,7 +235,7 @@ symbol_t* find_symbol(const symbol_t* root, const char* name, int fnumber_, int 
         if (automaton < 0) {
             if (sym->states == nullptr)
                 return sym;
-        } else if (sym->states != nullptr && sym->states->next != nullptr && state_getfsa != nullptr &&
+        } else if (sym->states != nullptr && sym->states->next != nullptr &&
                    state_getfsa(sym->states->next->list) == automaton) {
             return sym;
         }
@@ -258,12 +244,12 @@ symbol_t* find_symbol(const symbol_t* root, const char* name, int fnumber_, int 
 }
 
 symbol_t* findglb(const char* name, int filter) {
-    if (filter > 0 && sc_curstates > 0 && state_getfsa != nullptr) {
+    if (filter > 0 && sc_curstates > 0) {
         symbol_t* sym = find_symbol(&glbtab, name, fcurrent, state_getfsa(sc_curstates));
         if (sym != nullptr) {
             if (sym->kind == K_FUNCTN)
                 return sym;
-            if (sym->states != nullptr && sym->states->next != nullptr && state_conflict_id != nullptr &&
+            if (sym->states != nullptr && sym->states->next != nullptr &&
                 state_conflict_id(sc_curstates, sym->states->next->list))
                 return sym;
         }

@@ -16,14 +16,6 @@ std::string tagText(int tag) {
     return text;
 }
 
-const char* tagName(cell tag) {
-    for (constval_t* entry = tagname_tab.next; entry != nullptr; entry = entry->next)
-        if ((static_cast<ucell>(entry->value) & 0x7FFFFFFFu) == static_cast<ucell>(tag)) return entry->name;
-    for (constval_t* entry = tagname_tab.next; entry != nullptr; entry = entry->next)
-        if (static_cast<ucell>(entry->value) == (static_cast<ucell>(tag) | 0x80000000u)) return entry->name;
-    return "";
-}
-
 // Display names are at most 63 characters.
 char* copyOut(char* dest, const std::string& text) {
     std::size_t len = text.size() > 63 ? 63 : text.size();
@@ -33,6 +25,14 @@ char* copyOut(char* dest, const std::string& text) {
 }
 
 }  // namespace
+
+const char* tag_name(cell tag) {
+    for (const constval_t* entry = tagname_tab.next; entry != nullptr; entry = entry->next)
+        if ((static_cast<ucell>(entry->value) & ~ucell{TAG_EXPORTED}) == static_cast<ucell>(tag)) return entry->name;
+    for (const constval_t* entry = tagname_tab.next; entry != nullptr; entry = entry->next)
+        if (static_cast<ucell>(entry->value) == (static_cast<ucell>(tag) | TAG_EXPORTED)) return entry->name;
+    return "";
+}
 
 char* operator_symname(char* symname, const char* opername, int tag1, int tag2, int numtags, int resulttag) {
     std::string name;
@@ -54,14 +54,14 @@ char* funcdisplayname(char* dest, const char* funcname) {
     std::string out;
     if (*p == '-') {
         cell tag = std::strtoll(p + 1, nullptr, 16);
-        return copyOut(dest, std::string("operator-(") + tagName(tag) + ":)");
+        return copyOut(dest, std::string("operator-(") + tag_name(tag) + ":)");
     }
     if (!std::isdigit(static_cast<unsigned char>(*p))) {
         // operator first: a unary operator
         int i = 0;
         while (*p != '\0' && !std::isdigit(static_cast<unsigned char>(*p)) && i < 7) op[i++] = *p++;
         cell tag = std::strtoll(p, nullptr, 16);
-        return copyOut(dest, std::string("operator") + op + "(" + tagName(tag) + ":)");
+        return copyOut(dest, std::string("operator") + op + "(" + tag_name(tag) + ":)");
     }
     char* end = nullptr;
     cell tag1 = std::strtoll(p, &end, 16);
@@ -70,6 +70,6 @@ char* funcdisplayname(char* dest, const char* funcname) {
     while (*p != '\0' && !std::isdigit(static_cast<unsigned char>(*p)) && i < 7) op[i++] = *p++;
     cell tag2 = std::strtoll(p, nullptr, 16);
     if (std::strcmp(op, "=") == 0)
-        return copyOut(dest, std::string(tagName(tag1)) + ":operator" + op + "(" + tagName(tag2) + ":)");
-    return copyOut(dest, std::string("operator") + op + "(" + tagName(tag1) + ":," + tagName(tag2) + ":)");
+        return copyOut(dest, std::string(tag_name(tag1)) + ":operator" + op + "(" + tag_name(tag2) + ":)");
+    return copyOut(dest, std::string("operator") + op + "(" + tag_name(tag1) + ":," + tag_name(tag2) + ":)");
 }
