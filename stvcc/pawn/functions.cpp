@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "stvcc/pawn/expr_shared.h"
 #include "stvcc/pawn/sc.h"
 
 symbol_t* curfunc;

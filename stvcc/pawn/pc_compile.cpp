@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "stvcc/pawn/expr_shared.h"
 #include "stvcc/pawn/sc.h"
 
 int pc_cellsize;

@@ -68,8 +68,6 @@ enum : std::uint8_t { SF_DEPRECATED = 0x01, SF_STARTFUNC = 0x02 };
 constexpr std::uint32_t TAG_FIXED = 0x40000000u;   // name starts with an upper-case letter
 constexpr std::uint32_t TAG_EXPORTED = 0x80000000u;
 constexpr std::uint32_t TAG_NUMBERMASK = 0x3FFFFFFFu;
-// "bool" is registered right after "_" when a compilation starts.
-constexpr int kBoolTag = 1;
 
 // ---------------------------------------------------------------------------
 // Records

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "stvcc/pawn/expr_shared.h"
 #include "stvcc/pawn/sc.h"
 
 int lastst;
