@@ -118,6 +118,7 @@ private:
 
     const schema::Schema* m_schema;
     const linear::CompiledScripts* m_compiledScripts;
+    // Value text of each string cell in the constant table to its position.
     std::map<std::string, std::uint16_t> m_constValueIndex;
     std::set<std::string> m_stringLiterals;
     std::set<std::string> m_stringGlobals;

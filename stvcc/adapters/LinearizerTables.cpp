@@ -46,7 +46,8 @@ std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(co
         const std::string sortKey = isMandatoryConst(def->name) ? def->name : def->sourceName.value_or(def->value);
         entries.push_back({def->name, sortKey, def->value, def->type});
         names.insert(def->name);
-        values.insert(def->value);
+        // Only a text cell can stand for a quoted literal; a number's value text is no text.
+        if (def->type == "string") values.insert(def->value);
     }
     for (const auto& [name, script] : graph.scripts) {
         entries.push_back({name, script.sourceName.value_or(name), script.code, "script"});
@@ -83,7 +84,7 @@ void Linearizer::buildConstantIndices(const cfg::Graph& graph, IndexMap& constIn
         // Positions past the 16-bit range are refused by checkTableSizes before any word is used.
         const auto position = static_cast<std::uint16_t>(j);
         constIndex[entries[j].name] = position;
-        m_constValueIndex[entries[j].value] = position;
+        if (entries[j].type == "string") m_constValueIndex[entries[j].value] = position;
     }
 }
 

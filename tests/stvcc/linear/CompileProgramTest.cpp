@@ -332,6 +332,28 @@ TEST(CompileProgram, ScriptsAreHandedTheNumbersTheImageWrites) {
     EXPECT_EQ(constant("ANY_TEXT").bytes, (Bytes{0, 0, 0, 0}));
 }
 
+// A quoted text equal to the value of a number constant is still text: it gets a string cell of
+// its own, and does not borrow the number's cell.
+TEST(CompileProgram, StringLiteralEqualToANumberConstantsValueGetsItsOwnStringCell) {
+    const Compiled out = compileAndRead("const ten = 10\nchain c {\n on device_start\n a = ten\n diag(\"10\")\n}\n");
+    ASSERT_EQ(out.image.chains.size(), 1u);
+    const adapters::VariableIndexMap map = adapters::VariableIndexingPass().build(*out.result.graph, &driverSchema());
+    const auto& actions = out.image.chains[0].actions;
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].params, (std::vector<std::uint16_t>{map.globals.at("a"), map.consts.at("ten")}));
+    ASSERT_EQ(actions[1].params.size(), 1u);
+    const std::uint16_t word = actions[1].params[0];
+    ASSERT_GE(word, 0x8000);
+    ASSERT_LT(word - 0x8000u, out.image.consts.size());
+    using Bytes = std::vector<std::uint8_t>;
+    const DecodedCell& text = out.image.consts[word - 0x8000];
+    EXPECT_EQ(text.typeCode, 1);  // string
+    EXPECT_EQ(text.bytes, (Bytes{'1', '0', 0, 0}));
+    const DecodedCell& number = out.image.consts.at(map.consts.at("ten") - 0x8000);
+    EXPECT_EQ(number.typeCode, 0);  // int
+    EXPECT_EQ(number.bytes, (Bytes{10, 0, 0, 0}));
+}
+
 TEST(CompileProgram, TheDriversNormalisationRunsBeforeThePasses) {
     FakeScriptCompiler scripts;
     compile::CompileOptions options = scripts.options();
