@@ -18,7 +18,6 @@ std::int64_t nest_stkusage;   // cells pushed by the calls in progress
 enum : char { ARG_UNHANDLED = 0, ARG_IGNORED = 1, ARG_DONE = 2 };
 
 struct CallState {
-    symbol_t* func = nullptr;
     const arginfo_t* params = nullptr;
     int nparams = 0;                  // without the variable-argument record
     int varargs = -1;                 // index of the variable-argument record, or -1
@@ -127,7 +126,7 @@ void referenceargument(CallState& call, int position, const arginfo_t* arg, valu
 }
 
 void arrayargument(CallState& call, int position, const arginfo_t* arg, value* lval) {
-    bool element = lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR;
+    bool element = isElementIdent(lval->ident);
     if (!isArrayIdent(lval->ident) && !element) {
         error(35, position + 1);
         pusharg(call);
@@ -144,8 +143,6 @@ void arrayargument(CallState& call, int position, const arginfo_t* arg, value* l
             cell size = element ? (lval->constval > 1 ? lval->constval : 1) : lval->constval;
             if (arg->dim[0] != 0) {
                 bool fits = size >= 0 ? size == arg->dim[0] : -size <= arg->dim[0];
-                if (element && arg->dim[0] != size)
-                    fits = false;
                 if (!fits)
                     error(47);
             }
@@ -287,7 +284,6 @@ struct CallNesting {
 
 void callfunction(symbol_t* sym, value* lval_result, int matchparanthesis) {
     CallState call;
-    call.func = sym;
     call.params = symbol_args(sym);
     call.native = (sym->usage & U_NATIVE) != 0;
     for (const arginfo_t* arg = call.params; arg != nullptr && arg->kind != 0; ++arg) {
@@ -436,12 +432,7 @@ void callfunction(symbol_t* sym, value* lval_result, int matchparanthesis) {
         pushsizetagdefault(call, i);
     }
     stgmark(2);
-    pushval(static_cast<cell>(call.pushed) * pc_cellsize);
-    ffcall(sym, nullptr, call.pushed);
-    if (sc_status != 3)
-        markusage(sym, U_READ);
-    if (call.native && sym->info != 0 && sc_status == 2)
-        reinterpret_cast<constval_t*>(static_cast<std::intptr_t>(sym->info))->value++;
+    callsymbol(sym, call.pushed);
     // everything the arguments left on the heap (their own cells and arrays returned by
     // nested calls) is released; the heap is a stack, so this keeps a returned array below
     std::int64_t argheap = decl_heap - (locheap + retcells);
@@ -463,6 +454,15 @@ void callfunction(symbol_t* sym, value* lval_result, int matchparanthesis) {
         nest_stkusage = 0;
     // the arguments' heap cells are gone; a returned array stays until the expression ends
     decl_heap = locheap + retcells;
+}
+
+void callsymbol(symbol_t* sym, int pushed) {
+    pushval(static_cast<cell>(pushed) * pc_cellsize);
+    ffcall(sym, nullptr, pushed);
+    if (sc_status != 3)
+        markusage(sym, U_READ);
+    if ((sym->usage & U_NATIVE) != 0 && sym->info != 0 && sc_status == 2)
+        reinterpret_cast<constval_t*>(static_cast<std::intptr_t>(sym->info))->value++;
 }
 
 void calls_reset() {

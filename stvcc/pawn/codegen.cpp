@@ -1,6 +1,6 @@
 // Code generator: small emitters that write assembler text through the staging buffer and
 // keep `code_idx` equal to the size of the instructions written.
-#include "stvcc/pawn/sc.h"
+#include "stvcc/pawn/expr_shared.h"
 
 #include <cctype>
 #include <cstring>
@@ -56,10 +56,6 @@ void instr_packed(const char* mnemonic, cell operand) {
     stgwrite(lowhalf(operand).c_str());
     stgwrite("\n");
     grow(1);
-}
-
-int cellshift() {
-    return pc_cellsize == 2 ? 1 : pc_cellsize == 8 ? 3 : 2;
 }
 
 bool is_local(const symbol_t* sym) {

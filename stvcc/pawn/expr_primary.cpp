@@ -13,10 +13,6 @@ void makeconst(value* lval, cell val, int tag) {
     lval->tag = tag;
 }
 
-int cellshift() {
-    return pc_cellsize == 2 ? 1 : pc_cellsize == 8 ? 3 : 2;
-}
-
 bool packedarray(symbol_t* sym) {
     symbol_t* last = lastdimension(sym);
     return last != nullptr && (last->usage & U_NATIVE) != 0;
@@ -27,19 +23,6 @@ symbol_t* findvariable(const char* name) {
     if (sym == nullptr)
         sym = findglb(name, 1);
     return sym;
-}
-
-// A directive's expression runs on its "#" line with the end marker 127 appended; a stray
-// byte 127 in ordinary text is not that marker.
-bool indirective() {
-    if (srcline == nullptr)
-        return false;
-    const char* line = reinterpret_cast<const char*>(srcline);
-    std::size_t length = std::strlen(line);
-    const char* first = line;
-    while (*first != '\0' && static_cast<unsigned char>(*first) <= ' ')
-        ++first;
-    return length > 0 && static_cast<unsigned char>(line[length - 1]) == 127 && *first == '#';
 }
 
 // Skips tokens up to the closing character of an index that cannot be compiled.
@@ -177,10 +160,6 @@ constval_t* findfield(constval_t* names, const char* field) {
     return nullptr;
 }
 
-cell fieldsize(const constval_t* entry) {
-    return entry->next != nullptr ? entry->next->value - entry->value : 0;
-}
-
 // Walks "[]" and field selectors after an array name; returns the selected dimension's
 // symbol and the field when one was named (sizeof and tagof share it).
 symbol_t* selectdimension(symbol_t* sym, constval_t** field, bool* failed) {
@@ -267,7 +246,7 @@ void dosizeof(value* lval) {
                 size = field != nullptr ? fieldsize(field) : dim->dim_or_args;
                 if (failed)
                     size = 1;
-                else if (size == 0 && !indirective())
+                else if (size == 0 && exprmarker == nullptr)   // quiet in a directive's expression
                     error(224, name);
             }
             lval->constval = size;
@@ -431,10 +410,9 @@ int primary(value* lval, PrimaryInfo* info) {
         break;
     default:
         error(29);
-        // tokens that end the expression stay for the construct around it
-        // (byte 127 ends only a directive's expression; elsewhere it is stray text)
-        if (tok == ';' || tok == '}' || tok == ',' || tok == TK_ENDEXPR || tok == 0 || tok == TK_TERM ||
-            (tok == 127 && indirective()))
+        // tokens that end the expression stay for the construct around it (the lexer
+        // yields 127 only for the end marker of a directive's expression)
+        if (tok == ';' || tok == '}' || tok == ',' || tok == TK_ENDEXPR || tok == 0 || tok == TK_TERM || tok == 127)
             lexpush();
         makeconst(lval, 0, 0);
         info->computed = true;
@@ -505,7 +483,7 @@ int primary(value* lval, PrimaryInfo* info) {
 void doindex(int tok, const char* fieldtoken, value* lval) {
     symbol_t* sym = lval->sym;
     int close = tok == '[' ? ']' : tok == '{' ? '}' : 0;
-    bool slice = (lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR) && lval->constval > 1;
+    bool slice = isElementIdent(lval->ident) && lval->constval > 1;
     if (sym == nullptr) {
         error(28, lastsymbol[0] != '\0' ? lastsymbol : "<unknown>");
         skipto(close);
@@ -632,10 +610,7 @@ int postfix(value* lval, int lvalue, const PrimaryInfo& info) {
         cell val;
         char* str;
         int tok = lex(&val, &str);
-        bool arrayvalue = isArrayIdent(lval->ident) ||
-                          ((lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR) && lval->constval > 1);
-        bool call = tok == '(' || (tok == TK_FIELD && !arrayvalue && lval->ident != iARRAYCELL &&
-                                   lval->ident != iARRAYCHAR);
+        bool call = tok == '(' || (tok == TK_FIELD && !isArrayIdent(lval->ident) && !isElementIdent(lval->ident));
         if (tok != '[' && tok != '{' && tok != '(' && tok != TK_FIELD) {
             lexpush();
             if (lval->sym != nullptr && lval->ident == K_FUNCTN) {
@@ -690,7 +665,7 @@ int postfix(value* lval, int lvalue, const PrimaryInfo& info) {
         if (tok == TK_FIELD)
             std::snprintf(fieldname, sizeof fieldname, "%s", str);
         doindex(tok, tok == TK_FIELD ? fieldname : nullptr, lval);
-        lvalue = lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR;
+        lvalue = isElementIdent(lval->ident);
     }
 }
 
@@ -712,7 +687,7 @@ int postincdec(value* lval, int lvalue) {
         makeconst(lval, 0, 0);
         return 0;
     }
-    bool element = lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR;
+    bool element = isElementIdent(lval->ident);
     if (element) {
         pushreg(sPRI);
         rvalue(lval);

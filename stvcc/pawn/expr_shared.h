@@ -35,16 +35,41 @@ inline cell wrapcell(cell value) {
     return static_cast<cell>(u);
 }
 
+// log2 of the cell size: the shift that turns a cell index into a byte offset.
+inline int cellshift() {
+    return pc_cellsize == 2 ? 1 : pc_cellsize == 8 ? 3 : 2;
+}
+
 inline bool isArrayIdent(int ident) {
     return ident == K_ARRAY || ident == K_REFARRAY;
 }
+
+// One cell or character of an array (or a field slice of it).
+inline bool isElementIdent(int ident) {
+    return ident == iARRAYCELL || ident == iARRAYCHAR;
+}
+
+// Operators whose operands may be swapped: a constant goes to ALT, an operator function
+// declared for the other order serves.
+inline bool commutative(opfunc_t oper) {
+    return oper == ob_add || oper == os_mult || oper == ob_eq || oper == ob_ne || oper == ob_and || oper == ob_xor ||
+           oper == ob_or;
+}
+
+// Cells of a field of a named-index list; the entry after it (at least the end marker) exists.
+inline cell fieldsize(const constval_t* field) {
+    return field->next->value - field->value;
+}
+
+// Pushes the count of argument bytes and calls a function symbol, marking it read and
+// counting a native's uses in the pass that writes the code.
+void callsymbol(symbol_t* sym, int pushed);
 
 // An array value: a whole array, or a field slice of more than one cell of a last dimension.
 inline bool isArrayValue(const value* lval) {
     if (isArrayIdent(lval->ident))
         return true;
-    return (lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR) && lval->constval > 1 && lval->sym != nullptr &&
-           lval->sym->dim_level == 0;
+    return isElementIdent(lval->ident) && lval->constval > 1 && lval->sym != nullptr && lval->sym->dim_level == 0;
 }
 
 inline const char* symname_or(const value* lval, const char* fallback) {

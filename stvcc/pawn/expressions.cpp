@@ -50,15 +50,6 @@ bool nextop(int* opidx, const int* list) {
     return false;
 }
 
-bool commutative(opfunc_t oper) {
-    return oper == ob_add || oper == os_mult || oper == ob_eq || oper == ob_ne || oper == ob_and || oper == ob_xor ||
-           oper == ob_or;
-}
-
-int cellshift() {
-    return pc_cellsize == 2 ? 1 : pc_cellsize == 8 ? 3 : 2;
-}
-
 // Shift that scales a constant to bytes when the other operand of "+" or "-" is an array.
 int dbltest(opfunc_t oper, const value* arrayside, const value* constside) {
     if (oper != ob_add && oper != ob_sub)
@@ -199,10 +190,8 @@ int hier9(value* lval) {
                 relop_prefix();
             *lval = right;
             lval->boolresult = boolresult;
-            if (!folded && lval->ident != iCONSTEXPR)
+            if (!folded)
                 lval->ident = iEXPRESSION;   // its value is in PRI now
-            else if (!folded)
-                lval->ident = iEXPRESSION;
         } else {
             lval->boolresult = 1;
         }
@@ -467,10 +456,10 @@ cell array_totalsize(symbol_t* sym) {
 cell checkarrays(value* target, value* source) {
     symbol_t* tsym = target->sym;
     symbol_t* ssym = source->sym;
-    bool tslice = (target->ident == iARRAYCELL || target->ident == iARRAYCHAR) && target->constval > 1;
+    bool tslice = isElementIdent(target->ident) && target->constval > 1;
     cell tsize = tslice ? target->constval : (tsym != nullptr ? tsym->dim_or_args : 0);
-    bool tpacked = tslice ? target->ispacked != 0 : target->ispacked != 0;
-    bool sslice = (source->ident == iARRAYCELL || source->ident == iARRAYCHAR) && source->constval > 1 &&
+    bool tpacked = target->ispacked != 0;
+    bool sslice = isElementIdent(source->ident) && source->constval > 1 &&
                   (ssym == nullptr || ssym->dim_level == 0);
     if (!isArrayIdent(source->ident) && !sslice) {
         error(33, symname_or(target, "-unknown-"));
@@ -635,12 +624,11 @@ int hier14(value* lval1) {
     cell arrayidx1[sDIMEN_MAX], arrayidx2[sDIMEN_MAX];
     for (int i = 0; i < sDIMEN_MAX; ++i)
         arrayidx1[i] = arrayidx2[i] = INT64_MIN;
-    bool ownidx = lval1->arrayidx == nullptr;
-    if (ownidx)
+    if (lval1->arrayidx == nullptr)
         lval1->arrayidx = arrayidx1;
     auto leave = [&](int result) {
         bitwise_opercount = bwcount;
-        if (ownidx)
+        if (lval1->arrayidx == arrayidx1)   // the record ends with this frame
             lval1->arrayidx = nullptr;
         return result;
     };
@@ -648,10 +636,8 @@ int hier14(value* lval1) {
     int lvalue = plnge1(hier13, lval1);
     if (lval1->ident == iCONSTEXPR)
         ldconst(lval1->constval, sPRI);   // a constant result leaves its value in PRI
-    if (lval1->ident != iARRAYCELL && lval1->ident != iARRAYCHAR)
+    if (!isElementIdent(lval1->ident))
         lval1->arrayidx = nullptr;
-    if (lval1->arrayidx == nullptr)
-        ownidx = false;
 
     cell val;
     char* str;
@@ -690,7 +676,6 @@ int hier14(value* lval1) {
         *lval1 = value{};
         lval1->ident = iEXPRESSION;
         pc_sideeffect = 1;
-        ownidx = false;
         return leave(0);
     };
     if (isArrayIdent(lval1->ident)) {
@@ -707,7 +692,7 @@ int hier14(value* lval1) {
     if (lval1->sym != nullptr && (lval1->sym->usage & U_DECLARED) != 0 && lval1->sym->kind != K_FUNCTN)
         return parseRightAndFail(22);
 
-    if (lval1->ident == iARRAYCELL || lval1->ident == iARRAYCHAR) {
+    if (isElementIdent(lval1->ident)) {
         if (oper != nullptr) {
             pushreg(sPRI);
             rvalue(lval1);
@@ -715,7 +700,7 @@ int hier14(value* lval1) {
             popreg(sALT);
         } else {
             plnge2(nullptr, nullptr, hier14, lval1, &lval2);
-            if ((lval2.ident == iARRAYCELL || lval2.ident == iARRAYCHAR) && lval2.ident == lval3.ident &&
+            if (isElementIdent(lval2.ident) && lval2.ident == lval3.ident &&
                 lval2.sym == lval3.sym && lval2.sym != nullptr && lval2.arrayidx != nullptr &&
                 lval3.arrayidx != nullptr) {
                 bool same = true;
@@ -758,7 +743,7 @@ int hier14(value* lval1) {
             memcopy(size * pc_cellsize);
         }
     } else {
-        if (isArrayValue(&lval2) && lval2.ident != iARRAYCELL && lval2.ident != iARRAYCHAR) {
+        if (isArrayValue(&lval2) && !isElementIdent(lval2.ident)) {
             error(6);
         } else {
             if (oper == nullptr)
@@ -775,7 +760,6 @@ int hier14(value* lval1) {
     *lval1 = value{};
     lval1->ident = iEXPRESSION;
     lval1->tag = tag;
-    ownidx = false;
     return leave(0);
 }
 

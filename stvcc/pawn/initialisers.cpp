@@ -24,6 +24,15 @@ struct Progression {
     cell step() const { return count >= 2 ? last - previous : 0; }
 };
 
+// Opens a list with "[" or "{" and returns the character that closes it, or 0 without a list.
+int openlist() {
+    if (matchtoken('['))
+        return ']';
+    if (matchtoken('{'))
+        return '}';
+    return 0;
+}
+
 // One value; returns false when it was not a constant.
 bool init(int ident, int* tag, Packer& packer, Progression& progression) {
     cell val;
@@ -60,15 +69,11 @@ void checkvaluetag(int arraytag, int valuetag) {
 
 // A field of more than one cell takes a nested list of its own.
 void initfield(int tag, const constval_t* field, Progression& progression) {
-    cell fsize = field->next != nullptr ? field->next->value - field->value : 1;
+    cell fsize = fieldsize(field);
     Packer packer;
     packer.packed = field->flag != 0;
     int start = litidx;
-    int open = 0;
-    if (matchtoken('['))
-        open = ']';
-    else if (matchtoken('{'))
-        open = '}';
+    int open = openlist();
     if (open != 0 && (open == '}') != packer.packed)
         error(229, field->name);
     if (open == 0 || !matchtoken(open)) {
@@ -97,11 +102,7 @@ cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names,
     Packer packer;
     packer.packed = packed;
     Progression progression;
-    int open = 0;
-    if (matchtoken('['))
-        open = ']';
-    else if (matchtoken('{'))
-        open = '}';
+    int open = openlist();
     if (open != 0 && (open == '}') != packed)
         error(229, "-array-");
     if (names != nullptr && open == '}')
@@ -133,8 +134,7 @@ cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names,
                     litidx = mark;
                     continue;
                 }
-                cell fsize = field->next->value - field->value;
-                if (fsize > 1) {
+                if (fieldsize(field) > 1) {
                     initfield(tag, field, progression);
                 } else {
                     int vtag = 0;
@@ -207,11 +207,7 @@ struct ArrayShape {
 
 // One level of nested lists; the rows of the last dimension go to the literal queue in order.
 void initarray(ArrayShape& shape, int level) {
-    int open = 0;
-    if (matchtoken('['))
-        open = ']';
-    else if (matchtoken('{'))
-        open = '}';
+    int open = openlist();
     if (open == 0) {
         error(52);
         return;
@@ -355,7 +351,7 @@ void initials(int ident, int packed, int tag, cell* size, cell dim[], int numdim
     int startlit = litidx;
     static constval_t* const nonames[sDIMEN_MAX] = {};
     constval_t** names = dimnames != nullptr ? dimnames : const_cast<constval_t**>(nonames);
-    bool isarray = ident == K_ARRAY || ident == K_REFARRAY;
+    bool isarray = isArrayIdent(ident);
     // an argument's default array comes right after the "=" its declaration has read
     if (!matchtoken('=') && ident != K_REFARRAY) {
         if (!isarray)

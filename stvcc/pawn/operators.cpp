@@ -12,17 +12,15 @@ namespace {
 struct OperatorText {
     opfunc_t routine;
     const char* text;
-    bool commutative;
 };
 
 const OperatorText binaryops[] = {
-    {os_mult, "*", true}, {os_div, "/", false}, {os_mod, "%", false}, {ob_add, "+", true},
-    {ob_sub, "-", false}, {os_le, "<=", false}, {os_ge, ">=", false}, {os_lt, "<", false},
-    {os_gt, ">", false},  {ob_eq, "==", true},  {ob_ne, "!=", true},
+    {os_mult, "*"}, {os_div, "/"}, {os_mod, "%"}, {ob_add, "+"}, {ob_sub, "-"},  {os_le, "<="},
+    {os_ge, ">="},  {os_lt, "<"},  {os_gt, ">"},  {ob_eq, "=="}, {ob_ne, "!="},
 };
 
 const OperatorText unaryops[] = {
-    {lneg, "!", false}, {neg, "-", false}, {user_inc, "++", false}, {user_dec, "--", false},
+    {lneg, "!"}, {neg, "-"}, {user_inc, "++"}, {user_dec, "--"},
 };
 
 }  // namespace
@@ -32,7 +30,6 @@ symbol_t* find_userop(opfunc_t oper, int tag1, int tag2, int numparam, bool* swa
     if (tag1 == 0 && (numparam == 1 || tag2 == 0))
         return nullptr;
     const char* opername = nullptr;
-    bool commutative = false;
     if (oper == nullptr) {
         opername = "=";
     } else if (numparam == 1) {
@@ -41,17 +38,15 @@ symbol_t* find_userop(opfunc_t oper, int tag1, int tag2, int numparam, bool* swa
                 opername = op.text;
     } else {
         for (const OperatorText& op : binaryops)
-            if (op.routine == oper) {
+            if (op.routine == oper)
                 opername = op.text;
-                commutative = op.commutative;
-            }
     }
     if (opername == nullptr)
         return nullptr;
     char symname[2 * sNAMEMAX + 16];
     operator_symname(symname, opername, tag1, tag2, numparam, tag2);
     symbol_t* sym = findglb(symname, 1);
-    if (sym == nullptr && oper != nullptr && numparam == 2 && tag1 != tag2 && commutative) {
+    if (sym == nullptr && oper != nullptr && numparam == 2 && tag1 != tag2 && commutative(oper)) {
         operator_symname(symname, opername, tag2, tag1, numparam, tag1);
         sym = findglb(symname, 1);
         *swapped = sym != nullptr;
@@ -76,7 +71,7 @@ int check_userop(void (*oper)(void), int tag1, int tag2, int numparam, value* lv
 
     bool incdec = oper == user_inc || oper == user_dec;
     bool relop = oper == os_le || oper == os_ge || oper == os_lt || oper == os_gt;
-    bool element = lval != nullptr && (lval->ident == iARRAYCELL || lval->ident == iARRAYCHAR);
+    bool element = lval != nullptr && isElementIdent(lval->ident);
     bool assignelement = oper == nullptr && element;
     if (incdec && lval != nullptr) {
         if (element)
@@ -100,12 +95,7 @@ int check_userop(void (*oper)(void), int tag1, int tag2, int numparam, value* lv
         pushed = 2;
     }
     markexpr(1, nullptr, 0);
-    pushval(static_cast<cell>(pushed) * pc_cellsize);
-    ffcall(sym, nullptr, pushed);
-    if (sc_status != 3)
-        markusage(sym, U_READ);
-    if ((sym->usage & U_NATIVE) != 0 && sym->info != 0 && sc_status == 2)
-        reinterpret_cast<constval_t*>(static_cast<std::intptr_t>(sym->info))->value++;
+    callsymbol(sym, pushed);
     if (resulttag != nullptr)
         *resulttag = sym->tag;
     if (relop)

@@ -459,6 +459,13 @@ TEST(PawnExpressions, Messages) {
     }
 }
 
+// An open array's size is unknown to a directive as well, but there it only selects code.
+TEST(PawnExpressions, SizeofOfAnOpenArrayIsQuietInADirective) {
+    auto r = compile("f(v[]) {\n#if sizeof v == 0\n  return 0;\n#endif\n}\nmain(){ new a[2]; return f(a); }\n");
+    EXPECT_EQ(r.run.code, 0) << r.run.errors;
+    EXPECT_EQ(r.run.errors.find("warning 224"), std::string::npos) << r.run.errors;
+}
+
 TEST(PawnExpressions, SelfAssignmentWithVariableIndexIsQuiet) {
     auto r = compile("main(){ new a[2], i = 1; a[i] = a[i]; return a[0]; }\n");
     EXPECT_EQ(r.run.errors.find("warning 226"), std::string::npos) << r.run.errors;
