@@ -1,59 +1,24 @@
 // Whole compilations through pc_compile, as the script adapter runs them.
-#include "stvcc/pawn/sc.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "tests/stvcc/pawn/front/PawnRun.h"
 
 namespace {
 
-struct CompileRun {
-    int code = -1;
-    std::vector<unsigned char> image;
-    std::string errors;
-    std::string log;
-};
+using CompileRun = pawntest::RunResult;
+using pawntest::u32;
 
 class PipelineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pawnbackXXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
     CompileRun compile(const std::string& source) {
-        const std::string script = (dir / "script.p").string();
-        std::ofstream(script, std::ios::binary) << source;
-        std::vector<std::string> args = {(dir / "scriptcc").string(), script, "-S=64", "-O3", "-p", "-d0"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        auto lock = stvcc::pawn::acquireCompilerLock();
-        stvcc::pawn::resetCompilerState();
-        CompileRun run;
-        run.code = pc_compile(static_cast<int>(args.size()), argv.data());
-        run.image = stvcc::pawn::getBytecode();
-        run.errors = stvcc::pawn::getErrors();
-        run.log = stvcc::pawn::getLog();
-        return run;
+        const std::string script = dir.write("script.p", source);
+        return pawntest::runCompiler({dir.path("scriptcc"), script, "-S=64", "-O3", "-p", "-d0"});
     }
 
-    static std::uint32_t u32(const std::vector<unsigned char>& image, std::size_t ofs) {
-        return static_cast<std::uint32_t>(image[ofs] | (image[ofs + 1] << 8) | (image[ofs + 2] << 16) |
-                                          (static_cast<std::uint32_t>(image[ofs + 3]) << 24));
-    }
-
-    std::filesystem::path dir;
+    pawntest::ScriptDir dir;
 };
 
 TEST_F(PipelineTest, SmallProgramGivesAConsistentImage) {

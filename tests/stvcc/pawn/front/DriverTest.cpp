@@ -10,15 +10,10 @@
 using pawntest::compileScript;
 using pawntest::runCompiler;
 using pawntest::ScriptDir;
+using pawntest::u16;
+using pawntest::u32;
 
 namespace {
-
-std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t u16(const std::vector<unsigned char>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
 
 // Header fields of the image: the seven table offsets follow the stack top.
 constexpr std::size_t kPublics = 0x20, kNatives = 0x24, kLibraries = 0x28, kNameTable = 0x34, kOverlays = 0x38;

@@ -49,10 +49,10 @@ TEST(PawnLexer, RationalNumbers) {
     EXPECT_EQ(exponent.code, 0) << exponent.errors;
     auto floating = checkValue("#pragma rational Float\n", "_:1.5", "0x3FC00000");
     EXPECT_EQ(floating.code, 0) << floating.errors;
-    // Out of range: an infinity in floating point; fixed point stays defined.
+    // Out of range: an infinity in floating point; fixed point clamps to the largest cell.
     auto infinite = checkValue("#pragma rational Float\n", "_:1.0e400", "0x7F800000");
     EXPECT_EQ(infinite.code, 0) << infinite.errors;
-    auto hugeFixed = checkValue("#pragma rational Fixed(3)\n", "_:99999999999999999999.5e30", "_:99999999999999999999.5e30");
+    auto hugeFixed = checkValue("#pragma rational Fixed(3)\n", "_:99999999999999999999.5e30", "0x7FFFFFFFFFFFFFFF");
     EXPECT_EQ(hugeFixed.code, 0) << hugeFixed.errors;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,6 +64,15 @@ inline RunResult runCompiler(const std::vector<std::string>& args) {
         EXPECT_EQ(asm_measured_codesize, code_idx) << "code generator count and assembled code differ";
     }
     return result;
+}
+
+// Little-endian fields of an image.
+inline std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+inline std::uint16_t u16(const std::vector<unsigned char>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
 // Compiles one script the way the adapter calls the core.

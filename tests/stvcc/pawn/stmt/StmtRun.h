@@ -49,13 +49,8 @@ inline Compiled compile(const std::string& source, std::vector<std::string> opti
     return out;
 }
 
-inline std::uint32_t u32(const std::vector<unsigned char>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-inline std::uint16_t u16(const std::vector<unsigned char>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+using pawntest::u16;
+using pawntest::u32;
 
 // Structural check of an image: header fields, ascending tables, code size equal to
 // what the assembler measured. Returns an empty text when the image is sound.
