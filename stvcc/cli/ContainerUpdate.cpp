@@ -50,7 +50,7 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
 
     stvcc::adapters::TwsToAstParser reader(nullptr, key.key.data());
     nlohmann::json document = reader.decryptToJson(options.input);
-    if (document.is_null() || ((document.is_array() || document.is_object()) && document.empty())) {
+    if (document.is_null()) {
         std::cerr << "Error reading TWS: " << reader.lastError() << "\n";
         stvcc::printScriptKeyHint(reader.decryptStatus(), key, std::cerr);
         return 1;

@@ -121,6 +121,7 @@ void TwsToAstParser::emitError(const std::string& message) {
 
 TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path) {
     m_decryptStatus = TwsDecryptStatus::Ok;
+    m_lastError.clear();
     std::vector<std::uint8_t> bytes;
     if (!readRegularFile(path, bytes)) {
         m_lastError = "Cannot open file: " + path;
@@ -150,8 +151,9 @@ TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
 
 TwsToAstParser::ProgramResult TwsToAstParser::parseFile(const std::string& path) {
     m_diagnostics.clear();
+    // An empty object is read like any document: the conversion says what it lacks.
     Json document = decryptTws(path);
-    if (document.is_null() || (document.is_object() && document.empty())) {
+    if (document.is_null()) {
         emitError("Failed to read TWS file: " + m_lastError);
         return ProgramResult::fail(m_diagnostics);
     }

@@ -69,6 +69,7 @@ TEST_F(TwsCommandLine, EveryStoredFormCompilesToTheImageOfTheProgramText) {
 TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayload) {
     write("odd.tws", std::string(17, '{'));
     write("nochain.tws", R"({"vars": []})");
+    write("empty.tws", "{}");
     write("filter.tws", R"({"diagramObjects": [{"actionName": "DeviceStart", "outputLineIndex": 1},
         {"actionName": "MathFilter", "inputLinesArray": [1, 7]}, {"actionName": "TarFilter"}]})");
     write("malformed.tws", R"({"vars": {"a": 1}, "diagramObjects": [{"actionName": "DeviceStart"}]})");
@@ -94,6 +95,7 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
                   "failure, and so does a file the Configurator saved with encryption off - such a file is read with "
                   "an all-zero --script-key-hex\n"},
         {"document without chains", {"nochain.tws"}, "Parse error:\nerror: No chains found in diagram\n"},
+        {"empty object", {"empty.tws"}, "Parse error:\nerror: No chains found in diagram\n"},
         {"filter blocks with wrong input lines", {"filter.tws"},
          "Parse error:\nerror: MathFilter (diagram object 1): input line 7 comes from no command\n"
          "error: TarFilter (diagram object 2) needs 1 input line(s), has 0\n"
@@ -173,6 +175,7 @@ TEST_F(TwsUpdate, RefusalsWriteNothing) {
     write("scripted.tws", SCRIPTED);
     write("slashed.tws", R"({"vars": [{"name": "sub/calc", "type": "script"}, {"name": "", "type": "script"}]})");
     write("plain.tws", R"({"vars": [{"name": "n", "category": "global", "type": "int"}]})");
+    write("empty.tws", "{}");
     write("bad.tws", SCRIPTED);
     fs::create_directory(m_work / "bad");
     write("bad/calc.p", "caf\xE9\n");
@@ -199,6 +202,8 @@ TEST_F(TwsUpdate, RefusalsWriteNothing) {
          "  script '': the variable has no name to look a file up by\n" + missingNote},
         {"no script variables", {"plain.tws", "--to-tws", "-o", "out.tws"},
          "Error: plain.tws declares no script variables; there is nothing to update in it\n"},
+        {"empty object", {"empty.tws", "--to-tws", "-o", "out.tws"},
+         "Error: empty.tws declares no script variables; there is nothing to update in it\n"},
         {"scripts directory missing", {"scripted.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "nowhere"},
          "Error: nowhere is not a directory to read scripts from\n"},
         {"script that is not UTF-8", {"bad.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "bad"},

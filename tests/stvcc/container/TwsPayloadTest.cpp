@@ -202,11 +202,12 @@ TEST(TwsPayload, FileDecodingStatusAndLastError) {
 
     EXPECT_EQ(reader.decryptToJson(write("open.tws", "{\"a\": 1}")), Json::parse("{\"a\": 1}"));
     EXPECT_EQ(reader.decryptStatus(), adapters::TwsDecryptStatus::Ok);
-    EXPECT_EQ(reader.lastError(), "Failed to parse JSON from TWS payload");
+    EXPECT_EQ(reader.lastError(), "");
 
+    // An empty object is a document like any other, whatever the reader read before.
     const auto empty = reader.parseFile(write("empty.tws", "{}"));
     ASSERT_FALSE(empty.isOk());
-    EXPECT_EQ(empty.error().at(0).message, "Failed to read TWS file: Failed to parse JSON from TWS payload");
+    EXPECT_EQ(empty.error().at(0).message, "No chains found in diagram");
     const auto bytes = reader.parseBytes({'{', '}'});
     ASSERT_FALSE(bytes.isOk());
     EXPECT_EQ(bytes.error().at(0).message, "No chains found in diagram");
