@@ -72,10 +72,6 @@ std::uint16_t QbjsReader::readU16(const std::uint8_t* at) {
     return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
 }
 
-std::int32_t QbjsReader::readI32(const std::uint8_t* at) {
-    return static_cast<std::int32_t>(readU32(at));
-}
-
 double QbjsReader::readF64(const std::uint8_t* at) {
     const std::uint64_t bits = static_cast<std::uint64_t>(readU32(at)) | (static_cast<std::uint64_t>(readU32(at + 4)) << 32);
     double value = 0.0;

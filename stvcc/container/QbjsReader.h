@@ -25,7 +25,6 @@ public:
 
     static std::uint32_t readU32(const std::uint8_t* at);
     static std::uint16_t readU16(const std::uint8_t* at);
-    static std::int32_t readI32(const std::uint8_t* at);
     static double readF64(const std::uint8_t* at);
 
 private:

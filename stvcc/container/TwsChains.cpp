@@ -116,10 +116,6 @@ std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChainsWithin(const Js
     return chains;
 }
 
-void TwsToAstParser::buildChainObjects(ChainInfo& chain, const Json& objects) const {
-    walkChainObjects(chain, objects, indexInputLines(objects), SIZE_MAX);
-}
-
 void TwsToAstParser::walkChainObjects(ChainInfo& chain, const Json& objects, const LineIndex& lines,
                                       std::size_t budget) const {
     // Breadth first; the objects a line leads to are taken in ascending index order, found through

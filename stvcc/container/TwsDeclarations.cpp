@@ -121,7 +121,7 @@ std::vector<ast::ScriptDecl> TwsToAstParser::buildScripts(const Json& vars) {
     return scripts;
 }
 
-std::vector<ast::VarDecl> TwsToAstParser::buildVars(const Json&) const {
+std::vector<ast::VarDecl> TwsToAstParser::buildVars() const {
     std::vector<ast::VarDecl> globals;
     for (const Json& entry : m_globalEntries) {
         const std::string type = twsTextMember(entry, "type");
@@ -158,7 +158,7 @@ std::vector<ast::VarDecl> TwsToAstParser::buildVars(const Json&) const {
     return globals;
 }
 
-std::vector<ast::ConstDecl> TwsToAstParser::buildConsts(const Json&) const {
+std::vector<ast::ConstDecl> TwsToAstParser::buildConsts() const {
     std::vector<ast::ConstDecl> consts;
     for (std::size_t p = 0; p < m_constEntries.size(); ++p) {
         const Json& entry = m_constEntries[p];
@@ -226,7 +226,7 @@ bool TwsToAstParser::sharesRawName(const std::string& name) const {
     if (m_scriptNames.count(name) != 0) {
         return true;
     }
-    return m_globalPositionByName.count(name) != 0;
+    return m_globalNamesInContainer.count(name) != 0;
 }
 
 std::int32_t TwsToAstParser::localConstIdFromContainer(std::int32_t row) const {

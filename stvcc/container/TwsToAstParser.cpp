@@ -101,25 +101,18 @@ TwsToAstParser::TwsToAstParser(const schema::Schema* schema, const std::uint8_t*
 }
 
 bool TwsToAstParser::isMandatoryConst(const std::string& name) const {
-    if (m_schema == nullptr) {
-        return name == "ANY_TEXT";
-    }
-    const auto& list = m_schema->twsCompat.mandatoryConsts;
-    return std::find(list.begin(), list.end(), name) != list.end();
+    return schema::isMandatoryConst(m_schema, name);
 }
 
-std::vector<std::string> TwsToAstParser::getMandatoryConsts() const {
-    if (m_schema == nullptr) {
-        return {"ANY_TEXT"};
-    }
-    return m_schema->twsCompat.mandatoryConsts;
+const std::vector<std::string>& TwsToAstParser::getMandatoryConsts() const {
+    return schema::mandatoryConsts(m_schema);
 }
 
 void TwsToAstParser::emitError(const std::string& message) {
     m_diagnostics.emplace_back(Severity::Error, READER_ERROR_CODE, message, DiagnosticCategory::Syntax);
 }
 
-TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path) {
+TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
     m_decryptStatus = TwsDecryptStatus::Ok;
     m_lastError.clear();
     std::vector<std::uint8_t> bytes;
@@ -145,14 +138,10 @@ TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path) {
     return nullptr;
 }
 
-TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
-    return decryptTws(path);
-}
-
 TwsToAstParser::ProgramResult TwsToAstParser::parseFile(const std::string& path) {
     m_diagnostics.clear();
     // An empty object is read like any document: the conversion says what it lacks.
-    Json document = decryptTws(path);
+    Json document = decryptToJson(path);
     if (document.is_null()) {
         emitError("Failed to read TWS file: " + m_lastError);
         return ProgramResult::fail(m_diagnostics);
@@ -265,7 +254,7 @@ void TwsToAstParser::buildVarTables(const Json& vars) {
     m_varNamesById.clear();
     m_constNamesByPosition.clear();
     m_constPositionByName.clear();
-    m_globalPositionByName.clear();
+    m_globalNamesInContainer.clear();
     m_constEntries.clear();
     m_globalEntries.clear();
 
@@ -330,7 +319,7 @@ void TwsToAstParser::buildVarTables(const Json& vars) {
         const auto position = static_cast<std::int32_t>(p);
         const std::string name = twsTextMember(m_globalEntries[p], "name");
         m_varNamesById[{"global", position}] = name;
-        m_globalPositionByName[name] = position;
+        m_globalNamesInContainer.insert(name);
     }
 
     for (const auto& [position, name] : m_constNamesByPosition) {
@@ -393,10 +382,10 @@ ast::Program TwsToAstParser::buildProgram(const Json& document, const std::vecto
         m_diagnostics.resize(beforePage);
         page = buildMainPage(chains, objects);
     }
-    program.vars = buildVars(vars);
+    program.vars = buildVars();
     program.pages.push_back(std::move(page));
     keepDeclaredNamesAsConstRefs(program);
-    program.consts = buildConsts(vars);
+    program.consts = buildConsts();
     return program;
 }
 

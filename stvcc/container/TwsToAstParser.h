@@ -60,7 +60,7 @@ public:
     const Diagnostics& diagnostics() const { return m_diagnostics; }
 
     bool isMandatoryConst(const std::string& name) const;
-    std::vector<std::string> getMandatoryConsts() const;
+    const std::vector<std::string>& getMandatoryConsts() const;
     void emitError(const std::string& message);
     void validateFilterInputs(const Json& objects);
 
@@ -68,8 +68,8 @@ public:
     void buildVarTables(const Json& vars);
     void assignScriptNames(const Json& vars);
     std::vector<ast::ScriptDecl> buildScripts(const Json& vars);
-    std::vector<ast::VarDecl> buildVars(const Json& vars) const;
-    std::vector<ast::ConstDecl> buildConsts(const Json& vars) const;
+    std::vector<ast::VarDecl> buildVars() const;
+    std::vector<ast::ConstDecl> buildConsts() const;
     std::string getVarName(const std::string& category, std::int32_t number) const;
     std::string twcGlobalName(const std::string& containerName) const;
     bool sharesRawName(const std::string& name) const;
@@ -77,7 +77,6 @@ public:
 
     // Chains and steps.
     std::vector<ChainInfo> findChains(const Json& objects) const;
-    void buildChainObjects(ChainInfo& chain, const Json& objects) const;
     ast::Chain buildChain(const ChainInfo& chain, const Json& objects);
     std::string triggerNameToEvent(const std::string& triggerName) const;
     ast::Step buildStep(const Json& object);
@@ -105,18 +104,13 @@ public:
     std::optional<std::string> enumNameById(const std::string& enumName, std::int32_t id) const;
     std::string lookupConstStringValue(const std::string& name) const;
 
-    // Filled by buildVarTables and its helpers; readable for tests and tools.
-    const std::set<std::string>& autoLiteralGlobals() const { return m_autoLiteralGlobals; }
+    // Filled by buildVarTables; readable for tests.
     const std::set<std::string>& keptConsts() const { return m_keptConsts; }
-    const std::map<std::string, std::string>& scriptNames() const { return m_scriptNames; }
-    const std::map<std::string, std::string>& globalNames() const { return m_globalNames; }
-    const std::map<std::int32_t, std::string>& constNamesByPosition() const { return m_constNamesByPosition; }
 
 private:
     // Object indices by the input line numbers they list, each list ascending.
     using LineIndex = std::map<std::int64_t, std::vector<std::int32_t>>;
 
-    Json decryptTws(const std::string& path);
     ProgramResult convert(const Json& document);
     static LineIndex indexInputLines(const Json& objects);
     // Chains that share their objects multiply them; past this many steps in all a crafted
@@ -144,7 +138,7 @@ private:
     std::map<std::pair<std::string, std::int32_t>, std::string> m_varNamesById;
     std::map<std::int32_t, std::string> m_constNamesByPosition;
     std::map<std::string, std::int32_t> m_constPositionByName;
-    std::map<std::string, std::int32_t> m_globalPositionByName;
+    std::set<std::string> m_globalNamesInContainer;
     std::map<std::int32_t, std::string> m_localConstNamesById;
     // Container entries in position order, with the missing mandatory constants made up.
     std::vector<Json> m_constEntries;

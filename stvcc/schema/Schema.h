@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,5 +35,16 @@ struct Schema {
     std::map<std::string, LocalConstDef> localConsts;
     std::vector<std::int32_t> containerSkips;  // ascending
 };
+
+// The constants every program declares: the schema's list, or ANY_TEXT when there is no schema.
+inline const std::vector<std::string>& mandatoryConsts(const Schema* schema) {
+    static const std::vector<std::string> withoutSchema{"ANY_TEXT"};
+    return schema != nullptr ? schema->twsCompat.mandatoryConsts : withoutSchema;
+}
+
+inline bool isMandatoryConst(const Schema* schema, const std::string& name) {
+    const auto& list = mandatoryConsts(schema);
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
 
 }  // namespace stvcc::schema

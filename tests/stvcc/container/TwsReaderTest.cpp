@@ -281,8 +281,8 @@ TEST(TwsDeclarations, NamesPositionsAndValues) {
         const Json vars = Json::parse(row.vars);
         reader.buildVarTables(vars);
         ast::Program program;
-        program.vars = reader.buildVars(vars);
-        program.consts = reader.buildConsts(vars);
+        program.vars = reader.buildVars();
+        program.consts = reader.buildConsts();
         program.scripts = reader.buildScripts(vars);
         EXPECT_EQ(declarationsText(program), row.declarations) << row.name;
     }
