@@ -1,6 +1,6 @@
 // Code generator: small emitters that write assembler text through the staging buffer and
 // keep `code_idx` equal to the size of the instructions written.
-#include "stvcc/pawn/expr_shared.h"
+#include "stvcc/pawn/sc.h"
 
 #include <cctype>
 #include <cstring>

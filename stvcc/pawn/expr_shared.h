@@ -23,23 +23,6 @@ symbol_t* find_userop(opfunc_t oper, int tag1, int tag2, int numparam, bool* swa
 
 constexpr int kBoolTag = 1;
 
-// A folded result as the run-time operators leave it: the low 8*pc_cellsize bits, sign-extended.
-inline cell wrapcell(cell value) {
-    if (pc_cellsize >= 8)
-        return value;
-    const int bits = 8 * pc_cellsize;
-    const ucell low = (ucell{1} << bits) - 1;
-    ucell u = static_cast<ucell>(value) & low;
-    if ((u >> (bits - 1)) != 0)
-        u |= ~low;
-    return static_cast<cell>(u);
-}
-
-// log2 of the cell size: the shift that turns a cell index into a byte offset.
-inline int cellshift() {
-    return pc_cellsize == 2 ? 1 : pc_cellsize == 8 ? 3 : 2;
-}
-
 inline bool isArrayIdent(int ident) {
     return ident == K_ARRAY || ident == K_REFARRAY;
 }

@@ -28,11 +28,17 @@ cell appendDigit(cell value, int base, int digit) {
     return static_cast<cell>(static_cast<ucell>(value) * static_cast<ucell>(base) + static_cast<ucell>(digit));
 }
 
-// A fixed-point value computed in floating point, held to the cell's range.
+// A fixed-point value computed in floating point, held to the range of a pc_cellsize cell.
 cell clampToCell(double value) {
     if (std::isnan(value)) return 0;
-    if (value >= 9.2e18) return INT64_MAX;
-    if (value <= -9.2e18) return INT64_MIN;
+    if (pc_cellsize >= 8) {
+        if (value >= 9.2e18) return INT64_MAX;
+        if (value <= -9.2e18) return INT64_MIN;
+        return static_cast<cell>(value);
+    }
+    const cell top = cell{1} << (8 * pc_cellsize - 1);
+    if (value >= static_cast<double>(top)) return top - 1;
+    if (value <= -static_cast<double>(top)) return -top;
     return static_cast<cell>(value);
 }
 
@@ -165,7 +171,7 @@ int scan_rational(const unsigned char* s, cell* value) {
             *value = static_cast<cell>(bits);
         }
     } else {
-        *value = fixed;
+        *value = wrapcell(fixed);
     }
     return static_cast<int>(p - s);
 }

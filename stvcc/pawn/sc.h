@@ -23,6 +23,23 @@
 typedef std::int64_t cell;   // wide enough for every supported cell size (2, 4 or 8 bytes)
 typedef std::uint64_t ucell;
 
+// A value as a cell of pc_cellsize bytes holds it: the low 8*pc_cellsize bits, sign-extended.
+inline cell wrapcell(cell value) {
+    if (pc_cellsize >= 8)
+        return value;
+    const int bits = 8 * pc_cellsize;
+    const ucell low = (ucell{1} << bits) - 1;
+    ucell u = static_cast<ucell>(value) & low;
+    if ((u >> (bits - 1)) != 0)
+        u |= ~low;
+    return static_cast<cell>(u);
+}
+
+// log2 of the cell size: the shift that turns a cell index into a byte offset.
+inline int cellshift() {
+    return pc_cellsize == 2 ? 1 : pc_cellsize == 8 ? 3 : 2;
+}
+
 constexpr int sTAGS_MAX = 16;        // accepted tags of one argument
 constexpr int sDIMEN_MAX = 3;        // dimensions of one array
 constexpr int sERRMSG_ROOM = 256;    // expansion buffer of one message text

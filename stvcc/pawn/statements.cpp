@@ -756,11 +756,7 @@ void destructsymbols(int level) {
         address(sym, sPRI);
         addconst(offset);
         pushreg(sPRI);
-        pushval(2 * pc_cellsize);
-        ffcall(opsym, nullptr, 2);
-        if (sc_status != 3) markusage(opsym, U_READ);
-        if ((opsym->usage & U_NATIVE) != 0 && opsym->info != 0)
-            reinterpret_cast<constval_t*>(static_cast<std::intptr_t>(opsym->info))->value++;
+        callsymbol(opsym, 2);
     }
     if (savedpri) popreg(sPRI);
 }

@@ -52,7 +52,7 @@ TEST(PawnLexer, RationalNumbers) {
     // Out of range: an infinity in floating point; fixed point clamps to the largest cell.
     auto infinite = checkValue("#pragma rational Float\n", "_:1.0e400", "0x7F800000");
     EXPECT_EQ(infinite.code, 0) << infinite.errors;
-    auto hugeFixed = checkValue("#pragma rational Fixed(3)\n", "_:99999999999999999999.5e30", "0x7FFFFFFFFFFFFFFF");
+    auto hugeFixed = checkValue("#pragma rational Fixed(3)\n", "_:99999999999999999999.5e30", "cellmax");
     EXPECT_EQ(hugeFixed.code, 0) << hugeFixed.errors;
 }
 
