@@ -26,30 +26,14 @@ bool readsWholeInt64(const std::string& text, long long& value) {
     return end != text.c_str() && end == text.c_str() + text.size() && errno != ERANGE;
 }
 
-// Floats are indexed by value; a NaN equals nothing, so it is never indexed.
-struct FloatLess {
-    bool operator()(float a, float b) const { return a < b; }
-};
-
-template <typename Step>
-void forEachStep(const std::vector<ast::Step>& steps, const Step& visit) {
-    for (const ast::Step& step : steps) {
-        visit(step);
-        for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
-            if (branch->has_value() && std::holds_alternative<std::vector<ast::Step>>(**branch)) {
-                forEachStep(std::get<std::vector<ast::Step>>(**branch), visit);
-            }
-        }
-    }
-}
-
-template <typename Step>
-void forEachStepMutable(std::vector<ast::Step>& steps, const Step& visit) {
-    for (ast::Step& step : steps) {
+// Every step and those of its branches; `Steps` is const when the visit only reads.
+template <typename Steps, typename Visit>
+void forEachStep(Steps& steps, const Visit& visit) {
+    for (auto& step : steps) {
         visit(step);
         for (auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
             if (branch->has_value() && std::holds_alternative<std::vector<ast::Step>>(**branch)) {
-                forEachStepMutable(std::get<std::vector<ast::Step>>(**branch), visit);
+                forEachStep(std::get<std::vector<ast::Step>>(**branch), visit);
             }
         }
     }
@@ -127,7 +111,8 @@ std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page)
         return written;
     }
     std::map<std::int32_t, std::vector<std::string>> byInteger;
-    std::map<float, std::vector<std::string>, FloatLess> byFloat;
+    // A NaN equals nothing, so it is never indexed.
+    std::map<float, std::vector<std::string>> byFloat;
     std::map<std::string, std::vector<std::string>> byText;
     for (const std::string& name : m_autoLiteralGlobals) {
         const AutoLiteral literal = autoLiteralValue(name);
@@ -237,7 +222,7 @@ void TwsToAstParser::keepDeclaredNamesAsConstRefs(ast::Program& program) {
             if (trigger != m_schema->triggers.end()) {
                 rewrite(chain.trigger.params, trigger->second.fields);
             }
-            forEachStepMutable(chain.steps, [&](ast::Step& step) {
+            forEachStep(chain.steps, [&](ast::Step& step) {
                 const auto block = m_schema->blocks.find(step.blockName);
                 if (block != m_schema->blocks.end()) {
                     rewrite(step.params, block->second.fields);

@@ -1,5 +1,6 @@
 #include "stvcc/container/TwsCatalog.h"
 
+#include "stvcc/container/TwsSlots.h"
 #include "stvcc/container/TwsToAstParser.h"
 
 namespace stvcc::adapters {
@@ -42,11 +43,14 @@ const std::map<std::string, std::vector<Slot>>& catalogLayouts() {
     return layouts;
 }
 
-void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionName,
-                                     const std::vector<std::string>& categories, const std::vector<std::int32_t>& ids) {
+void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionName, const SlotReader& slots) {
     const std::vector<Slot>& layout = catalogLayouts().at(actionName);
     const std::size_t s = layout.size();
-    const std::size_t m = ids.size();
+    const std::size_t m = slots.size();
+    // A malformed category fails the whole document whatever the count, so every one is read first.
+    for (std::size_t j = 0; j < m; ++j) {
+        slots.category(j);
+    }
     bool hasPoints = false;
     for (const Slot& slot : layout) {
         hasPoints = hasPoints || slot.kind == SlotKind::Points;
@@ -61,26 +65,24 @@ void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionN
         emitError(actionName + " requires " + std::to_string(s) + " parameters, got " + std::to_string(m));
         return;
     }
-    const auto category = [&](std::size_t j) { return j < categories.size() ? categories[j] : std::string("global"); };
     std::size_t j = 0;
     for (const Slot& slot : layout) {
         switch (slot.kind) {
             case SlotKind::Reference:
-                step.params[slot.name] = createVarRefAsRef(category(j), ids[j]);
+                step.params[slot.name] = slots.ref(j);
                 ++j;
                 break;
             case SlotKind::Operand:
-                step.params[slot.name] = createVarRef(category(j), ids[j]);
+                step.params[slot.name] = slots.value(j);
                 ++j;
                 break;
             case SlotKind::Enum: {
-                if (category(j) != "list") {
-                    emitError(actionName + ": " + slot.name + " must be a list value, got category '" + category(j) +
-                              "'");
-                } else if (const auto name = enumNameById(slot.enumType, ids[j])) {
+                if (const std::string category = slots.category(j); category != "list") {
+                    emitError(actionName + ": " + slot.name + " must be a list value, got category '" + category + "'");
+                } else if (const auto name = enumNameById(slot.enumType, slots.id(j))) {
                     step.params[slot.name] = *name;
                 } else {
-                    emitError(actionName + ": invalid " + slot.name + " value " + std::to_string(ids[j]));
+                    emitError(actionName + ": invalid " + slot.name + " value " + std::to_string(slots.id(j)));
                 }
                 ++j;
                 break;
@@ -88,12 +90,12 @@ void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionN
             case SlotKind::Points: {
                 std::vector<ast::ScalarValue> points;
                 for (; j + 1 < m; ++j) {
-                    if (category(j) != "const") {
+                    if (const std::string category = slots.category(j); category != "const") {
                         emitError(actionName + ": calibration point in parameter " + std::to_string(j) +
-                                  " must be a constant, got category '" + category(j) + "'");
+                                  " must be a constant, got category '" + category + "'");
                         return;
                     }
-                    points.emplace_back(createVarRefAsRef(category(j), ids[j]));
+                    points.emplace_back(slots.ref(j));
                 }
                 step.params[slot.name] = std::move(points);
                 break;

@@ -319,11 +319,7 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
             }
         }
     } else if (catalogLayouts().count(action) != 0) {
-        std::vector<std::string> categories;
-        for (std::size_t i = 0; i < n; ++i) {
-            categories.push_back(slots.category(i));
-        }
-        fillCatalogStep(step, action, categories, slots.ids());
+        fillCatalogStep(step, action, slots);
     } else if (action == "SetSIM") {
         if (n >= 1 && slots.id(0) >= 0 && slots.id(0) <= 1) {
             params["simCard"] = std::string(SIM_CARDS[static_cast<std::size_t>(slots.id(0))]);

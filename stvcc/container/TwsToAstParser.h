@@ -20,6 +20,8 @@
 
 namespace stvcc::adapters {
 
+class SlotReader;
+
 // The outcome of decoding a container file.
 enum class TwsDecryptStatus : std::uint8_t {
     Ok = 0,
@@ -80,8 +82,7 @@ public:
     ast::Chain buildChain(const ChainInfo& chain, const Json& objects);
     std::string triggerNameToEvent(const std::string& triggerName) const;
     ast::Step buildStep(const Json& object);
-    void fillCatalogStep(ast::Step& step, const std::string& actionName, const std::vector<std::string>& categories,
-                         const std::vector<std::int32_t>& ids);
+    void fillCatalogStep(ast::Step& step, const std::string& actionName, const SlotReader& slots);
 
     // Program assembly.
     ast::Program buildProgram(const Json& document, const std::vector<ChainInfo>& chains);
