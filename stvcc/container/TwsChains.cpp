@@ -14,14 +14,7 @@ namespace stvcc::adapters {
 
 namespace {
 
-const std::set<std::string>& triggerActions() {
-    static const std::set<std::string> actions = {
-        "DeviceStart",   "IncomingSMS",      "IncomingCall",     "RS485Handler", "IncomingCommand", "MakePhotoEvent",
-        "IncomingEvent", "IridiumRingAlert", "TimerExpired",     "PanicButton",  "GetParameter",
-    };
-    return actions;
-}
-
+// The actions that start a chain, each with the event a reader without a schema gives it.
 const std::map<std::string, std::string>& builtInTriggerEvents() {
     static const std::map<std::string, std::string> events = {
         {"DeviceStart", "device_start"},   {"IncomingSMS", "incoming_sms"},     {"IncomingCall", "incoming_call"},
@@ -52,11 +45,11 @@ std::vector<std::int64_t> inputLines(const nlohmann::json& object) {
 }
 
 bool isChainHead(const nlohmann::json& object) {
-    if (triggerActions().count(twsTextMember(object, "actionName")) == 0) {
+    if (builtInTriggerEvents().count(twsTextMember(object, "actionName")) == 0) {
         return false;
     }
     const auto found = object.find("inputLinesArray");
-    return found == object.end() || found->is_null() || ((found->is_array() || found->is_object()) && found->empty());
+    return found == object.end() || twsListSize(*found) == 0;
 }
 
 std::string stepLabel(std::int32_t index) {

@@ -45,10 +45,6 @@ std::vector<ast::Ref> refsFrom(const SlotReader& slots, std::size_t first, std::
     return refs;
 }
 
-std::string frameFormat(std::int32_t id) {
-    return id == 1 ? "EXTENDED" : "STANDARD";
-}
-
 }  // namespace
 
 ast::Step TwsToAstParser::buildStep(const Json& object) {
@@ -117,6 +113,14 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
             emitError("Action '" + action + "': invalid CAN interface " + std::to_string(b));
         } else {
             params["bus"] = "CAN" + std::to_string(b);
+        }
+    };
+    const auto frameFormat = [&](std::size_t slot) {
+        const std::int32_t format = slots.id(slot);
+        if (format == 0 || format == 1) {
+            params["format"] = std::string(format == 1 ? "EXTENDED" : "STANDARD");
+        } else {
+            emitError("Action '" + action + "': invalid frame format " + std::to_string(format));
         }
     };
     const auto compareOp = [&]() {
@@ -227,12 +231,7 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
         bus(5);
         for (std::size_t j = 0; j < n && j < CAN_FRAME_FIELDS.size(); ++j) {
             if (j == 1) {
-                const std::int32_t format = slots.id(1);
-                if (format == 0 || format == 1) {
-                    params["format"] = frameFormat(format);
-                } else {
-                    emitError("Action 'SendCanMessage': invalid frame format " + std::to_string(format));
-                }
+                frameFormat(1);
             } else {
                 params[CAN_FRAME_FIELDS[j]] = slots.value(j);
             }
@@ -253,12 +252,7 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
         }
         for (std::size_t j = 0; j < n && j < fields.size(); ++j) {
             if (fields[j] == "format") {
-                const std::int32_t format = slots.id(j);
-                if (format == 0 || format == 1) {
-                    params["format"] = frameFormat(format);
-                } else {
-                    emitError("Action '" + action + "': invalid frame format " + std::to_string(format));
-                }
+                frameFormat(j);
             } else {
                 params[fields[j]] = slots.value(j);
             }

@@ -226,7 +226,7 @@ void TwsToAstParser::validateFilterInputs(const Json& objects) {
         }
         const std::string label = action + " (diagram object " + std::to_string(i) + ")";
         const Json lines = object.contains("inputLinesArray") ? object["inputLinesArray"] : Json::array();
-        const std::size_t size = lines.is_null() ? 0 : (lines.is_array() || lines.is_object() ? lines.size() : 1);
+        const std::size_t size = twsListSize(lines);
         if (size != static_cast<std::size_t>(found->second)) {
             emitError(label + " needs " + std::to_string(found->second) + " input line(s), has " + std::to_string(size));
         }

@@ -15,13 +15,10 @@ constexpr std::int32_t INTEGER_OVERFLOW_WARNING = 1003;
 
 ast::Ref TwsToAstParser::createVarRefAsRef(const std::string& category, std::int32_t number) {
     const std::string lower = toLower(category);
-    if (lower == "localconst") {
-        const std::int32_t id = localConstIdFromContainer(number);
-        const auto found = m_localConstNamesById.find(id);
-        return ast::Ref{ast::RefKind::LocalConst,
-                        found != m_localConstNamesById.end() ? found->second : "unknown_localconst_" + std::to_string(id)};
-    }
     const std::string name = getVarName(category, number);
+    if (lower == "localconst") {
+        return ast::Ref{ast::RefKind::LocalConst, name};
+    }
     if (lower == "global") {
         return ast::Ref{ast::RefKind::Global, m_autoLiteralGlobals.count(name) != 0 ? name : twcGlobalName(name)};
     }
