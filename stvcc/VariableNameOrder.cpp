@@ -82,9 +82,11 @@ std::u16string foldedUtf16(std::string_view utf8) {
 
 }  // namespace detail
 
+std::u16string variableNameKey(std::string_view name) { return detail::foldedUtf16(name); }
+
 bool variableNameLess(std::string_view a, std::string_view b) {
     // char16_t compares as unsigned, so this is the code-unit order with "shorter prefix first".
-    return detail::foldedUtf16(a) < detail::foldedUtf16(b);
+    return variableNameKey(a) < variableNameKey(b);
 }
 
 }  // namespace stvcc

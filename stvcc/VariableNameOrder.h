@@ -10,6 +10,10 @@ namespace stvcc {
 // equivalent names in input order.
 bool variableNameLess(std::string_view a, std::string_view b);
 
+// A name's key in that order: a < b on keys exactly when variableNameLess holds on the names.
+// Sorting many names, fold each once instead of at every comparison.
+std::u16string variableNameKey(std::string_view name);
+
 namespace detail {
 
 // UTF-8 decoded leniently (every byte of a broken sequence becomes one U+FFFD), folded, and

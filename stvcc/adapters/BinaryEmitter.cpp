@@ -80,8 +80,9 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
             }
         }
     };
+    const std::uint16_t protocolVersion = determineProtocolVersion(program);
     checkCells(program.consts, "constant");
-    if (determineProtocolVersion(program) >= 4) checkCells(program.globals, "global");
+    if (protocolVersion >= 4) checkCells(program.globals, "global");
     for (std::size_t c = 0; c < program.chains.size(); ++c) {
         const LinearChain& chain = program.chains[c];
         const std::string where = "chain " + std::to_string(c + 1);
@@ -103,7 +104,7 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
     }
     // Chain offsets are 32-bit word counts.
     std::uint64_t words = program.chains.size() + 2 + calculateVarsSectionSizeInWords(program.consts) +
-                          calculateGlobalVarsSectionSizeInWords(program.globals, determineProtocolVersion(program));
+                          calculateGlobalVarsSectionSizeInWords(program.globals, protocolVersion);
     for (const LinearChain& chain : program.chains) words += calculateChainSizeInWords(chain);
     if (words > 0xFFFFFFFFu) errors.push_back(limitError("the image exceeds the 32-bit word offsets"));
     return errors;
@@ -194,7 +195,7 @@ void BinaryEmitter::emitChain(const LinearChain& chain, Bytes& out) {
     for (std::uint16_t word : chain.triggerParams) writeU16(out, word);
     if (chain.triggerParams.size() % 2 != 0) writeU16(out, 0);
     for (std::size_t i = 0; i < chain.actions.size(); ++i) {
-        const auto slots = i < context.successors.size() ? context.successors[i] : std::pair<std::uint16_t, std::uint16_t>{0, 0};
+        const auto& slots = context.successors[i];  // buildChainContext gives every action its pair
         emitAction(chain.actions[i], slots.first, slots.second, out);
     }
 }

@@ -166,7 +166,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         if (const schema::BlockDef* block = blockDef(node->blockName); block && block->skipInBinary) continue;
         m_node = node;
         m_context = chainContext + " step '" + node->blockName + "'";
-        context.labels[id] = context.nextActionIndex++;
+        context.labels[id] = result.actions.size();
         result.actions.push_back(convertNode(*node, program, symbols));
     }
     m_node = nullptr;

@@ -15,8 +15,15 @@ namespace stvcc::adapters {
 
 using IndexMap = std::map<std::string, std::uint16_t>;
 
-// Position of a repeated trigger field: prefix -> 1, prefix_N (N >= 2) -> N, anything else -1.
-int getVariadicIndex(const std::string& fieldName, const std::string& prefix);
+using schema::getVariadicIndex;
+
+// Whether the field's accepts list names "ref". Unlike ParamDef::acceptsRef, an empty list does not count.
+inline bool acceptsRefWord(const schema::ParamDef& def) {
+    for (const auto& a : def.accepts) {
+        if (a == "ref") return true;
+    }
+    return false;
+}
 
 // Builds the device's constant and global tables from a checked graph and turns every chain into
 // actions with 16-bit parameter words. One instance serves one linearize() call at a time.
@@ -47,8 +54,9 @@ public:
     bool isMandatoryConst(const std::string& name) const;
     const std::vector<std::string>& getMandatoryConsts() const;
     std::vector<SortedConstEntry> collectAndSortConstants(const cfg::Graph& graph) const;
-    void buildConstantIndices(const cfg::Graph& graph, IndexMap& constIndex);
-    std::vector<linear::Variable> convertConstants(const cfg::Graph& graph);
+    // Both take the entries of collectAndSortConstants, so one linearize() collects them once.
+    void buildConstantIndices(const std::vector<SortedConstEntry>& entries, IndexMap& constIndex);
+    std::vector<linear::Variable> convertConstants(const std::vector<SortedConstEntry>& entries);
     std::vector<GlobalEntry> orderGlobals(const cfg::Graph& graph) const;
     void appendUserGlobal(const cfg::Graph& graph, const std::string& name, linear::LinearProgram& program);
 
@@ -96,7 +104,6 @@ public:
 private:
     struct ChainContext {
         std::map<std::string, std::size_t> labels;
-        std::size_t nextActionIndex = 0;
         std::vector<linear::PendingJump> pendingJumps;
         std::vector<std::string> order;
         std::map<std::string, std::string> aliases;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "stvcc/VariableNameOrder.h"
 #include "stvcc/adapters/CellEncoding.h"
@@ -20,6 +22,23 @@ using linear::CompiledScripts;
 
 Linearizer::Linearizer(const schema::Schema* schema, const CompiledScripts* compiledScripts)
     : m_schema(schema), m_compiledScripts(compiledScripts) {}
+
+namespace {
+
+// Stable sort in variable-name order of each item's key, every key folded once.
+template <typename T, typename KeyOf>
+void sortByVariableName(std::vector<T>& items, KeyOf keyOf) {
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(variableNameKey(keyOf(items[i])), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) sorted.push_back(std::move(items[key.second]));
+    items = std::move(sorted);
+}
+
+}  // namespace
 
 bool Linearizer::isMandatoryConst(const std::string& name) const {
     const auto& list = getMandatoryConsts();
@@ -71,15 +90,12 @@ std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(co
         names.insert(name);
         values.insert(literal);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const SortedConstEntry& a, const SortedConstEntry& b) {
-        return variableNameLess(a.sortKey, b.sortKey);
-    });
+    sortByVariableName(entries, [](const SortedConstEntry& e) -> const std::string& { return e.sortKey; });
     return entries;
 }
 
-void Linearizer::buildConstantIndices(const cfg::Graph& graph, IndexMap& constIndex) {
+void Linearizer::buildConstantIndices(const std::vector<SortedConstEntry>& entries, IndexMap& constIndex) {
     m_constValueIndex.clear();
-    const auto entries = collectAndSortConstants(graph);
     for (std::size_t j = 0; j < entries.size(); ++j) {
         // Positions past the 16-bit range are refused by checkTableSizes before any word is used.
         const auto position = static_cast<std::uint16_t>(j);
@@ -88,9 +104,9 @@ void Linearizer::buildConstantIndices(const cfg::Graph& graph, IndexMap& constIn
     }
 }
 
-std::vector<Variable> Linearizer::convertConstants(const cfg::Graph& graph) {
+std::vector<Variable> Linearizer::convertConstants(const std::vector<SortedConstEntry>& entries) {
     std::vector<Variable> cells;
-    for (const auto& entry : collectAndSortConstants(graph)) {
+    for (const auto& entry : entries) {
         Variable cell{varTypeFromText(entry.type), {}};
         if (entry.type == "script" && m_compiledScripts) {
             if (auto it = m_compiledScripts->find(entry.name); it != m_compiledScripts->end()) {
@@ -120,8 +136,7 @@ std::vector<Linearizer::GlobalEntry> Linearizer::orderGlobals(const cfg::Graph& 
     std::vector<Keyed> keyed;
     for (const std::string& key : numbers) keyed.push_back({{key, true}, key});
     for (const auto& [name, var] : graph.vars) keyed.push_back({{name, false}, var.sourceName.value_or(name)});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const Keyed& a, const Keyed& b) { return variableNameLess(a.sortKey, b.sortKey); });
+    sortByVariableName(keyed, [](const Keyed& k) -> const std::string& { return k.sortKey; });
     std::vector<GlobalEntry> order;
     order.reserve(keyed.size());
     for (auto& k : keyed) order.push_back(std::move(k.entry));
@@ -190,7 +205,7 @@ IndexMap Linearizer::buildConstVarIndex(const cfg::Graph& graph, const schema::S
     Linearizer linearizer(schema, nullptr);
     linearizer.preCollectStringLiterals(graph);
     IndexMap index;
-    linearizer.buildConstantIndices(graph, index);
+    linearizer.buildConstantIndices(linearizer.collectAndSortConstants(graph), index);
     return index;
 }
 
@@ -205,7 +220,8 @@ Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph
     program.version = static_cast<std::uint16_t>(graph.version);
 
     preCollectStringLiterals(graph);
-    buildConstantIndices(graph, program.constIndex);
+    const std::vector<SortedConstEntry> constEntries = collectAndSortConstants(graph);
+    buildConstantIndices(constEntries, program.constIndex);
     for (const GlobalEntry& entry : orderGlobals(graph)) {
         if (!entry.isLiteral) {
             appendUserGlobal(graph, entry.name, program);
@@ -219,7 +235,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph
         program.globalIndex[entry.name] = static_cast<std::uint16_t>(program.globals.size());
         program.globals.push_back(std::move(*cell));
     }
-    program.consts = convertConstants(graph);
+    program.consts = convertConstants(constEntries);
     checkTableSizes(program);
     // Words built on overlapping positions would be wrong; stop before the chains.
     if (!m_diagnostics.empty()) return Result<LinearProgram, Diagnostics>(m_diagnostics);

@@ -1,6 +1,7 @@
 // Which parameter values of the graph need a table cell: pooled string literals and numeric keys.
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "stvcc/adapters/CfgValueText.h"
@@ -9,36 +10,11 @@
 
 namespace stvcc::adapters {
 
-
-int getVariadicIndex(const std::string& fieldName, const std::string& prefix) {
-    if (fieldName == prefix) return 1;
-    if (fieldName.size() <= prefix.size() + 1 || fieldName.compare(0, prefix.size(), prefix) != 0 ||
-        fieldName[prefix.size()] != '_') {
-        return -1;
-    }
-    const char* first = fieldName.c_str() + prefix.size() + 1;
-    const char* last = fieldName.c_str() + fieldName.size();
-    for (const char* p = first; p != last; ++p) {
-        if (*p < '0' || *p > '9') return -1;
-    }
-    int index = 0;
-    const auto read = std::from_chars(first, last, index, 10);
-    if (read.ec != std::errc() || index < 2) return -1;
-    return index;
-}
-
 namespace {
 
 bool startsWithSigilOrList(const std::string& text) {
     const char c = text[0];
     return c == '#' || c == '$' || c == '%' || c == '@' || c == '[';
-}
-
-bool acceptsRefWord(const schema::ParamDef& def) {
-    for (const auto& a : def.accepts) {
-        if (a == "ref") return true;
-    }
-    return false;
 }
 
 // Whether a field of this description takes part in the general collection rule.

@@ -23,13 +23,6 @@ namespace {
 
 bool isSigil(char c) { return c == '#' || c == '$' || c == '%' || c == '@'; }
 
-bool accepts(const schema::ParamDef& def, const char* word) {
-    for (const auto& a : def.accepts) {
-        if (a == word) return true;
-    }
-    return false;
-}
-
 std::uint16_t offsetWord(std::uint16_t base, std::size_t position) {
     return static_cast<std::uint16_t>((base + position) & 0xFFFF);
 }
@@ -214,7 +207,7 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
             if (it != program.globalIndex.end() && m_stringGlobals.count(value)) return {offsetWord(GLOBAL_BASE, it->second)};
             return {liftStringLiteral(value, program)};
         }
-        if (type == "value" && !accepts(*def, "ref")) return {inlineWord(value)};
+        if (type == "value" && !acceptsRefWord(*def)) return {inlineWord(value)};
         if (type == "ref" || type == "value" || type == "array") {
             // Table positions first: a symbol's index counts declarations, which the sorted
             // tables do not follow, so it names the right cell only when nothing else does.
@@ -321,7 +314,7 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
                 report("Unknown trigger enum value: " + value);
                 words.push_back(0);
             }
-        } else if (field && field->type == "value" && !accepts(*field, "ref")) {
+        } else if (field && field->type == "value" && !acceptsRefWord(*field)) {
             words.push_back(inlineWord(value));
         } else if (referenceLike && !value.empty() && !isSigil(value[0]) && value[0] != '[') {
             auto it = program.globalIndex.find(value);

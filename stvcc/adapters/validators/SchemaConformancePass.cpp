@@ -1,37 +1,8 @@
 #include "stvcc/adapters/validators/SchemaConformancePass.h"
 
-#include <cstdint>
-#include <limits>
-
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
 
 namespace stvcc::adapters::validators {
-
-namespace {
-
-// The instances of a variadic field are the prefix itself and prefix_N for N >= 2.
-bool isVariadicInstance(const std::string& name, const std::string& prefix) {
-    if (name == prefix) {
-        return true;
-    }
-    if (name.size() < prefix.size() + 2 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '_') {
-        return false;
-    }
-    std::int64_t number = 0;
-    for (std::size_t i = prefix.size() + 1; i < name.size(); ++i) {
-        const char c = name[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        number = number * 10 + (c - '0');
-        if (number > std::numeric_limits<std::int32_t>::max()) {
-            return false;
-        }
-    }
-    return number > 1;
-}
-
-}  // namespace
 
 Diagnostics SchemaConformancePass::validate(const ast::Program& program, const schema::Schema& schema,
                                             const SymbolTable* /*symbols*/) {
@@ -87,7 +58,7 @@ void SchemaConformancePass::validateTrigger(const ast::Trigger& trigger, const s
         if (def.fields.contains(paramName)) {
             continue;
         }
-        if (def.variadicField && isVariadicInstance(paramName, def.variadicField->prefix)) {
+        if (def.variadicField && schema::getVariadicIndex(paramName, def.variadicField->prefix) >= 1) {
             continue;
         }
         emitDiagnostic(Severity::Error, diagCode(103),

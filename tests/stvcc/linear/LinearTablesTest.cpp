@@ -145,6 +145,7 @@ TEST(LiteralCollection, VariadicIndex) {
     const std::vector<std::pair<std::string, int>> cases = {
         {"arg", 1}, {"arg_2", 2}, {"arg_10", 10}, {"arg_1", -1}, {"arg_0", -1},
         {"arg_x", -1}, {"arg_", -1}, {"argument", -1}, {"arg_2x", -1}, {"ar", -1},
+        {"arg_01", -1}, {"arg_02", 2}, {"arg_2147483647", 2147483647}, {"arg_2147483648", -1}, {"", -1},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(getVariadicIndex(name, "arg"), expected) << name;
 }
