@@ -539,30 +539,18 @@ Napi::Value CalcQorConfigHash(const Napi::CallbackInfo& info) {
 
 // Argument checks run outside the guarded work, but a host call there can still
 // throw (a proxy's trap, say); that must not escape into the host either.
-template <Napi::Value (*Callback)(const Napi::CallbackInfo&), const char* Name, const char* Failure>
+template <Napi::Value (*Callback)(const Napi::CallbackInfo&), const char* Name>
 Napi::Value Shielded(const Napi::CallbackInfo& info) {
-    try {
-        return Callback(info);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "[pexilane] %s threw: %s\n", Name, e.what());
-    } catch (...) {
-        std::fprintf(stderr, "[pexilane] %s threw unknown exception\n", Name);
-    }
-    return Err(info.Env(), INTERNAL, Failure);
+    static const std::string failure = std::string(Name) + " internal failure";
+    return guarded(info.Env(), Name, failure.c_str(), [&]() -> Napi::Value { return Callback(info); });
 }
 
 constexpr char VALIDATE_BLOCK[] = "validateBlock";
-constexpr char VALIDATE_BLOCK_FAILURE[] = "validateBlock internal failure";
 constexpr char PARSE_META_BLOCK[] = "parseMetaBlock";
-constexpr char PARSE_META_BLOCK_FAILURE[] = "parseMetaBlock internal failure";
 constexpr char PARSE_CONFIG_BLOB[] = "parseConfigBlob";
-constexpr char PARSE_CONFIG_BLOB_FAILURE[] = "parseConfigBlob internal failure";
 constexpr char PACK_META_BLOCK[] = "packMetaBlock";
-constexpr char PACK_META_BLOCK_FAILURE[] = "packMetaBlock internal failure";
 constexpr char BUILD_BLOCK[] = "buildBlock";
-constexpr char BUILD_BLOCK_FAILURE[] = "buildBlock internal failure";
 constexpr char CALC_QOR_CONFIG_HASH[] = "calcQorConfigHash";
-constexpr char CALC_QOR_CONFIG_HASH_FAILURE[] = "calcQorConfigHash internal failure";
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
     struct Export {
@@ -572,12 +560,12 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
     static const Export EXPORTS[] = {
         {"abiVersion", AbiVersion},
         {"crc32", Crc32},
-        {"validateBlock", Shielded<ValidateBlock, VALIDATE_BLOCK, VALIDATE_BLOCK_FAILURE>},
-        {"parseMetaBlock", Shielded<ParseMetaBlock, PARSE_META_BLOCK, PARSE_META_BLOCK_FAILURE>},
-        {"parseConfigBlob", Shielded<ParseConfigBlob, PARSE_CONFIG_BLOB, PARSE_CONFIG_BLOB_FAILURE>},
-        {"packMetaBlock", Shielded<PackMetaBlock, PACK_META_BLOCK, PACK_META_BLOCK_FAILURE>},
-        {"buildBlock", Shielded<BuildBlock, BUILD_BLOCK, BUILD_BLOCK_FAILURE>},
-        {"calcQorConfigHash", Shielded<CalcQorConfigHash, CALC_QOR_CONFIG_HASH, CALC_QOR_CONFIG_HASH_FAILURE>},
+        {"validateBlock", Shielded<ValidateBlock, VALIDATE_BLOCK>},
+        {"parseMetaBlock", Shielded<ParseMetaBlock, PARSE_META_BLOCK>},
+        {"parseConfigBlob", Shielded<ParseConfigBlob, PARSE_CONFIG_BLOB>},
+        {"packMetaBlock", Shielded<PackMetaBlock, PACK_META_BLOCK>},
+        {"buildBlock", Shielded<BuildBlock, BUILD_BLOCK>},
+        {"calcQorConfigHash", Shielded<CalcQorConfigHash, CALC_QOR_CONFIG_HASH>},
     };
     for (const Export& item : EXPORTS) {
         try {
