@@ -75,6 +75,12 @@ void rewriteVersion2(nlohmann::json& document) {
     }
 }
 
+// A list member of the document, or an empty list when it is missing.
+const nlohmann::json& listMember(const nlohmann::json& document, const char* key) {
+    static const nlohmann::json none = nlohmann::json::array();
+    return document.contains(key) ? document[key] : none;
+}
+
 const std::map<std::string, int>& filterInputCounts() {
     static const std::map<std::string, int> counts = {
         {"MovingAverageFilter", 1}, {"HighPassFilter", 1}, {"TarFilter", 1},       {"DeltaFilter", 1},
@@ -170,12 +176,16 @@ TwsToAstParser::ProgramResult TwsToAstParser::parseJson(const Json& document) {
 }
 
 TwsToAstParser::ProgramResult TwsToAstParser::convert(const Json& original) {
-    Json document = original;
-    const std::int64_t version = document.contains("version") ? document["version"].get<std::int64_t>() : 3;
+    const std::int64_t version = original.contains("version") ? original["version"].get<std::int64_t>() : 3;
+    // Only the older layout is rewritten, so only it needs a copy of the document.
+    Json rewritten;
     if (version == 2) {
-        rewriteVersion2(document);
+        rewritten = original;
+        rewriteVersion2(rewritten);
     }
-    m_varsJson = document.contains("vars") ? document["vars"] : Json::array();
+    const Json& document = version == 2 ? rewritten : original;
+    // Kept whole: the constant texts are looked up while steps are built.
+    m_varsJson = listMember(document, "vars");
     buildVarTables(m_varsJson);
     m_constEntryByName.clear();
     for (std::size_t i = 0; i < twsListSize(m_varsJson); ++i) {
@@ -185,7 +195,7 @@ TwsToAstParser::ProgramResult TwsToAstParser::convert(const Json& original) {
         }
     }
 
-    const Json objects = document.contains("diagramObjects") ? document["diagramObjects"] : Json::array();
+    const Json& objects = listMember(document, "diagramObjects");
     validateFilterInputs(objects);
     bool tooLarge = false;
     const std::vector<ChainInfo> chains = findChainsWithin(objects, MAX_TOTAL_STEPS, tooLarge);
@@ -367,10 +377,9 @@ ast::Program TwsToAstParser::buildProgram(const Json& document, const std::vecto
     ast::Program program;
     program.name = twsTextMember(document, "diagramName");
     program.version = 2;
-    const Json vars = document.contains("vars") ? document["vars"] : Json::array();
-    program.scripts = buildScripts(vars);
+    program.scripts = buildScripts(listMember(document, "vars"));
 
-    const Json objects = document.contains("diagramObjects") ? document["diagramObjects"] : Json::array();
+    const Json& objects = listMember(document, "diagramObjects");
     const std::size_t beforePage = m_diagnostics.size();
     ast::Page page = buildMainPage(chains, objects);
     const std::set<std::string> written = writtenAutoLiterals(page);
