@@ -4,12 +4,11 @@
 
 #include <fstream>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/container/TwsSlots.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "tests/stvcc/container/TwsAstText.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace stvcc::adapters {
 namespace {
@@ -18,11 +17,7 @@ using Json = nlohmann::json;
 using tws_test::chainText;
 using tws_test::declarationsText;
 using tws_test::stepText;
-
-const schema::Schema& embeddedSchema() {
-    static const schema::Schema schema = SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA)).value();
-    return schema;
-}
+using twc::testing::builtInSchema;
 
 std::string messages(const Diagnostics& diagnostics, std::size_t from = 0) {
     std::string text;
@@ -76,7 +71,7 @@ void checkSteps(TwsToAstParser& reader, const std::vector<StepCase>& cases) {
 
 TEST(TwsSteps, ActionsUnderTheEmbeddedSchema) {
     const Json G = "global", K = "const", L = "list";
-    TwsToAstParser reader(&embeddedSchema(), nullptr);
+    TwsToAstParser reader(&builtInSchema(), nullptr);
     checkSteps(reader, {
         {"condition", object("Condition", {1, 2, 5}, {G, K, L}), "if(left=$g op=\"NE\" right=@const_2)", ""},
         {"condition two slots", object("Condition", {1, 2}, {G, K}), "if()", ""},
@@ -130,7 +125,7 @@ TEST(TwsSteps, ActionsUnderTheEmbeddedSchema) {
 
 TEST(TwsSteps, CatalogueActions) {
     const Json G = "global", K = "const", L = "list";
-    TwsToAstParser reader(&embeddedSchema(), nullptr);
+    TwsToAstParser reader(&builtInSchema(), nullptr);
     checkSteps(reader, {
         {"too few", object("SetGNSS", {1, 1, 1, 1, 1, 1}, {}), "set_gnss()", "SetGNSS requires 7 parameters, got 6"},
         {"too many", object("SetGNSS", {1, 1, 1, 1, 1, 1, 1, 1}, {}), "set_gnss()", "SetGNSS requires 7 parameters, got 8"},
@@ -277,7 +272,7 @@ TEST(TwsDeclarations, NamesPositionsAndValues) {
          "int Speed=1; script Speed_script@Speed; script Run; script run_script_2@run; script run_script"},
     };
     for (const Case& row : cases) {
-        TwsToAstParser reader(&embeddedSchema(), nullptr);
+        TwsToAstParser reader(&builtInSchema(), nullptr);
         const Json vars = Json::parse(row.vars);
         reader.buildVarTables(vars);
         ast::Program program;
@@ -342,7 +337,7 @@ TEST(TwsConversion, ChainsSharingTheirObjectsAreBounded) {
 }
 
 TEST(TwsConversion, VersionTwoLayoutAndWarnings) {
-    TwsToAstParser reader(&embeddedSchema(), nullptr);
+    TwsToAstParser reader(&builtInSchema(), nullptr);
     const auto result = reader.parseJson(Json::parse(R"({
       "version": 2, "diagramName": "old",
       "vars": [{"name": "K", "group": "const", "type": "int", "value": 4},
