@@ -41,13 +41,11 @@ void sortByVariableName(std::vector<T>& items, KeyOf keyOf) {
 }  // namespace
 
 bool Linearizer::isMandatoryConst(const std::string& name) const {
-    const auto& list = getMandatoryConsts();
-    return std::find(list.begin(), list.end(), name) != list.end();
+    return schema::isMandatoryConst(m_schema, name);
 }
 
 const std::vector<std::string>& Linearizer::getMandatoryConsts() const {
-    static const std::vector<std::string> defaults{"ANY_TEXT"};
-    return m_schema ? m_schema->twsCompat.mandatoryConsts : defaults;
+    return schema::mandatoryConsts(m_schema);
 }
 
 std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(const cfg::Graph& graph) const {

@@ -39,21 +39,6 @@ void forEachStep(Steps& steps, const Visit& visit) {
     }
 }
 
-bool isVariadicName(const std::string& name, const std::string& prefix) {
-    if (name == prefix) {
-        return true;
-    }
-    if (name.size() <= prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0 || name[prefix.size()] != '_') {
-        return false;
-    }
-    for (std::size_t i = prefix.size() + 1; i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 TwsToAstParser::AutoLiteral TwsToAstParser::autoLiteralValue(const std::string& text) {
@@ -173,7 +158,7 @@ std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page)
             const auto& variadic = trigger->second.variadicField;
             if (variadic && variadic->param.type == "ref") {
                 for (const auto& [name, value] : chain.trigger.params) {
-                    if (isVariadicName(name, variadic->prefix)) {
+                    if (schema::getVariadicIndex(name, variadic->prefix) >= 1) {
                         collect(value);
                     }
                 }
