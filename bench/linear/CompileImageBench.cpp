@@ -6,18 +6,14 @@
 
 #include <string>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/compile/CompileProgram.h"
-#include "stvcc/embedded/DefaultSchema.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace {
 
 using namespace stvcc;
 
-const schema::Schema& builtInSchema() {
-    static const schema::Schema schema = adapters::SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA)).value();
-    return schema;
-}
+using twc::testing::builtInSchema;
 
 std::string programText(int chains) {
     std::string text = "program \"bench\"\nconst limit = 100\n";

@@ -3,37 +3,22 @@
 //        build/fuzz/stvcc_passes_fuzz
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
-#include "stvcc/embedded/DefaultLocalConst.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/passes/AstPassRunner.h"
 #include "stvcc/twc/TwcParser.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace {
 
-const stvcc::schema::Schema& schemaWithCatalogue() {
-    static const stvcc::schema::Schema schema = [] {
-        stvcc::adapters::SchemaLoader loader;
-        auto loaded = loader.load(std::string(stvcc::embedded::DEFAULT_SCHEMA));
-        if (!loaded.isOk()) {
-            std::abort();
-        }
-        stvcc::schema::Schema s = loaded.value();
-        loader.loadLocalConstsFromString(std::string(stvcc::embedded::DEFAULT_LOCAL_CONST), s);
-        return s;
-    }();
-    return schema;
-}
+using stvcc::twc::testing::builtInSchemaWithCatalogue;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const stvcc::schema::Schema& schema = schemaWithCatalogue();
+    const stvcc::schema::Schema& schema = builtInSchemaWithCatalogue();
     auto parsed = stvcc::twc::TwcParser().parse(text, schema, nullptr, "fuzz.twc");
     if (!parsed.isOk()) {
         return 0;

@@ -6,25 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/CfgLowering.h"
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/adapters/validators/CfgIntegrityPass.h"
 #include "stvcc/adapters/validators/RangePass.h"
 #include "stvcc/adapters/validators/ReachabilityPass.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/passes/AstPassRunner.h"
 #include "stvcc/twc/TwcParser.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace stvcc::adapters::validators {
 namespace {
 
-const schema::Schema& builtInSchema() {
-    static const schema::Schema schema = [] {
-        auto loaded = SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA));
-        if (!loaded.isOk()) throw std::runtime_error("the built-in schema does not load");
-        return loaded.value();
-    }();
-    return schema;
-}
+using twc::testing::builtInSchema;
 
 // One line per finding: "<code> <ui node ids> @<line>: <message>".
 std::vector<std::string> graphFindings(const std::string& text) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "stvcc/adapters/SchemaLoader.h"
+#include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
 
 namespace stvcc::twc::testing {
@@ -14,6 +15,16 @@ inline const schema::Schema& builtInSchema() {
         auto loaded = adapters::SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA));
         if (!loaded.isOk()) std::abort();
         return std::move(loaded.value());
+    }();
+    return schema;
+}
+
+// The built-in schema with the built-in local-constant catalogue applied, as the driver has it.
+inline const schema::Schema& builtInSchemaWithCatalogue() {
+    static const schema::Schema schema = [] {
+        schema::Schema s = builtInSchema();
+        adapters::SchemaLoader().loadLocalConstsFromString(std::string(embedded::DEFAULT_LOCAL_CONST), s);
+        return s;
     }();
     return schema;
 }
