@@ -365,9 +365,10 @@ void TwsToAstParser::buildVarTables(const Json& vars) {
 ast::Page TwsToAstParser::buildMainPage(const std::vector<ChainInfo>& chains, const Json& objects) {
     ast::Page page;
     page.name = "Main";
+    ast::ChainNamer names;
     for (const ChainInfo& info : chains) {
         ast::Chain chain = buildChain(info, objects);
-        chain.name = ast::uniqueChainName(chain.name, page.chains);
+        chain.name = names.take(chain.name);
         page.chains.push_back(std::move(chain));
     }
     return page;
