@@ -71,7 +71,7 @@ Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::st
             return true;
         };
         root = Json::parse(json, limitDepth, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // also a number beyond a double's range
         return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};
     } catch (const TooDeep& error) {
         return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};

@@ -23,7 +23,7 @@ std::string parseLocalConstFile(const std::string& path, Json& out) {
     }
     try {
         out = Json::parse(stream, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // also a number beyond a double's range
         return std::string("invalid JSON: ") + error.what();
     }
     return "";
@@ -169,7 +169,7 @@ std::vector<Diagnostic> SchemaLoader::loadLocalConstsFromString(const std::strin
     Json document;
     try {
         document = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::parse_error&) {
+    } catch (const Json::exception&) {
         return warnings;
     }
     applyLocalConstJson(document, schema, /*strict=*/false, &warnings);

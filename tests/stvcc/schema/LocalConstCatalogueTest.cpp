@@ -76,7 +76,7 @@ TEST_F(LocalConstCatalogue, ReadFailures) {
     auto missing = loader.loadLocalConstsChecked("/nonexistent/dir/localConst.json", schema);
     ASSERT_FALSE(missing.isOk());
     EXPECT_EQ(missing.error(), "cannot read file");
-    for (const char* text : {"{\"localConst\": {}} // note", "{", ""}) {
+    for (const char* text : {"{\"localConst\": {}} // note", "{", "", "{\"localConst\": {\"A\": {\"id\": 1e999}}}"}) {
         auto bad = applyChecked(text);
         ASSERT_FALSE(bad.isOk());
         EXPECT_EQ(bad.error().rfind("invalid JSON: ", 0), 0u) << bad.error();
@@ -86,6 +86,7 @@ TEST_F(LocalConstCatalogue, ReadFailures) {
     loader.loadLocalConsts(writeFile("{"), schema);
     loader.loadLocalConstsFromString("{\"localConst\": {\"A\": {\"id\": 1}}", schema);
     loader.loadLocalConstsFromString(R"({"localConst": []})", schema);
+    loader.loadLocalConstsFromString(R"({"localConst": {"A": {"id": 1e999}}})", schema);
     EXPECT_TRUE(schema.localConsts.empty());
     EXPECT_EQ(schema.containerSkips, std::vector<std::int32_t>{3});
 }

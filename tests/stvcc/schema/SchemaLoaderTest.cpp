@@ -24,7 +24,7 @@ std::string loadErrors(const std::string& json) {
 }
 
 TEST(SchemaLoader, ParseFailureIsOneSchemaDiagnostic) {
-    for (const char* text : {"", "{} // comment", "{\"a\": 1} x", "{\"a\": }", "{\"a\": \"\xff\"}"}) {
+    for (const char* text : {"", "{} // comment", "{\"a\": 1} x", "{\"a\": }", "{\"a\": \"\xff\"}", "1e505"}) {
         SchemaLoader loader;
         auto result = loader.load(text);
         ASSERT_FALSE(result.isOk()) << text;
