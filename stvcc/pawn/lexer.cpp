@@ -309,8 +309,7 @@ int lex(cell* lexvalue, char** lexsym) {
             }
         } else if (len > 0) {
             _lextok = TK_NUMBER;
-            // A number is the cell it is stored in, as folded results are.
-            _lexval = wrapcell(value);
+            _lexval = value;
             lptr += len;
         }
         if (_lextok == 0 && len < 0) {

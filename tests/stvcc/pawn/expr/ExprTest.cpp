@@ -64,9 +64,6 @@ TEST(PawnExpressions, ConstantsFoldToOneLoad) {
         {"~0xffffffff == 0", 1},
         {"cellmin / -1 < 0", 1},
         {"-1 >>> 0 < 0", 1},
-        // so does a number written wider than a cell
-        {"0x80000000 < 0", 1},
-        {"0xFFFFFFFF == -1", 1},
     };
     for (const Case& c : cases) {
         std::string script = "const C = 10;\nnew arr[10][3];\nnew n;\nmain(){ n = arr[0][0]; return " +
