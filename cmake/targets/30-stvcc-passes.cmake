@@ -3,6 +3,7 @@ stv_library(stvcc_passes
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/SymbolTable.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast_utils/TupleValues.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/ast_utils/InlinedLiteralConsts.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/PawnSourceTransformer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/SchemaConformancePass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/StructureRulesPass.cpp
@@ -18,6 +19,7 @@ stv_library(stvcc_passes
 
 stv_test(stvcc_passes_tests
   SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/ast_utils/InlinedLiteralConstsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/PawnSourceTransformerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/SchemaConformancePassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/StructureRulesPassTest.cpp
