@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
-#include "stvcc/adapters/CfgLowering.h"
-#include "stvcc/adapters/validators/CfgIntegrityPass.h"
-#include "stvcc/adapters/validators/RangePass.h"
-#include "stvcc/adapters/validators/ReachabilityPass.h"
+#include "stvcc/cfg/CfgIntegrityPass.h"
+#include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/cfg/RangePass.h"
+#include "stvcc/cfg/ReachabilityPass.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/container/TwsPlaintext.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/Xtea3.h"
 #include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // index lookup).
 #include <benchmark/benchmark.h>
 
-#include "stvcc/passes/AstPassRunner.h"
+#include "stvcc/adapters/validators/AstPassRunner.h"
 
 namespace {
 

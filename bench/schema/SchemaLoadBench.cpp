@@ -6,9 +6,9 @@
 #include <string>
 
 #include "stvcc/FloatLiteral.h"
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace {
 

@@ -7,10 +7,10 @@ stv_library(stvcc_model
     ${PROJECT_SOURCE_DIR}/stvcc/ast/UniqueChainName.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/BlockDef.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/ParamDef.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/SchemaLoader.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/schema/DefinitionReaders.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/schema/JsonFields.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/schema/LocalConstCatalogue.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/schema/SchemaLoader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/schema/DefinitionReaders.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/schema/JsonFields.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/schema/LocalConstCatalogue.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultLocalConstData.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultSchemaData.cpp
   PUBLIC_DEPS nlohmann_json::nlohmann_json

@@ -13,24 +13,24 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/ConfigValidationPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/ReferenceResolutionPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/UnusedDeclarationsPass.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/passes/AstPassRunner.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/AstPassRunner.cpp
   PUBLIC_DEPS stvcc_model stvcc_twc nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_passes_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast_utils/InlinedLiteralConstsTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/PawnSourceTransformerTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/SchemaConformancePassTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/StructureRulesPassTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/NameResolutionPassTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ReferenceResolutionPassTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TypeCheckPassTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/ConfigValidationPassTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/UnusedDeclarationsPassTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/AstPassRunnerTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TwcPipelineTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/passes/TwcPassTablesTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/PawnSourceTransformerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/SchemaConformancePassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/StructureRulesPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/NameResolutionPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/transformers/ReferenceResolutionPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/TypeCheckPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/ConfigValidationPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/transformers/UnusedDeclarationsPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/AstPassRunnerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/TwcPipelineTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/TwcPassTablesTest.cpp
   DEPS stvcc_passes
 )
 

@@ -4,11 +4,11 @@ stv_library(stvcc_cfg
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/Graph.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/VerboseLevel.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/UiNodeId.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/CfgValueText.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/CfgLowering.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/ReachabilityPass.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/CfgIntegrityPass.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/RangePass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgValueText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgLowering.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/ReachabilityPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgIntegrityPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/RangePass.cpp
   PUBLIC_DEPS stvcc_model nlohmann_json::nlohmann_json
 )
 

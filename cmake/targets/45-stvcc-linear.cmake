@@ -9,13 +9,13 @@ stv_library(stvcc_name_order
 
 stv_library(stvcc_linear
   SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/CellEncoding.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/LinearizerTables.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/LiteralCollection.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/ParameterWords.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/ChainLinearization.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/BinaryEmitter.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/VariableIndexingPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/CellEncoding.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/LinearizerTables.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/LiteralCollection.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/ParameterWords.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/ChainLinearization.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/BinaryEmitter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/VariableIndexingPass.cpp
   PUBLIC_DEPS stvcc_cfg stvcc_passes stvcc_text stvcc_name_order
 )
 

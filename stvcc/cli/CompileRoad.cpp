@@ -5,11 +5,9 @@
 #include <system_error>
 
 #include "stvcc/SymbolTable.h"
-#include "stvcc/adapters/BinaryEmitter.h"
-#include "stvcc/adapters/CfgLowering.h"
-#include "stvcc/adapters/Linearizer.h"
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
+#include "stvcc/adapters/validators/AstPassRunner.h"
+#include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ArtifactWriter.h"
 #include "stvcc/cli/ContainerInput.h"
@@ -23,7 +21,9 @@
 #include "stvcc/cli/StepNormalization.h"
 #include "stvcc/compile/CompileProgram.h"
 #include "stvcc/embedded/DefaultSchema.h"
-#include "stvcc/passes/AstPassRunner.h"
+#include "stvcc/linear/BinaryEmitter.h"
+#include "stvcc/linear/Linearizer.h"
+#include "stvcc/schema/SchemaLoader.h"
 #include "stvcc/twc/TwcParser.h"
 
 namespace fs = std::filesystem;

@@ -1,13 +1,13 @@
 #include "stvcc/compile/CompileProgram.h"
 
-#include "stvcc/adapters/CfgLowering.h"
-#include "stvcc/adapters/VariableIndexingPass.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
-#include "stvcc/adapters/validators/CfgIntegrityPass.h"
-#include "stvcc/adapters/validators/RangePass.h"
-#include "stvcc/adapters/validators/ReachabilityPass.h"
-#include "stvcc/adapters/BinaryEmitter.h"
-#include "stvcc/passes/AstPassRunner.h"
+#include "stvcc/adapters/validators/AstPassRunner.h"
+#include "stvcc/cfg/CfgIntegrityPass.h"
+#include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/cfg/RangePass.h"
+#include "stvcc/cfg/ReachabilityPass.h"
+#include "stvcc/linear/BinaryEmitter.h"
+#include "stvcc/linear/VariableIndexingPass.h"
 #include "stvcc/twc/TwcParser.h"
 
 namespace stvcc::compile {

@@ -9,10 +9,10 @@
 #include "stvcc/Diagnostic.h"
 #include "stvcc/Result.h"
 #include "stvcc/SymbolTable.h"
-#include "stvcc/adapters/VariableIndexMap.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/adapters/Linearizer.h"
+#include "stvcc/linear/Linearizer.h"
+#include "stvcc/linear/VariableIndexMap.h"
 #include "stvcc/ports/IFileReader.h"
 #include "stvcc/schema/Schema.h"
 

@@ -3,12 +3,12 @@
 #include <deque>
 #include <memory>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/container/TwsDocument.h"
 #include "stvcc/container/TwsSlots.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
 #include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::adapters {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/container/QbjsReader.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace {
 

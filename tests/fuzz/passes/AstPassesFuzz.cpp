@@ -6,7 +6,7 @@
 #include <string>
 
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
-#include "stvcc/passes/AstPassRunner.h"
+#include "stvcc/adapters/validators/AstPassRunner.h"
 #include "stvcc/twc/TwcParser.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 

@@ -1,4 +1,4 @@
-#include "stvcc/adapters/CfgLowering.h"
+#include "stvcc/cfg/CfgLowering.h"
 
 #include <gtest/gtest.h>
 

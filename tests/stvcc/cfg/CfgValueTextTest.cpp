@@ -1,4 +1,4 @@
-#include "stvcc/adapters/CfgValueText.h"
+#include "stvcc/cfg/CfgValueText.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // graphs in GraphChecksTest.
 #include <gtest/gtest.h>
 
-#include "stvcc/adapters/CfgLowering.h"
-#include "stvcc/adapters/validators/CfgIntegrityPass.h"
-#include "stvcc/adapters/validators/RangePass.h"
-#include "stvcc/adapters/validators/ReachabilityPass.h"
-#include "stvcc/passes/AstPassRunner.h"
+#include "stvcc/adapters/validators/AstPassRunner.h"
+#include "stvcc/cfg/CfgIntegrityPass.h"
+#include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/cfg/RangePass.h"
+#include "stvcc/cfg/ReachabilityPass.h"
 #include "stvcc/twc/TwcParser.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 

@@ -1,6 +1,6 @@
-#include "stvcc/adapters/validators/CfgIntegrityPass.h"
-#include "stvcc/adapters/validators/RangePass.h"
-#include "stvcc/adapters/validators/ReachabilityPass.h"
+#include "stvcc/cfg/CfgIntegrityPass.h"
+#include "stvcc/cfg/RangePass.h"
+#include "stvcc/cfg/ReachabilityPass.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/adapters/CellEncoding.h"
+#include "stvcc/linear/CellEncoding.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "GraphFixtures.h"
 #include "ImageDecoder.h"
-#include "stvcc/adapters/BinaryEmitter.h"
+#include "stvcc/linear/BinaryEmitter.h"
 
 namespace {
 

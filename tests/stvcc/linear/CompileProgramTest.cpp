@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "ImageDecoder.h"
-#include "stvcc/adapters/SchemaLoader.h"
-#include "stvcc/adapters/VariableIndexingPass.h"
 #include "stvcc/compile/CompileProgram.h"
 #include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/linear/VariableIndexingPass.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace {
 

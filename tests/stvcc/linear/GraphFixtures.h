@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/cfg/Graph.h"
 #include "stvcc/embedded/DefaultSchema.h"
-#include "stvcc/adapters/CellEncoding.h"
-#include "stvcc/adapters/Linearizer.h"
+#include "stvcc/linear/CellEncoding.h"
+#include "stvcc/linear/Linearizer.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::linear::testing {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GraphFixtures.h"
-#include "stvcc/adapters/VariableIndexingPass.h"
+#include "stvcc/linear/VariableIndexingPass.h"
 
 namespace {
 

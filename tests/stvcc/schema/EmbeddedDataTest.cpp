@@ -1,6 +1,6 @@
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "stvcc/adapters/SchemaLoader.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "stvcc/adapters/SchemaLoader.h"
 #include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::twc::testing {
 

@@ -1,0 +1,109 @@
+#include "stvcc/adapters/validators/AstPassRunner.h"
+
+#include "stvcc/adapters/transformers/ReferenceResolutionPass.h"
+#include "stvcc/adapters/validators/ConfigValidationPass.h"
+#include "stvcc/adapters/validators/NameResolutionPass.h"
+#include "stvcc/adapters/validators/SchemaConformancePass.h"
+#include "stvcc/adapters/validators/StructureRulesPass.h"
+#include "stvcc/adapters/validators/TypeCheckPass.h"
+
+namespace stvcc::passes {
+
+namespace {
+
+void append(Diagnostics& into, Diagnostics&& more) {
+    into.insert(into.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+// The first five passes, shared by the main run and the second validation.
+struct FivePassOutcome {
+    ast::Program program;
+    SymbolTable symbols;
+    Diagnostics diagnostics;
+    bool referenceErrors = false;
+};
+
+FivePassOutcome runFirstFivePasses(const ast::Program& program, const schema::Schema& schema, bool strict,
+                                   bool stopOnReferenceErrors) {
+    FivePassOutcome outcome;
+    const SymbolTable empty;
+    append(outcome.diagnostics, adapters::validators::SchemaConformancePass().validate(program, schema, &empty));
+    append(outcome.diagnostics, adapters::validators::StructureRulesPass().validate(program, schema, &empty));
+    {
+        adapters::validators::NameResolutionPass nameResolution;
+        append(outcome.diagnostics, nameResolution.validate(program, schema, &empty));
+        outcome.symbols = nameResolution.symbolTable();
+    }
+    auto transformed = adapters::transformers::ReferenceResolutionPass().transform(program, schema, outcome.symbols);
+    outcome.referenceErrors = hasErrors(transformed.diagnostics);
+    append(outcome.diagnostics, std::move(transformed.diagnostics));
+    if (outcome.referenceErrors && stopOnReferenceErrors) {
+        outcome.program = program;
+        return outcome;
+    }
+    outcome.program = std::move(transformed.program);
+    append(outcome.diagnostics,
+           adapters::validators::TypeCheckPass(strict).validate(outcome.program, schema, &outcome.symbols));
+    return outcome;
+}
+
+}  // namespace
+
+const char* stopHeader(AstPassStop stop) {
+    switch (stop) {
+        case AstPassStop::ReferenceResolution: return "Reference resolution errors:";
+        case AstPassStop::Validation: return "AST validation errors:";
+        case AstPassStop::None: return "";
+    }
+    return "";
+}
+
+AstPassResult runAstPasses(const ast::Program& program, const schema::Schema& schema, const AstPassOptions& options) {
+    const bool compile = options.mode == PassRunMode::Compile;
+    const bool strict = compile ? options.strictVariableTypes : true;
+    FivePassOutcome outcome = runFirstFivePasses(program, schema, strict, compile);
+
+    AstPassResult result;
+    result.program = std::move(outcome.program);
+    result.symbols = std::move(outcome.symbols);
+    result.diagnostics = std::move(outcome.diagnostics);
+    if (compile && outcome.referenceErrors) {
+        result.stop = AstPassStop::ReferenceResolution;
+        return result;
+    }
+    append(result.diagnostics,
+           adapters::validators::ConfigValidationPass().validate(result.program, schema, &result.symbols));
+    if (compile && hasErrors(result.diagnostics)) {
+        result.stop = AstPassStop::Validation;
+    }
+    return result;
+}
+
+RevalidationResult revalidateGeneratedProgram(const ast::Program& program, const schema::Schema& schema,
+                                              bool strictVariableTypes) {
+    FivePassOutcome outcome = runFirstFivePasses(program, schema, strictVariableTypes, false);
+    RevalidationResult result;
+    result.program = std::move(outcome.program);
+    result.symbols = std::move(outcome.symbols);
+    for (const Diagnostic& diagnostic : outcome.diagnostics) {
+        if (diagnostic.severity != Severity::Error) {
+            continue;
+        }
+        Diagnostic internal(Severity::Error, diagCode(680),
+                            "internal error in the configuration code generator: " + diagnostic.message,
+                            DiagnosticCategory::Validation);
+        internal.spans = diagnostic.spans;
+        result.errors.push_back(std::move(internal));
+    }
+    return result;
+}
+
+ast::Program resolveReferences(const ast::Program& program, const schema::Schema& schema) {
+    adapters::validators::NameResolutionPass nameResolution;
+    nameResolution.validate(program, schema, nullptr);
+    return adapters::transformers::ReferenceResolutionPass()
+        .transform(program, schema, nameResolution.symbolTable())
+        .program;
+}
+
+}  // namespace stvcc::passes

@@ -1,0 +1,208 @@
+#include "stvcc/cfg/CfgLowering.h"
+
+#include "stvcc/UiNodeId.h"
+#include "stvcc/cfg/CfgValueText.h"
+
+namespace stvcc::adapters {
+namespace {
+
+std::string generateNodeId(std::uint64_t pageIndex, std::uint64_t chainIndex, const std::string& path) {
+    std::string id = "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex);
+    if (!path.empty()) id += "_" + path;
+    return id;
+}
+
+std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
+
+std::string stepPath(const std::string& prefix, std::size_t index) {
+    return prefix.empty() ? std::to_string(index) : prefix + "_" + std::to_string(index);
+}
+
+cfg::ParamTexts convertParams(const ast::ParamMap& params) {
+    cfg::ParamTexts texts;
+    for (const auto& [name, value] : params) texts.emplace(name, cfgValueText(value, true));
+    return texts;
+}
+
+// Whether control falls through from this step to the one after it in the same list.
+bool fallsThrough(const ast::Step& step) {
+    return !step.isConditional() && step.blockName != "return" && !step.fields.gotoTarget.has_value();
+}
+
+}  // namespace
+
+cfg::Graph CfgLowering::lower(const ast::Program& program) { return lowerImpl(program, nullptr); }
+
+ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Program& program) {
+    MappingsContext mappings;
+    ports::LoweringWithMappingsResult result;
+    result.graph = lowerImpl(program, &mappings);
+    result.nodeToStep = std::move(mappings.nodeToStep);
+    result.labelToNode = std::move(mappings.labelToNode);
+    result.explicitJumps = std::move(mappings.explicitJumps);
+    result.diagnostics = std::move(mappings.diagnostics);
+    return result;
+}
+
+cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* mappings) {
+    cfg::Graph graph;
+    graph.name = program.name;
+    graph.version = program.version;
+    graph.pawnIncludes = program.pawnIncludes;
+    graph.config = program.config;
+
+    // A later declaration with the same name replaces the earlier one.
+    for (const ast::VarDecl& var : program.vars) {
+        cfg::VarDef def{var.name, ast::varTypeText(var.type), std::nullopt, var.sourceName};
+        if (var.init) def.init = cfgInitText(*var.init);
+        graph.vars.insert_or_assign(var.name, std::move(def));
+    }
+    for (std::size_t i = 0; i < program.consts.size(); ++i) {
+        const ast::ConstDecl& c = program.consts[i];
+        graph.consts.insert_or_assign(
+            c.name, cfg::ConstDef{c.name, ast::varTypeText(c.type), cfgValueText(c.value, false), c.sourceName, i});
+    }
+    for (const ast::ScriptDecl& script : program.scripts) {
+        graph.scripts.insert_or_assign(script.name, cfg::ScriptDef{script.name, script.code, script.sourceName});
+    }
+
+    for (std::size_t p = 0; p < program.pages.size(); ++p) {
+        const ast::Page& page = program.pages[p];
+        for (std::size_t c = 0; c < page.chains.size(); ++c) {
+            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings);
+            chain.pageId = generatePageId(p);
+            chain.pageName = page.name;
+            graph.chains.push_back(std::move(chain));
+        }
+    }
+    return graph;
+}
+
+cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
+                                        const std::string& pageName, MappingsContext* mappings) {
+    cfg::ChainGraph graph;
+    graph.name = chain.name;
+    graph.trigger.event = chain.trigger.event;
+    graph.trigger.params = convertParams(chain.trigger.params);
+
+    ChainContext context;
+    context.pageIndex = pageIndex;
+    context.chainIndex = chainIndex;
+    context.pageName = pageName;
+    context.chainName = chain.name;
+    context.mappings = mappings;
+
+    graph.entry = lowerSteps(chain.steps, context, "", "");
+    resolveLabelReferences(context);
+    graph.nodes = std::move(context.nodes);
+    graph.edges = std::move(context.edges);
+    return graph;
+}
+
+std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context,
+                                    const std::string& prefix, const std::string& continuation) {
+    std::string first;
+    std::string prev;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ast::Step& step = steps[i];
+        const std::string path = stepPath(prefix, i);
+        const std::string id = lowerStep(step, context, path);
+        if (i == 0) first = id;
+
+        if (i > 0 && !prev.empty() && fallsThrough(steps[i - 1])) {
+            context.edges.push_back({prev, id, cfg::EdgeKind::Next});
+        }
+
+        if (!step.isConditional() && step.fields.gotoTarget) {
+            jumpToLabel(context, id, *step.fields.gotoTarget, cfg::EdgeKind::Next, 0);
+        }
+
+        if (step.isConditional()) {
+            const std::string next = i + 1 < steps.size()
+                                         ? generateNodeId(context.pageIndex, context.chainIndex, stepPath(prefix, i + 1))
+                                         : continuation;
+            if (step.fields.thenBranch) {
+                lowerBranch(*step.fields.thenBranch, id, path + "_then", next, cfg::EdgeKind::Then, context);
+            }
+            if (step.fields.elseBranch) {
+                lowerBranch(*step.fields.elseBranch, id, path + "_else", next, cfg::EdgeKind::Else, context);
+            } else if (step.fields.thenBranch && !next.empty()) {
+                context.edges.push_back({id, next, cfg::EdgeKind::Else});
+            }
+        }
+
+        if (i + 1 == steps.size() && !continuation.empty() && fallsThrough(step)) {
+            context.edges.push_back({id, continuation, cfg::EdgeKind::Next});
+        }
+        prev = id;
+    }
+    return first;
+}
+
+void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, const std::string& path,
+                              const std::string& next, cfg::EdgeKind kind, ChainContext& context) {
+    if (branch.index() == 1) {
+        jumpToLabel(context, id, std::get<1>(branch), kind, static_cast<std::uint8_t>(kind));
+        return;
+    }
+    const auto& steps = std::get<0>(branch);
+    if (!steps.empty()) {
+        // The branch's own edges come before the edge into it.
+        const std::string firstId = lowerSteps(steps, context, path, next);
+        context.edges.push_back({id, firstId, kind});
+    } else if (!next.empty()) {
+        context.edges.push_back({id, next, kind});
+    }
+}
+
+std::string CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
+    cfg::Node node;
+    node.id = generateNodeId(context.pageIndex, context.chainIndex, path);
+    node.blockName = step.blockName;
+    node.uiNodeId = step.ui && !step.ui->id.empty() ? step.ui->id
+                                                     : makeUiNodeId(context.pageName, context.chainName, path);
+    node.span = step.location.statementSpan;
+    node.params = convertParams(step.params);
+
+    if (step.fields.label) {
+        context.labels.insert_or_assign(*step.fields.label, node.id);
+        if (context.mappings) {
+            context.mappings->labelToNode.insert_or_assign(
+                std::to_string(context.chainIndex) + ":" + *step.fields.label, node.id);
+        }
+    }
+    if (context.mappings) context.mappings->nodeToStep.insert_or_assign(node.id, &step);
+
+    std::string id = node.id;
+    context.nodes.push_back(std::move(node));
+    return id;
+}
+
+void CfgLowering::jumpToLabel(ChainContext& context, const std::string& fromNode, const std::string& label,
+                              cfg::EdgeKind kind, std::uint8_t slot) {
+    const auto found = context.labels.find(label);
+    if (found == context.labels.end()) {
+        context.pending.push_back({fromNode, label, kind, slot});
+        return;
+    }
+    context.edges.push_back({fromNode, found->second, kind});
+    if (context.mappings) context.mappings->explicitJumps.push_back({fromNode, found->second, kind, slot});
+}
+
+void CfgLowering::resolveLabelReferences(ChainContext& context) {
+    for (const PendingLabelRef& ref : context.pending) {
+        const auto found = context.labels.find(ref.label);
+        if (found != context.labels.end()) {
+            context.edges.push_back({ref.fromNode, found->second, ref.kind});
+            if (context.mappings) {
+                context.mappings->explicitJumps.push_back({ref.fromNode, found->second, ref.kind, ref.slot});
+            }
+        } else if (context.mappings) {
+            context.mappings->diagnostics.emplace_back(
+                Severity::Warning, 1004, "Unresolved label reference '" + ref.label + "' from node " + ref.fromNode,
+                DiagnosticCategory::ControlFlow);
+        }
+    }
+}
+
+}  // namespace stvcc::adapters

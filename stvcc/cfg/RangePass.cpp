@@ -1,0 +1,173 @@
+#include "stvcc/cfg/RangePass.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace stvcc::adapters::validators {
+namespace {
+
+constexpr std::int64_t kMaxDurationMs = 4294967295LL;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// strtoll-style reading: leading blanks, sign, digits; trailing text ignored.
+std::optional<std::int64_t> readLeadingInteger(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+std::optional<std::int64_t> unitFactor(const std::string& unit) {
+    if (unit.empty() || unit == "ms") return 1;
+    if (unit == "s") return 1000;
+    if (unit == "m" || unit == "min") return 60000;
+    if (unit == "h" || unit == "hr" || unit == "hour") return 3600000;
+    if (unit == "d" || unit == "day") return 86400000;
+    return std::nullopt;
+}
+
+enum class DurationReading { NotADuration, Malformed, Value };
+
+// Reads "<digits> [blanks] [unit] [blanks]". Text that does not start with a digit (a reference,
+// a sign) is not a duration literal; one that starts with a digit but has an unknown unit or
+// trailing text ("2 hours", "1.5h") is malformed rather than silently read as milliseconds.
+DurationReading readDuration(const std::string& text, std::int64_t& ms) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    if (i == text.size() || !isDigit(text[i])) return DurationReading::NotADuration;
+    std::int64_t n = 0;
+    bool overflow = false;
+    for (; i < text.size() && isDigit(text[i]); ++i) {
+        const int digit = text[i] - '0';
+        if (n > (std::numeric_limits<std::int64_t>::max() - digit) / 10) overflow = true;
+        if (!overflow) n = n * 10 + digit;
+    }
+    while (i < text.size() && isSpace(text[i])) ++i;
+    std::string unit;
+    for (; i < text.size() && isLetter(text[i]); ++i) {
+        unit += static_cast<char>(text[i] >= 'A' && text[i] <= 'Z' ? text[i] - 'A' + 'a' : text[i]);
+    }
+    while (i < text.size() && isSpace(text[i])) ++i;
+    const auto factor = unitFactor(unit);
+    if (i != text.size() || !factor) return DurationReading::Malformed;
+    if (overflow || n > std::numeric_limits<std::int64_t>::max() / *factor) {
+        ms = std::numeric_limits<std::int64_t>::max();
+    } else {
+        ms = n * *factor;
+    }
+    return DurationReading::Value;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> RangePass::parseDurationToMs(const std::string& text) {
+    std::int64_t ms = 0;
+    if (readDuration(text, ms) != DurationReading::Value) return std::nullopt;
+    return ms;
+}
+
+Diagnostics RangePass::validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable&) {
+    m_diagnostics.clear();
+    m_schema = &schema;
+    m_consts = &graph.consts;
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        for (const cfg::Node& node : chain.nodes) validateNode(node);
+    }
+    m_schema = nullptr;
+    m_consts = nullptr;
+    return m_diagnostics;
+}
+
+void RangePass::validateNode(const cfg::Node& node) {
+    const auto block = m_schema->blocks.find(node.blockName);
+    if (block == m_schema->blocks.end()) return;
+    const std::string context = "block '" + node.blockName + "' node '" + node.id + "'";
+    for (const auto& [name, value] : node.params) {
+        const auto field = block->second.fields.find(name);
+        if (field == block->second.fields.end()) continue;
+        validateParamValue(name, value, field->second, context, node);
+    }
+}
+
+void RangePass::validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
+                                   const std::string& context, const cfg::Node& node) {
+    if (field.type == "int") {
+        if (const auto number = readLeadingInteger(value)) validateIntRange(name, *number, field, context, node);
+    } else if (field.type == "duration") {
+        validateDurationRange(name, value, context, node);
+    } else if ((field.type == "string" || field.type == "ref") && field.maxLength) {
+        validateStringLength(name, value, field, context, node);
+    }
+}
+
+void RangePass::validateIntRange(const std::string& name, std::int64_t value, const schema::ParamDef& field,
+                                 const std::string& context, const cfg::Node& node) {
+    const std::string head = "Parameter '" + name + "' in " + context + " value " + std::to_string(value);
+    if (field.min && value < *field.min) emitDiagnostic(head + " is below minimum " + std::to_string(*field.min), node);
+    if (field.max && value > *field.max) emitDiagnostic(head + " exceeds maximum " + std::to_string(*field.max), node);
+}
+
+void RangePass::validateDurationRange(const std::string& name, const std::string& text, const std::string& context,
+                                      const cfg::Node& node) {
+    std::int64_t ms = 0;
+    switch (readDuration(text, ms)) {
+        case DurationReading::NotADuration:
+            return;
+        case DurationReading::Malformed:
+            emitDiagnostic("Parameter '" + name + "' in " + context + " duration value '" + text +
+                               "' is not a valid duration (a whole number with ms, s, m, min, h, hr, hour, d or day)",
+                           node);
+            return;
+        case DurationReading::Value:
+            if (ms > kMaxDurationMs) {
+                emitDiagnostic("Parameter '" + name + "' in " + context + " duration value '" + text +
+                                   "' exceeds maximum (~49.7 days or " + std::to_string(kMaxDurationMs) + " ms)",
+                               node);
+            }
+            return;
+    }
+}
+
+void RangePass::validateStringLength(const std::string& name, const std::string& text, const schema::ParamDef& field,
+                                     const std::string& context, const cfg::Node& node) {
+    if (!text.empty() && (text[0] == '#' || text[0] == '$' || text[0] == '%')) return;
+    const bool constRef = !text.empty() && text[0] == '@';
+    const std::string key = constRef ? text.substr(1) : text;
+
+    std::string checked;
+    std::string subject;
+    const auto constant = m_consts->find(key);
+    if (constant != m_consts->end()) {
+        checked = constant->second.value;
+        subject = "constant '" + key + "'";
+    } else if (constRef) {
+        return;
+    } else {
+        checked = text;
+        subject = "value";
+    }
+    if (checked.size() >= 2 && checked.front() == '"' && checked.back() == '"') {
+        checked = checked.substr(1, checked.size() - 2);
+    }
+    if (static_cast<std::int64_t>(checked.size()) > *field.maxLength) {
+        emitDiagnostic("Parameter '" + name + "' in " + context + ": " + subject + " is " +
+                           std::to_string(checked.size()) + " bytes (UTF-8), the device buffer takes at most " +
+                           std::to_string(*field.maxLength),
+                       node);
+    }
+}
+
+void RangePass::emitDiagnostic(std::string message, const cfg::Node& node) {
+    Diagnostic d(Severity::Error, 1003, std::move(message), DiagnosticCategory::Validation);
+    if (!node.uiNodeId.empty()) d.nodeIds.push_back({node.uiNodeId, "step"});
+    if (node.span) d.spans.push_back(*node.span);
+    m_diagnostics.push_back(std::move(d));
+}
+
+}  // namespace stvcc::adapters::validators

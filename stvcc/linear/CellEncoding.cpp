@@ -1,0 +1,130 @@
+#include "stvcc/linear/CellEncoding.h"
+
+#include <bit>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+#include "stvcc/text/Cp1251.h"
+
+namespace stvcc::adapters {
+
+using linear::VarType;
+
+VarType varTypeFromText(const std::string& typeText) {
+    if (typeText == "float") return VarType::Float;
+    if (typeText == "string") return VarType::String;
+    if (typeText == "script") return VarType::Script;
+    return VarType::Int;
+}
+
+void writeU16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void writeU32(Bytes& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+    }
+}
+
+namespace {
+
+Bytes u32Bytes(std::uint32_t value) {
+    Bytes out;
+    writeU32(out, value);
+    return out;
+}
+
+// The longest float prefix; no number or an overflow to infinity reads as 0.
+float readFloatPrefix(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    if (end == begin) return 0.0f;
+    if (errno == ERANGE && std::isinf(value)) return 0.0f;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> readWholeDecimal(const std::string& text) {
+    // Leading blanks and a sign, as the C library's readers take them; nothing may follow the digits.
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    bool negative = false;
+    if (start < text.size() && (text[start] == '+' || text[start] == '-')) negative = text[start++] == '-';
+    const char* first = text.c_str() + start;
+    const char* last = text.c_str() + text.size();
+    if (first == last || *first < '0' || *first > '9') return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto read = std::from_chars(first, last, magnitude, 10);
+    if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    if (magnitude > limit) return std::nullopt;
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+Result<std::int64_t, std::string> parseIntString(const std::string& text) {
+    using Out = Result<std::int64_t, std::string>;
+    const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    if (hex) {
+        const char* begin = text.c_str() + 2;
+        const char* last = text.c_str() + text.size();
+        std::uint64_t magnitude = 0;
+        const auto read = std::from_chars(begin, last, magnitude, 16);
+        if (read.ec == std::errc::invalid_argument) return Out("'" + text + "' is not a number");
+        if (read.ec == std::errc::result_out_of_range ||
+            magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return Out("'" + text + "' is out of range");
+        }
+        if (read.ptr != last) return Out(std::string("Trailing characters after hex number"));
+        return Out::ok(static_cast<std::int64_t>(magnitude));
+    }
+    if (auto value = readWholeDecimal(text)) return Out::ok(*value);
+    // Tell the three ways a decimal text can fail apart, for the message.
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    if (start < text.size() && (text[start] == '+' || text[start] == '-')) ++start;
+    std::size_t end = start;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == start) return Out("'" + text + "' is not a number");
+    if (end != text.size()) return Out(std::string("Trailing characters after number"));
+    return Out("'" + text + "' is out of range");
+}
+
+Result<Bytes, std::string> encodeVariableValue(const std::string& text, const std::string& typeText) {
+    if (typeText == "int") {
+        const auto value = readWholeDecimal(text);
+        if (!value || *value < std::numeric_limits<std::int32_t>::min() || *value > std::numeric_limits<std::int32_t>::max()) {
+            return Result<Bytes, std::string>("integer value '" + text + "' is not a whole 32-bit number");
+        }
+        return Result<Bytes, std::string>::ok(u32Bytes(static_cast<std::uint32_t>(static_cast<std::int32_t>(*value))));
+    }
+    if (typeText == "float") {
+        return Result<Bytes, std::string>::ok(u32Bytes(std::bit_cast<std::uint32_t>(readFloatPrefix(text))));
+    }
+    if (typeText == "string") {
+        Bytes out = utf8ToCp1251(text);
+        out.push_back(0);
+        while (out.size() % 4 != 0) out.push_back(0);
+        return Result<Bytes, std::string>::ok(std::move(out));
+    }
+    return Result<Bytes, std::string>::ok(Bytes(text.begin(), text.end()));
+}
+
+std::string floatKey(float value) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << value;
+    return out.str();
+}
+
+}  // namespace stvcc::adapters

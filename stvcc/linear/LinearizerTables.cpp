@@ -1,0 +1,261 @@
+// Constant and global tables of the linear program.
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "stvcc/VariableNameOrder.h"
+#include "stvcc/linear/CellEncoding.h"
+#include "stvcc/linear/Linearizer.h"
+
+namespace stvcc::adapters {
+
+using linear::LinearProgram;
+using linear::Variable;
+using linear::VarType;
+using linear::MAX_TABLE_CELLS;
+using linear::LINEARIZER_ERROR;
+using linear::CompiledScripts;
+
+Linearizer::Linearizer(const schema::Schema* schema, const CompiledScripts* compiledScripts)
+    : m_schema(schema), m_compiledScripts(compiledScripts) {}
+
+namespace {
+
+// Stable sort in variable-name order of each item's key, every key folded once.
+template <typename T, typename KeyOf>
+void sortByVariableName(std::vector<T>& items, KeyOf keyOf) {
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) keys.emplace_back(variableNameKey(keyOf(items[i])), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys) sorted.push_back(std::move(items[key.second]));
+    items = std::move(sorted);
+}
+
+}  // namespace
+
+bool Linearizer::isMandatoryConst(const std::string& name) const {
+    return schema::isMandatoryConst(m_schema, name);
+}
+
+const std::vector<std::string>& Linearizer::getMandatoryConsts() const {
+    return schema::mandatoryConsts(m_schema);
+}
+
+std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(const cfg::Graph& graph) const {
+    std::vector<SortedConstEntry> entries;
+    std::set<std::string> names;
+
+    std::vector<const cfg::ConstDef*> declared;
+    for (const auto& [name, def] : graph.consts) declared.push_back(&def);
+    std::stable_sort(declared.begin(), declared.end(), [](const cfg::ConstDef* a, const cfg::ConstDef* b) {
+        if (!a->declIndex || !b->declIndex) return !a->declIndex && b->declIndex;
+        return *a->declIndex < *b->declIndex;
+    });
+    std::set<std::string> values;
+    for (const cfg::ConstDef* def : declared) {
+        const std::string sortKey = isMandatoryConst(def->name) ? def->name : def->sourceName.value_or(def->value);
+        entries.push_back({def->name, sortKey, def->value, def->type});
+        names.insert(def->name);
+        // Only a text cell can stand for a quoted literal; a number's value text is no text.
+        if (def->type == "string") values.insert(def->value);
+    }
+    for (const auto& [name, script] : graph.scripts) {
+        entries.push_back({name, script.sourceName.value_or(name), script.code, "script"});
+        names.insert(name);
+    }
+    for (const std::string& mandatory : getMandatoryConsts()) {
+        if (names.count(mandatory)) continue;
+        std::string value;
+        if (m_schema) {
+            const auto& defaults = m_schema->twsCompat.mandatoryStringDefaults;
+            if (auto it = defaults.find(mandatory); it != defaults.end()) value = it->second;
+        }
+        entries.push_back({mandatory, mandatory, value, "string"});
+        names.insert(mandatory);
+    }
+    for (const std::string& literal : m_stringLiterals) {
+        if (values.count(literal)) continue;
+        std::string name = literal;
+        while (names.count(name)) name = "__literal_" + name;
+        entries.push_back({name, literal, literal, "string"});
+        names.insert(name);
+        values.insert(literal);
+    }
+    sortByVariableName(entries, [](const SortedConstEntry& e) -> const std::string& { return e.sortKey; });
+    return entries;
+}
+
+void Linearizer::buildConstantIndices(const std::vector<SortedConstEntry>& entries, IndexMap& constIndex) {
+    m_constValueIndex.clear();
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        // Positions past the 16-bit range are refused by checkTableSizes before any word is used.
+        const auto position = static_cast<std::uint16_t>(j);
+        constIndex[entries[j].name] = position;
+        if (entries[j].type == "string") m_constValueIndex[entries[j].value] = position;
+    }
+}
+
+std::vector<Variable> Linearizer::convertConstants(const std::vector<SortedConstEntry>& entries) {
+    std::vector<Variable> cells;
+    for (const auto& entry : entries) {
+        Variable cell{varTypeFromText(entry.type), {}};
+        if (entry.type == "script" && m_compiledScripts) {
+            if (auto it = m_compiledScripts->find(entry.name); it != m_compiledScripts->end()) {
+                cell.value = it->second;
+                cells.push_back(std::move(cell));
+                continue;
+            }
+        }
+        auto encoded = encodeVariableValue(entry.value, entry.type);
+        if (encoded.isOk()) {
+            cell.value = std::move(encoded.value());
+        } else {
+            report("constant '" + entry.name + "': " + encoded.error());
+        }
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+std::vector<Linearizer::GlobalEntry> Linearizer::orderGlobals(const cfg::Graph& graph) const {
+    std::set<std::string> numbers;
+    collectLiftedLiterals(graph, numbers);
+    struct Keyed {
+        GlobalEntry entry;
+        std::string sortKey;
+    };
+    std::vector<Keyed> keyed;
+    for (const std::string& key : numbers) keyed.push_back({{key, true}, key});
+    for (const auto& [name, var] : graph.vars) keyed.push_back({{name, false}, var.sourceName.value_or(name)});
+    sortByVariableName(keyed, [](const Keyed& k) -> const std::string& { return k.sortKey; });
+    std::vector<GlobalEntry> order;
+    order.reserve(keyed.size());
+    for (auto& k : keyed) order.push_back(std::move(k.entry));
+    return order;
+}
+
+void Linearizer::appendUserGlobal(const cfg::Graph& graph, const std::string& name, LinearProgram& program) {
+    const auto it = graph.vars.find(name);
+    if (it == graph.vars.end()) return;
+    const cfg::VarDef& var = it->second;
+    Variable cell{varTypeFromText(var.type), {}};
+    if (var.init) {
+        auto encoded = encodeVariableValue(*var.init, var.type);
+        if (encoded.isOk()) {
+            cell.value = std::move(encoded.value());
+        } else {
+            report("global '" + name + "': " + encoded.error());
+        }
+    }
+    program.globalIndex[name] = static_cast<std::uint16_t>(program.globals.size());
+    program.globals.push_back(std::move(cell));
+}
+
+namespace {
+
+// The cell of a numeric literal key: integer keys hold an Int, every other key (six-digit float
+// texts, exponent forms included) a Float read back from the key.
+std::optional<Variable> literalCell(const std::string& key) {
+    if (const auto read = readWholeDecimal(key)) {
+        const std::int64_t integer = *read;
+        if (integer < std::numeric_limits<std::int32_t>::min() || integer > std::numeric_limits<std::int32_t>::max()) {
+            return std::nullopt;
+        }
+        Variable cell{VarType::Int, {}};
+        writeU32(cell.value, static_cast<std::uint32_t>(static_cast<std::int32_t>(integer)));
+        return cell;
+    }
+    Variable cell{VarType::Float, {}};
+    const float value = std::strtof(key.c_str(), nullptr);
+    writeU32(cell.value, std::bit_cast<std::uint32_t>(value));
+    return cell;
+}
+
+}  // namespace
+
+void Linearizer::checkTableSizes(const LinearProgram& program) {
+    if (program.consts.size() > MAX_TABLE_CELLS) {
+        report("the constant table holds " + std::to_string(program.consts.size()) +
+               " cells; the device numbers of at most " + std::to_string(MAX_TABLE_CELLS) + " fit");
+    }
+    if (program.globals.size() > MAX_TABLE_CELLS) {
+        report("the global table holds " + std::to_string(program.globals.size()) +
+               " cells; the device numbers of at most " + std::to_string(MAX_TABLE_CELLS) + " fit");
+    }
+}
+
+IndexMap Linearizer::buildGlobalVarIndex(const cfg::Graph& graph, const schema::Schema* schema) {
+    Linearizer linearizer(schema, nullptr);
+    IndexMap index;
+    const auto order = linearizer.orderGlobals(graph);
+    for (std::size_t i = 0; i < order.size(); ++i) index[order[i].name] = static_cast<std::uint16_t>(i);
+    return index;
+}
+
+IndexMap Linearizer::buildConstVarIndex(const cfg::Graph& graph, const schema::Schema* schema) {
+    Linearizer linearizer(schema, nullptr);
+    linearizer.preCollectStringLiterals(graph);
+    IndexMap index;
+    linearizer.buildConstantIndices(linearizer.collectAndSortConstants(graph), index);
+    return index;
+}
+
+Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph, const SymbolTable& symbols) {
+    m_diagnostics.clear();
+    m_context.clear();
+    m_node = nullptr;
+    LinearProgram program;
+    if (graph.version < 0 || graph.version > 0xFFFF) {
+        report("program version " + std::to_string(graph.version) + " does not fit the image's 16-bit field");
+    }
+    program.version = static_cast<std::uint16_t>(graph.version);
+
+    preCollectStringLiterals(graph);
+    const std::vector<SortedConstEntry> constEntries = collectAndSortConstants(graph);
+    buildConstantIndices(constEntries, program.constIndex);
+    for (const GlobalEntry& entry : orderGlobals(graph)) {
+        if (!entry.isLiteral) {
+            appendUserGlobal(graph, entry.name, program);
+            continue;
+        }
+        auto cell = literalCell(entry.name);
+        if (!cell) {
+            report("numeric literal " + entry.name + " does not fit 32 bits");
+            cell = Variable{VarType::Int, {0, 0, 0, 0}};
+        }
+        program.globalIndex[entry.name] = static_cast<std::uint16_t>(program.globals.size());
+        program.globals.push_back(std::move(*cell));
+    }
+    program.consts = convertConstants(constEntries);
+    checkTableSizes(program);
+    // Words built on overlapping positions would be wrong; stop before the chains.
+    if (!m_diagnostics.empty()) return Result<LinearProgram, Diagnostics>(m_diagnostics);
+
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        program.chains.push_back(linearizeChain(chain, program, symbols));
+    }
+    m_context.clear();
+    m_node = nullptr;
+    checkTableSizes(program);
+    if (!m_diagnostics.empty()) return Result<LinearProgram, Diagnostics>(m_diagnostics);
+    return Result<LinearProgram, Diagnostics>::ok(std::move(program));
+}
+
+void Linearizer::report(const std::string& message) {
+    Diagnostic diagnostic(Severity::Error, LINEARIZER_ERROR, m_context.empty() ? message : m_context + ": " + message,
+                          DiagnosticCategory::Validation);
+    if (m_node) {
+        if (!m_node->uiNodeId.empty()) diagnostic.nodeIds.push_back({m_node->uiNodeId, "step"});
+        if (m_node->span) diagnostic.spans.push_back(*m_node->span);
+    }
+    m_diagnostics.push_back(std::move(diagnostic));
+}
+
+}  // namespace stvcc::adapters

@@ -1,0 +1,177 @@
+// Which parameter values of the graph need a table cell: pooled string literals and numeric keys.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "stvcc/cfg/CfgValueText.h"
+#include "stvcc/linear/CellEncoding.h"
+#include "stvcc/linear/Linearizer.h"
+
+namespace stvcc::adapters {
+
+namespace {
+
+bool startsWithSigilOrList(const std::string& text) {
+    const char c = text[0];
+    return c == '#' || c == '$' || c == '%' || c == '@' || c == '[';
+}
+
+// Whether a field of this description takes part in the general collection rule.
+bool collectedByType(const schema::ParamDef& def) {
+    if (def.type == "enum") return false;
+    if (def.type == "value") return acceptsRefWord(def);
+    return true;
+}
+
+// The numeric key of a literal text, or none when the text is no number the device tables take.
+std::optional<std::string> numericKey(const std::string& text) {
+    if (text[0] == '+') return std::nullopt;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // The key is the cell's 32 bits read as a signed number; wider text has no cell.
+        auto value = parseIntString(text);
+        if (!value.isOk() || value.value() > std::int64_t{UINT32_MAX}) return std::nullopt;
+        return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value.value())));
+    }
+    if (text.find('.') == std::string::npos) {
+        if (!readWholeDecimal(text)) return std::nullopt;
+        return text;
+    }
+    // strtof: leading number required; the rest of the text is ignored, as in the device tools.
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float value = std::strtof(begin, &end);
+    if (end == begin || errno == ERANGE) return std::nullopt;
+    return floatKey(value);
+}
+
+}  // namespace
+
+void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<std::string>& numbers,
+                                         std::set<std::string>* strings) const {
+    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
+        if (strings) strings->insert(*unquoted);
+        return;
+    }
+    if (valueText.empty() || startsWithSigilOrList(valueText)) return;
+    if (auto key = numericKey(valueText)) {
+        numbers.insert(*key);
+    } else if (strings) {
+        strings->insert(valueText);
+    }
+}
+
+bool Linearizer::isStringLiteral(const std::string& valueText, const cfg::Graph& graph) {
+    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
+        m_stringLiterals.insert(*unquoted);
+        return true;
+    }
+    if (valueText.empty() || startsWithSigilOrList(valueText)) return false;
+    if (m_stringGlobals.count(valueText) || graph.consts.count(valueText) || graph.scripts.count(valueText)) {
+        return false;
+    }
+    m_stringLiterals.insert(valueText);
+    return true;
+}
+
+void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
+    m_stringLiterals.clear();
+    m_stringGlobals.clear();
+    std::set<std::string> declared;
+    for (const auto& [name, var] : graph.vars) {
+        declared.insert(name);
+        if (var.type == "string") m_stringGlobals.insert(name);
+    }
+    for (const auto& [name, def] : graph.consts) declared.insert(name);
+    for (const auto& [name, def] : graph.scripts) declared.insert(name);
+
+    std::set<std::string> candidates;
+    std::set<std::string> scratch;
+    auto collect = [&](const std::string& value) { collectLiteralFromValue(value, scratch, &candidates); };
+    auto generalRule = [&](const schema::ParamDef& def, const std::string& value) {
+        if (collectedByType(def)) collect(value);
+    };
+
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
+        for (const auto& [name, value] : chain.trigger.params) {
+            if (!trigger) {
+                collect(value);
+                continue;
+            }
+            const schema::ParamDef* def = nullptr;
+            if (auto it = trigger->fields.find(name); it != trigger->fields.end()) {
+                def = &it->second;
+            } else if (trigger->variadicField && getVariadicIndex(name, trigger->variadicField->prefix) >= 1) {
+                def = &trigger->variadicField->param;
+            }
+            if (!def) {
+                collect(value);
+                continue;
+            }
+            if (def->type == "ref" && declared.count(value)) continue;
+            if ((def->type == "ref" || def->type == "string") && isStringLiteral(value, graph)) continue;
+            generalRule(*def, value);
+        }
+        for (const cfg::Node& node : chain.nodes) {
+            if (node.blockName == "nop" || node.blockName == "goto") continue;
+            const schema::BlockDef* block = blockDef(node.blockName);
+            for (const auto& [name, value] : node.params) {
+                const schema::ParamDef* def = nullptr;
+                if (block) {
+                    if (auto it = block->fields.find(name); it != block->fields.end()) def = &it->second;
+                }
+                if (!def) {
+                    collect(value);
+                    continue;
+                }
+                if (def->type == "string" && isStringLiteral(value, graph)) continue;
+                generalRule(*def, value);
+            }
+        }
+    }
+    for (const std::string& candidate : candidates) {
+        if (!declared.count(candidate)) m_stringLiterals.insert(candidate);
+    }
+}
+
+void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const {
+    auto collect = [&](const std::string& value) { collectLiteralFromValue(value, numbers, nullptr); };
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
+        for (const auto& [name, value] : chain.trigger.params) {
+            if (!trigger) {
+                collect(value);
+                continue;
+            }
+            if (trigger->variadicField && trigger->variadicField->param.type == "ref" &&
+                getVariadicIndex(name, trigger->variadicField->prefix) >= 1) {
+                continue;
+            }
+            const auto it = trigger->fields.find(name);
+            if (it == trigger->fields.end()) {
+                collect(value);
+                continue;
+            }
+            const schema::ParamDef& def = it->second;
+            if (def.type == "ref" || def.type == "string") continue;
+            if (def.type == "value" && !acceptsRefWord(def)) continue;
+            collect(value);
+        }
+        for (const cfg::Node& node : chain.nodes) {
+            const schema::BlockDef* block = blockDef(node.blockName);
+            for (const auto& [name, value] : node.params) {
+                if (block) {
+                    if (auto it = block->fields.find(name); it != block->fields.end()) {
+                        if (it->second.type == "string") continue;
+                        if (it->second.type == "value" && !acceptsRefWord(it->second)) continue;
+                    }
+                }
+                collect(value);
+            }
+        }
+    }
+}
+
+}  // namespace stvcc::adapters

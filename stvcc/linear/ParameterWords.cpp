@@ -1,0 +1,335 @@
+// How one parameter value text becomes its 16-bit words.
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "stvcc/cfg/CfgValueText.h"
+#include "stvcc/linear/CellEncoding.h"
+#include "stvcc/linear/Linearizer.h"
+
+namespace stvcc::adapters {
+
+using linear::LinearProgram;
+using linear::Variable;
+using linear::VarType;
+using linear::CONST_BASE;
+using linear::GLOBAL_BASE;
+using linear::LOCAL_CONST_BASE;
+using linear::MAX_TABLE_CELLS;
+
+namespace {
+
+bool isSigil(char c) { return c == '#' || c == '$' || c == '%' || c == '@'; }
+
+std::uint16_t offsetWord(std::uint16_t base, std::size_t position) {
+    return static_cast<std::uint16_t>((base + position) & 0xFFFF);
+}
+
+}  // namespace
+
+std::uint16_t Linearizer::parseHexOffset(const std::string& text) {
+    if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return 0;
+    return static_cast<std::uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+std::uint16_t Linearizer::base(const char* key, std::uint16_t fallback) const {
+    if (!m_schema) return fallback;
+    const auto& offsets = m_schema->binaryFormat.varOffsets;
+    const auto it = offsets.find(key);
+    return it == offsets.end() ? fallback : parseHexOffset(it->second);
+}
+
+std::optional<std::uint16_t> Linearizer::resolveReference(const std::string& text, const IndexMap& constIndex,
+                                                          const IndexMap& globalIndex, const SymbolTable& symbols) {
+    if (text.empty()) return std::nullopt;
+    const std::string name = text.substr(1);
+    const auto symbol = symbols.lookup(name);
+    auto symbolIs = [&](SymbolType type) { return symbol && symbol->type == type; };
+    // A symbol's index beyond its range would wrap into another range's numbers.
+    auto symbolWord = [&](std::uint16_t rangeBase) -> std::optional<std::uint16_t> {
+        if (symbol->index >= MAX_TABLE_CELLS) {
+            report("'" + name + "' has index " + std::to_string(symbol->index) + ", beyond the device numbers of its kind");
+            return std::uint16_t{0};
+        }
+        return offsetWord(rangeBase, symbol->index);
+    };
+    switch (text[0]) {
+        case '#':
+            if (symbolIs(SymbolType::LocalConst)) return symbolWord(base("localConst", LOCAL_CONST_BASE));
+            return std::nullopt;
+        case '$':
+            if (auto it = globalIndex.find(name); it != globalIndex.end()) {
+                return offsetWord(base("global", GLOBAL_BASE), it->second);
+            }
+            if (symbolIs(SymbolType::Global)) return symbolWord(base("global", GLOBAL_BASE));
+            return std::nullopt;
+        case '%':
+        case '@':
+            if (auto it = constIndex.find(name); it != constIndex.end()) {
+                return offsetWord(base("const", CONST_BASE), it->second);
+            }
+            if (symbolIs(text[0] == '%' ? SymbolType::Script : SymbolType::Const)) return symbolWord(base("const", CONST_BASE));
+            return std::nullopt;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::uint16_t Linearizer::referenceWord(const std::string& text, const LinearProgram& program,
+                                        const SymbolTable& symbols) {
+    if (auto word = resolveReference(text, program.constIndex, program.globalIndex, symbols)) return *word;
+    report("reference '" + text + "' names nothing declared");
+    return 0;
+}
+
+std::uint16_t Linearizer::inlineWord(const std::string& text) {
+    auto value = parseIntString(text);
+    if (!value.isOk()) {
+        report(value.error());
+        return 0;
+    }
+    // Signed or unsigned 16-bit values are written as they are; anything wider would be cut.
+    if (value.value() < -0x8000 || value.value() > 0xFFFF) {
+        report("inline value " + text + " does not fit 16 bits");
+        return 0;
+    }
+    return static_cast<std::uint16_t>(value.value() & 0xFFFF);
+}
+
+std::optional<std::uint16_t> Linearizer::encodeEnumValue(const std::string& value, const std::string& enumType) const {
+    if (!m_schema || enumType.empty()) return std::nullopt;
+    const auto en = m_schema->enums.find(enumType);
+    if (en == m_schema->enums.end()) return std::nullopt;
+    std::string name = value;
+    const std::string prefix = enumType + "::";
+    if (value.size() > prefix.size() && value.compare(0, prefix.size(), prefix) == 0) name = value.substr(prefix.size());
+    const auto it = en->second.values.find(name);
+    if (it == en->second.values.end()) return std::nullopt;
+    return static_cast<std::uint16_t>(it->second.id & 0xFFFF);
+}
+
+std::uint16_t Linearizer::liftStringLiteral(const std::string& text, LinearProgram& program) {
+    if (auto it = program.constIndex.find(text); it != program.constIndex.end() && !isMandatoryConst(text)) {
+        return offsetWord(CONST_BASE, it->second);
+    }
+    if (auto it = m_constValueIndex.find(text); it != m_constValueIndex.end()) return offsetWord(CONST_BASE, it->second);
+    Variable cell{VarType::String, {}};
+    auto encoded = encodeVariableValue(text, "string");
+    if (encoded.isOk()) cell.value = std::move(encoded.value());
+    const std::size_t position = program.consts.size();
+    program.consts.push_back(std::move(cell));
+    program.constIndex[text] = static_cast<std::uint16_t>(position);
+    return offsetWord(CONST_BASE, position);
+}
+
+std::uint16_t Linearizer::liftIntLiteral(std::int32_t value, LinearProgram& program) {
+    const std::string key = std::to_string(value);
+    if (auto it = program.globalIndex.find(key); it != program.globalIndex.end()) return offsetWord(GLOBAL_BASE, it->second);
+    Variable cell{VarType::Int, {}};
+    writeU32(cell.value, static_cast<std::uint32_t>(value));
+    const std::size_t position = program.globals.size();
+    program.globals.push_back(std::move(cell));
+    program.globalIndex[key] = static_cast<std::uint16_t>(position);
+    return offsetWord(GLOBAL_BASE, position);
+}
+
+std::uint16_t Linearizer::liftFloatLiteral(float value, LinearProgram& program) {
+    const std::string key = floatKey(value);
+    if (auto it = program.globalIndex.find(key); it != program.globalIndex.end()) return offsetWord(GLOBAL_BASE, it->second);
+    Variable cell{VarType::Float, {}};
+    writeU32(cell.value, std::bit_cast<std::uint32_t>(value));
+    const std::size_t position = program.globals.size();
+    program.globals.push_back(std::move(cell));
+    program.globalIndex[key] = static_cast<std::uint16_t>(position);
+    return offsetWord(GLOBAL_BASE, position);
+}
+
+std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, LinearProgram& program,
+                                                   const SymbolTable& symbols) {
+    return encodeParam(value, program, symbols, std::string(), std::string());
+}
+
+std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, LinearProgram& program,
+                                                   const SymbolTable& symbols, const std::string& blockName,
+                                                   const std::string& fieldName) {
+    if (auto unquoted = adapters::unquoteCfgString(value)) return {liftStringLiteral(*unquoted, program)};
+
+    const schema::ParamDef* def = nullptr;
+    if (const schema::BlockDef* block = fieldName.empty() ? nullptr : blockDef(blockName)) {
+        if (auto field = block->fields.find(fieldName); field != block->fields.end()) def = &field->second;
+    }
+
+    if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
+        std::vector<std::string> items;
+        const std::string inner = value.substr(1, value.size() - 2);
+        std::size_t start = 0;
+        while (start < inner.size()) {
+            const std::size_t comma = inner.find(',', start);
+            const std::size_t end = comma == std::string::npos ? inner.size() : comma;
+            items.push_back(inner.substr(start, end - start));
+            start = end + 1;
+        }
+        std::vector<std::uint16_t> words;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const std::string& item = items[k];
+            if (def && !def->tupleItems.empty()) {
+                const schema::ParamDef& itemDef = def->tupleItems[k % def->tupleItems.size()];
+                if (itemDef.type == "enum" && itemDef.enumType) {
+                    if (auto id = encodeEnumValue(item, *itemDef.enumType)) {
+                        words.push_back(*id);
+                    } else {
+                        report("Invalid tuple enum: " + item);
+                        words.push_back(0);
+                    }
+                } else if (itemDef.type == "value" && !itemDef.acceptsRef()) {
+                    words.push_back(inlineWord(item));
+                } else {
+                    words.push_back(referenceWord(item, program, symbols));
+                }
+            } else if (!item.empty() && isSigil(item[0])) {
+                words.push_back(referenceWord(item, program, symbols));
+            } else {
+                // The image has no word for it; leaving it out would shift every later item.
+                report("list item '" + item + "' is not a reference and cannot be written");
+            }
+        }
+        return words;
+    }
+
+    if (!value.empty() && isSigil(value[0])) return {referenceWord(value, program, symbols)};
+
+    if (def) {
+        const std::string& type = def->type;
+        if (type == "string") {
+            auto it = program.globalIndex.find(value);
+            if (it != program.globalIndex.end() && m_stringGlobals.count(value)) return {offsetWord(GLOBAL_BASE, it->second)};
+            return {liftStringLiteral(value, program)};
+        }
+        if (type == "value" && !acceptsRefWord(*def)) return {inlineWord(value)};
+        if (type == "ref" || type == "value" || type == "array") {
+            // Table positions first: a symbol's index counts declarations, which the sorted
+            // tables do not follow, so it names the right cell only when nothing else does.
+            if (auto it = program.globalIndex.find(value); it != program.globalIndex.end()) {
+                return {offsetWord(GLOBAL_BASE, it->second)};
+            }
+            if (auto it = program.constIndex.find(value); it != program.constIndex.end()) {
+                return {offsetWord(CONST_BASE, it->second)};
+            }
+            if (auto symbol = symbols.lookup(value);
+                symbol && (symbol->type == SymbolType::Const || symbol->type == SymbolType::Global)) {
+                if (symbol->index >= MAX_TABLE_CELLS) {
+                    report("'" + value + "' has index " + std::to_string(symbol->index) +
+                           ", beyond the device numbers of its kind");
+                    return {0};
+                }
+                return {offsetWord(symbol->type == SymbolType::Const ? CONST_BASE : GLOBAL_BASE, symbol->index)};
+            }
+        }
+        if (type == "enum" && def->enumType) {
+            if (auto id = encodeEnumValue(value, *def->enumType)) return {*id};
+        }
+    }
+
+    if (value.find('.') == std::string::npos) {
+        if (auto it = program.globalIndex.find(value); it != program.globalIndex.end()) {
+            return {offsetWord(GLOBAL_BASE, it->second)};
+        }
+        if (value.empty() || value[0] == '+') return {liftStringLiteral(value, program)};
+        auto number = parseIntString(value);
+        if (!number.isOk()) {
+            report(number.error());
+            return {0};
+        }
+        // Hexadecimal text spells the cell's bits, so it may use all 32 of them.
+        const bool hex = value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+        if (number.value() < INT32_MIN || number.value() > (hex ? std::int64_t{UINT32_MAX} : std::int64_t{INT32_MAX})) {
+            report("number " + value + " does not fit 32 bits");
+            return {0};
+        }
+        return {liftIntLiteral(static_cast<std::int32_t>(static_cast<std::uint32_t>(number.value())), program)};
+    }
+    const char* begin = value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const float number = std::strtof(begin, &end);
+    if (end == begin || errno == ERANGE) {
+        report("'" + value + "' is not a float number");
+        return {0};
+    }
+    return {liftFloatLiteral(number, program)};
+}
+
+std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
+                                                           const SymbolTable& symbols) {
+    const schema::TriggerDef* def = triggerDef(trigger.event);
+    std::vector<std::string> names;
+    std::set<std::string> placed;
+    if (def) {
+        for (const std::string& field : def->fieldOrder) {
+            if (trigger.params.count(field) && placed.insert(field).second) names.push_back(field);
+        }
+        if (def->variadicField) {
+            std::vector<std::pair<int, std::string>> repeated;
+            for (const auto& [name, value] : trigger.params) {
+                if (placed.count(name)) continue;
+                const int index = getVariadicIndex(name, def->variadicField->prefix);
+                if (index >= 1) repeated.emplace_back(index, name);
+            }
+            std::sort(repeated.begin(), repeated.end());
+            for (auto& [index, name] : repeated) {
+                names.push_back(name);
+                placed.insert(name);
+            }
+        }
+    }
+    for (const auto& [name, value] : trigger.params) {
+        if (!placed.count(name)) names.push_back(name);
+    }
+
+    std::vector<std::uint16_t> words;
+    const std::string chainContext = m_context;
+    for (const std::string& name : names) {
+        const std::string& value = trigger.params.at(name);
+        m_context = (chainContext.empty() ? "" : chainContext + " ") + "trigger parameter '" + name + "'";
+        const schema::ParamDef* field = nullptr;
+        if (def) {
+            if (auto it = def->fields.find(name); it != def->fields.end()) field = &it->second;
+        }
+        bool referenceLike = false;
+        if (field) {
+            referenceLike = field->type == "ref" || field->type == "string";
+        } else if (def && def->variadicField) {
+            referenceLike = def->variadicField->param.type == "ref" &&
+                            getVariadicIndex(name, def->variadicField->prefix) >= 1;
+        }
+
+        if (auto unquoted = adapters::unquoteCfgString(value)) {
+            words.push_back(liftStringLiteral(*unquoted, program));
+        } else if (field && field->type == "enum" && field->enumType) {
+            if (auto id = encodeEnumValue(value, *field->enumType)) {
+                words.push_back(*id);
+            } else {
+                report("Unknown trigger enum value: " + value);
+                words.push_back(0);
+            }
+        } else if (field && field->type == "value" && !acceptsRefWord(*field)) {
+            words.push_back(inlineWord(value));
+        } else if (referenceLike && !value.empty() && !isSigil(value[0]) && value[0] != '[') {
+            auto it = program.globalIndex.find(value);
+            if (it == program.globalIndex.end() || (field && field->type == "string" && !m_stringGlobals.count(value))) {
+                words.push_back(liftStringLiteral(value, program));
+            } else {
+                words.push_back(offsetWord(GLOBAL_BASE, it->second));
+            }
+        } else {
+            auto encoded = encodeParam(value, program, symbols);
+            words.insert(words.end(), encoded.begin(), encoded.end());
+        }
+    }
+    m_context = chainContext;
+    return words;
+}
+
+}  // namespace stvcc::adapters

@@ -1,0 +1,168 @@
+#include "stvcc/schema/SchemaLoader.h"
+
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "stvcc/schema/JsonFields.h"
+
+namespace stvcc::adapters {
+
+using namespace json_fields;
+
+namespace {
+
+// Nesting this deep is no schema; refusing it keeps the recursive readers and the compact dump of
+// "defaultProps" from exhausting the stack.
+constexpr int kMaxNesting = 256;
+
+struct TooDeep : std::runtime_error {
+    TooDeep() : std::runtime_error("nesting deeper than " + std::to_string(kMaxNesting) + " levels") {}
+};
+
+Diagnostic schemaError(std::int32_t code, std::string message) {
+    return Diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Schema);
+}
+
+// Reads each member of root[key] (when it is an object) with `read`, storing successes under the
+// member's key and collecting failures.
+template <typename Record, typename Reader>
+void readSection(const Json& root, const char* key, std::map<std::string, Record>& into,
+                 std::vector<Diagnostic>& diagnostics, Reader read) {
+    const Json* section = member(root, key);
+    if (section == nullptr || !section->is_object()) {
+        return;
+    }
+    for (const auto& [name, value] : section->items()) {
+        auto record = read(name, value);
+        if (record.isOk()) {
+            into.emplace(name, std::move(record).value());
+        } else {
+            diagnostics.push_back(std::move(record).error());
+        }
+    }
+}
+
+template <typename Record, typename Reader>
+void readOnce(const Json& root, const char* key, Record& into, std::vector<Diagnostic>& diagnostics, Reader read) {
+    const Json* section = member(root, key);
+    if (section == nullptr || !section->is_object()) {
+        return;
+    }
+    auto record = read(*section);
+    if (record.isOk()) {
+        into = std::move(record).value();
+    } else {
+        diagnostics.push_back(std::move(record).error());
+    }
+}
+
+}  // namespace
+
+Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json) {
+    using LoadResult = Result<schema::Schema, std::vector<Diagnostic>>;
+    Json root;
+    try {
+        Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
+            if (depth > kMaxNesting &&
+                (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
+                throw TooDeep();
+            }
+            return true;
+        };
+        root = Json::parse(json, limitDepth, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+    } catch (const Json::exception& error) {  // also a number beyond a double's range
+        return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};
+    } catch (const TooDeep& error) {
+        return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};
+    }
+
+    schema::Schema result;
+    std::vector<Diagnostic> diagnostics;
+    result.id = getString(root, "$id", "");
+    result.version = getString(root, "version", "");
+
+    readSection(root, "blocks", result.blocks, diagnostics,
+                [this](const std::string& name, const Json& value) { return parseBlockDef(name, value); });
+    readSection(root, "triggers", result.triggers, diagnostics,
+                [this](const std::string& name, const Json& value) { return parseTriggerDef(name, value); });
+    readSection(root, "enums", result.enums, diagnostics,
+                [this](const std::string&, const Json& value) { return parseEnumDef(value); });
+    readSection(root, "types", result.types, diagnostics,
+                [this](const std::string&, const Json& value) { return parseTypeDef(value); });
+    readSection(root, "categories", result.categories, diagnostics,
+                [this](const std::string&, const Json& value) { return parseCategoryDef(value); });
+    readOnce(root, "binaryFormat", result.binaryFormat, diagnostics,
+             [this](const Json& value) { return parseBinaryFormatDef(value); });
+    readOnce(root, "twsCompat", result.twsCompat, diagnostics,
+             [this](const Json& value) { return parseTwsCompatDef(value); });
+
+    for (Diagnostic& diagnostic : validateSchema(result)) {
+        diagnostics.push_back(std::move(diagnostic));
+    }
+    if (!diagnostics.empty()) {
+        return diagnostics;
+    }
+    return LoadResult::ok(std::move(result));
+}
+
+std::vector<Diagnostic> SchemaLoader::validateSchema(const schema::Schema& schema) const {
+    std::vector<Diagnostic> diagnostics = checkOpcodeCollisions(schema);
+    for (const auto& [name, block] : schema.blocks) {
+        if (block.category.empty()) {
+            diagnostics.push_back(schemaError(201, "Block '" + name + "' missing category"));
+        } else if (schema.categories.count(block.category) == 0) {
+            diagnostics.push_back(
+                schemaError(201, "Block '" + name + "' references undefined category '" + block.category + "'"));
+        }
+        if (block.gateMode && *block.gateMode != "blocking" && *block.gateMode != "polling" &&
+            *block.gateMode != "timeout") {
+            diagnostics.push_back(schemaError(202, "Block '" + name + "' has invalid gateMode '" + *block.gateMode +
+                                                       "'. Must be 'blocking', 'polling', or 'timeout'"));
+        }
+        if (block.gateMode == "timeout" && !block.timeoutParam) {
+            diagnostics.push_back(schemaError(203, "Block '" + name + "' with gateMode='timeout' must have timeoutParam"));
+        }
+        for (const auto& [parameter, def] : block.fields) {
+            if (def.type == "variable" && def.category.empty()) {
+                diagnostics.push_back(schemaError(206, "Parameter '" + parameter + "' in block '" + name +
+                                                           "' has type 'variable' but no category specified"));
+            }
+            if (def.nullable && def.type == "int") {
+                diagnostics.push_back(schemaError(
+                    205, "Parameter '" + parameter + "' in block '" + name + "' cannot be nullable for type 'int'"));
+            }
+        }
+    }
+    return diagnostics;
+}
+
+std::vector<Diagnostic> SchemaLoader::checkOpcodeCollisions(const schema::Schema& schema) const {
+    std::vector<Diagnostic> diagnostics;
+    // (opcode domain, opcode text) -> first holder; ids compare as written, so "0x1" and "0x01" differ.
+    std::map<std::pair<std::string, std::string>, std::string> blockHolders;
+    for (const auto& [name, block] : schema.blocks) {
+        if (block.id.empty()) {
+            continue;
+        }
+        auto [it, inserted] = blockHolders.emplace(std::make_pair(block.opcodeDomain, block.id), name);
+        if (!inserted) {
+            diagnostics.push_back(schemaError(
+                204, "Opcode collision: blocks '" + it->second + "' and '" + name + "' both use opcode " + block.id));
+        }
+    }
+    std::map<std::pair<std::string, std::string>, std::string> triggerHolders;
+    for (const auto& [name, trigger] : schema.triggers) {
+        if (trigger.id.empty()) {
+            continue;
+        }
+        auto [it, inserted] = triggerHolders.emplace(std::make_pair(trigger.opcodeDomain, trigger.id), name);
+        if (!inserted) {
+            diagnostics.push_back(schemaError(204, "Trigger opcode collision: triggers '" + it->second + "' and '" + name +
+                                                       "' both use opcode " + trigger.id));
+        }
+    }
+    return diagnostics;
+}
+
+}  // namespace stvcc::adapters
