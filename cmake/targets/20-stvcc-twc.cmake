@@ -12,6 +12,23 @@ stv_test(stvcc_text_tests
   DEPS stvcc_text
 )
 
+# The configuration-parameter rules the parser, the passes and the printer share; below the lexer.
+stv_library(stvcc_config
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/config/TwcKeywords.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ScriptId.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ParamTypeNames.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ValueRules.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/config/ValueChecks.cpp
+  PUBLIC_DEPS stvcc_model stvcc_text
+)
+
+stv_test(stvcc_config_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/config/ConfigRulesTest.cpp
+  DEPS stvcc_config
+)
+
 stv_library(stvcc_twc
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenKind.cpp
@@ -26,11 +43,7 @@ stv_library(stvcc_twc
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserLoops.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserOperands.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParserStatements.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/config/ScriptId.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/config/ParamTypeNames.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/config/ValueRules.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/config/ValueChecks.cpp
-  PUBLIC_DEPS stvcc_model stvcc_text
+  PUBLIC_DEPS stvcc_config stvcc_model stvcc_text
 )
 
 stv_test(stvcc_twc_tests
@@ -41,12 +54,6 @@ stv_test(stvcc_twc_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLoopLoweringTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserRobustnessTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserTest.cpp
-  DEPS stvcc_twc
-)
-
-stv_test(stvcc_config_tests
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/config/ConfigRulesTest.cpp
   DEPS stvcc_twc
 )
 

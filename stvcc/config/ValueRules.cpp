@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "stvcc/twc/TwcLexer.h"
+#include "stvcc/config/TwcKeywords.h"
 
 namespace stvcc::config {
 
@@ -33,7 +33,7 @@ bool isTwcIdentifier(std::string_view text) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!ok) return false;
     }
-    return twc::TwcLexer::keywordKind(text) == twc::TokenKind::Ident;
+    return !twcKeywordIndex(text);
 }
 
 const ast::ParamDecl* findParam(const ast::Program& program, std::string_view symbol) {

@@ -2,9 +2,10 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
-#include <unordered_map>
 
+#include "stvcc/config/TwcKeywords.h"
 #include "stvcc/twc/NumberText.h"
 
 namespace stvcc::twc {
@@ -36,21 +37,11 @@ constexpr DurationSuffix kSuffixes[] = {
 }  // namespace
 
 TokenKind TwcLexer::keywordKind(std::string_view word) {
-    static const std::unordered_map<std::string_view, TokenKind> keywords = {
-        {"program", TokenKind::KwProgram}, {"chain", TokenKind::KwChain},
-        {"page", TokenKind::KwPage},       {"on", TokenKind::KwOn},
-        {"if", TokenKind::KwIf},           {"else", TokenKind::KwElse},
-        {"while", TokenKind::KwWhile},     {"do", TokenKind::KwDo},
-        {"true", TokenKind::KwTrue},       {"false", TokenKind::KwFalse},
-        {"null", TokenKind::KwNull},       {"break", TokenKind::KwBreak},
-        {"continue", TokenKind::KwContinue}, {"finish", TokenKind::KwFinish},
-        {"return", TokenKind::KwReturn},   {"wait_until", TokenKind::KwWaitUntil},
-        {"import", TokenKind::KwImport},   {"as", TokenKind::KwAs},
-        {"const", TokenKind::KwConst},     {"int", TokenKind::KwInt},
-        {"float", TokenKind::KwFloat},     {"goto", TokenKind::KwGoto},
-    };
-    const auto found = keywords.find(word);
-    return found == keywords.end() ? TokenKind::Ident : found->second;
+    static_assert(static_cast<std::size_t>(TokenKind::KwGoto) - static_cast<std::size_t>(TokenKind::KwProgram) + 1 ==
+                  config::TWC_KEYWORDS.size());
+    const auto index = config::twcKeywordIndex(word);
+    if (!index) return TokenKind::Ident;
+    return static_cast<TokenKind>(static_cast<std::size_t>(TokenKind::KwProgram) + *index);
 }
 
 bool TwcLexer::needsNlAfter(TokenKind kind) {
@@ -78,13 +69,13 @@ char TwcLexer::advance() {
     return c;
 }
 
-cst::Span TwcLexer::makeSpan(const Mark& start) const {
-    return cst::Span{m_fileName, start.offset, m_offset, start.line, start.col, m_line, m_col};
+Span TwcLexer::makeSpan(const Mark& start) const {
+    return Span{m_fileName, start.offset, m_offset, start.line, start.col, m_line, m_col};
 }
 
-void TwcLexer::addDiagnostic(std::int32_t code, std::string message, const cst::Span& span) {
+void TwcLexer::addDiagnostic(std::int32_t code, std::string message, const Span& span) {
     Diagnostic diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Syntax);
-    diagnostic.spans.push_back(cst::toSpan(span));
+    diagnostic.spans.push_back(span);
     m_diagnostics.push_back(std::move(diagnostic));
 }
 
@@ -187,7 +178,7 @@ TwcToken TwcLexer::scanToken() {
         advance();
         while (!atEnd() && isAnnotationChar(peek())) advance();
         std::string text(m_source.substr(start.offset, m_offset - start.offset));
-        const cst::Span span = makeSpan(start);
+        const Span span = makeSpan(start);
         addDiagnostic(604, "incomplete enum qualifier '" + text + "', expected IDENT::IDENT", span);
         return {TokenKind::Error, std::move(text), span};
     }
@@ -312,7 +303,7 @@ TwcToken TwcLexer::scanNumber(const Mark& start) {
     }
 
     for (std::size_t i = 0; i < suffix->text.size(); ++i) advance();
-    const cst::Span span = makeSpan(start);
+    const Span span = makeSpan(start);
     const std::string written(m_source.substr(start.offset, m_offset - start.offset));
     if (malformed) {
         addDiagnostic(608, "malformed number '" + written + "': digits must follow the exponent", span);
@@ -339,7 +330,7 @@ TwcToken TwcLexer::scanString(const Mark& start) {
             return {TokenKind::String, raw(), makeSpan(start)};
         }
         if (c == '\n' || c == '\r') {
-            const cst::Span span = makeSpan(start);
+            const Span span = makeSpan(start);
             addDiagnostic(602, "newline in string literal", span);
             return {TokenKind::Error, raw(), span};
         }
@@ -356,7 +347,7 @@ TwcToken TwcLexer::scanString(const Mark& start) {
         }
         advance();
     }
-    const cst::Span span = makeSpan(start);
+    const Span span = makeSpan(start);
     addDiagnostic(601, "unclosed string literal", span);
     return {TokenKind::Error, raw(), span};
 }
@@ -375,7 +366,7 @@ TwcToken TwcLexer::scanIdentOrKeyword(const Mark& start) {
         advance();
         advance();
         std::string text(m_source.substr(start.offset, m_offset - start.offset));
-        const cst::Span span = makeSpan(start);
+        const Span span = makeSpan(start);
         addDiagnostic(604, "incomplete enum qualifier '" + text + "', expected IDENT::IDENT", span);
         return {TokenKind::Error, std::move(text), span};
     }
@@ -387,7 +378,7 @@ TwcToken TwcLexer::scanAnnotation(const Mark& start) {
     advance();  // '@'
     while (!atEnd() && isAnnotationChar(peek())) advance();
     std::string text(m_source.substr(start.offset, m_offset - start.offset));
-    const cst::Span span = makeSpan(start);
+    const Span span = makeSpan(start);
     const std::string_view name = std::string_view(text).substr(1);
     if (name == "name") return {TokenKind::AtName, std::move(text), span};
     if (name == "define") return {TokenKind::AtDefine, std::move(text), span};

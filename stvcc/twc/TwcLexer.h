@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
-#include "stvcc/cst/Span.h"
 #include "stvcc/twc/TwcToken.h"
 
 namespace stvcc::twc {
@@ -38,8 +37,8 @@ private:
     char advance();
     bool atEnd() const { return m_offset >= m_source.size(); }
     Mark mark() const { return {m_offset, m_line, m_col}; }
-    cst::Span makeSpan(const Mark& start) const;
-    void addDiagnostic(std::int32_t code, std::string message, const cst::Span& span);
+    Span makeSpan(const Mark& start) const;
+    void addDiagnostic(std::int32_t code, std::string message, const Span& span);
 
     void skipWhitespaceAndComments(bool& sawLineBreak);
     TwcToken scanToken();

@@ -8,7 +8,7 @@ namespace stvcc::twc {
 namespace {
 
 const TwcToken& eofToken() {
-    static const TwcToken eof{TokenKind::Eof, "", cst::Span{}};
+    static const TwcToken eof{TokenKind::Eof, "", Span{}};
     return eof;
 }
 
@@ -104,15 +104,15 @@ void TwcParser::skipNewlines() {
     while (check(TokenKind::Newline)) advance();
 }
 
-void TwcParser::addError(std::int32_t code, std::string message, const cst::Span& span) {
+void TwcParser::addError(std::int32_t code, std::string message, const Span& span) {
     Diagnostic diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Syntax);
-    diagnostic.spans.push_back(cst::toSpan(span));
+    diagnostic.spans.push_back(span);
     m_diagnostics.push_back(std::move(diagnostic));
 }
 
-void TwcParser::addWarning(std::int32_t code, std::string message, const cst::Span& span) {
+void TwcParser::addWarning(std::int32_t code, std::string message, const Span& span) {
     Diagnostic diagnostic(Severity::Warning, code, std::move(message), DiagnosticCategory::Syntax);
-    diagnostic.spans.push_back(cst::toSpan(span));
+    diagnostic.spans.push_back(span);
     m_diagnostics.push_back(std::move(diagnostic));
 }
 
@@ -265,7 +265,7 @@ void TwcParser::parseTopLevelDecl(ast::Program& program) {
 }
 
 void TwcParser::parseNameAnnotation(ast::Program& program) {
-    const cst::Span annotationSpan = advance().span;
+    const Span annotationSpan = advance().span;
     expect(TokenKind::LParen, "after @name");
     if (!check(TokenKind::String)) {
         addError(622, "expected original declaration name in @name", peek().span);

@@ -47,8 +47,8 @@ private:
     bool atEnd() const;
     bool atBlockEnd() const;  // end, EOF or "}"
     void skipNewlines();
-    void addError(std::int32_t code, std::string message, const cst::Span& span);
-    void addWarning(std::int32_t code, std::string message, const cst::Span& span);
+    void addError(std::int32_t code, std::string message, const Span& span);
+    void addWarning(std::int32_t code, std::string message, const Span& span);
     static bool isStatementStart(TokenKind kind);
     void synchronize();
     void skipNestedStatement();
@@ -62,8 +62,8 @@ private:
     void parseConstDecl(ast::Program& program);
     void parseInlineScriptDecl(ast::Program& program);
     void parseImportDecl(ast::Program& program);
-    std::int32_t parseIntegerText(const std::string& text, bool negative, const cst::Span& span);
-    float parseFloatText(const std::string& text, const cst::Span& span);
+    std::int32_t parseIntegerText(const std::string& text, bool negative, const Span& span);
+    float parseFloatText(const std::string& text, const Span& span);
     std::string extractStem(const std::string& path) const;
 
     // Operands and conditions.
@@ -71,9 +71,9 @@ private:
     Condition parseCondition(bool loopCondition);
     static bool isCompareOp(TokenKind kind);
     static std::string tokenToCompareOp(TokenKind kind);
-    std::int32_t parseDurationText(const std::string& text, const cst::Span& span);
+    std::int32_t parseDurationText(const std::string& text, const Span& span);
     static std::string extractEnumMember(const std::string& text);
-    ast::Value parseNumberValue(const std::string& text, bool negative, const cst::Span& span);
+    ast::Value parseNumberValue(const std::string& text, bool negative, const Span& span);
     ast::Value parseLiteral();
 
     // Pages, chains, triggers and annotations.
@@ -106,7 +106,7 @@ private:
     void parseLabel(std::vector<ast::Step>& steps);
     void parseSimpleAssign(std::vector<ast::Step>& steps);
     void parseCompoundAssign(std::vector<ast::Step>& steps);
-    void parseBlockCallBody(const std::string& block, const cst::Span& nameSpan, std::vector<ast::Step>& steps);
+    void parseBlockCallBody(const std::string& block, const Span& nameSpan, std::vector<ast::Step>& steps);
     void parseGenericCall(std::vector<ast::Step>& steps);
     void parseGoto(std::vector<ast::Step>& steps);
     void parseFinish(std::vector<ast::Step>& steps);

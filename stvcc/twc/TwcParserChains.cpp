@@ -97,7 +97,7 @@ void TwcParser::prescanChainLabels() {
 }
 
 void TwcParser::parseChain(ast::Program& program, const std::string& pageName, std::optional<ast::UiMetadata> ui) {
-    const cst::Span chainSpan = advance().span;
+    const Span chainSpan = advance().span;
     std::string name;
     if (check(TokenKind::String)) {
         name = decodeStringLiteral(peek().text);
@@ -112,7 +112,7 @@ void TwcParser::parseChain(ast::Program& program, const std::string& pageName, s
 
     ast::Chain chain;
     chain.name = name;
-    chain.span = cst::toSpan(chainSpan);
+    chain.span = chainSpan;
 
     m_loopLabelCounter = 0;
     m_loopStack.clear();
@@ -154,7 +154,7 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
     }
     const TwcToken& event = advance();
     chain.trigger.event = event.text;
-    chain.trigger.span = cst::toSpan(event.span);
+    chain.trigger.span = event.span;
     auto& params = chain.trigger.params;
 
     if (match(TokenKind::LParen)) {

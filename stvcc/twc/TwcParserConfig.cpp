@@ -21,12 +21,12 @@ bool isAllDigits(const std::string& text) {
 }  // namespace
 
 void TwcParser::parseConfigDecl(ast::Program& program) {
-    const cst::Span configSpan = advance().span;
+    const Span configSpan = advance().span;
     const bool duplicate = program.config.has_value();
     if (duplicate) addError(642, "a program has at most one config section", configSpan);
 
     ast::ConfigDecl config;
-    config.span = cst::toSpan(configSpan);
+    config.span = configSpan;
     const TwcToken& idToken = advance();
     const std::string idText = decodeStringLiteral(idToken.text);
     if (const auto id = config::parseScriptId(idText)) {
@@ -63,7 +63,7 @@ void TwcParser::parseConfigDecl(ast::Program& program) {
 }
 
 void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
-    const cst::Span paramSpan = advance().span;
+    const Span paramSpan = advance().span;
     std::optional<ast::ParamType> type;
     if (check(TokenKind::KwInt)) {
         type = ast::ParamType::Int;
@@ -87,7 +87,7 @@ void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
     ast::ParamDecl param;
     param.type = *type;
     param.symbol = advance().text;
-    param.span = cst::toSpan(paramSpan);
+    param.span = paramSpan;
     if (!check(TokenKind::Assign)) {
         addError(642, "expected '=' and a default after parameter '" + param.symbol + "'", peek().span);
         skipConfigRow();
@@ -119,14 +119,14 @@ void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
 }
 
 void TwcParser::parseConfigTombstone(ast::ConfigDecl& config) {
-    const cst::Span span = advance().span;
+    const Span span = advance().span;
     ast::ParamDecl scratch;
     scratch.type = ast::ParamType::Int;
     parseConfigAttributes(scratch, true);
     ast::Tombstone tombstone;
     tombstone.id = scratch.id;
     tombstone.rom = scratch.rom;
-    tombstone.span = cst::toSpan(span);
+    tombstone.span = span;
     config.tombstones.push_back(tombstone);
 }
 
@@ -140,7 +140,7 @@ void TwcParser::parseConfigReserve(ast::ConfigDecl& config) {
     advance();
     expect(TokenKind::LBracket, "after 'reserve rom'");
     while (!check(TokenKind::RBracket) && !atEnd() && !check(TokenKind::Newline)) {
-        const cst::Span keySpan = peek().span;
+        const Span keySpan = peek().span;
         const auto key = parseConfigDecimal(config::isRomKeyInRange, 668, "reserved ROM key");
         if (!key) {
             skipConfigRow();
@@ -158,7 +158,7 @@ void TwcParser::parseConfigReserve(ast::ConfigDecl& config) {
 }
 
 void TwcParser::parseConfigAttributes(ast::ParamDecl& param, bool tombstone) {
-    const cst::Span listSpan = peek().span;
+    const Span listSpan = peek().span;
     if (!check(TokenKind::LParen)) {
         addError(642, "expected '(' with id and rom", peek().span);
         skipConfigRow();
@@ -176,7 +176,7 @@ void TwcParser::parseConfigAttributes(ast::ParamDecl& param, bool tombstone) {
         }
         const TwcToken& nameToken = advance();
         const std::string name = nameToken.text;
-        const cst::Span nameSpan = nameToken.span;
+        const Span nameSpan = nameToken.span;
         expect(TokenKind::Colon, "after attribute '" + name + "'");
 
         auto refuse = [&](std::string message) {
@@ -297,7 +297,7 @@ std::optional<std::string> TwcParser::parseConfigString(const std::string& conte
 
 std::optional<std::uint64_t> TwcParser::parseConfigDecimal(const std::function<bool(std::uint64_t)>& inRange,
                                                            std::int32_t code, const std::string& context) {
-    const cst::Span span = peek().span;
+    const Span span = peek().span;
     const bool negative = match(TokenKind::Minus);
     if (!check(TokenKind::Number)) {
         addError(642, "expected a decimal number for " + context, peek().span);

@@ -26,7 +26,7 @@ void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
     ast::VarDecl decl;
     decl.name = nameToken.text;
     decl.type = type;
-    decl.span = cst::toSpan(nameToken.span);
+    decl.span = nameToken.span;
     if (!check(TokenKind::Assign)) {
         addError(624, "expected '=' after variable name '" + decl.name + "'", peek().span);
         synchronize();
@@ -80,7 +80,7 @@ void TwcParser::parseConstDecl(ast::Program& program) {
     const TwcToken& nameToken = advance();
     ast::ConstDecl decl;
     decl.name = nameToken.text;
-    decl.span = cst::toSpan(nameToken.span);
+    decl.span = nameToken.span;
     if (!check(TokenKind::Assign)) {
         addError(624, "expected '=' after const name '" + decl.name + "'", peek().span);
         synchronize();
@@ -122,7 +122,7 @@ void TwcParser::parseInlineScriptDecl(ast::Program& program) {
     const TwcToken& nameToken = advance();
     ast::ScriptDecl decl;
     decl.name = nameToken.text;
-    decl.span = cst::toSpan(nameToken.span);
+    decl.span = nameToken.span;
     if (!check(TokenKind::Assign)) {
         addError(624, "expected '=' after script name", peek().span);
         synchronize();
@@ -140,7 +140,7 @@ void TwcParser::parseInlineScriptDecl(ast::Program& program) {
 }
 
 void TwcParser::parseImportDecl(ast::Program& program) {
-    const cst::Span importSpan = advance().span;
+    const Span importSpan = advance().span;
     if (!check(TokenKind::String)) {
         addError(622, "expected string literal after 'import'", peek().span);
         synchronize();
@@ -149,7 +149,7 @@ void TwcParser::parseImportDecl(ast::Program& program) {
     const TwcToken& pathToken = advance();
     ast::ScriptDecl decl;
     const std::string path = decodeStringLiteral(pathToken.text);
-    decl.span = cst::toSpan(pathToken.span);
+    decl.span = pathToken.span;
     if (match(TokenKind::KwAs)) {
         if (!check(TokenKind::Ident)) {
             addError(623, "expected identifier after 'as'", peek().span);
@@ -158,7 +158,7 @@ void TwcParser::parseImportDecl(ast::Program& program) {
         }
         const TwcToken& alias = advance();
         decl.name = alias.text;
-        decl.span = cst::toSpan(alias.span);
+        decl.span = alias.span;
     } else {
         decl.name = extractStem(path);
     }
@@ -175,7 +175,7 @@ void TwcParser::parseImportDecl(ast::Program& program) {
     skipNewlines();
 }
 
-std::int32_t TwcParser::parseIntegerText(const std::string& text, bool negative, const cst::Span& span) {
+std::int32_t TwcParser::parseIntegerText(const std::string& text, bool negative, const Span& span) {
     // The lexer has already reported a bare prefix or a dangling exponent.
     if (isMalformedNumberText(text)) return 0;
     try {
@@ -188,7 +188,7 @@ std::int32_t TwcParser::parseIntegerText(const std::string& text, bool negative,
     return 0;
 }
 
-float TwcParser::parseFloatText(const std::string& text, const cst::Span& span) {
+float TwcParser::parseFloatText(const std::string& text, const Span& span) {
     if (isMalformedNumberText(text)) return 0.0f;
     if (const auto value = parseFloatLiteral(text)) return *value;
     addError(625, "float literal '" + text + "' is out of range", span);

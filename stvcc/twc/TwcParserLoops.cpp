@@ -188,7 +188,7 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
     const RewriteNotes notes = rewriteLoopPlaceholders(body, label, conditionLabel);
 
     skipNewlines();
-    const cst::Span whileSpan = peek().span;
+    const Span whileSpan = peek().span;
     expect(TokenKind::KwWhile, "after 'do { ... }' body");
     const Condition condition = parseCondition(true);
     placeWithHeadLabel(steps, std::move(body), label);
@@ -197,13 +197,13 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
         ast::Step test = conditionStep(condition, condition.op);
         test.fields.thenBranch = label;
         test.ui = std::move(placement);
-        test.location.statementSpan = cst::toSpan(whileSpan);
+        test.location.statementSpan = whileSpan;
         steps.push_back(std::move(test));
     } else {
         ast::Step test = conditionStep(condition, negatedCompareOp(condition.op));
         test.fields.thenBranch = std::vector<ast::Step>{nopWithGoto(label + "_end")};
         test.ui = std::move(placement);
-        test.location.statementSpan = cst::toSpan(whileSpan);
+        test.location.statementSpan = whileSpan;
         if (notes.continueRewritten) {
             if (m_usedLabels.count(conditionLabel) != 0) {
                 addError(666,
@@ -229,7 +229,7 @@ void TwcParser::parseContinue(std::vector<ast::Step>& steps) { parseLoopJump(ste
 // target both name the innermost loop.
 void TwcParser::parseLoopJump(std::vector<ast::Step>& steps, bool isBreak) {
     const std::string keyword = isBreak ? "break" : "continue";
-    const cst::Span keywordSpan = advance().span;
+    const Span keywordSpan = advance().span;
     std::string target;
     if (check(TokenKind::Ident)) {
         target = advance().text;

@@ -130,7 +130,7 @@ std::string TwcParser::tokenToCompareOp(TokenKind kind) {
     }
 }
 
-std::int32_t TwcParser::parseDurationText(const std::string& text, const cst::Span& span) {
+std::int32_t TwcParser::parseDurationText(const std::string& text, const Span& span) {
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -146,7 +146,7 @@ std::string TwcParser::extractEnumMember(const std::string& text) {
     return separator == std::string::npos ? text : text.substr(separator + 2);
 }
 
-ast::Value TwcParser::parseNumberValue(const std::string& text, bool negative, const cst::Span& span) {
+ast::Value TwcParser::parseNumberValue(const std::string& text, bool negative, const Span& span) {
     if (isFloatText(text)) {
         const float value = parseFloatText(text, span);
         return negative ? -value : value;

@@ -53,7 +53,7 @@ ast::Step conditionStep(const char* block, const TwcParser::Condition& condition
 }  // namespace
 
 void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
-    const cst::Span first = peek().span;
+    const Span first = peek().span;
     const std::size_t before = steps.size();
     if (m_depth >= MAX_NESTING) {
         addError(664, "statements are nested more than " + std::to_string(MAX_NESTING) + " levels deep", first);
@@ -64,7 +64,7 @@ void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast:
     parseStatementAt(steps, ui);
     --m_depth;
     for (std::size_t i = before; i < steps.size(); ++i) {
-        if (!steps[i].location.statementSpan) steps[i].location.statementSpan = cst::toSpan(first);
+        if (!steps[i].location.statementSpan) steps[i].location.statementSpan = first;
     }
 }
 
@@ -145,7 +145,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
     }
     if (next == TokenKind::LParen) {
         if (block != nullptr && block->hasFieldOrder) {
-            const cst::Span nameSpan = advance().span;
+            const Span nameSpan = advance().span;
             parseBlockCallBody(name, nameSpan, steps);
         } else {
             parseGenericCall(steps);
@@ -181,7 +181,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
 void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
     const TwcToken& labelToken = advance();
     const std::string name = labelToken.text;
-    const cst::Span labelSpan = labelToken.span;
+    const Span labelSpan = labelToken.span;
     advance();  // ':'
     skipNewlines();
     if (atBlockEnd()) {
@@ -195,7 +195,7 @@ void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
     m_pendingLabel.reset();
     for (std::size_t i = before; i < steps.size(); ++i) {
         if (steps[i].fields.label == name) {
-            steps[i].location.labelSpan = cst::toSpan(labelSpan);
+            steps[i].location.labelSpan = labelSpan;
             break;
         }
     }
@@ -224,7 +224,7 @@ void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
 void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     const std::string target = advance().text;
     const TwcToken& opToken = advance();
-    const cst::Span opSpan = opToken.span;
+    const Span opSpan = opToken.span;
     const std::string op = compoundAssignToMathOp(opToken.kind);
     ast::Value operand = parseOperand(nullptr);
     if (isBinaryMathOp(peek().kind)) {
@@ -242,7 +242,7 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     skipNewlines();
 }
 
-void TwcParser::parseBlockCallBody(const std::string& block, const cst::Span& nameSpan, std::vector<ast::Step>& steps) {
+void TwcParser::parseBlockCallBody(const std::string& block, const Span& nameSpan, std::vector<ast::Step>& steps) {
     (void)nameSpan;
     advance();  // '('
     const schema::BlockDef& def = m_schema->blocks.at(block);
@@ -269,7 +269,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, const cst::Span& na
     bool named = false;
     bool variadicEntered = false;
 
-    auto bind = [&](const std::string& name, ast::Value value, const cst::Span& span) {
+    auto bind = [&](const std::string& name, ast::Value value, const Span& span) {
         if (variadicField && name == *variadicField) {
             variadicValues.push_back(std::move(value));
         } else if (step.params.count(name) != 0) {
@@ -284,7 +284,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, const cst::Span& na
     auto readNamed = [&](bool withDefinition) {
         const TwcToken& nameToken = advance();
         const std::string name = nameToken.text;
-        const cst::Span span = nameToken.span;
+        const Span span = nameToken.span;
         advance();  // ':'
         bind(name, parseOperand(withDefinition ? fieldDef(name) : nullptr), span);
         named = true;
@@ -347,7 +347,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, const cst::Span& na
 void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
     const TwcToken& nameToken = advance();
     const std::string name = nameToken.text;
-    const cst::Span nameSpan = nameToken.span;
+    const Span nameSpan = nameToken.span;
     advance();  // '('
     if (!m_schema->blocks.empty() && m_schema->blocks.count(name) == 0) {
         addWarning(635, "unknown block '" + name + "'", nameSpan);

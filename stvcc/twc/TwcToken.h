@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "stvcc/cst/Span.h"
+#include "stvcc/Diagnostic.h"
 #include "stvcc/twc/TokenKind.h"
 
 namespace stvcc::twc {
@@ -12,7 +12,7 @@ namespace stvcc::twc {
 struct TwcToken {
     TokenKind kind = TokenKind::Eof;
     std::string text;
-    cst::Span span;
+    Span span;
 
     bool operator==(const TwcToken&) const = default;
 };

@@ -141,7 +141,7 @@ TEST(TwcLexerTest, TokenStreamsAndDiagnostics) {
     }
 }
 
-std::string spanText(const stvcc::cst::Span& s) {
+std::string spanText(const stvcc::Span& s) {
     return std::to_string(s.startByte) + "-" + std::to_string(s.endByte) + "@" + std::to_string(s.startLine) + ":" +
            std::to_string(s.startCol) + "-" + std::to_string(s.endLine) + ":" + std::to_string(s.endCol);
 }
