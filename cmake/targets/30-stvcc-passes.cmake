@@ -14,7 +14,7 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/ReferenceResolutionPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/UnusedDeclarationsPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/AstPassRunner.cpp
-  PUBLIC_DEPS stvcc_model stvcc_twc nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_model stvcc_config stvcc_twc nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_passes_tests
