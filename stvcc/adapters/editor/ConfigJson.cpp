@@ -1,0 +1,309 @@
+#include "stvcc/adapters/editor/ConfigJson.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "stvcc/FloatLiteral.h"
+#include "stvcc/config/ParamTypeNames.h"
+#include "stvcc/config/ScriptId.h"
+#include "stvcc/config/ValueRules.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int SHAPE = 511;
+constexpr int BAD_IDENTITY = 642;
+constexpr int BAD_ID = 667;
+constexpr int BAD_ROM = 668;
+constexpr int BAD_SYMBOL = 669;
+constexpr int BAD_SIZE = 670;
+
+constexpr std::uint64_t MAX_PARAM_ID = 4294967295ULL;
+constexpr std::uint64_t MAX_ROM_KEY = 32;
+// From here on, rounding a double to float32 overflows: the largest float32 plus 2^103.
+constexpr double FLOAT32_OVERFLOW = 3.4028235677973366e38;
+
+// Thrown by the reader's checks and caught only by configFromJson.
+struct ConfigJsonError {
+    DiagnosticCode code;
+    std::string message;
+};
+
+[[noreturn]] void fail(int code, const std::string& path, const std::string& text) {
+    throw ConfigJsonError{diagCode(code), "meta.config" + path + ": " + text};
+}
+
+[[noreturn]] void shape(const std::string& path, const std::string& text) { fail(SHAPE, path, text); }
+
+void onlyKeys(const Json& value, std::initializer_list<std::string_view> allowed, const std::string& path) {
+    if (!value.is_object()) shape(path, "must be an object");
+    for (const auto& [key, member] : value.items()) {
+        bool known = false;
+        for (auto name : allowed) known = known || key == name;
+        if (!known) shape(path, "unknown field '" + key + "'");
+    }
+}
+
+const Json& field(const Json& value, const std::string& name, const std::string& path) {
+    if (value.is_object()) {
+        auto found = value.find(name);
+        if (found != value.end()) return *found;
+    }
+    shape(path, "'" + name + "' is required");
+}
+
+const Json* optionalMember(const Json& object, const std::string& name) {
+    auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::uint64_t requireInteger(const Json& value, std::uint64_t max, int code, const std::string& path) {
+    if (!value.is_number_integer()) shape(path, "must be an integer");
+    const bool inRange = value.is_number_unsigned() ? value.get<std::uint64_t>() >= 1 && value.get<std::uint64_t>() <= max
+                                                    : value.get<std::int64_t>() >= 1 &&
+                                                          static_cast<std::uint64_t>(value.get<std::int64_t>()) <= max;
+    if (!inRange) fail(code, path, "is outside 1.." + std::to_string(max));
+    return value.is_number_unsigned() ? value.get<std::uint64_t>() : static_cast<std::uint64_t>(value.get<std::int64_t>());
+}
+
+std::uint32_t readParamId(const Json& object, const std::string& path) {
+    return static_cast<std::uint32_t>(requireInteger(field(object, "id", path), MAX_PARAM_ID, BAD_ID, path + ".id"));
+}
+
+std::uint8_t readRomKey(const Json& object, const std::string& path) {
+    return static_cast<std::uint8_t>(requireInteger(field(object, "rom", path), MAX_ROM_KEY, BAD_ROM, path + ".rom"));
+}
+
+std::int32_t readInt32(const Json& value, const std::string& path) {
+    const bool fits = value.is_number_unsigned()
+                          ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                      : value.is_number_integer()
+                          ? value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()
+                          : false;
+    if (!fits) shape(path, "must be a 32-bit integer");
+    return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
+float readFloat32(const Json& value, const std::string& path) {
+    if (!value.is_number()) shape(path, "must be a number");
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) >= FLOAT32_OVERFLOW) shape(path, "must be a finite float32");
+    constexpr double largest = std::numeric_limits<float>::max();
+    float result = std::fabs(d) > largest ? std::copysign(std::numeric_limits<float>::max(), static_cast<float>(d))
+                                          : static_cast<float>(d);
+    if (result == 0.0f) result = 0.0f;  // no negative zero
+    return result;
+}
+
+std::string readString(const Json& value, const std::string& path) {
+    if (!value.is_string()) shape(path, "must be a string");
+    return value.get<std::string>();
+}
+
+// The optional arrays read as empty when absent; one shared empty array stands in for them.
+const Json& optionalArray(const Json& config, const std::string& key) {
+    static const Json empty = Json::array();
+    auto found = config.find(key);
+    if (found == config.end()) return empty;
+    if (!found->is_array()) shape("." + key, "must be an array");
+    return *found;
+}
+
+ast::ParamDecl readParam(const Json& object, const std::string& path) {
+    onlyKeys(object,
+             {"id", "rom", "type", "symbol", "default", "size", "values", "min", "max", "step", "label", "hint",
+              "group", "unit", "widget"},
+             path);
+    ast::ParamDecl param;
+    param.id = readParamId(object, path);
+    param.rom = readRomKey(object, path);
+
+    const std::string typeName = readString(field(object, "type", path), path + ".type");
+    const auto type = config::paramTypeFromName(typeName);
+    if (!type) fail(BAD_IDENTITY, path + ".type", "unknown type '" + typeName + "'");
+    param.type = *type;
+    auto doesNotBelong = [&](const std::string& key) {
+        fail(BAD_IDENTITY, path + "." + key, "does not belong to a " + typeName + " parameter");
+    };
+
+    param.symbol = readString(field(object, "symbol", path), path + ".symbol");
+    if (!config::isTwcIdentifier(param.symbol)) {
+        fail(BAD_SYMBOL, path + ".symbol", "'" + param.symbol + "' is not a TWC identifier");
+    }
+
+    const Json& defaultValue = field(object, "default", path);
+    const std::string defaultPath = path + ".default";
+    switch (param.type) {
+        case ast::ParamType::Bool:
+            if (!defaultValue.is_boolean()) shape(defaultPath, "must be true or false");
+            param.defaultValue = std::int32_t{defaultValue.get<bool>() ? 1 : 0};
+            break;
+        case ast::ParamType::String: param.defaultValue = readString(defaultValue, defaultPath); break;
+        case ast::ParamType::Float: param.defaultValue = readFloat32(defaultValue, defaultPath); break;
+        case ast::ParamType::Int:
+        case ast::ParamType::Enum: param.defaultValue = readInt32(defaultValue, defaultPath); break;
+    }
+
+    if (const Json* size = optionalMember(object, "size")) {
+        if (param.type != ast::ParamType::String) doesNotBelong("size");
+        if (!size->is_number_integer()) shape(path + ".size", "must be an integer");
+        const bool small = size->is_number_unsigned() || size->get<std::int64_t>() >= 0;
+        if (!small || size->get<std::uint64_t>() > 255 || !config::isStringSize(size->get<std::uint64_t>())) {
+            fail(BAD_SIZE, path + ".size", "must be 4, 8, 12 or 16");
+        }
+        param.size = static_cast<std::uint8_t>(size->get<std::uint64_t>());
+    } else if (param.type == ast::ParamType::String) {
+        shape(path, "'size' is required for a string parameter");
+    }
+
+    if (const Json* values = optionalMember(object, "values")) {
+        if (param.type != ast::ParamType::Enum) doesNotBelong("values");
+        if (!values->is_array()) shape(path + ".values", "must be an array");
+        for (std::size_t j = 0; j < values->size(); ++j) {
+            const Json& entry = (*values)[j];
+            const std::string entryPath = path + ".values[" + std::to_string(j) + "]";
+            onlyKeys(entry, {"value", "label"}, entryPath);
+            ast::EnumOption option;
+            option.value = readInt32(field(entry, "value", entryPath), entryPath + ".value");
+            option.label = readString(field(entry, "label", entryPath), entryPath + ".label");
+            param.values.push_back(std::move(option));
+        }
+    } else if (param.type == ast::ParamType::Enum) {
+        shape(path, "'values' is required for an enum parameter");
+    }
+
+    for (auto [key, target] : {std::pair{"min", &param.min}, std::pair{"max", &param.max}, std::pair{"step", &param.step}}) {
+        const Json* limit = optionalMember(object, key);
+        if (limit == nullptr) continue;
+        if (param.type != ast::ParamType::Int && param.type != ast::ParamType::Float) doesNotBelong(key);
+        const std::string limitPath = path + "." + key;
+        if (param.type == ast::ParamType::Float) {
+            *target = ast::Value{readFloat32(*limit, limitPath)};
+        } else {
+            *target = ast::Value{readInt32(*limit, limitPath)};
+        }
+    }
+
+    for (auto [key, target] : {std::pair{"label", &param.label}, std::pair{"hint", &param.hint},
+                               std::pair{"group", &param.group}, std::pair{"unit", &param.unit},
+                               std::pair{"widget", &param.widget}}) {
+        if (const Json* text = optionalMember(object, key)) *target = readString(*text, path + "." + key);
+    }
+    return param;
+}
+
+ast::ConfigDecl readConfig(const Json& config) {
+    onlyKeys(config, {"scriptId", "params", "tombstones", "reservedRom"}, "");
+    ast::ConfigDecl decl;
+
+    const std::string scriptIdText = readString(field(config, "scriptId", ""), ".scriptId");
+    const auto scriptId = config::parseScriptId(scriptIdText);
+    if (!scriptId || config::isZeroScriptId(*scriptId)) {
+        fail(BAD_IDENTITY, ".scriptId", "'" + scriptIdText + "' is not a non-zero UUID");
+    }
+    decl.scriptId = *scriptId;
+
+    const Json& params = optionalArray(config, "params");
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        decl.params.push_back(readParam(params[i], ".params[" + std::to_string(i) + "]"));
+    }
+
+    const Json& tombstones = optionalArray(config, "tombstones");
+    for (std::size_t j = 0; j < tombstones.size(); ++j) {
+        const std::string path = ".tombstones[" + std::to_string(j) + "]";
+        onlyKeys(tombstones[j], {"id", "rom"}, path);
+        ast::Tombstone tombstone;
+        tombstone.id = readParamId(tombstones[j], path);
+        tombstone.rom = readRomKey(tombstones[j], path);
+        decl.tombstones.push_back(tombstone);
+    }
+
+    const Json& reserved = optionalArray(config, "reservedRom");
+    std::set<std::uint8_t> keys;
+    for (std::size_t k = 0; k < reserved.size(); ++k) {
+        const std::string path = ".reservedRom[" + std::to_string(k) + "]";
+        const auto key = static_cast<std::uint8_t>(requireInteger(reserved[k], MAX_ROM_KEY, BAD_ROM, path));
+        if (!keys.insert(key).second) fail(BAD_ROM, path, "ROM key is reserved twice");
+    }
+    decl.reservedRom.assign(keys.begin(), keys.end());
+    return decl;
+}
+
+// A float goes out as the double its shortest text spells, so 0.1 reads 0.1 in the document.
+Json floatToJson(float value) {
+    const std::string text = formatFloatLiteral(value);
+    if (text.empty()) return nullptr;  // no JSON number for inf or NaN
+    double shortest = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), shortest);
+    if (error == std::errc() && end == text.data() + text.size() && static_cast<float>(shortest) == value) {
+        return shortest;
+    }
+    return static_cast<double>(value);
+}
+
+Json valueToJson(ast::ParamType type, const ast::Value& value) {
+    if (const auto* integer = std::get_if<std::int32_t>(&value)) {
+        if (type == ast::ParamType::Bool) return *integer != 0;
+        return *integer;
+    }
+    if (const auto* number = std::get_if<float>(&value)) return floatToJson(*number);
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return nullptr;
+}
+
+}  // namespace
+
+Json configToJson(const ast::ConfigDecl& config) {
+    Json params = Json::array();
+    for (const auto& param : config.params) {
+        Json object{{"id", param.id},
+                    {"rom", param.rom},
+                    {"type", config::paramTypeName(param.type)},
+                    {"symbol", param.symbol},
+                    {"default", valueToJson(param.type, param.defaultValue)}};
+        if (param.size) object["size"] = *param.size;
+        // An enum always gets its list, even an empty one: the reader requires it.
+        if (param.type == ast::ParamType::Enum || !param.values.empty()) {
+            Json values = Json::array();
+            for (const auto& option : param.values) values.push_back({{"value", option.value}, {"label", option.label}});
+            object["values"] = std::move(values);
+        }
+        if (param.min) object["min"] = valueToJson(param.type, *param.min);
+        if (param.max) object["max"] = valueToJson(param.type, *param.max);
+        if (param.step) object["step"] = valueToJson(param.type, *param.step);
+        for (auto [key, text] : {std::pair{"label", &param.label}, std::pair{"hint", &param.hint},
+                                 std::pair{"group", &param.group}, std::pair{"unit", &param.unit},
+                                 std::pair{"widget", &param.widget}}) {
+            if (*text) object[key] = **text;
+        }
+        params.push_back(std::move(object));
+    }
+    Json result{{"scriptId", config::formatScriptId(config.scriptId)}, {"params", std::move(params)}};
+    if (!config.tombstones.empty()) {
+        Json tombstones = Json::array();
+        for (const auto& tombstone : config.tombstones) tombstones.push_back({{"id", tombstone.id}, {"rom", tombstone.rom}});
+        result["tombstones"] = std::move(tombstones);
+    }
+    if (!config.reservedRom.empty()) result["reservedRom"] = config.reservedRom;
+    return result;
+}
+
+std::optional<ast::ConfigDecl> configFromJson(const Json& config, std::vector<Diagnostic>& diagnostics) {
+    try {
+        return readConfig(config);
+    } catch (const ConfigJsonError& error) {
+        diagnostics.emplace_back(Severity::Error, error.code, error.message, DiagnosticCategory::Editor);
+        return std::nullopt;
+    }
+}
+
+}  // namespace stvcc::adapters::editor

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Program.h"
+
+// meta.config: a program's configuration section as both editor documents carry it.
+namespace stvcc::adapters::editor {
+
+// "scriptId" and "params" always; "tombstones" and "reservedRom" when not empty. Floats are
+// written as the double of their shortest text (0.1 reads 0.1).
+nlohmann::json configToJson(const ast::ConfigDecl& config);
+
+// Strict reader: presence, JSON type and range of every member, no unknown members, no reserved
+// ROM key twice. The first failure appends one error (511, 642, 667-670; category Editor) whose
+// message is "meta.config" + JSON path + ": " + reason, and the result is empty.
+std::optional<ast::ConfigDecl> configFromJson(const nlohmann::json& config, std::vector<Diagnostic>& diagnostics);
+
+}  // namespace stvcc::adapters::editor

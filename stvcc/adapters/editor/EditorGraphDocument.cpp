@@ -1,0 +1,203 @@
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "stvcc/adapters/editor/ConfigJson.h"
+#include "stvcc/adapters/editor/DocumentShapeError.h"
+#include "stvcc/adapters/editor/EditorJson.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+constexpr double INT32_LOW = std::numeric_limits<std::int32_t>::min();
+constexpr double INT32_HIGH = std::numeric_limits<std::int32_t>::max();
+
+bool isInt32(double number) { return number >= INT32_LOW && number <= INT32_HIGH; }
+
+const Json* findMember(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+void requireObject(const Json& value, const std::string& path) {
+    if (!value.is_object()) throw DocumentShapeError(path, "must be an object");
+}
+
+std::optional<std::string> optionalString(const Json& object, const char* key, const std::string& path) {
+    const Json* member = findMember(object, key);
+    if (member == nullptr) return std::nullopt;
+    if (!member->is_string()) throw DocumentShapeError(memberPath(path, key), "must be a string");
+    return member->get<std::string>();
+}
+
+std::string stringOr(const Json& object, const char* key, const std::string& path) {
+    return optionalString(object, key, path).value_or(std::string());
+}
+
+ast::Value zeroOf(ast::VarType type) {
+    switch (type) {
+        case ast::VarType::String: return std::string();
+        case ast::VarType::Float: return 0.0f;
+        default: return std::int32_t{0};
+    }
+}
+
+}  // namespace
+
+std::int32_t readInt32Key(const Json& value, const std::string& path) {
+    double number = 0;
+    if (value.is_number_unsigned()) {
+        number = value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_HIGH) ? INT32_HIGH + 1 : value.get<double>();
+    } else if (value.is_number_integer()) {
+        number = static_cast<double>(value.get<std::int64_t>());
+    } else if (value.is_number_float()) {
+        number = std::trunc(value.get<double>());
+    } else if (value.is_boolean()) {
+        number = value.get<bool>() ? 1 : 0;
+    } else {
+        throw DocumentShapeError(path, "must be a number");
+    }
+    if (!isInt32(number)) throw DocumentShapeError(path, "is outside the 32-bit integer range");
+    return static_cast<std::int32_t>(number);
+}
+
+ast::Value numberToValue(const Json& number) {
+    const double value = number.get<double>();
+    if (value == std::trunc(value) && isInt32(value)) return static_cast<std::int32_t>(value);
+    return static_cast<float>(value);
+}
+
+ast::Value jsonToAstValue(const Json& value, ast::VarType type) {
+    if (value.is_number() && type == ast::VarType::Float) return static_cast<float>(value.get<double>());
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return numberToValue(value);
+    if (value.is_boolean()) return std::int32_t{value.get<bool>() ? 1 : 0};
+    return std::int32_t{0};
+}
+
+std::string referenceNameOfNumber(double number) {
+    if (number == std::trunc(number) && isInt32(number)) return std::to_string(static_cast<std::int32_t>(number));
+    // Fixed notation of the largest double needs a little over 300 characters.
+    char buffer[400];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 6);
+    if (error != std::errc()) return {};
+    return std::string(buffer, end);
+}
+
+std::optional<ast::Value> parameterValueFromJson(const Json& value) {
+    if (value.is_string()) return ast::Value{value.get<std::string>()};
+    if (value.is_boolean()) return ast::Value{std::int32_t{value.get<bool>() ? 1 : 0}};
+    if (value.is_number()) return numberToValue(value);
+    if (value.is_array()) {
+        std::vector<ast::Ref> refs;
+        for (const auto& element : value) {
+            if (element.is_string()) refs.push_back({ast::RefKind::Global, element.get<std::string>()});
+            if (element.is_number()) refs.push_back({ast::RefKind::Global, referenceNameOfNumber(element.get<double>())});
+        }
+        return ast::Value{std::move(refs)};
+    }
+    return std::nullopt;
+}
+
+void readBlockValue(const Json& value, ast::ParamMap& params) {
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            if (auto parameter = parameterValueFromJson(member)) params[key] = std::move(*parameter);
+        }
+        return;
+    }
+    if (value.is_array() || value.is_null()) return;
+    if (auto parameter = parameterValueFromJson(value)) params["value"] = std::move(*parameter);
+}
+
+void readTriggerParams(const Json& trigger, ast::ParamMap& params) {
+    for (const auto& [key, member] : trigger.items()) {
+        if (key == "event" || key == "x-ui" || key == "referenceHints") continue;
+        if (member.is_array()) continue;  // unlike a block's value, a trigger holds no lists
+        if (auto parameter = parameterValueFromJson(member)) params[key] = std::move(*parameter);
+    }
+}
+
+ast::UiMetadata readPlacement(const Json& xui, const std::string& path) {
+    requireObject(xui, path);
+    ast::UiMetadata placement;
+    placement.id = stringOr(xui, "id", path);
+    const Json* position = findMember(xui, "position");
+    if (position != nullptr && position->is_object()) {
+        const std::string positionPath = memberPath(path, "position");
+        for (auto [key, target] : {std::pair{"x", &placement.x}, std::pair{"y", &placement.y}}) {
+            const Json* coordinate = findMember(*position, key);
+            if (coordinate == nullptr) continue;
+            if (!coordinate->is_number()) throw DocumentShapeError(memberPath(positionPath, key), "must be a number");
+            *target = coordinate->get<double>();
+        }
+    }
+    return placement;
+}
+
+void forEachListElement(const Json& list, const std::string& path,
+                        const std::function<void(const Json&, const std::string&)>& visit) {
+    if (list.is_array()) {
+        for (std::size_t i = 0; i < list.size(); ++i) visit(list[i], elementPath(path, i));
+    } else if (list.is_object()) {
+        for (const auto& [key, member] : list.items()) visit(member, memberPath(path, key));
+    } else if (!list.is_null()) {
+        visit(list, path);
+    }
+}
+
+bool readMetaDeclarations(const Json& meta, const std::string& path, ast::Program& program,
+                          std::vector<Diagnostic>& diagnostics) {
+    if (const Json* vars = findMember(meta, "vars")) {
+        forEachListElement(*vars, memberPath(path, "vars"), [&](const Json& element, const std::string& at) {
+            requireObject(element, at);
+            ast::VarDecl var;
+            var.name = stringOr(element, "name", at);
+            var.sourceName = optionalString(element, "sourceName", at);
+            var.type = stringToVarType(stringOr(element, "type", at));
+            const Json* init = findMember(element, "init");
+            var.init = init != nullptr ? jsonToAstValue(*init, var.type) : zeroOf(var.type);
+            program.vars.push_back(std::move(var));
+        });
+    }
+    if (const Json* consts = findMember(meta, "consts")) {
+        forEachListElement(*consts, memberPath(path, "consts"), [&](const Json& element, const std::string& at) {
+            requireObject(element, at);
+            ast::ConstDecl constant;
+            constant.name = stringOr(element, "name", at);
+            constant.sourceName = optionalString(element, "sourceName", at);
+            constant.type = stringToVarType(stringOr(element, "type", at));
+            const Json* value = findMember(element, "value");
+            if (value == nullptr) throw DocumentShapeError(at, "'value' is required");
+            constant.value = jsonToAstValue(*value, constant.type);
+            program.consts.push_back(std::move(constant));
+        });
+    }
+    if (const Json* scripts = findMember(meta, "scripts")) {
+        forEachListElement(*scripts, memberPath(path, "scripts"), [&](const Json& element, const std::string& at) {
+            requireObject(element, at);
+            ast::ScriptDecl script;
+            script.name = stringOr(element, "name", at);
+            script.sourceName = optionalString(element, "sourceName", at);
+            script.code = stringOr(element, "source", at);
+            script.filePath = optionalString(element, "filePath", at);
+            program.scripts.push_back(std::move(script));
+        });
+    }
+    if (const Json* includes = findMember(meta, "pawnIncludes")) {
+        forEachListElement(*includes, memberPath(path, "pawnIncludes"), [&](const Json& element, const std::string& at) {
+            if (!element.is_string()) throw DocumentShapeError(at, "must be a string");
+            program.pawnIncludes.push_back(element.get<std::string>());
+        });
+    }
+    if (const Json* config = findMember(meta, "config")) {
+        program.config = configFromJson(*config, diagnostics);
+        if (!program.config) return false;
+    }
+    return true;
+}
+
+}  // namespace stvcc::adapters::editor

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Program.h"
+
+// Reading rules of the editor-graph document (format version 1) that its readers share. Every
+// function here throws DocumentShapeError for a value of the wrong JSON type; the document
+// readers catch it once and report diagnostic 511 at its path.
+namespace stvcc::adapters::editor {
+
+inline constexpr std::int32_t EDITOR_GRAPH_VERSION = 1;
+// A program object without "version" reads as this program version.
+inline constexpr std::int32_t DEFAULT_PROGRAM_VERSION = 2;
+// The document's name in messages ("Invalid EditorGraph JSON: ...").
+inline constexpr std::string_view EDITOR_GRAPH_DOCUMENT = "EditorGraph";
+
+// The integer keys ("version"): integers as they are, floats truncated toward zero, true and
+// false 1 and 0. A value beyond the 32-bit range is refused rather than cut to its low bits.
+std::int32_t readInt32Key(const nlohmann::json& value, const std::string& path);
+
+// Number rule: an integral number within the 32-bit range is an integer, any other a float.
+ast::Value numberToValue(const nlohmann::json& number);
+
+// Declaration values ("init", "value"): a number is a float when the declared type is float,
+// else by the number rule; strings stay strings; true/false are 1/0; anything else is 0.
+ast::Value jsonToAstValue(const nlohmann::json& value, ast::VarType type);
+
+// The name a number takes inside a list of references: the integer text when it is integral and
+// within the 32-bit range, otherwise fixed notation with six decimals (1.5 -> "1.500000").
+std::string referenceNameOfNumber(double number);
+
+// One member of a parameter object: a string, 1/0 for a boolean, a number by the number rule,
+// an array a list of global references (strings and numbers; other elements dropped). null and
+// objects (such as the "x-format:" members) give nothing.
+std::optional<ast::Value> parameterValueFromJson(const nlohmann::json& value);
+
+// A block's "value": an object sets one parameter per member, a single scalar sets "value",
+// null and arrays set nothing.
+void readBlockValue(const nlohmann::json& value, ast::ParamMap& params);
+
+// The members of a trigger object other than "event", "x-ui" and "referenceHints", as
+// parameters; arrays, objects and null are skipped. Hints are not applied here.
+void readTriggerParams(const nlohmann::json& trigger, ast::ParamMap& params);
+
+// An "x-ui" object: "id" (default empty) and the coordinates of "position" that are present.
+ast::UiMetadata readPlacement(const nlohmann::json& xui, const std::string& path);
+
+// A list as the document walks it: array elements in order, object member values in key
+// order, nothing for null, any other value as a one-element list. `visit` gets each element
+// with its path.
+void forEachListElement(const nlohmann::json& list, const std::string& path,
+                        const std::function<void(const nlohmann::json&, const std::string&)>& visit);
+
+// "vars", "consts", "scripts", "pawnIncludes" and "config" of a meta object, appended to the
+// program. Returns false, after configFromJson's diagnostic, when the configuration is refused.
+bool readMetaDeclarations(const nlohmann::json& meta, const std::string& path, ast::Program& program,
+                          std::vector<Diagnostic>& diagnostics);
+
+}  // namespace stvcc::adapters::editor

@@ -1,0 +1,152 @@
+#include "stvcc/adapters/editor/EditorJson.h"
+
+#include <variant>
+
+#include "stvcc/UiNodeId.h"
+#include "stvcc/adapters/editor/ConfigJson.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/ast_utils/InlinedLiteralConsts.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+Json scalarToJson(const ast::ScalarValue& scalar) {
+    return std::visit(
+        [](const auto& held) -> Json {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, ast::Ref>) {
+                return held.name;
+            } else if constexpr (std::is_same_v<Held, float>) {
+                return static_cast<double>(held);
+            } else {
+                return held;
+            }
+        },
+        scalar);
+}
+
+bool isQuotedTextParam(const std::string& name) { return name == "text" || name == "message" || name == "smsText"; }
+
+bool isReservedTriggerKey(const std::string& name) {
+    return name == "event" || name == "x-ui" || name == "referenceHints";
+}
+
+}  // namespace
+
+Json astValueToJson(const ast::Value& value) {
+    if (value.valueless_by_exception()) return nullptr;
+    if (const auto* refs = std::get_if<std::vector<ast::Ref>>(&value)) {
+        Json names = Json::array();
+        for (const auto& ref : *refs) names.push_back(ref.name);
+        return names;
+    }
+    if (const auto* tuple = std::get_if<std::vector<ast::ScalarValue>>(&value)) {
+        Json items = Json::array();
+        for (const auto& item : *tuple) items.push_back(scalarToJson(item));
+        return items;
+    }
+    return std::visit(
+        [](const auto& held) -> Json {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::int32_t> || std::is_same_v<Held, float> ||
+                          std::is_same_v<Held, std::string> || std::is_same_v<Held, ast::Ref>) {
+                return scalarToJson(held);
+            } else {
+                return nullptr;  // the lists are handled above
+            }
+        },
+        value);
+}
+
+Json paramsToJson(const ast::ParamMap& params) {
+    Json object = Json::object();
+    for (const auto& [name, value] : params) {
+        object[name] = astValueToJson(value);
+        if (std::holds_alternative<std::string>(value) && isQuotedTextParam(name)) {
+            object["x-format:" + name] = Json{{"quoted", true}};
+        }
+    }
+    return object;
+}
+
+Json makeXuiFromMeta(const ast::UiMetadata& ui) {
+    Json xui{{"id", ui.id}};
+    if (ui.x && ui.y) xui["position"] = Json{{"x", *ui.x}, {"y", *ui.y}};
+    return xui;
+}
+
+Json makeXuiObj(const std::string& id) { return Json{{"id", id}}; }
+
+Json makeGotoStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c) {
+    return Json{{"block", {{"name", "goto"}, {"value", {{"target", label}}}}}, {"x-ui", makeXuiObj(makeUiNodeId(a, b, c))}};
+}
+
+Json buildTriggerJson(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName,
+                      std::vector<Diagnostic>& diagnostics) {
+    Json object{{"event", trigger.event}};
+    ast::ParamMap written;
+    for (const auto& [name, value] : trigger.params) {
+        if (isReservedTriggerKey(name)) {
+            diagnostics.emplace_back(Severity::Error, RESERVED_TRIGGER_PARAM_CODE,
+                                     "Trigger parameter '" + name + "' of chain '" + chainName +
+                                         "' has a name the editor graph reserves; it is left out",
+                                     DiagnosticCategory::Editor);
+            continue;
+        }
+        object[name] = astValueToJson(value);
+        written.emplace(name, value);
+    }
+    object["x-ui"] = trigger.ui ? makeXuiFromMeta(*trigger.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, "trigger"));
+    writeReferenceHints(object, written);
+    return object;
+}
+
+Json buildMetaJson(const ast::Program& program) {
+    Json meta = Json::object();
+    if (!program.vars.empty()) {
+        Json vars = Json::array();
+        for (const auto& var : program.vars) {
+            Json object{{"name", var.name}, {"type", ast::varTypeText(var.type)}};
+            if (var.sourceName) object["sourceName"] = *var.sourceName;
+            if (var.init) object["init"] = astValueToJson(*var.init);
+            vars.push_back(std::move(object));
+        }
+        meta["vars"] = std::move(vars);
+    }
+    const auto inlined = ast_utils::collectInlinedLiteralConsts(program);
+    Json consts = Json::array();
+    for (const auto& constant : program.consts) {
+        if (inlined.count(constant.name) != 0) continue;
+        Json object{{"name", constant.name}, {"type", ast::varTypeText(constant.type)},
+                    {"value", astValueToJson(constant.value)}};
+        if (constant.sourceName) object["sourceName"] = *constant.sourceName;
+        consts.push_back(std::move(object));
+    }
+    if (!consts.empty()) meta["consts"] = std::move(consts);
+    if (!program.scripts.empty()) {
+        Json scripts = Json::array();
+        for (const auto& script : program.scripts) {
+            Json object{{"name", script.name}, {"source", script.code}};
+            if (script.sourceName) object["sourceName"] = *script.sourceName;
+            if (script.filePath) object["filePath"] = *script.filePath;
+            scripts.push_back(std::move(object));
+        }
+        meta["scripts"] = std::move(scripts);
+    }
+    if (!program.pawnIncludes.empty()) meta["pawnIncludes"] = program.pawnIncludes;
+    if (program.config) meta["config"] = configToJson(*program.config);
+    return meta;
+}
+
+ast::VarType stringToVarType(std::string_view name) {
+    if (name == "float") return ast::VarType::Float;
+    if (name == "string") return ast::VarType::String;
+    if (name == "script") return ast::VarType::Script;
+    return ast::VarType::Int;
+}
+
+std::string dumpDocument(const Json& document) {
+    return document.dump(-1, ' ', false, Json::error_handler_t::strict);
+}
+
+}  // namespace stvcc::adapters::editor

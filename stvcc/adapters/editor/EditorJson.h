@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Program.h"
+
+// The JSON pieces that the editor-graph document and the flow-graph document share: values,
+// parameter objects, placement ("x-ui"), triggers, goto steps and the program's declarations.
+namespace stvcc::adapters::editor {
+
+using Json = nlohmann::json;
+
+// What both graph readers return: the program read so far and everything they reported.
+// `ok` is false whenever an error was reported.
+struct FromFlowGraphResult {
+    bool ok = false;
+    ast::Program program;
+    std::vector<Diagnostic> diagnostics;
+};
+
+// A trigger parameter may not carry one of these names: the trigger object uses them itself.
+inline constexpr int RESERVED_TRIGGER_PARAM_CODE = 514;
+
+// Floats are widened to double as they are, so the text shows the double's digits (0.1 reads
+// 0.10000000149011612); references are written by name, their kind goes to "referenceHints".
+Json astValueToJson(const ast::Value& value);
+
+// One member per parameter, and {"quoted": true} under "x-format:<name>" for the literal strings
+// of "text", "message" and "smsText".
+Json paramsToJson(const ast::ParamMap& params);
+
+// {"id", "position": {"x", "y"}}; the position only when both coordinates are set.
+Json makeXuiFromMeta(const ast::UiMetadata& ui);
+Json makeXuiObj(const std::string& id);
+
+// {"block": {"name": "goto", "value": {"target": label}}, "x-ui": {"id": makeUiNodeId(a, b, c)}}.
+Json makeGotoStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c);
+
+// "event", the parameters as direct members, "x-ui" and "referenceHints". A parameter named
+// "event", "x-ui" or "referenceHints" would overwrite (or be overwritten by) the fixed member;
+// it is left out with error 514 instead.
+Json buildTriggerJson(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName,
+                      std::vector<Diagnostic>& diagnostics);
+
+// "vars", "consts" (without the constants written as literals), "scripts", "pawnIncludes" and
+// "config", each only when not empty.
+Json buildMetaJson(const ast::Program& program);
+
+// "float", "string" and "script"; every other text is int.
+ast::VarType stringToVarType(std::string_view name);
+
+// Compact UTF-8 text without ASCII escapes; a string that is not valid UTF-8 throws the JSON
+// library's type error.
+std::string dumpDocument(const Json& document);
+
+}  // namespace stvcc::adapters::editor

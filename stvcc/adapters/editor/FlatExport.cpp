@@ -1,0 +1,136 @@
+#include <optional>
+#include <variant>
+
+#include "stvcc/UiNodeId.h"
+#include "stvcc/adapters/editor/EditorGraphConverter.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/ast_utils/InlinedLiteralConsts.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::string& pageName,
+                            const std::string& chainName, const std::string& prefix);
+
+Json branchToFlatJson(const ast::Branch& branch, const std::string& pageName, const std::string& chainName,
+                      const std::string& idPath) {
+    if (const auto* nested = std::get_if<std::vector<ast::Step>>(&branch)) {
+        return convertStepsToFlatJson(*nested, pageName, chainName, idPath);
+    }
+    if (const auto* label = std::get_if<std::string>(&branch)) {
+        return Json::array({makeGotoStepJson(*label, pageName, chainName, idPath)});
+    }
+    return Json::array();
+}
+
+// A "nop" that only carries a label the next written element cannot take.
+Json anchorStep(const std::string& label, const std::string& pageName, const std::string& chainName,
+                const std::string& idPath) {
+    return Json{{"block", {{"name", "nop"}}}, {"label", label}, {"x-ui", makeXuiObj(makeUiNodeId(pageName, chainName, idPath))}};
+}
+
+bool isLabelOnly(const ast::Step& step) {
+    return step.blockName == "nop" && !step.isConditional() && !step.fields.gotoTarget;
+}
+
+std::string gotoBlockTarget(const ast::Step& step) {
+    auto label = step.params.find("label");
+    if (label != step.params.end()) {
+        if (const auto* text = std::get_if<std::string>(&label->second)) return *text;
+    }
+    return step.fields.gotoTarget.value_or(std::string());
+}
+
+Json blockStepJson(const ast::Step& step, const std::string& pageName, const std::string& chainName,
+                   const std::string& idPath) {
+    Json block{{"name", step.blockName}};
+    if (!step.params.empty()) block["value"] = paramsToJson(step.params);
+    writeReferenceHints(block, step.params);
+    Json element{{"block", std::move(block)}};
+    if (step.fields.thenBranch) {
+        element["then"] = branchToFlatJson(*step.fields.thenBranch, pageName, chainName, idPath + "-t");
+    }
+    if (step.fields.elseBranch) {
+        element["else"] = branchToFlatJson(*step.fields.elseBranch, pageName, chainName, idPath + "-e");
+    }
+    if (step.fields.label) element["label"] = *step.fields.label;
+    element["x-ui"] = step.ui ? makeXuiFromMeta(*step.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, idPath));
+    return element;
+}
+
+// The elements one step becomes: a goto step for a jump, else its block step followed by the
+// goto of its own jump.
+std::vector<Json> stepElements(const ast::Step& step, const std::string& pageName, const std::string& chainName,
+                               const std::string& idPath) {
+    const bool jumpOnly = step.blockName == "goto" || (step.blockName == "nop" && !step.isConditional());
+    if (jumpOnly) {
+        const std::string target = step.blockName == "goto" ? gotoBlockTarget(step) : *step.fields.gotoTarget;
+        Json jump = makeGotoStepJson(target, pageName, chainName, idPath);
+        if (step.fields.label) jump["label"] = *step.fields.label;
+        return {std::move(jump)};
+    }
+    std::vector<Json> elements{blockStepJson(step, pageName, chainName, idPath)};
+    if (step.fields.gotoTarget && step.blockName != "nop") {
+        elements.push_back(makeGotoStepJson(*step.fields.gotoTarget, pageName, chainName, idPath + "-g"));
+    }
+    return elements;
+}
+
+Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::string& pageName,
+                            const std::string& chainName, const std::string& prefix) {
+    Json result = Json::array();
+    // The label of a label-only step waits for the next element of the same list.
+    std::optional<std::string> pendingLabel;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ast::Step& step = steps[i];
+        const std::string idPath = prefix + std::to_string(i);
+        if (isLabelOnly(step)) {
+            if (!step.fields.label) continue;
+            if (pendingLabel) result.push_back(anchorStep(*pendingLabel, pageName, chainName, idPath + "_anchor"));
+            pendingLabel = step.fields.label;
+            continue;
+        }
+        std::vector<Json> elements = stepElements(step, pageName, chainName, idPath);
+        if (pendingLabel) {
+            if (elements.front().contains("label")) {
+                result.push_back(anchorStep(*pendingLabel, pageName, chainName, idPath + "_anchor"));
+            } else {
+                elements.front()["label"] = *pendingLabel;
+            }
+            pendingLabel.reset();
+        }
+        for (auto& element : elements) result.push_back(std::move(element));
+    }
+    if (pendingLabel) result.push_back(anchorStep(*pendingLabel, pageName, chainName, prefix + "anchor"));
+    return result;
+}
+
+}  // namespace
+
+std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
+                                                 std::vector<Diagnostic>& diagnostics) const {
+    Json programJson{{"name", program.name}, {"version", program.version}};
+    Json meta = buildMetaJson(program);
+    if (!meta.empty()) programJson["meta"] = std::move(meta);
+    Json pages = Json::array();
+    for (const auto& page : program.pages) {
+        Json chains = Json::array();
+        for (const auto& chain : page.chains) {
+            Json chainJson{{"name", chain.name}};
+            if (!chain.trigger.event.empty()) {
+                chainJson["trigger"] = buildTriggerJson(chain.trigger, page.name, chain.name, diagnostics);
+            }
+            chainJson["steps"] = convertStepsToFlatJson(chain.steps, page.name, chain.name, "");
+            chains.push_back(std::move(chainJson));
+        }
+        pages.push_back(Json{{"name", page.name}, {"chains", std::move(chains)}});
+    }
+    programJson["pages"] = std::move(pages);
+    Json root{{"version", EDITOR_GRAPH_VERSION}, {"program", std::move(programJson)}};
+    removeInlinedReferenceHints(root, ast_utils::collectInlinedLiteralConsts(program));
+    return dumpDocument(root);
+}
+
+}  // namespace stvcc::adapters::editor

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "stvcc/adapters/editor/DocumentShapeError.h"
+#include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+using namespace testing;
+
+TEST(ReferenceHints, WrittenForSingleReferencesOnly) {
+    Json block{{"name", "set"}};
+    writeReferenceHints(block, {{"list", std::vector<ast::Ref>{global("a")}}, {"n", std::int32_t{1}}});
+    EXPECT_FALSE(block.contains("referenceHints"));
+    writeReferenceHints(block, {{"r", ast::Ref{ast::RefKind::Script, "s"}}, {"t", ast::Ref{ast::RefKind::LocalConst, "L"}}});
+    EXPECT_EQ(dumpDocument(block), R"({"name":"set","referenceHints":{"r":{"kind":3,"name":"s"},"t":{"kind":2,"name":"L"}}})");
+}
+
+TEST(ReferenceHints, ReadTurnsMatchingStringsIntoReferences) {
+    ast::ParamMap params = {{"a", std::string("x")}, {"b", std::string("other")}, {"c", std::int32_t{4}}};
+    const Json source = Json::parse(R"({"referenceHints": {
+        "a": {"kind": 1, "name": "x"}, "b": {"kind": 0, "name": "x"}, "c": {"kind": 0, "name": "4"},
+        "missing": {"kind": 7}}})");
+    readReferenceHints(source, params);
+    EXPECT_EQ(params.at("a"), ast::Value(constant("x")));
+    EXPECT_EQ(params.at("b"), ast::Value(std::string("other")));
+    EXPECT_EQ(params.at("c"), ast::Value(std::int32_t{4}));
+}
+
+TEST(ReferenceHints, HintsGivenAsAnArrayNameParametersByPosition) {
+    ast::ParamMap params = {{"1", std::string("g")}};
+    readReferenceHints(Json::parse(R"({"referenceHints": [{"kind": 2, "name": "nope"}, {"kind": 2, "name": "g"}]})"), params);
+    EXPECT_EQ(params.at("1"), ast::Value(ast::Ref{ast::RefKind::LocalConst, "g"}));
+}
+
+TEST(ReferenceHints, BadHintsOfExistingParametersAreShapeErrorsWithTheirPath) {
+    struct Row {
+        const char* hints;
+        const char* path;
+        const char* reason;
+    };
+    const std::vector<Row> rows = {
+        {R"({"p": {"kind": 7, "name": "x"}})", "step.referenceHints.p.kind", "invalid reference hint kind"},
+        {R"({"p": {"kind": -1, "name": "x"}})", "step.referenceHints.p.kind", "invalid reference hint kind"},
+        {R"({"p": {"kind": 18446744073709551615, "name": "x"}})", "step.referenceHints.p.kind", "invalid reference hint kind"},
+        {R"({"p": {"kind": "1", "name": "x"}})", "step.referenceHints.p.kind", "must be an integer"},
+        {R"({"p": {"kind": 1, "name": 5}})", "step.referenceHints.p.name", "must be a string"},
+        {R"({"p": {"kind": 1}})", "step.referenceHints.p", "'name' is required"},
+        {R"({"p": {"name": "x"}})", "step.referenceHints.p", "'kind' is required"},
+        {R"({"p": 3})", "step.referenceHints.p", "must be an object"},
+    };
+    for (const auto& row : rows) {
+        ast::ParamMap params = {{"p", std::int32_t{1}}};
+        const Json source{{"referenceHints", Json::parse(row.hints)}};
+        try {
+            readReferenceHints(source, params, "step");
+            ADD_FAILURE() << row.hints << ": no error";
+        } catch (const DocumentShapeError& error) {
+            EXPECT_EQ(error.path(), row.path) << row.hints;
+            EXPECT_STREQ(error.what(), row.reason) << row.hints;
+        }
+    }
+    // The kind error is an invalid_argument for callers that only know the standard type.
+    ast::ParamMap params = {{"p", std::int32_t{1}}};
+    EXPECT_THROW(readReferenceHints(Json::parse(R"({"referenceHints": {"p": {"kind": 4, "name": "x"}}})"), params),
+                 std::invalid_argument);
+}
+
+TEST(ReferenceHints, RemovingInlinedConstantsAtAnyDepth) {
+    Json document = Json::parse(R"({"a": [{"referenceHints": {"p": {"kind": 1, "name": "ON"}}},
+        {"then": [{"referenceHints": {"p": {"kind": 1, "name": "ON"}, "q": {"kind": 0, "name": "ON"},
+                                      "r": {"kind": 1, "name": "OFF"}, "s": "odd"}}]}],
+        "referenceHints": "not an object"})");
+    removeInlinedReferenceHints(document, {"ON"});
+    EXPECT_EQ(dumpDocument(document),
+              R"({"a":[{},{"then":[{"referenceHints":{"q":{"kind":0,"name":"ON"},"r":{"kind":1,"name":"OFF"},"s":"odd"}}]}],)"
+              R"("referenceHints":"not an object"})");
+}
+
+TEST(ReferenceHints, RemovingWalksVeryDeepDocumentsWithoutRecursion) {
+    Json document = Json::object();
+    Json* innermost = &document;
+    for (int depth = 0; depth < 100000; ++depth) innermost = &((*innermost)["n"] = Json::object());
+    (*innermost)["referenceHints"] = {{"p", {{"kind", 1}, {"name", "ON"}}}};
+    removeInlinedReferenceHints(document, {"ON"});
+    EXPECT_FALSE(innermost->contains("referenceHints"));
+}
+
+}  // namespace
+}  // namespace stvcc::adapters::editor
