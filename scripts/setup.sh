@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what this project needs and is missing (Debian packages, the npm dependency).
+# Installs what this project needs and is missing (Debian packages, the npm dev dependencies).
 # Idempotent: a machine that has everything returns in about a second.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +21,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-if [ ! -f node_modules/node-addon-api/napi.h ]; then
-  echo "setup: installing node-addon-api"
+# node-addon-api builds the plug-ins; ajv checks the editor documents against their JSON Schemas.
+if [ ! -f node_modules/node-addon-api/napi.h ] || [ ! -f node_modules/ajv/package.json ]; then
+  echo "setup: installing the npm dev dependencies"
   npm ci --no-audit --no-fund --silent
 fi

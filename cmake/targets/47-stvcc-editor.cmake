@@ -9,7 +9,7 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphDocument.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlatExport.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ReadonlyGraph.cpp
-  PUBLIC_DEPS stvcc_cfg stvcc_passes stvcc_twc nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_cfg stvcc_passes stvcc_config nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_editor_tests
@@ -22,3 +22,25 @@ stv_test(stvcc_editor_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/ReadonlyGraphTest.cpp
   DEPS stvcc_editor
 )
+
+# Every document the C++ code writes is checked against the project's JSON Schemas with ajv:
+# a small writer puts the documents of the fixture programs into the build tree first.
+if(STV_BUILD_TESTS)
+  stv_executable(stvcc_editor_document_writer
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorDocumentWriter.cpp
+    DEPS stvcc_editor stvcc_twc
+  )
+  set(STV_EDITOR_DOCUMENTS_DIR "${PROJECT_BINARY_DIR}/editor-documents")
+  add_test(NAME stvcc_editor_write_documents
+    COMMAND stvcc_editor_document_writer ${STV_EDITOR_DOCUMENTS_DIR}
+      ${PROJECT_SOURCE_DIR}/examples/tracker.twc
+      ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/inputs/configured.twc
+      ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/inputs/hello.twc)
+  set_tests_properties(stvcc_editor_write_documents PROPERTIES FIXTURES_SETUP editor_documents)
+  stv_node_test(stvcc_editor_documents_schema ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/node)
+  if(TEST stvcc_editor_documents_schema)
+    set_tests_properties(stvcc_editor_documents_schema PROPERTIES FIXTURES_REQUIRED editor_documents)
+    set_property(TEST stvcc_editor_documents_schema APPEND PROPERTY
+      ENVIRONMENT "STV_EDITOR_DOCUMENTS_DIR=${STV_EDITOR_DOCUMENTS_DIR}")
+  endif()
+endif()

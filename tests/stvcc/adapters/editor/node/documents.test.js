@@ -1,0 +1,78 @@
+'use strict';
+// Validates every document the C++ writers produced for the fixture programs against the
+// project's JSON Schemas. The documents come from stvcc_editor_document_writer, which ctest runs
+// first (fixture "editor_documents").
+
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const Ajv = require('ajv');
+
+const schemaDir = path.join(__dirname, '..', 'schema');
+const documentsDir = process.env.STV_EDITOR_DOCUMENTS_DIR;
+
+function loadSchema(name) {
+  return JSON.parse(fs.readFileSync(path.join(schemaDir, name), 'utf8'));
+}
+
+const ajv = new Ajv({ allErrors: true, strict: true, allowUnionTypes: true, strictRequired: false });
+ajv.addSchema(loadSchema('meta-config.schema.json'));
+const validators = {
+  '.editor-graph.json': ajv.compile(loadSchema('editor-graph.schema.json')),
+  '.readonly-graph.json': ajv.compile(loadSchema('readonly-graph.schema.json')),
+  '.meta-config.json': ajv.getSchema('meta-config.schema.json'),
+};
+
+function kindOf(file) {
+  return Object.keys(validators).find((suffix) => file.endsWith(suffix));
+}
+
+function errorsOf(validate, document) {
+  return validate(document) ? [] : validate.errors.map((e) => `${e.instancePath} ${e.message}`);
+}
+
+function readDocument(file) {
+  return JSON.parse(fs.readFileSync(path.join(documentsDir, file), 'utf8'));
+}
+
+test('the writer produced the documents of every fixture program', () => {
+  assert.ok(documentsDir, 'STV_EDITOR_DOCUMENTS_DIR is not set');
+  const files = fs.readdirSync(documentsDir);
+  for (const name of ['empty', 'labels', 'declarations', 'tracker', 'hello', 'configured']) {
+    assert.ok(files.includes(`${name}.editor-graph.json`), `${name}.editor-graph.json missing`);
+    assert.ok(files.includes(`${name}.readonly-graph.json`), `${name}.readonly-graph.json missing`);
+  }
+  for (const name of ['declarations', 'configured']) {
+    assert.ok(files.includes(`${name}.meta-config.json`), `${name}.meta-config.json missing`);
+  }
+});
+
+test('every written document validates against its schema', () => {
+  const files = fs.readdirSync(documentsDir).filter(kindOf);
+  assert.ok(files.length >= 14);
+  for (const file of files) {
+    assert.deepStrictEqual(errorsOf(validators[kindOf(file)], readDocument(file)), [], file);
+  }
+});
+
+// The schemas must be able to fail: each broken copy of a written document is refused.
+test('the schemas refuse documents of the wrong shape', () => {
+  const cases = [
+    ['labels.editor-graph.json', (d) => { d.version = 2; }],
+    ['labels.editor-graph.json', (d) => { delete d.program.pages[0].chains[0].steps[0]['x-ui']; }],
+    ['labels.editor-graph.json', (d) => { d.program.pages[0].chains[0].steps[0].block.name = ''; }],
+    ['labels.editor-graph.json', (d) => { d.program.pages[0].chains[0].steps[0].block.referenceHints = {}; }],
+    ['declarations.editor-graph.json', (d) => { d.program.meta.consts = []; }],
+    ['declarations.editor-graph.json', (d) => { delete d.program.meta.config.params[3].values; }],
+    ['declarations.meta-config.json', (d) => { d.params[4].size = 6; }],
+    ['declarations.meta-config.json', (d) => { d.params[0].min = 1; }],
+    ['declarations.meta-config.json', (d) => { d.scriptId = d.scriptId.toUpperCase(); }],
+    ['labels.readonly-graph.json', (d) => { d.edges[0].type = 'then'; }],
+  ];
+  for (const [file, breakIt] of cases) {
+    const document = readDocument(file);
+    breakIt(document);
+    assert.notDeepStrictEqual(errorsOf(validators[kindOf(file)], document), [], `${file}: ${breakIt}`);
+  }
+});
