@@ -2,7 +2,7 @@
 # the read-only graph.
 stv_library(stvcc_editor
   SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/DocumentShapeError.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/DocumentInput.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ReferenceHints.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ConfigJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorJson.cpp
@@ -44,3 +44,9 @@ if(STV_BUILD_TESTS)
       ENVIRONMENT "STV_EDITOR_DOCUMENTS_DIR=${STV_EDITOR_DOCUMENTS_DIR}")
   endif()
 endif()
+
+# scripts/build.sh fuzz && build/fuzz/stvcc_editor_meta_fuzzer -max_total_time=300 tests/fuzz/editor/corpus
+stv_fuzzer(stvcc_editor_meta_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/editor/EditorMetaFuzzer.cpp
+  DEPS stvcc_editor
+)

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "stvcc/adapters/editor/ConfigJson.h"
-#include "stvcc/adapters/editor/DocumentShapeError.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 
 namespace stvcc::adapters::editor {

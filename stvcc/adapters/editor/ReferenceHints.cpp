@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "stvcc/adapters/editor/DocumentShapeError.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 
 namespace stvcc::adapters::editor {
 namespace {

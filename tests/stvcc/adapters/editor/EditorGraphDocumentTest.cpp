@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stvcc/adapters/editor/DocumentShapeError.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
@@ -55,6 +55,27 @@ TEST(EditorGraphDocument, ShapeDiagnosticCarriesThePath) {
     EXPECT_EQ(diagnostic.path, "program.pages[2].name");
     EXPECT_EQ(shapeDiagnostic(DocumentShapeError("", "must be an object"), "FlowGraph").message,
               "Invalid FlowGraph JSON: (root): must be an object");
+}
+
+TEST(EditorGraphDocument, TextThatIsNotOneJsonValueIsOneDiagnostic) {
+    const std::vector<std::pair<std::string, const char*>> rows = {
+        {"", "syntax error"},
+        {"{\"a\": 1,}", "syntax error"},
+        {"{} // note", "syntax error"},
+        {"{\"a\": \"\xff\"}", "ill-formed UTF-8"},
+        {"{\"a\": 1e999}", "number overflow"},
+    };
+    for (const auto& [text, reason] : rows) {
+        std::vector<Diagnostic> diagnostics;
+        EXPECT_FALSE(parseDocument(text, EDITOR_GRAPH_DOCUMENT, diagnostics).has_value()) << text;
+        ASSERT_EQ(diagnostics.size(), 1u) << text;
+        EXPECT_EQ(codeNumber(diagnostics[0].code), 511);
+        EXPECT_EQ(diagnostics[0].message.rfind("Invalid EditorGraph JSON: [json.exception.", 0), 0u) << diagnostics[0].message;
+        EXPECT_NE(diagnostics[0].message.find(reason), std::string::npos) << diagnostics[0].message;
+    }
+    std::vector<Diagnostic> diagnostics;
+    EXPECT_EQ(parseDocument(R"({"version": 1})", EDITOR_GRAPH_DOCUMENT, diagnostics), Json::parse(R"({"version": 1})"));
+    EXPECT_TRUE(diagnostics.empty());
 }
 
 TEST(EditorGraphDocument, NumberAndDeclarationValueRules) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "stvcc/adapters/editor/DocumentShapeError.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"

@@ -1,4 +1,4 @@
-#include "stvcc/adapters/editor/DocumentShapeError.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 
 namespace stvcc::adapters::editor {
 
@@ -21,6 +21,18 @@ Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view doc
                           DiagnosticCategory::Editor);
     diagnostic.path = error.path();
     return diagnostic;
+}
+
+std::optional<nlohmann::json> parseDocument(const std::string& text, std::string_view document,
+                                            std::vector<Diagnostic>& diagnostics) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        // A parse error, or the out-of-range error of a number too large for a double.
+        diagnostics.emplace_back(Severity::Error, EDITOR_SHAPE_CODE,
+                                 "Invalid " + std::string(document) + " JSON: " + error.what(), DiagnosticCategory::Editor);
+        return std::nullopt;
+    }
 }
 
 }  // namespace stvcc::adapters::editor

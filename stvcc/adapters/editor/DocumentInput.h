@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "stvcc/Diagnostic.h"
 
+// How bad input of the editor documents becomes diagnostics instead of escaping exceptions.
 namespace stvcc::adapters::editor {
 
 // A value of an editor document with the wrong JSON type, or out of range, at `path`
@@ -32,5 +37,11 @@ std::string elementPath(const std::string& path, std::size_t index);
 
 // Error 511, category Editor: "Invalid <document> JSON: <path>: <reason>", with `path` set.
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document);
+
+// The document's JSON value (strict: no comments, nothing after the value). Text that does not
+// parse, is not UTF-8 or holds a number beyond a double's range appends error 511
+// "Invalid <document> JSON: " + the parser's message and gives nothing.
+std::optional<nlohmann::json> parseDocument(const std::string& text, std::string_view document,
+                                            std::vector<Diagnostic>& diagnostics);
 
 }  // namespace stvcc::adapters::editor

@@ -1,0 +1,38 @@
+// Fuzzes the readers of an editor document's meta object (declarations and meta.config) with
+// arbitrary text: they may refuse, but only through diagnostics or DocumentShapeError, and what
+// the meta.config reader accepts must read back the same after writing.
+// Build: scripts/build.sh fuzz, then run build/fuzz/stvcc_editor_meta_fuzzer tests/fuzz/editor/corpus
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "stvcc/adapters/editor/ConfigJson.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/EditorJson.h"
+
+using namespace stvcc;
+using namespace stvcc::adapters::editor;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<Diagnostic> diagnostics;
+    const auto parsed = parseDocument(std::string(reinterpret_cast<const char*>(data), size), "meta", diagnostics);
+    if (!parsed) return 0;
+    const Json& document = *parsed;
+
+    if (auto config = configFromJson(document, diagnostics)) {
+        const std::string written = dumpDocument(configToJson(*config));
+        std::vector<Diagnostic> again;
+        auto reread = configFromJson(Json::parse(written), again);
+        if (!reread || dumpDocument(configToJson(*reread)) != written) std::abort();
+    }
+
+    ast::Program program;
+    try {
+        readMetaDeclarations(document, "meta", program, diagnostics);
+        buildMetaJson(program);
+    } catch (const DocumentShapeError&) {
+    }
+    return 0;
+}
