@@ -1,5 +1,7 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 
+#include <cmath>
+
 namespace stvcc::adapters::editor {
 
 std::string memberPath(const std::string& path, std::string_view key) {
@@ -21,6 +23,13 @@ Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view doc
                           DiagnosticCategory::Editor);
     diagnostic.path = error.path();
     return diagnostic;
+}
+
+std::optional<double> truncatedNumber(const nlohmann::json& value) {
+    if (value.is_number_integer()) return value.get<double>();
+    if (value.is_number_float()) return std::trunc(value.get<double>());
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    return std::nullopt;
 }
 
 std::optional<nlohmann::json> parseDocument(const std::string& text, std::string_view document,

@@ -38,6 +38,11 @@ std::string elementPath(const std::string& path, std::size_t index);
 // Error 511, category Editor: "Invalid <document> JSON: <path>: <reason>", with `path` set.
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document);
 
+// A number as the JSON library's integer reading takes it: integers as they are, floats truncated
+// toward zero, true and false 1 and 0; nothing for any other value. Range checks on the result
+// come before any cast to an integer type.
+std::optional<double> truncatedNumber(const nlohmann::json& value);
+
 // The document's JSON value (strict: no comments, nothing after the value). Text that does not
 // parse, is not UTF-8 or holds a number beyond a double's range appends error 511
 // "Invalid <document> JSON: " + the parser's message and gives nothing.

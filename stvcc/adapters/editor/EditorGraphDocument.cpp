@@ -48,20 +48,10 @@ ast::Value zeroOf(ast::VarType type) {
 }  // namespace
 
 std::int32_t readInt32Key(const Json& value, const std::string& path) {
-    double number = 0;
-    if (value.is_number_unsigned()) {
-        number = value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT32_HIGH) ? INT32_HIGH + 1 : value.get<double>();
-    } else if (value.is_number_integer()) {
-        number = static_cast<double>(value.get<std::int64_t>());
-    } else if (value.is_number_float()) {
-        number = std::trunc(value.get<double>());
-    } else if (value.is_boolean()) {
-        number = value.get<bool>() ? 1 : 0;
-    } else {
-        throw DocumentShapeError(path, "must be a number");
-    }
-    if (!isInt32(number)) throw DocumentShapeError(path, "is outside the 32-bit integer range");
-    return static_cast<std::int32_t>(number);
+    const auto number = truncatedNumber(value);
+    if (!number) throw DocumentShapeError(path, "must be a number");
+    if (!isInt32(*number)) throw DocumentShapeError(path, "is outside the 32-bit integer range");
+    return static_cast<std::int32_t>(*number);
 }
 
 ast::Value numberToValue(const Json& number) {

@@ -1,6 +1,5 @@
 #include "stvcc/adapters/editor/ReferenceHints.h"
 
-#include <cmath>
 #include <vector>
 
 #include "stvcc/adapters/editor/DocumentInput.h"
@@ -12,24 +11,12 @@ using Json = nlohmann::json;
 
 constexpr const char* HINTS_KEY = "referenceHints";
 
-// The library's integer reading of a hint kind: integers as they are, floats truncated toward
-// zero, booleans 1 and 0. Anything out of 0..3 is refused before a cast could overflow.
+// Out-of-range kinds are refused before the cast to the enumeration.
 ast::RefKind readHintKind(const Json& kind, const std::string& path) {
-    double number = 0;
-    if (kind.is_number_unsigned()) {
-        number = kind.get<std::uint64_t>() > 3 ? 4 : static_cast<double>(kind.get<std::uint64_t>());
-    } else if (kind.is_number_integer()) {
-        const std::int64_t value = kind.get<std::int64_t>();
-        number = value < 0 ? -1 : value > 3 ? 4 : static_cast<double>(value);
-    } else if (kind.is_number_float()) {
-        number = std::trunc(kind.get<double>());
-    } else if (kind.is_boolean()) {
-        number = kind.get<bool>() ? 1 : 0;
-    } else {
-        throw DocumentShapeError(path, "must be an integer");
-    }
-    if (!(number >= 0 && number <= 3)) throw DocumentShapeError(path, "invalid reference hint kind");
-    return static_cast<ast::RefKind>(static_cast<int>(number));
+    const auto number = truncatedNumber(kind);
+    if (!number) throw DocumentShapeError(path, "must be an integer");
+    if (!(*number >= 0 && *number <= 3)) throw DocumentShapeError(path, "invalid reference hint kind");
+    return static_cast<ast::RefKind>(static_cast<int>(*number));
 }
 
 }  // namespace
