@@ -35,24 +35,19 @@ bool isReservedTriggerKey(const std::string& name) {
 
 Json astValueToJson(const ast::Value& value) {
     if (value.valueless_by_exception()) return nullptr;
-    if (const auto* refs = std::get_if<std::vector<ast::Ref>>(&value)) {
-        Json names = Json::array();
-        for (const auto& ref : *refs) names.push_back(ref.name);
-        return names;
-    }
-    if (const auto* tuple = std::get_if<std::vector<ast::ScalarValue>>(&value)) {
-        Json items = Json::array();
-        for (const auto& item : *tuple) items.push_back(scalarToJson(item));
-        return items;
-    }
     return std::visit(
         [](const auto& held) -> Json {
             using Held = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<Held, std::int32_t> || std::is_same_v<Held, float> ||
-                          std::is_same_v<Held, std::string> || std::is_same_v<Held, ast::Ref>) {
-                return scalarToJson(held);
+            if constexpr (std::is_same_v<Held, std::vector<ast::Ref>>) {
+                Json names = Json::array();
+                for (const auto& ref : held) names.push_back(ref.name);
+                return names;
+            } else if constexpr (std::is_same_v<Held, std::vector<ast::ScalarValue>>) {
+                Json items = Json::array();
+                for (const auto& item : held) items.push_back(scalarToJson(item));
+                return items;
             } else {
-                return nullptr;  // the lists are handled above
+                return scalarToJson(held);
             }
         },
         value);
