@@ -1,5 +1,5 @@
-# Back end: name order, linear program with its tables, parameter words, device image emitter,
-# the variable index map for scripts, and the in-process compile of a program text.
+# Back end: name order, linear program with its tables, parameter words, device image emitter and
+# the variable index map for scripts.
 
 stv_library(stvcc_name_order
   SOURCES
@@ -42,21 +42,4 @@ stv_test(stvcc_linear_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/ParameterWordsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/ChainAndImageTest.cpp
   DEPS stvcc_linear
-)
-
-stv_library(stvcc_compile
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/compile/CompileProgram.cpp
-  PUBLIC_DEPS stvcc_linear stvcc_passes stvcc_twc stvcc_cfg
-)
-
-stv_test(stvcc_compile_tests
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/CompileProgramTest.cpp
-  DEPS stvcc_compile
-)
-
-stv_bench(stvcc_linear_bench
-  SOURCES ${PROJECT_SOURCE_DIR}/bench/linear/CompileImageBench.cpp
-  DEPS stvcc_compile
 )

@@ -1,5 +1,5 @@
-# Subsystem 5: the stvcc command line (options, run modes, compile driver, artifacts, run log,
-# diagnostics transcript, path ledger) and the stvcc executable.
+# Subsystem 5: the stvcc command line (options, run modes, the compile road, artifacts, run log,
+# diagnostics transcript, path ledger) as one library, and the stvcc executable on top of it.
 stv_library(stvcc_cli
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Options.cpp
@@ -18,26 +18,25 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ArtifactWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigResolver.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/FilesystemFileReader.cpp
-  PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model nlohmann_json::nlohmann_json
-)
-
-# The compile road and the run modes, over every subsystem the compile uses.
-stv_library(stvcc_driver
-  SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/Reporting.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/ConsoleSink.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/RunPaths.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/StepNormalization.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/LocalConsts.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerInput.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRequest.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileOutcome.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRoad.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileCommand.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerUpdate.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
   # .tws input and --to-tws go through the container reader (fragment 60).
-  PUBLIC_DEPS stvcc_cli stvcc_twc stvcc_passes stvcc_cfg stvcc_linear stvcc_compile stvcc_tws
+  PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model stvcc_twc stvcc_passes stvcc_cfg stvcc_linear
+    stvcc_tws nlohmann_json::nlohmann_json
 )
 
 stv_executable(stvcc
   SOURCES ${PROJECT_SOURCE_DIR}/stvcc/cli/main.cpp
-  DEPS stvcc_driver
+  DEPS stvcc_cli
 )
 set_target_properties(stvcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
@@ -56,7 +55,14 @@ stv_test(stvcc_cli_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/ReportingTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/PathsAndFilesTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/StepNormalizationTest.cpp
-  DEPS stvcc_driver
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/CompileRoadTest.cpp
+  DEPS stvcc_cli
+)
+
+# The whole compile road in process, program text to device image.
+stv_bench(stvcc_compile_road_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/cli/CompileRoadBench.cpp
+  DEPS stvcc_cli
 )
 
 stv_fuzzer(stvcc_command_line_fuzzer

@@ -1,216 +1,463 @@
+#include "stvcc/cli/CompileRoad.h"
+
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 
-#include "stvcc/SymbolTable.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 #include "stvcc/adapters/validators/AstPassRunner.h"
+#include "stvcc/cfg/CfgIntegrityPass.h"
 #include "stvcc/cfg/CfgLowering.h"
-#include "stvcc/cli/ArtifactPlan.h"
-#include "stvcc/cli/ArtifactWriter.h"
+#include "stvcc/cfg/RangePass.h"
+#include "stvcc/cfg/ReachabilityPass.h"
+#include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/ContainerInput.h"
-#include "stvcc/cli/Driver.h"
 #include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/FilesystemFileReader.h"
 #include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/LocalConsts.h"
 #include "stvcc/cli/Refusals.h"
-#include "stvcc/cli/Reporting.h"
+#include "stvcc/cli/RunPaths.h"
 #include "stvcc/cli/StepNormalization.h"
-#include "stvcc/compile/CompileProgram.h"
 #include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"
+#include "stvcc/linear/VariableIndexingPass.h"
 #include "stvcc/schema/SchemaLoader.h"
 #include "stvcc/twc/TwcParser.h"
+
+namespace stvcc {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Progress {
+// Passes everything on, and keeps the first "Error: " message as the outcome's error text.
+class RecordingSink : public ICompileSink {
 public:
-    explicit Progress(bool verbose) : m_verbose(verbose) {}
-    template <typename... Parts>
-    void line(const Parts&... parts) const {
-        if (m_verbose) {
-            (std::cout << ... << parts) << "\n";
+    RecordingSink(ICompileSink& inner, std::string& firstError) : m_inner(inner), m_firstError(firstError) {}
+
+    void progress(const std::string& line) override { m_inner.progress(line); }
+    void report(const std::string& header, const Diagnostics& diagnostics) override {
+        m_inner.report(header, diagnostics);
+    }
+    void message(const std::string& line) override {
+        constexpr std::string_view prefix = "Error: ";
+        if (m_firstError.empty() && line.compare(0, prefix.size(), prefix) == 0) {
+            m_firstError = line.substr(prefix.size());
         }
+        m_inner.message(line);
     }
 
 private:
-    bool m_verbose;
+    ICompileSink& m_inner;
+    std::string& m_firstError;
 };
 
-int failStep(const std::string& header, const stvcc::Diagnostics& diagnostics) {
-    reportDiagnostics(header, diagnostics);
-    return 1;
-}
+void append(Diagnostics& into, const Diagnostics& more) { into.insert(into.end(), more.begin(), more.end()); }
 
-void append(stvcc::Diagnostics& into, const stvcc::Diagnostics& more) {
-    into.insert(into.end(), more.begin(), more.end());
-}
-
-int compile(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLog* log, stvcc::PathLedger& ledger) {
-    const Progress progress(options.verbose);
-    options.output = effectiveOutputPath(options);
-    if (refuseArtifactClash(options, ledger)) {
-        return 1;
-    }
-
-    stvcc::adapters::SchemaLoader loader;
-    std::string schemaText;
-    if (options.useBuiltinSchema) {
-        progress.line("Using built-in schema");
-        schemaText = std::string(stvcc::embedded::DEFAULT_SCHEMA);
-    } else {
-        progress.line("Loading schema: ", options.schemaPath);
-        schemaText = readFile(options.schemaPath);
-    }
-    auto loaded = loader.load(schemaText);
-    if (!loaded.isOk()) {
-        return failStep("Error loading schema:", loaded.error());
-    }
-    stvcc::schema::Schema schema = std::move(loaded.value());
-    if (!applyLocalConsts(loader, schema, options, options.useBuiltinSchema ? "" : options.schemaPath, ledger)) {
-        return 1;
-    }
-    progress.line("  Blocks: ", schema.blocks.size());
-    progress.line("  Triggers: ", schema.triggers.size());
-    if (!schema.localConsts.empty()) {
-        progress.line("  LocalConsts: ", schema.localConsts.size());
-    }
-    progress.line("Parsing: ", options.input);
-
-    const fs::path inputDir = inputDirectory(options.input);
-    stvcc::Diagnostics diagnostics;
-    stvcc::ast::Program parsed;
-    if (inputExtension(options.input) == "tws") {
-        std::optional<ContainerProgram> container = readContainerInput(schema, key, options.input);
-        if (!container) {
-            return 1;
-        }
-        append(diagnostics, container->warnings);
-        parsed = std::move(container->program);
-        progress.line("  TWS parsed directly to AST");
-    } else {
-        const std::string source = readFile(options.input);
-        // Binary bytes would drown the user in one lexer error per byte; one line says it all.
-        if (const auto offset = firstBinaryByte(source)) {
-            std::cerr << "Error: " << options.input << " is not program text: it holds binary data (byte "
-                      << *offset << ")\n";
-            return 1;
-        }
-        FilesystemFileReader reader(inputDir.string(), &ledger);
-        stvcc::twc::TwcParser parser;
-        auto result = parser.parse(source, schema, &reader, options.input);
-        if (!result.isOk()) {
-            return failStep("Parse error:", result.error());
-        }
-        append(diagnostics, parser.warnings());
-        parsed = std::move(result.value());
-        normalizeTwcAst(parsed);
-        progress.line("  TWC parsed directly to AST");
-    }
-    progress.line("  Pages: ", parsed.pages.size());
-
-    stvcc::passes::AstPassOptions passOptions;
-    passOptions.strictVariableTypes = !options.ignoreTypeErrors;
-    stvcc::passes::AstPassResult passes = stvcc::passes::runAstPasses(parsed, schema, passOptions);
-    append(diagnostics, passes.diagnostics);
-    if (passes.stop != stvcc::passes::AstPassStop::None || stvcc::hasErrors(diagnostics)) {
-        const auto stop = passes.stop == stvcc::passes::AstPassStop::None ? stvcc::passes::AstPassStop::Validation
-                                                                            : passes.stop;
-        return failStep(stvcc::passes::stopHeader(stop), diagnostics);
-    }
-    stvcc::ast::Program program = std::move(passes.program);
-    stvcc::SymbolTable symbols = std::move(passes.symbols);
-
-    if (parsed.config) {
-        std::cerr << "Error: programs with a configuration section are not yet supported\n";
-        return 1;
-    }
-
-    if (!program.pawnIncludes.empty()) {
-        for (const std::string& declared : program.pawnIncludes) {
-            fs::path directory = inputDir / declared;
+// The first of pawn-include, pawn/include and share/stvcc/pawn-include holding float.inc, in the
+// executable's directory or one of its four nearest ancestors.
+std::optional<std::string> findStandardIncludeDir(const std::string& executableDir) {
+    fs::path directory = executableDir;
+    for (int level = 0; level < 5 && !directory.empty(); ++level) {
+        for (const fs::path& candidate :
+             {directory / "pawn-include", directory / "pawn" / "include", directory / "share" / "stvcc" / "pawn-include"}) {
             std::error_code error;
-            if (fs::exists(directory, error)) {
-                const fs::path canonical = fs::canonical(directory, error);
-                if (!error) {
-                    directory = canonical;
-                }
+            if (fs::exists(candidate / "float.inc", error) && !error) {
+                return candidate.string();
             }
-            options.pawnIncludeDirs.push_back(directory.string());
         }
-        progress.line("  PAWN include directories: ", program.pawnIncludes.size());
-    }
-
-    stvcc::adapters::transformers::UnusedDeclarationsPass().prune(
-        program, schema, options.pawnIncludeDirs,
-        [&ledger](const std::string& path) { ledger.reserve(path, ROLE_SCRIPT_DEPENDENCY); });
-    if (refuseLogClash(options, ledger)) {
-        return 1;
-    }
-
-    progress.line("Lowering to CFG...");
-    const stvcc::cfg::Graph graph = stvcc::adapters::CfgLowering().lower(program);
-    progress.line("  Chains: ", graph.chains.size());
-    append(diagnostics, stvcc::compile::checkGraph(graph, schema, symbols));
-    if (stvcc::hasErrors(diagnostics)) {
-        return failStep("CFG validation errors:", diagnostics);
-    }
-
-    if (!graph.scripts.empty()) {
-        std::cerr << "Error: programs with scripts are not yet supported (the script compiler is not built in)\n";
-        return 1;
-    }
-
-    progress.line("Linearizing...");
-    stvcc::adapters::Linearizer linearizer(&schema, nullptr);
-    auto linear = linearizer.linearize(graph, symbols);
-    if (!linear.isOk()) {
-        return failStep("Linearization errors:", linear.error());
-    }
-    progress.line("  Linear chains: ", linear.value().chains.size());
-    progress.line("Emitting binary...");
-    auto emitted = stvcc::adapters::BinaryEmitter().emit(linear.value());
-    if (!emitted.isOk()) {
-        return failStep("Emitting errors:", emitted.error());
-    }
-    const std::vector<std::uint8_t>& image = emitted.value();
-
-    if (log != nullptr) {
-        log->addArtifact("local-raw", image);
-    }
-    if (refuseLogClash(options, ledger) || refuseArtifactClash(options, ledger)) {
-        return 1;
-    }
-    if (!writeArtifacts(image, options, key, program.name)) {
-        return 1;
-    }
-    stvcc::Diagnostics warnings;
-    for (const stvcc::Diagnostic& diagnostic : diagnostics) {
-        if (diagnostic.severity == stvcc::Severity::Warning) {
-            warnings.push_back(diagnostic);
+        const fs::path parent = directory.parent_path();
+        if (parent == directory) {
+            break;
         }
+        directory = parent;
     }
-    if (!warnings.empty()) {
-        reportDiagnostics("", warnings);
-    }
-    return 0;
+    return std::nullopt;
 }
+
+class Road {
+public:
+    Road(const CompileRequest& request, ICompileSink& sink)
+        : m_request(request), m_sink(sink, m_out.error), m_paths(m_out.paths, request.paths) {}
+
+    CompileOutcome run() {
+        try {
+            runSteps();
+        } catch (const std::exception& error) {
+            m_sink.message(std::string("Error: ") + error.what());
+            stopped();
+        }
+        return std::move(m_out);
+    }
+
+private:
+    bool checking() const { return m_request.mode == RoadMode::Check; }
+
+    void enter(CompileStep step) { m_current = step; }
+
+    void passed(Diagnostics own) { m_out.steps.push_back(StepReport{m_current, stepHeader(m_current), std::move(own)}); }
+
+    // The step stops the road; what was shown under its header is `shown`, its own part `own`.
+    void failed(const Diagnostics& shown, Diagnostics own) {
+        m_sink.report(stepHeader(m_current), shown);
+        stopped(std::move(own));
+    }
+
+    // The step stops the road after its message (or after the observer's refusal).
+    void stopped(Diagnostics own = {}) {
+        m_out.steps.push_back(StepReport{m_current, stepHeader(m_current), std::move(own)});
+        m_out.failedStep = m_current;
+    }
+
+    void refuse(const std::string& message) {
+        m_sink.message("Error: " + message);
+        stopped();
+    }
+
+    void runSteps() {
+        if (!loadSchema() || !readProgram()) {
+            return;
+        }
+        if (checking() && m_request.checkDepth == CheckDepth::Parse) {
+            return;
+        }
+        if (!runAstPasses()) {
+            return;
+        }
+        if (checking()) {
+            if (m_request.checkDepth == CheckDepth::GraphChecks) {
+                lowerAndCheck();
+            }
+            return;
+        }
+        if (!lowerConfigSection() || !prune() || !lowerAndCheck() || !compileScripts() || !emitImage()) {
+            return;
+        }
+        // A program with a configuration section gets its descriptor record here, once the
+        // configuration lowering is built; until then such programs stop at that step.
+        m_out.artifact = m_out.image;
+    }
+
+    bool loadSchema() {
+        enter(CompileStep::LoadSchema);
+        if (const auto* given = std::get_if<const schema::Schema*>(&m_request.schema)) {
+            m_schema = *given;
+            passed({});
+            return true;
+        }
+        std::string text;
+        std::string schemaPath;
+        if (const auto* file = std::get_if<SchemaFile>(&m_request.schema)) {
+            m_sink.progress("Loading schema: " + file->path);
+            schemaPath = file->path;
+            text = readFile(file->path);
+        } else {
+            m_sink.progress("Using built-in schema");
+            text = std::string(embedded::DEFAULT_SCHEMA);
+        }
+        adapters::SchemaLoader loader;
+        auto loaded = loader.load(text);
+        if (!loaded.isOk()) {
+            failed(loaded.error(), loaded.error());
+            return false;
+        }
+        m_ownSchema = std::move(loaded.value());
+        m_schema = &*m_ownSchema;
+        passed({});
+
+        enter(CompileStep::LocalConsts);
+        if (!applyLocalConsts(loader, *m_ownSchema,
+                              LocalConstSource{m_request.executableDir, schemaPath, m_request.localConstPath}, m_sink,
+                              m_paths)) {
+            stopped();
+            return false;
+        }
+        passed({});
+        return true;
+    }
+
+    // The name of the input in progress lines and the base of the folders the program declares.
+    std::string inputName() const {
+        return std::visit(
+            [](const auto& input) -> std::string {
+                using Input = std::decay_t<decltype(input)>;
+                if constexpr (std::is_same_v<Input, ContainerBytesInput>) {
+                    return "";
+                } else if constexpr (std::is_same_v<Input, ProgramFileInput> ||
+                                     std::is_same_v<Input, ContainerFileInput>) {
+                    return input.path;
+                } else {
+                    return input.fileName;
+                }
+            },
+            m_request.input);
+    }
+
+    bool readProgram() {
+        m_sink.progress("  Blocks: " + std::to_string(m_schema->blocks.size()));
+        m_sink.progress("  Triggers: " + std::to_string(m_schema->triggers.size()));
+        if (!m_schema->localConsts.empty()) {
+            m_sink.progress("  LocalConsts: " + std::to_string(m_schema->localConsts.size()));
+        }
+        m_sink.progress("Parsing: " + inputName());
+        enter(CompileStep::Parse);
+
+        if (const auto* file = std::get_if<ProgramFileInput>(&m_request.input)) {
+            const std::string source = readFile(file->path);
+            // Binary bytes would drown the user in one lexer error per byte; one line says it all.
+            if (const auto offset = firstBinaryByte(source)) {
+                refuse(file->path + " is not program text: it holds binary data (byte " + std::to_string(*offset) + ")");
+                return false;
+            }
+            FilesystemFileReader reader(inputDirectory(file->path).string(),
+                                        [this](const std::string& path) { m_paths.use(path, ROLE_IMPORT); });
+            if (!parseText(source, &reader, file->path)) {
+                return false;
+            }
+        } else if (const auto* text = std::get_if<ProgramTextInput>(&m_request.input)) {
+            if (!parseText(text->text, text->reader, text->fileName)) {
+                return false;
+            }
+        } else if (const auto* given = std::get_if<ProgramInput>(&m_request.input)) {
+            m_parsed = given->program;
+            passed({});
+        } else if (const auto* container = std::get_if<ContainerFileInput>(&m_request.input)) {
+            if (!takeContainer(readContainerInput(*m_schema, container->key, container->path, m_sink))) {
+                return false;
+            }
+        } else if (const auto* bytes = std::get_if<ContainerBytesInput>(&m_request.input)) {
+            if (!takeContainer(readContainerBytes(*m_schema, bytes->key, bytes->bytes, m_sink))) {
+                return false;
+            }
+        }
+        m_out.program = m_parsed;
+        m_sink.progress("  Pages: " + std::to_string(m_parsed.pages.size()));
+        return true;
+    }
+
+    // The container reader has reported its own failure.
+    bool takeContainer(Result<ContainerProgram, Diagnostics> read) {
+        if (!read.isOk()) {
+            stopped(std::move(read.error()));
+            return false;
+        }
+        append(m_out.diagnostics, read.value().warnings);
+        passed(read.value().warnings);
+        m_parsed = std::move(read.value().program);
+        m_sink.progress("  TWS parsed directly to AST");
+        return true;
+    }
+
+    bool parseText(const std::string& source, ports::IFileReader* reader, const std::string& fileName) {
+        twc::TwcParser parser;
+        auto result = parser.parse(source, *m_schema, reader, fileName);
+        if (!result.isOk()) {
+            failed(result.error(), result.error());
+            return false;
+        }
+        append(m_out.diagnostics, parser.warnings());
+        passed(parser.warnings());
+        m_parsed = std::move(result.value());
+        // Folding goto-only steps decides the action order of the image; the editor server
+        // checks the program as it was written.
+        if (!checking()) {
+            normalizeTwcAst(m_parsed);
+        }
+        m_sink.progress("  TWC parsed directly to AST");
+        return true;
+    }
+
+    bool runAstPasses() {
+        enter(CompileStep::AstValidation);
+        passes::AstPassOptions options;
+        options.mode = checking() ? passes::PassRunMode::Server : passes::PassRunMode::Compile;
+        options.strictVariableTypes = m_request.strictVariableTypes;
+        passes::AstPassResult checked = passes::runAstPasses(m_parsed, *m_schema, options);
+        append(m_out.diagnostics, checked.diagnostics);
+        m_out.program = std::move(checked.program);
+        m_out.symbols = std::move(checked.symbols);
+        if (checked.stop == passes::AstPassStop::ReferenceResolution) {
+            enter(CompileStep::ReferenceResolution);
+        }
+        if (checked.stop != passes::AstPassStop::None || hasErrors(m_out.diagnostics)) {
+            failed(m_out.diagnostics, std::move(checked.diagnostics));
+            return false;
+        }
+        passed(std::move(checked.diagnostics));
+        return true;
+    }
+
+    bool lowerConfigSection() {
+        if (!m_parsed.config) {
+            return true;
+        }
+        enter(CompileStep::Configuration);
+        refuse("programs with a configuration section are not yet supported");
+        return false;
+    }
+
+    bool prune() {
+        enter(CompileStep::Pruning);
+        m_out.scriptIncludeDirs = m_request.scriptIncludeDirs;
+        const ast::Program& program = m_out.program;
+        if (!program.pawnIncludes.empty()) {
+            const fs::path base = inputDirectory(inputName());
+            for (const std::string& declared : program.pawnIncludes) {
+                fs::path directory = base / declared;
+                std::error_code error;
+                if (fs::exists(directory, error)) {
+                    const fs::path canonical = fs::canonical(directory, error);
+                    if (!error) {
+                        directory = canonical;
+                    }
+                }
+                m_out.scriptIncludeDirs.push_back(directory.string());
+            }
+            m_sink.progress("  PAWN include directories: " + std::to_string(program.pawnIncludes.size()));
+        }
+        adapters::transformers::UnusedDeclarationsPass().prune(
+            m_out.program, *m_schema, m_out.scriptIncludeDirs,
+            [this](const std::string& path) { m_paths.use(path, ROLE_SCRIPT_DEPENDENCY); });
+        if (m_paths.refused()) {
+            stopped();
+            return false;
+        }
+        passed({});
+        return true;
+    }
+
+    bool lowerAndCheck() {
+        enter(CompileStep::CfgValidation);
+        m_sink.progress("Lowering to CFG...");
+        m_out.graph = adapters::CfgLowering().lower(m_out.program);
+        m_sink.progress("  Chains: " + std::to_string(m_out.graph->chains.size()));
+        Diagnostics found;
+        adapters::validators::ReachabilityPass reachability;
+        adapters::validators::CfgIntegrityPass integrity;
+        adapters::validators::RangePass range;
+        for (ports::validators::ICfgValidator* check :
+             std::initializer_list<ports::validators::ICfgValidator*>{&reachability, &integrity, &range}) {
+            append(found, check->validate(*m_out.graph, *m_schema, m_out.symbols));
+        }
+        append(m_out.diagnostics, found);
+        if (hasErrors(m_out.diagnostics)) {
+            failed(m_out.diagnostics, std::move(found));
+            return false;
+        }
+        passed(std::move(found));
+        return true;
+    }
+
+    bool compileScripts() {
+        const cfg::Graph& graph = *m_out.graph;
+        if (graph.scripts.empty()) {
+            return true;
+        }
+        enter(CompileStep::ScriptCompilation);
+        if (m_request.scriptCompiler == nullptr) {
+            refuse("programs with scripts are not yet supported (the script compiler is not built in)");
+            return false;
+        }
+        m_sink.progress("Compiling PAWN scripts...");
+        const adapters::VariableIndexMap indices = adapters::VariableIndexingPass().build(graph, m_schema);
+
+        using adapters::config::ConfigResolver;
+        using adapters::config::ConfigResolverOptions;
+        const auto natives =
+            ConfigResolver(ConfigResolverOptions{m_request.executableDir, "", "", m_request.pawnNativesPath})
+                .resolvePawnNatives();
+        if (!natives.isOk()) {
+            refuse(natives.error());
+            return false;
+        }
+        const std::string& nativesPath = natives.value().path;
+        m_paths.use(nativesPath, natives.value().explicitlyNamed ? ROLE_PAWN_NATIVES : ROLE_FOUND_PAWN_NATIVES);
+        if (m_paths.refused()) {
+            stopped();
+            return false;
+        }
+        const std::string label = natives.value().explicitlyNamed ? "--pawn-natives" : "pawn_natives.json";
+        m_sink.progress("  Using natives: " + nativesPath);
+
+        ports::ScriptCompileSettings settings;
+        settings.nativesPath = nativesPath;
+        if (const auto standard = findStandardIncludeDir(m_request.executableDir)) {
+            m_out.scriptIncludeDirs.push_back(*standard);
+        }
+        settings.includeDirs = m_out.scriptIncludeDirs;
+        settings.debugLevel = m_request.pawnDebug ? 2 : 1;
+        settings.onSourceOpened = [this](const std::string& path) { m_paths.use(path, ROLE_SCRIPT_INCLUDE); };
+        ports::ScriptCompileResult compiled = m_request.scriptCompiler->compileScripts(graph, indices, settings);
+        if (!compiled.nativesError.empty()) {
+            refuse(label + ": " + nativesPath + ": " + compiled.nativesError);
+            return false;
+        }
+        m_sink.progress("  Natives loaded: " + std::to_string(compiled.nativesLoaded));
+        if (!compiled.errors.empty()) {
+            failed(compiled.errors, compiled.errors);
+            return false;
+        }
+        if (m_paths.refused()) {
+            stopped();
+            return false;
+        }
+        if (!compiled.warnings.empty()) {
+            m_sink.report("PAWN compilation warnings:", compiled.warnings);
+        }
+        m_sink.progress("  Compiled " + std::to_string(compiled.images.size()) + " scripts");
+        passed(std::move(compiled.warnings));
+        m_scripts = std::move(compiled.images);
+        return true;
+    }
+
+    bool emitImage() {
+        enter(CompileStep::Linearization);
+        m_sink.progress("Linearizing...");
+        adapters::Linearizer linearizer(m_schema, m_scripts ? &*m_scripts : nullptr);
+        auto linear = linearizer.linearize(*m_out.graph, m_out.symbols);
+        if (!linear.isOk()) {
+            failed(linear.error(), linear.error());
+            return false;
+        }
+        passed({});
+        m_sink.progress("  Linear chains: " + std::to_string(linear.value().chains.size()));
+
+        enter(CompileStep::ImageEmission);
+        m_sink.progress("Emitting binary...");
+        auto emitted = adapters::BinaryEmitter().emit(linear.value());
+        if (!emitted.isOk()) {
+            failed(emitted.error(), emitted.error());
+            return false;
+        }
+        passed({});
+        m_out.image = std::move(emitted.value());
+        return true;
+    }
+
+    const CompileRequest& m_request;
+    CompileOutcome m_out;
+    RecordingSink m_sink;
+    RunPaths m_paths;
+    CompileStep m_current = CompileStep::LoadSchema;
+    std::optional<schema::Schema> m_ownSchema;
+    const schema::Schema* m_schema = nullptr;
+    // The program as read, before the passes: the configuration lowering starts from it.
+    ast::Program m_parsed;
+    std::optional<linear::CompiledScripts> m_scripts;
+};
 
 }  // namespace
 
-int runCompileRoad(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLog* log,
-                   stvcc::PathLedger& ledger) {
-    try {
-        return compile(options, key, log, ledger);
-    } catch (const std::exception& error) {
-        std::cerr << "Error: " << error.what() << "\n";
-        return 1;
-    }
+CompileOutcome runCompileRoad(const CompileRequest& request, ICompileSink& sink) { return Road(request, sink).run(); }
+
+CompileOutcome compileProgramText(const std::string& text, const schema::Schema& schema, const std::string& fileName) {
+    SilentCompileSink sink;
+    return runCompileRoad(programTextRequest(text, schema, fileName), sink);
 }
+
+}  // namespace stvcc

@@ -1,19 +1,47 @@
 #include "stvcc/cli/ContainerInput.h"
 
-#include <iostream>
+#include <sstream>
 
-#include "stvcc/cli/Reporting.h"
 #include "stvcc/container/ScriptKeyHint.h"
 #include "stvcc/container/TwsToAstParser.h"
 
-std::optional<ContainerProgram> readContainerInput(const stvcc::schema::Schema& schema,
-                                                   const stvcc::ScriptKeySelection& key, const std::string& path) {
+namespace {
+
+using Read = stvcc::Result<ContainerProgram, stvcc::Diagnostics>;
+
+template <typename Parse>
+Read readWith(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelection& key, stvcc::ICompileSink& sink,
+              Parse parse) {
     stvcc::adapters::TwsToAstParser reader(&schema, key.key.data());
-    auto result = reader.parseFile(path);
+    auto result = parse(reader);
     if (!result.isOk()) {
-        reportDiagnostics("Parse error:", result.error());
-        stvcc::printScriptKeyHint(reader.decryptStatus(), key, std::cerr);
-        return std::nullopt;
+        sink.report("Parse error:", result.error());
+        std::ostringstream hint;
+        stvcc::printScriptKeyHint(reader.decryptStatus(), key, hint);
+        std::string text = hint.str();
+        if (!text.empty()) {
+            if (text.back() == '\n') {
+                text.pop_back();
+            }
+            sink.message(text);
+        }
+        return Read::fail(std::move(result.error()));
     }
-    return ContainerProgram{std::move(result.value()), reader.diagnostics()};
+    return Read::ok(ContainerProgram{std::move(result.value()), reader.diagnostics()});
+}
+
+}  // namespace
+
+Read readContainerInput(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelection& key,
+                        const std::string& path, stvcc::ICompileSink& sink) {
+    return readWith(schema, key, sink, [&path](stvcc::adapters::TwsToAstParser& reader) {
+        return reader.parseFile(path);
+    });
+}
+
+Read readContainerBytes(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelection& key,
+                        std::vector<std::uint8_t> bytes, stvcc::ICompileSink& sink) {
+    return readWith(schema, key, sink, [&bytes](stvcc::adapters::TwsToAstParser& reader) {
+        return reader.parseBytes(std::move(bytes));
+    });
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/Result.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/cli/CompileSink.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/schema/Schema.h"
 
@@ -15,7 +19,14 @@ struct ContainerProgram {
     stvcc::Diagnostics warnings;
 };
 
-// Reads the container at `path` with the run's schema and script key. On failure it has already
-// reported why (under "Parse error:"), and the run ends with status 1.
-std::optional<ContainerProgram> readContainerInput(const stvcc::schema::Schema& schema,
-                                                   const stvcc::ScriptKeySelection& key, const std::string& path);
+// Reads the container at `path` (or its bytes) with the run's schema and script key. On failure
+// it has already reported why (under "Parse error:", with the key hint when the bytes held no
+// document), and the road ends.
+stvcc::Result<ContainerProgram, stvcc::Diagnostics> readContainerInput(const stvcc::schema::Schema& schema,
+                                                                         const stvcc::ScriptKeySelection& key,
+                                                                         const std::string& path,
+                                                                         stvcc::ICompileSink& sink);
+stvcc::Result<ContainerProgram, stvcc::Diagnostics> readContainerBytes(const stvcc::schema::Schema& schema,
+                                                                         const stvcc::ScriptKeySelection& key,
+                                                                         std::vector<std::uint8_t> bytes,
+                                                                         stvcc::ICompileSink& sink);

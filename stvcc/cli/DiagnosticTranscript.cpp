@@ -4,8 +4,6 @@
 
 #include "stvcc/cli/DiagnosticsText.h"
 
-stvcc::DiagnosticTranscript* g_activeTranscript = nullptr;
-
 namespace stvcc {
 
 namespace {

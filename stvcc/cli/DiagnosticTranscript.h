@@ -40,6 +40,3 @@ private:
 std::string renderDiagnosticsJson(const DiagnosticTranscript& transcript, std::int32_t exitCode);
 
 }  // namespace stvcc
-
-// Set by main around a JSON-mode run, so that steps report structurally; null otherwise.
-extern stvcc::DiagnosticTranscript* g_activeTranscript;

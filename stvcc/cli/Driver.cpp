@@ -9,6 +9,7 @@
 #include "stvcc/cfg/VerboseLevel.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ConfigResolver.h"
+#include "stvcc/cli/ConsoleSink.h"
 #include "stvcc/cli/ContainerUpdate.h"
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
@@ -60,7 +61,7 @@ int checkNativesFile(const Options& options) {
     return 0;
 }
 
-int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger& ledger) {
+int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     const auto key = stvcc::resolveScriptKey(stvcc::ScriptKeyOptions{options.scriptKeyHex, options.scriptKeyFile});
     if (!key.isOk()) {
         return fail(key.error());
@@ -103,12 +104,13 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
         }
         return fail("--to-twc is not yet supported");
     }
-    return runCompileRoad(options, selection, log, ledger);
+    return runCompileCommand(options, selection, log, ledger, sink);
 }
 
 }  // namespace
 
-int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* log, stvcc::PathLedger& ledger) {
+int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* log, stvcc::PathLedger& ledger,
+             stvcc::ICompileSink& sink) {
     stvcc::cfg::verboseLevel() = options.verbosity;
     options.executableDir = getExecutableDir(programText);
     extendIncludeDirectories(options);
@@ -159,10 +161,10 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
         printUsage(programText);
         return 1;
     }
-    return runConvertOrCompile(options, log, ledger);
+    return runConvertOrCompile(options, log, ledger, sink);
 }
 
-int runMain(Options& options, const char* const* argv) {
+int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink) {
     const std::string programText = argv != nullptr && argv[0] != nullptr ? argv[0] : "stvcc";
     if (!options.logPath.empty() && options.server) {
         return fail("--log is not supported with --server (the server compiles no program)");
@@ -175,14 +177,14 @@ int runMain(Options& options, const char* const* argv) {
         return 1;
     }
     if (options.logPath.empty()) {
-        return runStvcc(options, programText, nullptr, ledger);
+        return runStvcc(options, programText, nullptr, ledger, sink);
     }
 
     stvcc::RunLog log(options.input, std::string("stvcc ") + STVCC_VERSION);
     int status = 0;
     {
         stvcc::StreamTee tee(std::cerr);
-        status = runStvcc(options, programText, &log, ledger);
+        status = runStvcc(options, programText, &log, ledger, sink);
         tee.stop();
         log.setDiagnostics(tee.captured());
     }
@@ -203,16 +205,16 @@ int stvccMain(int argc, const char* const* argv) {
     stvcc::DiagnosticCapture capture(std::cerr, transcript);
     Options options = parseArgs(argc, argv);
     const bool json = options.diagnosticsFormat == DiagnosticsFormat::Json;
-    if (json) {
-        g_activeTranscript = &transcript;
-    } else {
+    // In JSON mode the step reports go into the transcript as diagnostics.
+    stvcc::ConsoleSink sink(options.verbose, json ? &transcript : nullptr);
+    if (!json) {
         // Text mode: what the option parser reported goes out as it is, before the run.
         capture.stop();
         std::cerr << transcript.text();
     }
     int status = 1;
     try {
-        status = runMain(options, argv);
+        status = runMain(options, argv, sink);
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << "\n";
         status = 1;
@@ -220,7 +222,6 @@ int stvccMain(int argc, const char* const* argv) {
     if (!json) {
         return status;
     }
-    g_activeTranscript = nullptr;
     std::cout.flush();
     capture.stop();
     std::cerr << stvcc::renderDiagnosticsJson(transcript, status) << "\n";

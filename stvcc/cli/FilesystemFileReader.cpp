@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "stvcc/cli/FileIo.h"
-#include "stvcc/cli/Refusals.h"
 
 namespace fs = std::filesystem;
 
@@ -15,8 +14,8 @@ stvcc::Result<std::string, stvcc::ports::FileReadError> FilesystemFileReader::re
         resolved = fs::path(m_baseDirectory) / resolved;
     }
     const std::string text = resolved.string();
-    if (m_ledger != nullptr) {
-        m_ledger->reserve(text, ROLE_IMPORT);
+    if (m_onRead) {
+        m_onRead(text);
     }
     try {
         return R::ok(::readFile(text));

@@ -151,14 +151,15 @@ TEST_F(PathsAndFiles, DiscoveryOrderAndExplicitFiles) {
     EXPECT_EQ(natives.error(), expected + "\nUse --pawn-natives <file> to select it explicitly");
 }
 
-TEST_F(PathsAndFiles, ImportsAreReadFromTheInputDirectoryAndRegistered) {
+TEST_F(PathsAndFiles, ImportsAreReadFromTheInputDirectoryAndReported) {
     write("lib/tools.p", "tools");
-    stvcc::PathLedger ledger;
-    FilesystemFileReader reader((m_dir / "lib").string(), &ledger);
+    std::vector<std::string> told;
+    FilesystemFileReader reader((m_dir / "lib").string(), [&told](const std::string& p) { told.push_back(p); });
     EXPECT_EQ(reader.readFile("tools.p").value(), "tools");
     EXPECT_EQ(reader.readFile(path("lib/tools.p")).value(), "tools");
     EXPECT_EQ(reader.readFile("missing.p").error().message, "Cannot open file: " + path("lib/missing.p"));
-    EXPECT_EQ(ledger.roleOf(path("lib/missing.p")), "a file this run imports");
+    // Even a file that cannot be opened is told, before the attempt.
+    EXPECT_EQ(told, (std::vector<std::string>{path("lib/tools.p"), path("lib/tools.p"), path("lib/missing.p")}));
 }
 
 TEST_F(PathsAndFiles, ReplacingFilesIsAllOrNothing) {

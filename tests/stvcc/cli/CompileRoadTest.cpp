@@ -1,52 +1,109 @@
-// Program texts compiled in process to device images, and the images read back. Every block of
-// the built-in schema is written by at least one program here; its action decodes to the block's
-// opcode and to parameter words that name the program's own variables, constants and literals.
+// The compile road in process: program texts compiled to device images and the images read
+// back, what the road tells its sink and its path observer, its check mode for the editor server,
+// and the script compiler it is handed. Every block of the built-in schema is written by at least
+// one program here; its action decodes to the block's opcode and to parameter words that name the
+// program's own variables, constants and literals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <set>
 #include <sstream>
 
-#include "ImageDecoder.h"
-#include "stvcc/compile/CompileProgram.h"
-#include "stvcc/embedded/DefaultLocalConst.h"
-#include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/linear/VariableIndexingPass.h"
-#include "stvcc/schema/SchemaLoader.h"
+#include "tests/stvcc/linear/ImageDecoder.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace {
 
 using namespace stvcc;
 using namespace stvcc::linear::testing;
 using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 // The built-in schema with the built-in local-constant catalogue, as the driver loads it.
-const schema::Schema& driverSchema() {
-    static const schema::Schema schema = [] {
-        schema::Schema s = adapters::SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA)).value();
-        adapters::SchemaLoader().loadLocalConstsFromString(std::string(embedded::DEFAULT_LOCAL_CONST), s);
-        return s;
-    }();
-    return schema;
-}
+const schema::Schema& driverSchema() { return twc::testing::builtInSchemaWithCatalogue(); }
 
-// Stands in for the script compiler: every script compiles to five recognisable bytes, and the
-// index map it was handed is kept.
-struct FakeScriptCompiler {
+// A scratch folder of its own per test, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::path(STV_BINARY_DIR) / "road-work" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    ~ScratchDir() { fs::remove_all(m_dir); }
+
+    std::string write(const std::string& name, const std::string& content) const {
+        fs::create_directories((m_dir / name).parent_path());
+        std::ofstream(m_dir / name, std::ios::binary) << content;
+        return (m_dir / name).string();
+    }
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+private:
+    fs::path m_dir;
+};
+
+// Stands in for the script compiler: every script compiles to five recognisable bytes; what it
+// was handed is kept.
+struct FakeScriptCompiler : ports::IScriptCompiler {
     std::optional<adapters::VariableIndexMap> handedMap;
+    ports::ScriptCompileSettings handedSettings;
+    ports::ScriptCompileResult answer;
+    std::vector<std::string> opened;  // told to the road as opened sources
 
-    compile::CompileOptions options() {
-        compile::CompileOptions o;
-        o.fileName = "main.twc";
-        o.compileScripts = [this](const cfg::Graph& graph, const adapters::VariableIndexMap& map) {
-            handedMap = map;
-            linear::CompiledScripts out;
-            for (const auto& [name, script] : graph.scripts) out[name] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4};
-            return Result<linear::CompiledScripts, Diagnostics>::ok(std::move(out));
-        };
-        return o;
+    ports::ScriptCompileResult compileScripts(const cfg::Graph& graph, const adapters::VariableIndexMap& map,
+                                              const ports::ScriptCompileSettings& settings) override {
+        handedMap = map;
+        handedSettings = settings;
+        for (const std::string& path : opened) settings.onSourceOpened(path);
+        ports::ScriptCompileResult out = answer;
+        if (out.errors.empty() && out.nativesError.empty()) {
+            for (const auto& [name, script] : graph.scripts) out.images[name] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4};
+        }
+        return out;
     }
 };
+
+// What the road told its sink, one line per event.
+struct CollectingSink : ICompileSink {
+    Lines events;
+    void progress(const std::string& line) override { events.push_back("progress " + line); }
+    void report(const std::string& header, const Diagnostics& diagnostics) override {
+        events.push_back("report " + header + " (" + std::to_string(diagnostics.size()) + ")");
+    }
+    void message(const std::string& line) override { events.push_back("message " + line); }
+};
+
+// Keeps the paths and refuses at the checkpoint numbered `refuseAt` (1-based; 0: never).
+struct RecordingObserver : IRunPathObserver {
+    Lines events;
+    int checkpoints = 0;
+    int refuseAt = 0;
+    void pathUsed(const std::string& path, const std::string& role) override {
+        events.push_back(fs::path(path).filename().string() + ": " + role);
+    }
+    bool refusesRun() override {
+        events.push_back("checkpoint");
+        return ++checkpoints == refuseAt;
+    }
+};
+
+// A natives file the script step can name; the fake compiler never reads it.
+const std::string& nativesFile() {
+    static const std::string path = [] {
+        const fs::path file = fs::path(STV_BINARY_DIR) / "road-work" / "pawn_natives.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "{}";
+        return file.string();
+    }();
+    return path;
+}
 
 std::string hex(unsigned value, int width) {
     std::ostringstream out;
@@ -115,7 +172,7 @@ private:
 };
 
 struct Compiled {
-    compile::CompileResult result;
+    CompileOutcome result;
     std::optional<adapters::VariableIndexMap> handedMap;
     DecodedImage image;
     Lines chains;  // every chain rendered, one line per trigger and per action
@@ -132,15 +189,27 @@ const pw = "secret"
 script sc = "main() {}"
 )";
 
+CompileRequest requestWithScripts(const std::string& text, FakeScriptCompiler& scripts) {
+    CompileRequest request = programTextRequest(text, driverSchema(), "main.twc");
+    request.scriptCompiler = &scripts;
+    request.pawnNativesPath = nativesFile();
+    return request;
+}
+
+CompileOutcome compileWith(const CompileRequest& request) {
+    SilentCompileSink sink;
+    return runCompileRoad(request, sink);
+}
+
 Compiled compileAndRead(const std::string& body) {
     Compiled out;
     FakeScriptCompiler scripts;
-    out.result = compile::compileProgramText(DECLARATIONS + body, driverSchema(), scripts.options());
+    out.result = compileWith(requestWithScripts(DECLARATIONS + body, scripts));
     out.handedMap = scripts.handedMap;
     if (!out.result.succeeded()) {
-        std::string messages;
-        for (const Diagnostic& d : out.result.allDiagnostics()) messages += "\n  " + d.message;
-        ADD_FAILURE() << compile::stepHeader(*out.result.failedStep) << messages;
+        std::string messages = out.result.error;
+        for (const Diagnostic& d : out.result.diagnostics) messages += "\n  " + d.message;
+        ADD_FAILURE() << stepHeader(*out.result.failedStep) << messages;
         return out;
     }
     auto decoded = decodeImage(out.result.image);
@@ -158,7 +227,7 @@ Compiled compileAndRead(const std::string& body) {
     return out;
 }
 
-TEST(CompileProgram, EveryBlockDecodesBackToItsOpcodeAndParameters) {
+TEST(CompileRoad, EveryBlockDecodesBackToItsOpcodeAndParameters) {
     struct Case {
         const char* block;
         std::string chain;
@@ -297,7 +366,7 @@ TEST(CompileProgram, EveryBlockDecodesBackToItsOpcodeAndParameters) {
 
 // The numbers script compilation is handed are the numbers the image writes, and the cells
 // behind them hold the program's values.
-TEST(CompileProgram, ScriptsAreHandedTheNumbersTheImageWrites) {
+TEST(CompileRoad, ScriptsAreHandedTheNumbersTheImageWrites) {
     const Compiled out = compileAndRead(
         "chain c {\n on device_start\n a = 5\n script(sc)\n diag(\"hello\", a, b)\n f = 2.5\n diag(s)\n}\n");
     ASSERT_TRUE(out.handedMap.has_value());
@@ -334,7 +403,7 @@ TEST(CompileProgram, ScriptsAreHandedTheNumbersTheImageWrites) {
 
 // A quoted text equal to the value of a number constant is still text: it gets a string cell of
 // its own, and does not borrow the number's cell.
-TEST(CompileProgram, StringLiteralEqualToANumberConstantsValueGetsItsOwnStringCell) {
+TEST(CompileRoad, StringLiteralEqualToANumberConstantsValueGetsItsOwnStringCell) {
     const Compiled out = compileAndRead("const ten = 10\nchain c {\n on device_start\n a = ten\n diag(\"10\")\n}\n");
     ASSERT_EQ(out.image.chains.size(), 1u);
     const adapters::VariableIndexMap map = adapters::VariableIndexingPass().build(*out.result.graph, &driverSchema());
@@ -354,60 +423,231 @@ TEST(CompileProgram, StringLiteralEqualToANumberConstantsValueGetsItsOwnStringCe
     EXPECT_EQ(number.bytes, (Bytes{10, 0, 0, 0}));
 }
 
-TEST(CompileProgram, TheDriversNormalisationRunsBeforeThePasses) {
-    FakeScriptCompiler scripts;
-    compile::CompileOptions options = scripts.options();
-    int calls = 0;
-    options.normalizeProgram = [&calls](ast::Program& program) {
-        ++calls;
-        program.pages.front().chains.pop_back();
-    };
-    const compile::CompileResult result = compile::compileProgramText(
-        std::string(DECLARATIONS) + "chain c {\n on device_start\n a = 5\n}\nchain d {\n on device_start\n a = nosuch\n}\n",
-        driverSchema(), options);
-    ASSERT_TRUE(result.succeeded());
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(result.graph->chains.size(), 1u);
-}
-
-TEST(CompileProgram, EachStepStopsTheRunWithItsOwnDiagnostics) {
+TEST(CompileRoad, EachStepStopsTheRoadWithItsOwnDiagnosticsOrMessage) {
     struct Case {
         const char* what;
         std::string text;
         bool withScriptCompiler;
-        compile::CompileStep step;
-        std::string message;
+        CompileStep step;
+        std::string message;  // in the step's own diagnostics, or the outcome's error
     };
     const std::string head = "program \"p\"\nint a = 1\n";
     const std::vector<Case> cases = {
         {"text that does not parse", head + "chain c {\n on device_start\n a = = 1\n}\n", true,
-         compile::CompileStep::Parse, "expected value (number, string, identifier, or enum)"},
+         CompileStep::Parse, "expected value (number, string, identifier, or enum)"},
         {"an undeclared name", head + "chain c {\n on device_start\n a = nosuch\n}\n", true,
-         compile::CompileStep::ReferenceResolution, "Unknown reference 'nosuch'"},
+         CompileStep::ReferenceResolution, "Unknown reference 'nosuch'"},
         {"a name declared twice", head + "int a = 2\nchain c {\n on device_start\n a = 3\n}\n", true,
-         compile::CompileStep::AstValidation, "Duplicate variable definition: a"},
+         CompileStep::AstValidation, "Duplicate variable definition: a"},
         {"a step nothing reaches", head + "chain c {\n on device_start\n finish\n a = 2\n}\n", true,
-         compile::CompileStep::CfgValidation, "is unreachable from entry node"},
+         CompileStep::CfgValidation, "is unreachable from entry node"},
         {"scripts and no compiler for them",
          head + "script sc = \"main() {}\"\nchain c {\n on device_start\n script(sc)\n}\n", false,
-         compile::CompileStep::ScriptCompilation, "the program has scripts, and no script compiler was given"},
+         CompileStep::ScriptCompilation,
+         "programs with scripts are not yet supported (the script compiler is not built in)"},
         {"a configuration section",
          head + "config \"0b5e1b4c-7f6a-4c7e-9a51-3d7c2b1e0f11\" {\n  param int speed = 60 (id: 1, rom: 1, label: \"Speed\")\n}\n"
                 "chain c {\n on device_start\n a = speed\n}\n",
-         true, compile::CompileStep::Configuration, "needs the configuration generator"},
+         true, CompileStep::Configuration, "programs with a configuration section are not yet supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeScriptCompiler scripts;
-        compile::CompileOptions options = scripts.options();
-        if (!c.withScriptCompiler) options.compileScripts = nullptr;
-        const compile::CompileResult result = compile::compileProgramText(c.text, driverSchema(), options);
+        CompileRequest request = requestWithScripts(c.text, scripts);
+        if (!c.withScriptCompiler) request.scriptCompiler = nullptr;
+        SilentCompileSink sink;
+        const CompileOutcome result = runCompileRoad(request, sink);
         ASSERT_FALSE(result.succeeded());
         EXPECT_EQ(*result.failedStep, c.step);
+        EXPECT_EQ(result.steps.back().step, c.step);
         EXPECT_TRUE(result.image.empty());
-        std::string messages;
+        std::string messages = result.error + "\n";
         for (const Diagnostic& d : result.steps.back().diagnostics) messages += d.message + "\n";
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    }
+}
+
+// A file that cannot be read is a message, not an escaping exception.
+TEST(CompileRoad, AnUnreadableInputStopsTheRoadWithAMessage) {
+    CompileRequest request;
+    request.input = ProgramFileInput{"no/such/input.twc"};
+    request.schema = &driverSchema();
+    CollectingSink sink;
+    const CompileOutcome outcome = runCompileRoad(request, sink);
+    EXPECT_EQ(outcome.failedStep, CompileStep::Parse);
+    EXPECT_EQ(outcome.error, "Cannot open file: no/such/input.twc");
+    EXPECT_EQ(sink.events.back(), "message Error: Cannot open file: no/such/input.twc");
+}
+
+// The sink hears the progress and the failing step's report as the road runs; the report holds
+// the parser's warnings too, as the run's diagnostics so far.
+TEST(CompileRoad, TheSinkHearsProgressThenTheFailingStepsReport) {
+    ScratchDir dir;
+    CompileRequest request;
+    request.input = ProgramFileInput{dir.write(
+        "p.twc", "program \"p\"\nimport \"missing.p\"\nint a = 1\nchain c {\n on device_start\n a = nosuch\n}\n")};
+    request.schema = &driverSchema();
+    CollectingSink sink;
+    const CompileOutcome outcome = runCompileRoad(request, sink);
+    EXPECT_EQ(outcome.failedStep, CompileStep::ReferenceResolution);
+    EXPECT_EQ(sink.events, (Lines{"progress   Blocks: 56", "progress   Triggers: 10", "progress   LocalConsts: " + std::to_string(driverSchema().localConsts.size()),
+                                  "progress Parsing: " + dir.path("p.twc"), "progress   TWC parsed directly to AST",
+                                  "progress   Pages: 1", "report Reference resolution errors: (2)"}));
+}
+
+// Every file the road reads goes to the observer and into the outcome, and the observer is asked
+// at the points where a run may refuse; refusing there stops the road before the next step.
+TEST(CompileRoad, ThePathObserverHearsEveryFileAndCanStopTheRoad) {
+    ScratchDir dir;
+    dir.write("lib.p", "// a library\n");
+    const std::string input =
+        dir.write("p.twc", "program \"p\"\nimport \"lib.p\"\nint a = 1\nchain c {\n on device_start\n a = 2\n}\n");
+    for (int refuseAt : {0, 1}) {
+        SCOPED_TRACE(refuseAt);
+        RecordingObserver observer;
+        observer.refuseAt = refuseAt;
+        CompileRequest request;
+        request.input = ProgramFileInput{input};
+        request.schema = &driverSchema();
+        request.paths = &observer;
+        CollectingSink sink;
+        const CompileOutcome outcome = runCompileRoad(request, sink);
+        EXPECT_EQ(observer.events, (Lines{"lib.p: a file this run imports", "checkpoint"}));
+        ASSERT_EQ(outcome.paths.size(), 1u);
+        EXPECT_EQ(outcome.paths[0].path, dir.path("lib.p"));
+        EXPECT_EQ(outcome.succeeded(), refuseAt == 0);
+        if (refuseAt == 1) {
+            EXPECT_EQ(outcome.failedStep, CompileStep::Pruning);
+            EXPECT_EQ(sink.events.back(), "progress   Pages: 1");
+        }
+    }
+}
+
+// A container's bytes, the program read from them and the program text it was made from all
+// compile to one image.
+TEST(CompileRoad, ContainerBytesAndAReadProgramCompileLikeTheText) {
+    const fs::path fixtures = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
+    auto slurp = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const schema::Schema& schema = twc::testing::builtInSchema();
+    const CompileOutcome text = compileProgramText(slurp(fixtures / "commands.twc"), schema, "commands.twc");
+    ASSERT_TRUE(text.succeeded()) << text.error;
+    const std::string bytes = slurp(fixtures / "commands.tws");
+
+    SilentCompileSink sink;
+    CompileRequest fromBytes;
+    fromBytes.input = ContainerBytesInput{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), ScriptKeySelection{}};
+    fromBytes.schema = &schema;
+    const CompileOutcome container = runCompileRoad(fromBytes, sink);
+    ASSERT_TRUE(container.succeeded()) << container.error;
+    EXPECT_EQ(container.image, text.image);
+
+    ScriptKey key{};
+    auto read = adapters::TwsToAstParser(&schema, key.data())
+                    .parseBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(read.isOk());
+    CompileRequest fromProgram;
+    fromProgram.input = ProgramInput{read.value(), "commands.tws"};
+    fromProgram.schema = &schema;
+    const CompileOutcome program = runCompileRoad(fromProgram, sink);
+    ASSERT_TRUE(program.succeeded()) << program.error;
+    EXPECT_EQ(program.image, text.image);
+}
+
+// The editor server's mode: every pass runs whatever the earlier ones found, the goto-only steps
+// stay as written, and the road ends after the graph checks without an image.
+TEST(CompileRoad, CheckModeRunsThePassesAndTheGraphChecksOnly) {
+    auto check = [](const std::string& text, CheckDepth depth) {
+        CompileRequest request = programTextRequest(text, driverSchema());
+        request.mode = RoadMode::Check;
+        request.checkDepth = depth;
+        SilentCompileSink sink;
+        return runCompileRoad(request, sink);
+    };
+    const std::string jumps =
+        "program \"p\"\nint a = 1\nchain c {\n on device_start\n if a > 1 {\n  a = 2\n  goto done\n }\n a = 3\n"
+        " done: a = 4\n}\n";
+    const CompileOutcome checked = check(jumps, CheckDepth::GraphChecks);
+    ASSERT_TRUE(checked.succeeded()) << checked.error;
+    ASSERT_TRUE(checked.graph.has_value());
+    EXPECT_TRUE(checked.image.empty());
+    const CompileOutcome compiled = compileProgramText(jumps, driverSchema());
+    ASSERT_TRUE(compiled.succeeded());
+    // The compile folds the goto into the step before it; the check keeps its node.
+    EXPECT_EQ(checked.graph->chains.at(0).nodes.size(), compiled.graph->chains.at(0).nodes.size() + 1);
+
+    // A duplicate name (structure rules) and a type mismatch (type check): the compile stops at
+    // the first, the check reports both and lowers nothing.
+    const std::string twoErrors =
+        "program \"p\"\nint a = 1\nint a = 2\nfloat f = 0.5\nchain c {\n on device_start\n semaphore_give(f)\n}\n";
+    const CompileOutcome both = check(twoErrors, CheckDepth::GraphChecks);
+    EXPECT_EQ(both.failedStep, CompileStep::AstValidation);
+    EXPECT_EQ(both.diagnostics.size(), 2u);
+    EXPECT_FALSE(both.graph.has_value());
+
+    const CompileOutcome parsedOnly = check(twoErrors, CheckDepth::Parse);
+    EXPECT_TRUE(parsedOnly.succeeded());
+    EXPECT_TRUE(parsedOnly.diagnostics.empty());
+    EXPECT_EQ(parsedOnly.steps.size(), 2u);  // the schema as given, then the parse
+}
+
+// The script step: the natives file and the search list the compiler is handed, the files it
+// opens told to the observer, its warnings reported apart from the run's diagnostics, and each of
+// its failures with its own words.
+TEST(CompileRoad, TheScriptStepHandsTheCompilerItsSettingsAndReportsWhatItSays) {
+    const std::string text = std::string(DECLARATIONS) + "chain c {\n on device_start\n script(sc)\n}\n";
+    auto warning = [](const std::string& message) {
+        return Diagnostic(Severity::Warning, 1, message, DiagnosticCategory::Pawn);
+    };
+    {
+        FakeScriptCompiler scripts;
+        scripts.opened = {"/inc/extra.inc"};
+        scripts.answer.nativesLoaded = 12;
+        scripts.answer.warnings = {warning("unused symbol")};
+        CompileRequest request = requestWithScripts(text, scripts);
+        request.scriptIncludeDirs = {"/first", "/second"};
+        request.pawnDebug = true;
+        RecordingObserver observer;
+        request.paths = &observer;
+        CollectingSink sink;
+        const CompileOutcome outcome = runCompileRoad(request, sink);
+        ASSERT_TRUE(outcome.succeeded()) << outcome.error;
+        EXPECT_EQ(scripts.handedSettings.nativesPath, nativesFile());
+        EXPECT_EQ(scripts.handedSettings.includeDirs, (Lines{"/first", "/second"}));
+        EXPECT_EQ(scripts.handedSettings.debugLevel, 2);
+        EXPECT_EQ(observer.events, (Lines{"checkpoint", "pawn_natives.json: the file named by --pawn-natives",
+                                          "checkpoint", "extra.inc: a file this run's scripts include", "checkpoint"}));
+        const Lines tail(sink.events.end() - 8, sink.events.end());
+        EXPECT_EQ(tail, (Lines{"progress Compiling PAWN scripts...", "progress   Using natives: " + nativesFile(),
+                               "progress   Natives loaded: 12", "report PAWN compilation warnings: (1)",
+                               "progress   Compiled 1 scripts", "progress Linearizing...", "progress   Linear chains: 1",
+                               "progress Emitting binary..."}));
+        EXPECT_TRUE(outcome.warnings().empty());
+    }
+    {
+        FakeScriptCompiler scripts;
+        scripts.answer.nativesError = "not a natives file";
+        const CompileOutcome outcome = compileWith(requestWithScripts(text, scripts));
+        EXPECT_EQ(outcome.failedStep, CompileStep::ScriptCompilation);
+        EXPECT_EQ(outcome.error, "--pawn-natives: " + nativesFile() + ": not a natives file");
+    }
+    {
+        FakeScriptCompiler scripts;
+        scripts.answer.errors = {Diagnostic(Severity::Error, 2, "undefined symbol", DiagnosticCategory::Pawn)};
+        CollectingSink sink;
+        const CompileOutcome outcome = runCompileRoad(requestWithScripts(text, scripts), sink);
+        EXPECT_EQ(outcome.failedStep, CompileStep::ScriptCompilation);
+        EXPECT_EQ(sink.events.back(), "report PAWN compilation errors: (1)");
+    }
+    {
+        FakeScriptCompiler scripts;
+        CompileRequest request = requestWithScripts(text, scripts);
+        request.pawnNativesPath = "no/such/pawn_natives.json";
+        const CompileOutcome outcome = compileWith(request);
+        EXPECT_EQ(outcome.error, "--pawn-natives: no/such/pawn_natives.json: file not found");
+        EXPECT_FALSE(scripts.handedMap.has_value());
     }
 }
 

@@ -1,12 +1,14 @@
-// Program text of N chains compiled to a device image in process, and the back end alone
-// (linearizer and image writer over the checked graph). Each chain has its own global and its own
-// command text, so both tables grow with N (and stay below the 16384 cells a table holds); the
-// reported complexity should stay close to linear.
+// The whole compile road in process, program text of N chains to the device image, and the back
+// end alone (linearizer and image writer over the checked graph the road left). Each chain has its
+// own global and its own command text, so both tables grow with N (and stay below the 16384 cells
+// a table holds); the reported complexity should stay close to linear.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "stvcc/compile/CompileProgram.h"
+#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/linear/BinaryEmitter.h"
+#include "stvcc/linear/Linearizer.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace {
@@ -28,30 +30,30 @@ std::string programText(int chains) {
     return text;
 }
 
-void BM_CompileProgramText(benchmark::State& state) {
+void BM_CompileRoad(benchmark::State& state) {
     const std::string text = programText(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        const compile::CompileResult result = compile::compileProgramText(text, builtInSchema(), {});
-        if (!result.succeeded()) {
-            state.SkipWithError(("the benchmark program does not compile: " +
-                                 result.allDiagnostics().front().message).c_str());
+        const CompileOutcome outcome = compileProgramText(text, builtInSchema());
+        if (!outcome.succeeded()) {
+            state.SkipWithError(("the benchmark program does not compile: " + outcome.error).c_str());
             return;
         }
-        benchmark::DoNotOptimize(result.image.data());
+        benchmark::DoNotOptimize(outcome.image.data());
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_CompileProgramText)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_CompileRoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_LinearizeAndEmit(benchmark::State& state) {
-    const compile::CompileResult compiled =
-        compile::compileProgramText(programText(static_cast<int>(state.range(0))), builtInSchema(), {});
+    const CompileOutcome compiled = compileProgramText(programText(static_cast<int>(state.range(0))), builtInSchema());
     if (!compiled.succeeded()) {
         state.SkipWithError("the benchmark program does not compile");
         return;
     }
     for (auto _ : state) {
-        auto image = compile::emitImage(*compiled.graph, compiled.symbols, &builtInSchema(), nullptr);
+        adapters::Linearizer linearizer(&builtInSchema(), nullptr);
+        auto linear = linearizer.linearize(*compiled.graph, compiled.symbols);
+        auto image = adapters::BinaryEmitter().emit(linear.value());
         benchmark::DoNotOptimize(image);
     }
     state.SetComplexityN(state.range(0));

@@ -1,0 +1,87 @@
+#include <exception>
+#include <iostream>
+
+#include "stvcc/cli/ArtifactPlan.h"
+#include "stvcc/cli/ArtifactWriter.h"
+#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/Driver.h"
+#include "stvcc/cli/InputPath.h"
+#include "stvcc/cli/Refusals.h"
+
+namespace {
+
+// The run's ledger learns every file the road reads; at the road's checkpoints a --log that names
+// one of them stops the run.
+class LedgerObserver final : public stvcc::IRunPathObserver {
+public:
+    LedgerObserver(const Options& options, stvcc::PathLedger& ledger) : m_options(options), m_ledger(ledger) {}
+
+    void pathUsed(const std::string& path, const std::string& role) override { m_ledger.reserve(path, role); }
+    bool refusesRun() override { return refuseLogClash(m_options, m_ledger); }
+
+private:
+    const Options& m_options;
+    stvcc::PathLedger& m_ledger;
+};
+
+stvcc::CompileRequest compileRequest(const Options& options, const stvcc::ScriptKeySelection& key,
+                                     stvcc::IRunPathObserver& paths) {
+    stvcc::CompileRequest request;
+    if (inputExtension(options.input) == "tws") {
+        request.input = stvcc::ContainerFileInput{options.input, key};
+    } else {
+        request.input = stvcc::ProgramFileInput{options.input};
+    }
+    if (options.useBuiltinSchema) {
+        request.schema = stvcc::BuiltInSchema{};
+    } else {
+        request.schema = stvcc::SchemaFile{options.schemaPath};
+    }
+    request.localConstPath = options.localConstPath;
+    request.pawnNativesPath = options.pawnNativesPath;
+    request.executableDir = options.executableDir;
+    request.strictVariableTypes = !options.ignoreTypeErrors;
+    request.scriptIncludeDirs = options.pawnIncludeDirs;
+    request.pawnDebug = options.pawnDebug;
+    request.paths = &paths;
+    return request;
+}
+
+int compileAndWrite(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLog* log,
+                    stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
+    options.output = effectiveOutputPath(options);
+    if (refuseArtifactClash(options, ledger)) {
+        return 1;
+    }
+    LedgerObserver paths(options, ledger);
+    const stvcc::CompileOutcome outcome = stvcc::runCompileRoad(compileRequest(options, key, paths), sink);
+    if (!outcome.succeeded()) {
+        return 1;
+    }
+    if (log != nullptr) {
+        log->addArtifact("local-raw", outcome.artifact);
+    }
+    if (refuseLogClash(options, ledger) || refuseArtifactClash(options, ledger)) {
+        return 1;
+    }
+    if (!writeArtifacts(outcome.artifact, options, key, outcome.program.name)) {
+        return 1;
+    }
+    const stvcc::Diagnostics warnings = outcome.warnings();
+    if (!warnings.empty()) {
+        sink.report("", warnings);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runCompileCommand(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLog* log,
+                      stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
+    try {
+        return compileAndWrite(options, key, log, ledger, sink);
+    } catch (const std::exception& error) {
+        std::cerr << "Error: " << error.what() << "\n";
+        return 1;
+    }
+}

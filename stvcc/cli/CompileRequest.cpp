@@ -1,0 +1,12 @@
+#include "stvcc/cli/CompileRequest.h"
+
+namespace stvcc {
+
+CompileRequest programTextRequest(std::string text, const schema::Schema& schema, std::string fileName) {
+    CompileRequest request;
+    request.input = ProgramTextInput{std::move(text), std::move(fileName), nullptr};
+    request.schema = &schema;
+    return request;
+}
+
+}  // namespace stvcc

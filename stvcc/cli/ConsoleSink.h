@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/DiagnosticTranscript.h"
+
+namespace stvcc {
+
+// The command line's sink: progress lines on standard output with -v, messages and step reports
+// on standard error. In a JSON-mode run the reports also go into the transcript as diagnostics,
+// so the one document the run writes holds them structurally.
+class ConsoleSink final : public ICompileSink {
+public:
+    ConsoleSink(bool verbose, DiagnosticTranscript* transcript) : m_verbose(verbose), m_transcript(transcript) {}
+
+    void progress(const std::string& line) override;
+    void report(const std::string& header, const Diagnostics& diagnostics) override;
+    void message(const std::string& line) override;
+
+private:
+    bool m_verbose;
+    DiagnosticTranscript* m_transcript;
+};
+
+}  // namespace stvcc
