@@ -2,7 +2,6 @@
 stv_library(stvcc_cfg
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/Graph.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cfg/VerboseLevel.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/UiNodeId.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgValueText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgLowering.cpp

@@ -6,7 +6,6 @@
 #include <iostream>
 #include <system_error>
 
-#include "stvcc/cfg/VerboseLevel.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/ConsoleSink.h"
@@ -111,7 +110,6 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
 
 int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* log, stvcc::PathLedger& ledger,
              stvcc::ICompileSink& sink) {
-    stvcc::cfg::verboseLevel() = options.verbosity;
     options.executableDir = getExecutableDir(programText);
     extendIncludeDirectories(options);
 
