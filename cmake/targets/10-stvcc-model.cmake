@@ -3,6 +3,7 @@ stv_library(stvcc_model
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/Diagnostic.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/FloatLiteral.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/ast/LoopLabel.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/Program.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/UniqueChainName.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/BlockDef.cpp
@@ -20,6 +21,7 @@ stv_test(stvcc_model_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/FloatLiteralTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ResultTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/LoopLabelTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ProgramTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/UniqueChainNameTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/EmbeddedDataTest.cpp
