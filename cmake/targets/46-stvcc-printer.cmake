@@ -1,0 +1,20 @@
+# Program text printer and loop pattern detection. The parser library does not depend on it.
+stv_library(stvcc_printer
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPatternDetector.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/TwcPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PrinterNames.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PrinterValues.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PrinterTokens.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/StepPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LabelFlowPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPrinter.cpp
+  PUBLIC_DEPS stvcc_twc stvcc_passes stvcc_name_order
+)
+
+stv_test(stvcc_printer_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/LoopPatternDetectorTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterRoundTripTest.cpp
+  DEPS stvcc_printer stvcc_cli
+)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "stvcc/ast/Program.h"
+#include "stvcc/twc/printer/LoopPatternDetector.h"
+#include "stvcc/twc/printer/TwcPrinter.h"
+
+namespace stvcc::twc::testing {
+
+// Loop detection for every chain, as a caller of the non-verified printer hands it in.
+inline TwcPrinter::ChainLoops detectChainLoops(const ast::Program& program) {
+    TwcPrinter::ChainLoops loops;
+    const adapters::editor::LoopPatternDetector detector;
+    for (const auto& page : program.pages) {
+        for (const auto& chain : page.chains) loops[chain.name] = detector.detect(chain.steps, "");
+    }
+    return loops;
+}
+
+struct Printed {
+    std::string text;
+    Diagnostics diagnostics;
+};
+
+inline Printed printProgram(const ast::Program& program, const schema::Schema* schema) {
+    const TwcPrinter printer(schema);
+    Printed out;
+    out.text = printer.print(program, detectChainLoops(program));
+    out.diagnostics = printer.diagnostics;
+    return out;
+}
+
+}  // namespace stvcc::twc::testing

@@ -1,0 +1,189 @@
+// Programs printed and read back. The printed text is a fixed point of parse and print, it reads
+// back to the same declarations, and it compiles to the same device image as the program text it
+// came from. The corpus writes every statement form and every block of the built-in schema.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "PrinterTestSupport.h"
+#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/config/ScriptId.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
+#include "tests/stvcc/twc/GeneratedProgram.h"
+#include "tests/stvcc/twc/ParserTestSupport.h"
+
+namespace stvcc::twc {
+namespace {
+
+struct CorpusProgram {
+    std::string name;
+    std::string text;
+    const schema::Schema* schema = nullptr;
+};
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<CorpusProgram> corpus() {
+    std::vector<CorpusProgram> programs;
+    const std::filesystem::path source(STV_SOURCE_DIR);
+    for (const auto& entry : std::filesystem::directory_iterator(source / "tests/stvcc/twc/printer/corpus")) {
+        if (entry.path().extension() != ".twc") continue;
+        // Filter chains name parameters of the local-constant catalogue; with the catalogue
+        // loaded, command words such as STATUS would read as local constants.
+        const std::string name = entry.path().filename().string();
+        programs.push_back({name, readFile(entry.path()),
+                            name == "filters.twc" ? &testing::builtInSchemaWithCatalogue() : &testing::builtInSchema()});
+    }
+    programs.push_back({"examples/tracker.twc", readFile(source / "examples/tracker.twc"), &testing::builtInSchema()});
+    programs.push_back({"generated program", testing::generatedProgram(3, 2), &testing::builtInSchema()});
+    return programs;
+}
+
+Result<ast::Program, Diagnostics> parse(const std::string& text, const schema::Schema& schema) {
+    return TwcParser().parse(text, schema, nullptr, "corpus.twc");
+}
+
+// Scripts compile to bytes that stand for their name and text, so the images differ when either does.
+struct StampingScriptCompiler : ports::IScriptCompiler {
+    ports::ScriptCompileResult compileScripts(const cfg::Graph& graph, const adapters::VariableIndexMap&,
+                                              const ports::ScriptCompileSettings&) override {
+        ports::ScriptCompileResult out;
+        for (const auto& [name, script] : graph.scripts) {
+            const std::string stamp = name + ":" + script.code;
+            out.images[name] = std::vector<std::uint8_t>(stamp.begin(), stamp.end());
+        }
+        return out;
+    }
+};
+
+// The road asks for a natives file before it hands scripts over; the stand-in reads none.
+const std::string& nativesFile() {
+    static const std::string path = [] {
+        const std::filesystem::path file = std::filesystem::path(STV_BINARY_DIR) / "printer-work" / "pawn_natives.json";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "{}";
+        return file.string();
+    }();
+    return path;
+}
+
+std::vector<std::uint8_t> compiledImage(const std::string& text, const schema::Schema& schema) {
+    StampingScriptCompiler scripts;
+    CompileRequest request = programTextRequest(text, schema, "corpus.twc");
+    request.scriptCompiler = &scripts;
+    request.pawnNativesPath = nativesFile();
+    SilentCompileSink sink;
+    const CompileOutcome outcome = runCompileRoad(request, sink);
+    if (!outcome.succeeded()) {
+        ADD_FAILURE() << stepHeader(*outcome.failedStep) << " " << outcome.error << "\n"
+                      << testing::dumpDiagnostics(outcome.diagnostics) << "\n"
+                      << text;
+    }
+    return outcome.image;
+}
+
+std::string dumpConfig(const ast::ConfigDecl& section) {
+    std::ostringstream out;
+    out << config::formatScriptId(section.scriptId) << "\n";
+    auto optional = [&](const char* word, const auto& value) {
+        if (value) out << ' ' << word << '=' << testing::dumpValue(ast::Value(*value));
+    };
+    for (const auto& param : section.params) {
+        out << "param " << static_cast<int>(param.type) << ' ' << param.symbol << '='
+            << testing::dumpValue(param.defaultValue) << " id=" << param.id << " rom=" << int(param.rom);
+        if (param.size) out << " size=" << int(*param.size);
+        optional("min", param.min);
+        optional("max", param.max);
+        optional("step", param.step);
+        for (const auto& option : param.values) out << " option " << option.value << '=' << option.label;
+        optional("label", param.label);
+        optional("hint", param.hint);
+        optional("group", param.group);
+        optional("unit", param.unit);
+        optional("widget", param.widget);
+        out << '\n';
+    }
+    for (const auto& tombstone : section.tombstones) out << "tombstone " << tombstone.id << ' ' << int(tombstone.rom) << '\n';
+    for (const auto rom : section.reservedRom) out << "reserve " << int(rom) << '\n';
+    return out.str();
+}
+
+std::string dumpDeclarations(const ast::Program& program) {
+    std::ostringstream out;
+    for (const auto& script : program.scripts) {
+        out << "script " << script.name << " path=" << script.filePath.value_or("-") << " source=" << script.sourceName.value_or("-")
+            << " code=" << script.code << '\n';
+    }
+    for (const auto& constant : program.consts) {
+        out << "const " << constant.name << '=' << testing::dumpValue(constant.value)
+            << " source=" << constant.sourceName.value_or("-") << '\n';
+    }
+    for (const auto& var : program.vars) {
+        out << "var " << static_cast<int>(var.type) << ' ' << var.name << '='
+            << (var.init ? testing::dumpValue(*var.init) : "-") << " source=" << var.sourceName.value_or("-") << '\n';
+    }
+    if (program.config) out << dumpConfig(*program.config);
+    return out.str();
+}
+
+TEST(TwcPrinterRoundTrip, PrintedTextReadsBackToTheSameProgramAndCompilesToTheSameImage) {
+    for (const CorpusProgram& program : corpus()) {
+        SCOPED_TRACE(program.name);
+        const schema::Schema& schema = *program.schema;
+        auto original = parse(program.text, schema);
+        ASSERT_TRUE(original.isOk()) << testing::dumpDiagnostics(original.error());
+        const testing::Printed first = testing::printProgram(original.value(), &schema);
+        EXPECT_EQ(testing::dumpDiagnostics(first.diagnostics), "");
+
+        auto reread = parse(first.text, schema);
+        ASSERT_TRUE(reread.isOk()) << testing::dumpDiagnostics(reread.error()) << "\n" << first.text;
+        EXPECT_EQ(dumpDeclarations(reread.value()), dumpDeclarations(original.value()));
+        const testing::Printed second = testing::printProgram(reread.value(), &schema);
+        EXPECT_EQ(second.text, first.text);
+
+        if (original.value().config) continue;  // the compile road does not build configuration sections yet
+        EXPECT_EQ(compiledImage(first.text, schema), compiledImage(program.text, schema));
+    }
+}
+
+void collectBlocks(const std::vector<ast::Step>& steps, std::set<std::string>& blocks) {
+    for (const auto& step : steps) {
+        // A plain jump is how the text writes the goto block.
+        blocks.insert(step.blockName == "nop" && step.fields.gotoTarget ? "goto" : step.blockName);
+        for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (!*branch) continue;
+            if (const auto* nested = std::get_if<std::vector<ast::Step>>(&**branch)) {
+                collectBlocks(*nested, blocks);
+            } else {
+                blocks.insert("goto");
+            }
+        }
+    }
+}
+
+TEST(TwcPrinterRoundTrip, TheCorpusWritesEveryBlockOfTheBuiltInSchema) {
+    std::set<std::string> used;
+    for (const CorpusProgram& program : corpus()) {
+        auto parsed = parse(program.text, *program.schema);
+        ASSERT_TRUE(parsed.isOk()) << program.name;
+        for (const auto& page : parsed.value().pages) {
+            for (const auto& chain : page.chains) collectBlocks(chain.steps, used);
+        }
+    }
+    std::vector<std::string> missing;
+    for (const auto& [name, block] : testing::builtInSchema().blocks) {
+        if (used.count(name) == 0) missing.push_back(name);
+    }
+    EXPECT_EQ(missing, std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace stvcc::twc
