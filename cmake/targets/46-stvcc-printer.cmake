@@ -15,6 +15,10 @@ stv_library(stvcc_printer
 stv_test(stvcc_printer_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/LoopPatternDetectorTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterFlowTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterLayoutTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterRobustnessTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterRoundTripTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterStepsTest.cpp
   DEPS stvcc_printer stvcc_cli
 )

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "stvcc/twc/TwcParser.h"
 #include "stvcc/twc/printer/TwcPrinter.h"
 
 namespace stvcc::twc {
@@ -285,9 +286,10 @@ std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& 
     const std::size_t elseTarget = resolveJumps(steps, e->second, labelIndex);
     if (step.ui) printUiAnnotation(out, *step.ui, indent);
 
-    // Branches that lead back to the if itself or before it cannot nest as blocks after it.
+    // Branches that lead back to the if itself or before it cannot nest as blocks after it; and
+    // however long a list is, its blocks nest no deeper than the parser reads.
     const bool backwards = thenTarget <= index || elseTarget <= index;
-    if (std::min(t->second, e->second) > index + 1 || gotoMode || backwards) {
+    if (std::min(t->second, e->second) > index + 1 || gotoMode || backwards || m_nestedLabelIfs >= TwcParser::MAX_NESTING) {
         printIfCondition(out, step, indent);
         out << " {\n";
         printGotoLine(out, *thenLabel, indent + 4);
@@ -313,7 +315,9 @@ std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& 
         end = join == hi && returns ? to : std::min(join, to);
     }
     auto range = [&](std::size_t from, std::size_t until) {
+        ++m_nestedLabelIfs;
         printStepRange(out, steps, from, until, indent + 4, loops, labelIndex, false);
+        --m_nestedLabelIfs;
     };
     printIfCondition(out, step, indent);
     if (elseTarget < thenTarget) {

@@ -53,6 +53,7 @@ std::string TwcPrinter::print(const ast::Program& program, const ChainLoops& loo
     diagnostics.clear();
     m_substituting.clear();
     m_warned.clear();
+    m_nestedLabelIfs = 0;
 
     buildSanitizedNameMap(program);
 

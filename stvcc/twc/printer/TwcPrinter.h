@@ -152,6 +152,8 @@ private:
     // Config symbols that are not identifiers: written sanitized, with a warning.
     mutable std::set<std::string> m_unprintableSymbols;
     mutable std::set<std::string> m_warned;
+    // Label branches nested as blocks inside one another; past a bound they stay jumps.
+    mutable int m_nestedLabelIfs = 0;
     // Numeric-literal constants whose value is being written in place of a reference.
     mutable std::set<std::string> m_substituting;
 };
