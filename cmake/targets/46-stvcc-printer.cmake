@@ -22,3 +22,8 @@ stv_test(stvcc_printer_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterStepsTest.cpp
   DEPS stvcc_printer stvcc_cli
 )
+
+stv_bench(stvcc_printer_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/twc/TwcPrinterBench.cpp
+  DEPS stvcc_printer
+)
