@@ -1,0 +1,35 @@
+# Subsystem 14 (and the pieces of subsystem 15 it stands on): the qorcc project model, its
+# validation, the identifier rules, SHA-256, the project file loader and the project.inc generator.
+# One library per folder; records and rules depend on nothing, ports on the records, the rest on both.
+set(QORCC_DIR ${PROJECT_SOURCE_DIR}/qorcc)
+set(QORCC_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/qorcc)
+
+stv_library(qorcc_domain
+  SOURCES
+    ${QORCC_DIR}/domain/Diagnostic.cpp
+    ${QORCC_DIR}/domain/FieldType.cpp
+    ${QORCC_DIR}/domain/PawnIdentifierRules.cpp
+    ${QORCC_DIR}/domain/ProjectTextRules.cpp
+    ${QORCC_DIR}/domain/Sha256.cpp
+    ${QORCC_DIR}/domain/SignatureArgType.cpp
+)
+
+stv_library(qorcc_usecases
+  SOURCES
+    ${QORCC_DIR}/usecases/PawnIdentifierRulesHash.cpp
+  PUBLIC_DEPS qorcc_domain
+)
+
+stv_test(qorcc_domain_tests
+  SOURCES
+    ${QORCC_TEST_DIR}/domain/DomainTablesTest.cpp
+    ${QORCC_TEST_DIR}/domain/PawnIdentifierRulesTest.cpp
+    ${QORCC_TEST_DIR}/domain/Sha256Test.cpp
+  DEPS qorcc_domain
+)
+
+stv_test(qorcc_usecases_tests
+  SOURCES
+    ${QORCC_TEST_DIR}/usecases/PawnIdentifierRulesHashTest.cpp
+  DEPS qorcc_usecases nlohmann_json::nlohmann_json
+)

@@ -1,0 +1,38 @@
+#include "qorcc/domain/Diagnostic.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qorcc::domain {
+
+std::string_view severityText(Severity severity) {
+    switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    default: return "note";
+    }
+}
+
+std::string_view sourceText(DiagnosticSource source) {
+    switch (source) {
+    case DiagnosticSource::Pawn: return "pawn";
+    case DiagnosticSource::Project: return "project";
+    default: return "qorcc";
+    }
+}
+
+Diagnostic projectDiagnostic(Severity severity, std::string code, std::string message) {
+    Diagnostic diagnostic;
+    diagnostic.severity = severity;
+    diagnostic.code = std::move(code);
+    diagnostic.message = std::move(message);
+    diagnostic.source = DiagnosticSource::Project;
+    return diagnostic;
+}
+
+bool hasSeverity(const std::vector<Diagnostic>& diagnostics, Severity severity) {
+    return std::any_of(diagnostics.begin(), diagnostics.end(),
+                       [severity](const Diagnostic& d) { return d.severity == severity; });
+}
+
+}  // namespace qorcc::domain
