@@ -17,6 +17,7 @@ stv_library(qorcc_domain
 stv_library(qorcc_usecases
   SOURCES
     ${QORCC_DIR}/usecases/PawnIdentifierRulesHash.cpp
+    ${QORCC_DIR}/usecases/ValidateProjectUseCase.cpp
   PUBLIC_DEPS qorcc_domain
 )
 
@@ -31,5 +32,6 @@ stv_test(qorcc_domain_tests
 stv_test(qorcc_usecases_tests
   SOURCES
     ${QORCC_TEST_DIR}/usecases/PawnIdentifierRulesHashTest.cpp
+    ${QORCC_TEST_DIR}/usecases/ValidateProjectUseCaseTest.cpp
   DEPS qorcc_usecases nlohmann_json::nlohmann_json
 )
