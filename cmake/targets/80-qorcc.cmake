@@ -14,11 +14,33 @@ stv_library(qorcc_domain
     ${QORCC_DIR}/domain/SignatureArgType.cpp
 )
 
+# Interfaces only.
+add_library(qorcc_ports INTERFACE)
+target_include_directories(qorcc_ports INTERFACE ${PROJECT_SOURCE_DIR})
+target_link_libraries(qorcc_ports INTERFACE qorcc_domain)
+
 stv_library(qorcc_usecases
   SOURCES
     ${QORCC_DIR}/usecases/PawnIdentifierRulesHash.cpp
     ${QORCC_DIR}/usecases/ValidateProjectUseCase.cpp
   PUBLIC_DEPS qorcc_domain
+)
+
+stv_library(qorcc_wire
+  SOURCES ${QORCC_DIR}/wire/DiagnosticJson.cpp
+  PUBLIC_DEPS qorcc_domain nlohmann_json::nlohmann_json
+)
+
+stv_library(qorcc_infrastructure
+  SOURCES
+    ${QORCC_DIR}/infrastructure/JsonProjectLoader.cpp
+    ${QORCC_DIR}/infrastructure/ProjectEndpointDecoding.cpp
+    ${QORCC_DIR}/infrastructure/ProjectFieldDecoding.cpp
+    ${QORCC_DIR}/infrastructure/ProjectIcon.cpp
+    ${QORCC_DIR}/infrastructure/ProjectJsonValues.cpp
+    ${QORCC_DIR}/infrastructure/StdFilesystem.cpp
+    ${QORCC_DIR}/infrastructure/ValidUtf8.cpp
+  PUBLIC_DEPS qorcc_ports qorcc_domain nlohmann_json::nlohmann_json
 )
 
 stv_test(qorcc_domain_tests
@@ -34,4 +56,17 @@ stv_test(qorcc_usecases_tests
     ${QORCC_TEST_DIR}/usecases/PawnIdentifierRulesHashTest.cpp
     ${QORCC_TEST_DIR}/usecases/ValidateProjectUseCaseTest.cpp
   DEPS qorcc_usecases nlohmann_json::nlohmann_json
+)
+
+stv_test(qorcc_wire_tests
+  SOURCES ${QORCC_TEST_DIR}/wire/DiagnosticJsonTest.cpp
+  DEPS qorcc_wire
+)
+
+stv_test(qorcc_infrastructure_tests
+  SOURCES
+    ${QORCC_TEST_DIR}/infrastructure/JsonProjectLoaderTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/ProjectFieldDecodingTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/StdFilesystemTest.cpp
+  DEPS qorcc_infrastructure qorcc_usecases
 )
