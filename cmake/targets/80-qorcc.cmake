@@ -33,7 +33,11 @@ stv_library(qorcc_wire
 
 stv_library(qorcc_infrastructure
   SOURCES
+    ${QORCC_DIR}/infrastructure/CppCodeGenerator.cpp
+    ${QORCC_DIR}/infrastructure/FieldDescriptorWriter.cpp
+    ${QORCC_DIR}/infrastructure/IncludeText.cpp
     ${QORCC_DIR}/infrastructure/JsonProjectLoader.cpp
+    ${QORCC_DIR}/infrastructure/MetaBlockWriter.cpp
     ${QORCC_DIR}/infrastructure/ProjectEndpointDecoding.cpp
     ${QORCC_DIR}/infrastructure/ProjectFieldDecoding.cpp
     ${QORCC_DIR}/infrastructure/ProjectIcon.cpp
@@ -65,8 +69,26 @@ stv_test(qorcc_wire_tests
 
 stv_test(qorcc_infrastructure_tests
   SOURCES
+    ${QORCC_TEST_DIR}/infrastructure/CppCodeGeneratorTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/FieldDescriptorWriterTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/JsonProjectLoaderTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/ProjectFieldDecodingTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/StdFilesystemTest.cpp
   DEPS qorcc_infrastructure qorcc_usecases
+)
+
+# A generated project.inc must be valid script code: compiled here by this repository's own
+# script compiler core. Only this test links it; qorcc itself never does.
+if(TARGET stvcc_pawn)
+  stv_test(qorcc_project_inc_compile_tests
+    SOURCES ${QORCC_TEST_DIR}/infrastructure/ProjectIncCompileTest.cpp
+    DEPS qorcc_infrastructure qorcc_usecases stvcc_pawn
+  )
+endif()
+
+# Fuzz target of the project file loader, the validation and the generator behind it:
+#   scripts/build.sh fuzz && build/fuzz/qorcc_project_loader_fuzzer tests/fuzz/qorcc/corpus
+stv_fuzzer(qorcc_project_loader_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/qorcc/ProjectLoaderFuzzer.cpp
+  DEPS qorcc_infrastructure qorcc_usecases qorcc_wire
 )
