@@ -10,6 +10,7 @@
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/ports/FileSystemError.h"
 #include "tests/qorcc/infrastructure/TempDir.h"
+#include "tests/qorcc/infrastructure/Thrown.h"
 
 namespace {
 
@@ -50,12 +51,7 @@ std::string messages(const LoadResult& result) {
 
 template <typename Action>
 std::pair<std::string, std::string> parseFailure(Action action) {
-    try {
-        action();
-    } catch (const JsonParseError& error) {
-        return {error.what(), error.path()};
-    }
-    return {"no JsonParseError", ""};
+    return qorcctest::thrown<JsonParseError>(action);
 }
 
 TEST(JsonProjectLoader, FailuresThatStopTheLoad) {

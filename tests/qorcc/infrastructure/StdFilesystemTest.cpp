@@ -9,6 +9,7 @@
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/ports/FileSystemError.h"
 #include "tests/qorcc/infrastructure/TempDir.h"
+#include "tests/qorcc/infrastructure/Thrown.h"
 
 namespace {
 
@@ -17,15 +18,9 @@ using qorcc::infrastructure::StdFilesystem;
 using qorcc::ports::FileSystemError;
 using qorcctest::TempDir;
 
-// The message of the FileSystemError that `action` throws, and its path.
 template <typename Action>
 std::pair<std::string, std::string> failure(Action action) {
-    try {
-        action();
-    } catch (const FileSystemError& error) {
-        return {error.what(), error.path()};
-    }
-    return {"no FileSystemError", ""};
+    return qorcctest::thrown<FileSystemError>(action);
 }
 
 TEST(StdFilesystem, ReadsWholeFilesAndNamesWhatItCannotRead) {
