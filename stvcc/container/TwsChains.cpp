@@ -25,21 +25,19 @@ const std::map<std::string, std::string>& builtInTriggerEvents() {
     return events;
 }
 
+// The input line numbers of a diagram object (twsListEntry has made sure it is an object).
 std::vector<std::int64_t> inputLines(const nlohmann::json& object) {
     std::vector<std::int64_t> lines;
-    if (!object.is_object()) {
-        object.value("inputLinesArray", nlohmann::json());  // throws the library's type error
-    }
     const auto found = object.find("inputLinesArray");
     if (found == object.end() || found->is_null()) {
         return lines;
     }
     if (found->is_array() || found->is_object()) {
         for (const nlohmann::json& line : *found) {
-            lines.push_back(twsLineNumber(line));
+            lines.push_back(twsLineNumber(line, "an entry of \"inputLinesArray\""));
         }
     } else {
-        lines.push_back(twsLineNumber(*found));
+        lines.push_back(twsLineNumber(*found, "\"inputLinesArray\""));
     }
     return lines;
 }
@@ -68,12 +66,15 @@ TwsToAstParser::LineIndex TwsToAstParser::indexInputLines(const Json& objects) {
     LineIndex index;
     const std::size_t count = twsListSize(objects);
     for (std::size_t i = 0; i < count; ++i) {
-        for (const std::int64_t line : inputLines(objects.at(i))) {
-            std::vector<std::int32_t>& users = index[line];
-            if (users.empty() || users.back() != static_cast<std::int32_t>(i)) {
-                users.push_back(static_cast<std::int32_t>(i));
+        const nlohmann::json& object = twsListEntry(objects, i, "diagramObjects");
+        twsReadEntry("diagramObjects", i, [&] {
+            for (const std::int64_t line : inputLines(object)) {
+                std::vector<std::int32_t>& users = index[line];
+                if (users.empty() || users.back() != static_cast<std::int32_t>(i)) {
+                    users.push_back(static_cast<std::int32_t>(i));
+                }
             }
-        }
+        });
     }
     return index;
 }
@@ -91,7 +92,7 @@ std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChainsWithin(const Js
     const LineIndex lines = indexInputLines(objects);
     const std::size_t count = twsListSize(objects);
     for (std::size_t i = 0; i < count; ++i) {
-        const Json& object = objects.at(i);
+        const Json& object = twsListEntry(objects, i, "diagramObjects");
         if (!isChainHead(object)) {
             continue;
         }

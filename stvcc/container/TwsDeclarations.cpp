@@ -40,7 +40,7 @@ void TwsToAstParser::assignScriptNames(const Json& vars) {
     std::set<std::string> taken;
     const std::size_t count = twsListSize(vars);
     for (std::size_t i = 0; i < count; ++i) {
-        const Json& entry = vars.at(i);
+        const Json& entry = twsListEntry(vars, i, "vars");
         const std::string name = twsTextMember(entry, "name");
         if (twsTextMember(entry, "type") == "script") {
             lowerScriptNames.insert(toLower(name));
@@ -59,7 +59,7 @@ void TwsToAstParser::assignScriptNames(const Json& vars) {
     }
     std::set<std::string> assigned;
     for (std::size_t i = 0; i < count; ++i) {
-        const Json& entry = vars.at(i);
+        const Json& entry = twsListEntry(vars, i, "vars");
         if (twsTextMember(entry, "type") != "script") {
             continue;
         }
@@ -99,7 +99,7 @@ std::vector<ast::ScriptDecl> TwsToAstParser::buildScripts(const Json& vars) {
     std::set<std::string> seen;
     const std::size_t count = twsListSize(vars);
     for (std::size_t i = 0; i < count; ++i) {
-        const Json& entry = vars.at(i);
+        const Json& entry = twsListEntry(vars, i, "vars");
         if (twsTextMember(entry, "type") != "script") {
             continue;
         }

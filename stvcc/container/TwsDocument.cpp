@@ -4,6 +4,44 @@
 
 namespace stvcc::adapters {
 
+namespace {
+
+std::string quoted(const char* key) {
+    return std::string("\"") + key + "\"";
+}
+
+// The member `key` of an object, or null when it is missing.
+const nlohmann::json* findMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) {
+        throw TwsDocumentError(quoted(key) + " is looked up in " + twsKindName(object) + ", not in an object");
+    }
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::string twsKindName(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return "a boolean";
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned:
+        case nlohmann::json::value_t::number_float:
+            return "a number";
+        case nlohmann::json::value_t::string:
+            return "a string";
+        case nlohmann::json::value_t::array:
+            return "a list";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        default:
+            return "binary data";
+    }
+}
+
 std::size_t twsListSize(const nlohmann::json& list) {
     if (list.is_null()) {
         return 0;
@@ -14,11 +52,36 @@ std::size_t twsListSize(const nlohmann::json& list) {
     return 1;
 }
 
-std::string twsTextMember(const nlohmann::json& object, const char* key) {
-    return object.value(key, std::string());
+std::string twsEntryName(const char* listName, std::size_t index) {
+    if (std::string(listName) == "diagramObjects") {
+        return "diagram object " + std::to_string(index);
+    }
+    return quoted(listName) + " entry " + std::to_string(index);
 }
 
-std::int64_t twsLineNumber(const nlohmann::json& number) {
+const nlohmann::json& twsListEntry(const nlohmann::json& list, std::size_t index, const char* listName) {
+    if (!list.is_array()) {
+        throw TwsDocumentError(quoted(listName) + " must be a list, not " + twsKindName(list));
+    }
+    const nlohmann::json& entry = list.at(index);
+    if (!entry.is_object()) {
+        throw TwsDocumentError(twsEntryName(listName, index) + " must be an object, not " + twsKindName(entry));
+    }
+    return entry;
+}
+
+std::string twsTextMember(const nlohmann::json& object, const char* key) {
+    const nlohmann::json* member = findMember(object, key);
+    if (member == nullptr) {
+        return std::string();
+    }
+    if (!member->is_string()) {
+        throw TwsDocumentError(quoted(key) + " must be a string, not " + twsKindName(*member));
+    }
+    return member->get<std::string>();
+}
+
+std::int64_t twsLineNumber(const nlohmann::json& number, const std::string& what) {
     if (number.is_number_unsigned()) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(number.get<std::uint64_t>()));
     }
@@ -36,19 +99,42 @@ std::int64_t twsLineNumber(const nlohmann::json& number) {
     if (number.is_boolean()) {
         return number.get<bool>() ? 1 : 0;
     }
-    return number.get<std::int32_t>();  // throws the library's type error
+    throw TwsDocumentError(what + " must be a number, not " + twsKindName(number));
 }
 
 std::int32_t twsIntMember(const nlohmann::json& object, const char* key, std::int32_t fallback) {
-    if (!object.is_object()) {
-        return object.value(key, fallback);  // throws the library's type error
-    }
-    const auto found = object.find(key);
-    if (found == object.end()) {
+    const nlohmann::json* member = findMember(object, key);
+    if (member == nullptr) {
         return fallback;
     }
-    const std::int64_t value = twsLineNumber(*found);
+    const std::int64_t value = twsLineNumber(*member, quoted(key));
     return value == INT64_MIN ? fallback : static_cast<std::int32_t>(value);
+}
+
+std::int64_t twsLayoutVersion(const nlohmann::json& document) {
+    if (!document.is_object()) {
+        return 3;
+    }
+    const nlohmann::json* version = findMember(document, "version");
+    if (version == nullptr) {
+        return 3;
+    }
+    if (version->is_number_unsigned()) {
+        if (version->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)) {
+            return static_cast<std::int64_t>(version->get<std::uint64_t>());
+        }
+    } else if (version->is_number_integer()) {
+        return version->get<std::int64_t>();
+    } else if (version->is_number_float()) {
+        // Converting a double outside the integer range is undefined, so the range comes first.
+        const double whole = std::trunc(version->get<double>());
+        if (std::isfinite(whole) && whole >= -9223372036854775808.0 && whole < 9223372036854775808.0) {
+            return static_cast<std::int64_t>(whole);
+        }
+    } else {
+        throw TwsDocumentError("\"version\" must be a number, not " + twsKindName(*version));
+    }
+    throw TwsDocumentError("\"version\" " + version->dump() + " is beyond the integer range");
 }
 
 }  // namespace stvcc::adapters

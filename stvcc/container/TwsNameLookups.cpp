@@ -101,7 +101,7 @@ std::string TwsToAstParser::lookupConstStringValue(const std::string& name) cons
     if (found == m_constEntryByName.end()) {
         return name;
     }
-    return twsTextMember(m_varsJson.at(found->second), "value");
+    return twsTextMember(twsListEntry(m_varsJson, found->second, "vars"), "value");
 }
 
 }  // namespace stvcc::adapters

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "stvcc/container/TwsDocument.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
 
@@ -70,7 +71,15 @@ std::string SlotReader::category(std::size_t i) const {
     if (m_categories.is_null() || (m_categories.is_array() && i >= m_categories.size())) {
         return "global";
     }
-    return toLower(m_categories.at(i).get<std::string>());  // other kinds throw the library's type error
+    if (!m_categories.is_array()) {
+        throw TwsDocumentError("\"parametersVarCategories\" must be a list, not " + twsKindName(m_categories));
+    }
+    const nlohmann::json& category = m_categories[i];
+    if (!category.is_string()) {
+        throw TwsDocumentError("an entry of \"parametersVarCategories\" must be a string, not " +
+                               twsKindName(category));
+    }
+    return toLower(category.get<std::string>());
 }
 
 ast::Value SlotReader::value(std::size_t i) const {

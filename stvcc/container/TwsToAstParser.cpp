@@ -60,7 +60,7 @@ void rewriteVersion2(nlohmann::json& document) {
     if (document.contains("vars") && document["vars"].is_array()) {
         for (nlohmann::json& entry : document["vars"]) {
             if (entry.is_object() && !entry.contains("category")) {
-                entry["category"] = entry.value("group", std::string());
+                entry["category"] = twsTextMember(entry, "group");
                 entry["group"] = "Algorithms";
             }
         }
@@ -169,14 +169,18 @@ TwsToAstParser::ProgramResult TwsToAstParser::parseJson(const Json& document) {
     m_diagnostics.clear();
     try {
         return convert(document);
-    } catch (const nlohmann::json::exception& error) {
+    } catch (const TwsDocumentError& error) {
         emitError(std::string("Malformed TWS document: ") + error.what());
-        return ProgramResult::fail(m_diagnostics);
+    } catch (const nlohmann::json::exception&) {
+        // The member readers name every misuse they know; the library's own text means nothing
+        // to the document's author.
+        emitError("Malformed TWS document: a member holds a value of a kind the reader cannot use");
     }
+    return ProgramResult::fail(m_diagnostics);
 }
 
 TwsToAstParser::ProgramResult TwsToAstParser::convert(const Json& original) {
-    const std::int64_t version = original.contains("version") ? original["version"].get<std::int64_t>() : 3;
+    const std::int64_t version = twsLayoutVersion(original);
     // Only the older layout is rewritten, so only it needs a copy of the document.
     Json rewritten;
     if (version == 2) {
@@ -189,7 +193,7 @@ TwsToAstParser::ProgramResult TwsToAstParser::convert(const Json& original) {
     buildVarTables(m_varsJson);
     m_constEntryByName.clear();
     for (std::size_t i = 0; i < twsListSize(m_varsJson); ++i) {
-        const Json& entry = m_varsJson.at(i);
+        const Json& entry = twsListEntry(m_varsJson, i, "vars");
         if (toLower(twsTextMember(entry, "category")) == "const") {
             m_constEntryByName.emplace(twsTextMember(entry, "name"), i);
         }
@@ -219,17 +223,20 @@ void TwsToAstParser::validateFilterInputs(const Json& objects) {
     std::set<std::int64_t> driven;
     const std::size_t count = twsListSize(objects);
     for (std::size_t i = 0; i < count; ++i) {
-        const Json& object = objects.at(i);
-        for (const char* key : {"outputLineIndex", "outputLineIndexFalse"}) {
-            const std::int32_t line = twsIntMember(object, key, -1);
-            if (line >= 0) {
-                driven.insert(line);
+        const Json& object = twsListEntry(objects, i, "diagramObjects");
+        twsReadEntry("diagramObjects", i, [&] {
+            for (const char* key : {"outputLineIndex", "outputLineIndexFalse"}) {
+                const std::int32_t line = twsIntMember(object, key, -1);
+                if (line >= 0) {
+                    driven.insert(line);
+                }
             }
-        }
+        });
     }
     for (std::size_t i = 0; i < count; ++i) {
-        const Json& object = objects.at(i);
-        const std::string action = twsTextMember(object, "actionName");
+        const Json& object = twsListEntry(objects, i, "diagramObjects");
+        std::string action;
+        twsReadEntry("diagramObjects", i, [&] { action = twsTextMember(object, "actionName"); });
         const auto found = filterInputCounts().find(action);
         if (found == filterInputCounts().end()) {
             continue;
@@ -271,22 +278,24 @@ void TwsToAstParser::buildVarTables(const Json& vars) {
     std::set<std::string> taken;
     const std::size_t count = twsListSize(vars);
     for (std::size_t i = 0; i < count; ++i) {
-        const Json& entry = vars.at(i);
-        const std::string name = twsTextMember(entry, "name");
-        const std::string category = twsTextMember(entry, "category");
-        const std::string type = twsTextMember(entry, "type");
-        taken.insert(name);
-        if (category == "const") {
-            m_constEntries.push_back(entry);
-            if (type == "string" && !isMandatoryConst(name) && twsTextMember(entry, "value") == name) {
-                m_selfNamedStringConsts.insert(name);
+        const Json& entry = twsListEntry(vars, i, "vars");
+        twsReadEntry("vars", i, [&] {
+            const std::string name = twsTextMember(entry, "name");
+            const std::string category = twsTextMember(entry, "category");
+            const std::string type = twsTextMember(entry, "type");
+            taken.insert(name);
+            if (category == "const") {
+                m_constEntries.push_back(entry);
+                if (type == "string" && !isMandatoryConst(name) && twsTextMember(entry, "value") == name) {
+                    m_selfNamedStringConsts.insert(name);
+                }
+            } else if (category == "global") {
+                m_globalEntries.push_back(entry);
+                if (isAutoLiteral(name, entry)) {
+                    m_autoLiteralGlobals.insert(name);
+                }
             }
-        } else if (category == "global") {
-            m_globalEntries.push_back(entry);
-            if (isAutoLiteral(name, entry)) {
-                m_autoLiteralGlobals.insert(name);
-            }
-        }
+        });
     }
     for (const std::string& mandatory : getMandatoryConsts()) {
         const bool present = std::any_of(m_constEntries.begin(), m_constEntries.end(), [&](const Json& entry) {

@@ -73,6 +73,12 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
     write("filter.tws", R"({"diagramObjects": [{"actionName": "DeviceStart", "outputLineIndex": 1},
         {"actionName": "MathFilter", "inputLinesArray": [1, 7]}, {"actionName": "TarFilter"}]})");
     write("malformed.tws", R"({"vars": {"a": 1}, "diagramObjects": [{"actionName": "DeviceStart"}]})");
+    write("nullvar.tws", R"({"vars": [null], "diagramObjects": [{"actionName": "DeviceStart"}]})");
+    write("numbername.tws", R"({"vars": [{"name": 7}], "diagramObjects": [{"actionName": "DeviceStart"}]})");
+    // A program that compiles, but for a layout version no integer can hold.
+    nlohmann::json farVersion = nlohmann::json::parse(slurp(m_work / "demo.json"));
+    farVersion["version"] = 1e300;
+    write("farversion.tws", farVersion.dump());
     ASSERT_EQ(mkfifo((m_work / "pipe.tws").c_str(), 0600), 0);
     const std::string header = "Parse error:\nerror: Failed to read TWS file: ";
     struct Case {
@@ -100,8 +106,14 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
          "Parse error:\nerror: MathFilter (diagram object 1): input line 7 comes from no command\n"
          "error: TarFilter (diagram object 2) needs 1 input line(s), has 0\n"
          "error: MathFilter requires 4 parameters, got 0\n"},
-        {"malformed document", {"malformed.tws"},
-         "Parse error:\nerror: Malformed TWS document: [json.exception.type_error.304] cannot use at() with object\n"},
+        {"variables that are no list", {"malformed.tws"},
+         "Parse error:\nerror: Malformed TWS document: \"vars\" must be a list, not an object\n"},
+        {"a variable that is null", {"nullvar.tws"},
+         "Parse error:\nerror: Malformed TWS document: \"vars\" entry 0 must be an object, not null\n"},
+        {"a variable named by a number", {"numbername.tws"},
+         "Parse error:\nerror: Malformed TWS document: \"vars\" entry 0: \"name\" must be a string, not a number\n"},
+        {"a version beyond the integer range", {"farversion.tws"},
+         "Parse error:\nerror: Malformed TWS document: \"version\" 1e+300 is beyond the integer range\n"},
     };
     for (const Case& row : cases) {
         std::vector<std::string> args = row.args;
