@@ -83,6 +83,13 @@ bool QbjsReader::isQbjs(const std::uint8_t* data, std::size_t length) {
     return data != nullptr && length >= HEADER_SIZE && std::memcmp(data, "qbjs", 4) == 0;
 }
 
+std::optional<std::uint64_t> QbjsReader::declaredSize(const std::uint8_t* data, std::size_t length) {
+    if (!isQbjs(data, length) || readU32(data + 4) != 1 || length < HEADER_SIZE + 4) {
+        return std::nullopt;
+    }
+    return HEADER_SIZE + static_cast<std::uint64_t>(readU32(data + HEADER_SIZE));
+}
+
 const std::string& QbjsReader::lastError() {
     return s_lastError;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,10 @@ public:
     static constexpr int MAX_DEPTH = 128;
 
     static bool isQbjs(const std::uint8_t* data, std::size_t length);
+    // The bytes the data says it holds (its header and root base); nothing when no root base
+    // header can be read. Reading cuts a base to the bytes that are there, so only this tells a
+    // file cut short from a small one.
+    static std::optional<std::uint64_t> declaredSize(const std::uint8_t* data, std::size_t length);
     // The root value, or null with lastError() set.
     static nlohmann::json parse(const std::uint8_t* data, std::size_t length);
     // The message of the last failed parse() on this thread; empty after a success.

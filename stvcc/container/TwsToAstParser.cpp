@@ -8,6 +8,7 @@
 
 #include "stvcc/VariableNameOrder.h"
 #include "stvcc/ast/UniqueChainName.h"
+#include "stvcc/container/QbjsReader.h"
 #include "stvcc/container/TwsDocument.h"
 #include "stvcc/container/TwsPayload.h"
 #include "stvcc/container/TwsValues.h"
@@ -119,8 +120,14 @@ void TwsToAstParser::emitError(const std::string& message) {
 }
 
 TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
+    std::string shortfall;
+    return decryptTws(path, shortfall);
+}
+
+TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path, std::string& shortfall) {
     m_decryptStatus = TwsDecryptStatus::Ok;
     m_lastError.clear();
+    shortfall.clear();
     std::vector<std::uint8_t> bytes;
     if (!readRegularFile(path, bytes)) {
         m_lastError = "Cannot open file: " + path;
@@ -130,8 +137,15 @@ TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
     Json document = readTwsPayload(bytes.data(), bytes.size(), m_key, m_payloadForm);
     switch (m_payloadForm) {
         case TwsPayloadForm::Plain:
-        case TwsPayloadForm::Encrypted:
+        case TwsPayloadForm::Encrypted: {
+            // The bytes now hold the open payload, whichever form it came in.
+            const auto declared = QbjsReader::declaredSize(bytes.data(), bytes.size());
+            if (declared && *declared > bytes.size()) {
+                shortfall = "Qt Binary JSON data is cut short (declares " + std::to_string(*declared) +
+                            " bytes, the file holds " + std::to_string(bytes.size()) + ")";
+            }
             return document;
+        }
         case TwsPayloadForm::NotBlockAligned:
             m_decryptStatus = TwsDecryptStatus::BadSize;
             m_lastError = "File size is not multiple of XTEA block length";
@@ -146,10 +160,13 @@ TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
 
 TwsToAstParser::ProgramResult TwsToAstParser::parseFile(const std::string& path) {
     m_diagnostics.clear();
-    // An empty object is read like any document: the conversion says what it lacks.
-    Json document = decryptToJson(path);
-    if (document.is_null()) {
-        emitError("Failed to read TWS file: " + m_lastError);
+    std::string shortfall;
+    Json document = decryptTws(path, shortfall);
+    // A file that holds nothing is no container. A Qt Binary JSON file cut short loses the members
+    // whose table entries were in the missing bytes (all of them when the table was): compiled,
+    // it would silently become another program.
+    if (document.is_null() || (document.is_object() && document.empty()) || !shortfall.empty()) {
+        emitError("Failed to read TWS file: " + (document.is_null() ? m_lastError : shortfall));
         return ProgramResult::fail(m_diagnostics);
     }
     return parseJson(document);

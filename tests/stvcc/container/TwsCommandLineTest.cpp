@@ -79,6 +79,10 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
     nlohmann::json farVersion = nlohmann::json::parse(slurp(m_work / "demo.json"));
     farVersion["version"] = 1e300;
     write("farversion.tws", farVersion.dump());
+    // Qt Binary JSON keeps its member table at the end, so a file cut short loses its members.
+    const std::string binary = slurp(m_work / "demo.qbjs.tws");
+    write("halfbinary.tws", binary.substr(0, binary.size() / 2));
+    write("lastbyte.tws", binary.substr(0, binary.size() - 1));
     ASSERT_EQ(mkfifo((m_work / "pipe.tws").c_str(), 0600), 0);
     const std::string header = "Parse error:\nerror: Failed to read TWS file: ";
     struct Case {
@@ -101,7 +105,13 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
                   "failure, and so does a file the Configurator saved with encryption off - such a file is read with "
                   "an all-zero --script-key-hex\n"},
         {"document without chains", {"nochain.tws"}, "Parse error:\nerror: No chains found in diagram\n"},
-        {"empty object", {"empty.tws"}, "Parse error:\nerror: No chains found in diagram\n"},
+        {"empty object", {"empty.tws"}, header + "\n"},
+        {"Qt Binary JSON cut in half", {"halfbinary.tws"},
+         header + "Qt Binary JSON data is cut short (declares " + std::to_string(binary.size()) +
+             " bytes, the file holds " + std::to_string(binary.size() / 2) + ")\n"},
+        {"Qt Binary JSON one byte short", {"lastbyte.tws"},
+         header + "Qt Binary JSON data is cut short (declares " + std::to_string(binary.size()) +
+             " bytes, the file holds " + std::to_string(binary.size() - 1) + ")\n"},
         {"filter blocks with wrong input lines", {"filter.tws"},
          "Parse error:\nerror: MathFilter (diagram object 1): input line 7 comes from no command\n"
          "error: TarFilter (diagram object 2) needs 1 input line(s), has 0\n"

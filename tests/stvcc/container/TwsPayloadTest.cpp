@@ -204,10 +204,11 @@ TEST(TwsPayload, FileDecodingStatusAndLastError) {
     EXPECT_EQ(reader.decryptStatus(), adapters::TwsDecryptStatus::Ok);
     EXPECT_EQ(reader.lastError(), "");
 
-    // An empty object is a document like any other, whatever the reader read before.
+    // An empty file object is no container; the same bytes sent by the editor are a document
+    // that lacks its chains.
     const auto empty = reader.parseFile(write("empty.tws", "{}"));
     ASSERT_FALSE(empty.isOk());
-    EXPECT_EQ(empty.error().at(0).message, "No chains found in diagram");
+    EXPECT_EQ(empty.error().at(0).message, "Failed to read TWS file: ");
     const auto bytes = reader.parseBytes({'{', '}'});
     ASSERT_FALSE(bytes.isOk());
     EXPECT_EQ(bytes.error().at(0).message, "No chains found in diagram");
