@@ -30,12 +30,12 @@ std::string generateScript(int lines) {
     return s;
 }
 
-void BM_CompileScript(benchmark::State& state) {
-    const int lines = static_cast<int>(state.range(0));
-    const auto dir = std::filesystem::temp_directory_path() / ("pawnbench" + std::to_string(lines));
+// Compiles `source` once per iteration, as the script adapter calls the core.
+void compileEachIteration(benchmark::State& state, const std::string& name, const std::string& source) {
+    const auto dir = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(dir);
     const std::string script = (dir / "script.p").string();
-    std::ofstream(script, std::ios::binary) << generateScript(lines);
+    std::ofstream(script, std::ios::binary) << source;
     std::vector<std::string> args = {(dir / "scriptcc").string(), script, "-O3", "-p", "-d0", "-S=4096"};
     for (auto _ : state) {
         std::vector<char*> argv;
@@ -50,10 +50,26 @@ void BM_CompileScript(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(stvcc::pawn::getBytecode().size());
     }
-    state.SetComplexityN(lines);
     std::filesystem::remove_all(dir);
 }
 
+void BM_CompileScript(benchmark::State& state) {
+    const int lines = static_cast<int>(state.range(0));
+    compileEachIteration(state, "pawnbench" + std::to_string(lines), generateScript(lines));
+    state.SetComplexityN(lines);
+}
+
 BENCHMARK(BM_CompileScript)->RangeMultiplier(2)->Range(625, 5000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// A zero-filled global array: its run of zeros is one count in the assembler text, so the time
+// is that of writing the image's data section.
+void BM_CompileZeroArray(benchmark::State& state) {
+    const auto cells = state.range(0);
+    compileEachIteration(state, "pawnbench-zeros" + std::to_string(cells),
+                         "new a[" + std::to_string(cells) + "];\nmain() { return a[" + std::to_string(cells - 1) + "]; }\n");
+    state.SetComplexityN(cells);
+}
+
+BENCHMARK(BM_CompileZeroArray)->RangeMultiplier(10)->Range(10000, 10000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

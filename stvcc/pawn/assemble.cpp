@@ -2,6 +2,7 @@
 #include "stvcc/pawn/sc.h"
 #include "stvcc/pawn/opcodes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <new>
 #include <cstring>
@@ -51,21 +52,41 @@ void write_name(void* fout, const char* name) {
     writebytes(fout, name, static_cast<std::uint32_t>(std::strlen(name) + 1));
 }
 
-// One code or data cell, enciphered when a key is set.
+// A code or data cell as the image stores it: enciphered when a key is set.
+ucell encipher_cell(ucell value) {
+    if (pc_cryptkey == 0 || pc_cellsize < 4)
+        return value;
+    std::uint32_t low = KeeLoq_Encrypt(static_cast<std::uint32_t>(value), pc_cryptkey);
+    if (pc_cellsize != 8)
+        return low;
+    std::uint32_t high = KeeLoq_Encrypt(static_cast<std::uint32_t>(value >> 32), pc_cryptkey);
+    return (static_cast<ucell>(high) << 32) | low;
+}
+
 void write_cell(void* fout, ucell value) {
-    if (pc_cryptkey != 0 && pc_cellsize >= 4) {
-        std::uint32_t low = KeeLoq_Encrypt(static_cast<std::uint32_t>(value), pc_cryptkey);
-        if (pc_cellsize == 8) {
-            std::uint32_t high = KeeLoq_Encrypt(static_cast<std::uint32_t>(value >> 32), pc_cryptkey);
-            value = (static_cast<ucell>(high) << 32) | low;
-        } else {
-            value = low;
-        }
-    }
+    value = encipher_cell(value);
     unsigned char b[8];
     for (int i = 0; i < pc_cellsize; ++i)
         b[i] = static_cast<unsigned char>(value >> (8 * i));
     writebytes(fout, b, static_cast<std::uint32_t>(pc_cellsize));
+}
+
+// `count` equal cells, written a block at a time: a zero-filled array can take millions.
+void write_cells(void* fout, ucell value, ucell count) {
+    if (count == 1) {
+        write_cell(fout, value);
+        return;
+    }
+    value = encipher_cell(value);
+    constexpr ucell kBlockCells = 4096;
+    std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, kBlockCells) * pc_cellsize));
+    for (std::size_t at = 0; at < block.size(); ++at)
+        block[at] = static_cast<unsigned char>(value >> (8 * (at % static_cast<std::size_t>(pc_cellsize))));
+    for (ucell left = count; left > 0;) {
+        const ucell cells = std::min(left, kBlockCells);
+        writebytes(fout, block.data(), static_cast<std::uint32_t>(cells * pc_cellsize));
+        left -= cells;
+    }
 }
 
 int hexdigit(char c) {
@@ -211,6 +232,7 @@ cell emit(opcode_emitter emitter, void* fout, const char* params, cell opcode, c
         }
         return 2 * cs;
     case emit_do_dump: {
+        // Values, each written once or, followed by "*" and a count, that many times.
         cell size = 0;
         const char* p = params;
         while (true) {
@@ -222,9 +244,16 @@ cell emit(opcode_emitter emitter, void* fout, const char* params, cell opcode, c
             ucell value = getparamvalue(p, &p);
             if (p == start)
                 bad_input("data value not valid in the assembler text");
+            ucell count = 1;
+            if (*p == '*') {
+                const bool digits = hexdigit(*++p) >= 0;
+                count = hex2ucell(p, &p);
+                if (!digits || count > static_cast<ucell>(sIMAGE_MAX / cs))
+                    bad_input("data repeat count not valid in the assembler text");
+            }
             if (fout != nullptr)
-                write_cell(fout, value);
-            size += cs;
+                write_cells(fout, value, count);
+            size += static_cast<cell>(count) * cs;
         }
         return size;
     }
@@ -555,8 +584,13 @@ cell assemble(void* fout, void* fin) {
     const cell align = sc_dataalign > 0 ? sc_dataalign : 1;
     const cell cod = (nametable + c.nametablesize + align - 1) / align * align;
     const cell dat = cod + code_idx;
+    // The header holds every offset in 32 bits; a larger image is refused before a byte is written.
+    if (code_idx > sIMAGE_MAX || glb_declared > sIMAGE_MAX / pc_cellsize || pc_stksize > sIMAGE_MAX / pc_cellsize)
+        error(105);
     const cell hea = dat + glb_declared * pc_cellsize;
     const cell stp = hea + pc_stksize * pc_cellsize;
+    if (stp > sIMAGE_MAX)
+        error(105);
 
     std::uint32_t flags = sc_debug == 0 ? 0x04u : static_cast<std::uint32_t>(sc_debug & 0x02);
     if ((pc_memflags & 1) != 0)

@@ -96,24 +96,25 @@ bool readname(Declarator& decl) {
 void dumpzero(cell count) {
     if (count <= 0 || sc_status == 3)
         return;
-    // Unstaged text reaches the output only in the writing pass; a large array
-    // would otherwise be formatted cell by cell for nothing in the first pass.
-    if (sc_status != 2 && !staging)
-        return;
-    // Each data line ("dump " and up to 32 / cell size zeros) is written whole.
-    const int perline = 32 / pc_cellsize;
-    const std::string zero = itoh(0);
-    auto line = [&zero](cell values) {
-        std::string text = "dump ";
-        for (cell i = 0; i < values; ++i) {
-            text += zero;
-            text += i == values - 1 ? '\n' : ' ';
-        }
-        return text;
-    };
-    const std::string full = line(perline);
-    for (cell left = count; left > 0; left -= perline)
-        stgwrite(left >= perline ? full.c_str() : line(left).c_str());
+    // A run of zeros is one value and a count: a large array would otherwise be formatted, staged
+    // and read back cell by cell.
+    std::string line = "dump ";
+    line += itoh(0);
+    line += '*';
+    line += itoh(static_cast<ucell>(count));
+    line += '\n';
+    stgwrite(line.c_str());
+}
+
+// The data must end where the image header can still point. Checked with the declared size
+// before an initialiser fills the literal queue, and with the final size before data is written.
+void needdataroom(cell cells) {
+    if (cells > sIMAGE_MAX / pc_cellsize - glb_declared)
+        error(105);
+}
+
+cell declaredcells(Declarator& decl) {
+    return decl.numdim > 0 ? calc_arraysize(decl.dim, decl.numdim, 0) : 1;
 }
 
 void aligndata(bool write) {
@@ -213,6 +214,8 @@ void declareglobal(Declarator& decl, int fpublic, int fstatic, int fstock, int f
         aligndata(true);   // a skipped variable leaves the alignment to the next one
     if (stateid != 0 && lexpeek() == '=')
         error(89);
+    if (stateid == 0)
+        needdataroom(declaredcells(decl));
     cell size = 1;
     initials(isarray ? K_ARRAY : K_VARIABLE, decl.packed, decl.tag, &size, decl.dim, decl.numdim, decl.names);
     if (litidx > size) {
@@ -230,6 +233,7 @@ void declareglobal(Declarator& decl, int fpublic, int fstatic, int fstock, int f
         }
     }
     if (fresh) {
+        needdataroom(size);
         dumplits();
         dumpzero(size - litidx);
     }
@@ -660,6 +664,8 @@ void declloc(int fstatic) {
         if (fstatic || isarray) {
             aligndata(false);
             int startlit = litidx;
+            if (fstatic)
+                needdataroom(startlit + declaredcells(decl));
             cell size = 1;
             initials(isarray ? K_ARRAY : K_VARIABLE, decl.packed, decl.tag, &size, decl.dim, decl.numdim, decl.names);
             if (size == 0) {
@@ -668,6 +674,7 @@ void declloc(int fstatic) {
                 return;
             }
             if (fstatic) {
+                needdataroom(startlit + size);
                 if (!isarray && litidx == startlit)
                     litadd(0);
                 while (litidx - startlit < size)

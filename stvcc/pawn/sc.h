@@ -44,6 +44,7 @@ constexpr int sTAGS_MAX = 16;        // accepted tags of one argument
 constexpr int sDIMEN_MAX = 3;        // dimensions of one array
 constexpr int sERRMSG_ROOM = 256;    // expansion buffer of one message text
 constexpr int sSTG_LIMIT = 20480;    // staging buffer and pipe limit in bytes
+constexpr std::int64_t sIMAGE_MAX = 0x7FFFFFFF;   // largest offset an image header field holds
 constexpr int sSUBSTINDEX = 59;      // first characters '@' .. 'z' of macro patterns
 
 // ---------------------------------------------------------------------------

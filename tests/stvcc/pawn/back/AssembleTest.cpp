@@ -210,16 +210,16 @@ TEST(KeeLoqTest, PublishedVectorAndInverse) {
 }
 
 TEST_F(AssembleTest, KeyEnciphersCodeAndDataCellsOnly) {
-    const std::string text = "\tproc\n\tconst.pri 00000007\n\tret\nDATA 0\ndump 00000001 00000002\n";
+    const std::string text = "\tproc\n\tconst.pri 00000007\n\tret\nDATA 0\ndump 00000001 00000002*2\n";
     sc_debug = 3;
-    glb_declared = 2;
+    glb_declared = 3;
     writeAsm(text);
     code_idx = 16;
     std::vector<unsigned char> plain = assembleImage();
     TearDown();
     SetUp();
     sc_debug = 3;
-    glb_declared = 2;
+    glb_declared = 3;
     pc_cryptkey = 0x5CEC6701B79FD949ULL;
     writeAsm(text);
     code_idx = 16;
@@ -230,10 +230,10 @@ TEST_F(AssembleTest, KeyEnciphersCodeAndDataCellsOnly) {
         return static_cast<std::uint32_t>(img[ofs] | (img[ofs + 1] << 8) | (img[ofs + 2] << 16) |
                                           (static_cast<std::uint32_t>(img[ofs + 3]) << 24));
     };
-    for (std::size_t ofs = 64; ofs < 64 + 16 + 8; ofs += 4)
+    for (std::size_t ofs = 64; ofs < 64 + 16 + 12; ofs += 4)
         EXPECT_EQ(KeeLoq_Decrypt(cellAt(cipher, ofs), pc_cryptkey), cellAt(plain, ofs)) << "cell at " << ofs;
     for (std::size_t i = 0; i < plain.size(); ++i) {
-        if (i != 8 && (i < 64 || i >= 88)) {
+        if (i != 8 && (i < 64 || i >= 92)) {
             EXPECT_EQ(cipher[i], plain[i]) << "byte " << i;
         }
     }
@@ -254,6 +254,8 @@ TEST_F(AssembleTest, MalformedInputIsAFatalError) {
         {"call to an unknown name", "\tcall nosuch\n", 0, 8},
         {"case with a bad label", "\tcase 1 00000040\n", 1, 8},
         {"data that is no number", "\tdump zz\n", 0, 0},
+        {"a repeat without a count", "\tdump 00000000*\n", 0, 0},
+        {"a repeat beyond the image", "\tdump 00000000*7fffffff\n", 0, 0},
         {"operand count too large", "\tpushm.c 7fffffff\n", 0, 8},
         {"code size differs from the count", "\tnop\n\tnop\n", 0, 4},
     };

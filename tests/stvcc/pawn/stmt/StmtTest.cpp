@@ -223,13 +223,12 @@ TEST(PawnStatements, TwentyThreeNestedLoopsAndNoMore) {
     EXPECT_NE(over.run.errors.find("loop table"), std::string::npos) << over.run.errors;
 }
 
-TEST(PawnStatements, ZeroCellsAreWrittenAsDataLinesOfEight) {
+TEST(PawnStatements, ZeroCellsOfAGlobalAreOneCountAndAStaticsAreDataLines) {
     const stmttest::Compiled c =
         compile("new a[10];\nf(){ static s[3]; return s[0]; }\nmain(){ return a[0] + f(); }", {}, true);
     ASSERT_EQ(c.run.code, 0) << c.run.errors;
     const std::string z = "00000000";
-    const std::string eight = "dump " + z + " " + z + " " + z + " " + z + " " + z + " " + z + " " + z + " " + z + "\n";
-    EXPECT_NE(c.assembly.find(eight + "dump " + z + " " + z + "\n"), std::string::npos) << c.assembly;
+    EXPECT_NE(c.assembly.find("dump " + z + "*0000000a\n"), std::string::npos) << c.assembly;
     EXPECT_NE(c.assembly.find("dump " + z + " " + z + " " + z + "\n"), std::string::npos) << c.assembly;
     EXPECT_EQ(stmttest::checkImage(c), "");
 }
