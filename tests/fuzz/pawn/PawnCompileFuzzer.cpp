@@ -2,6 +2,7 @@
 // Build: cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DSTV_BUILD_FUZZ=ON
 //        cmake --build build-fuzz --target stvcc_pawn_fuzzer
 // Run:   ASAN_OPTIONS=max_malloc_fill_size=1000000 build-fuzz/stvcc_pawn_fuzzer -max_total_time=300 -timeout=10
+//        (the script file lives in a folder of its own under $TMPDIR, removed at exit)
 //        (filling whole fresh blocks, not just their first 4 KiB, makes a read past the
 //        end of a line buffer show at once instead of depending on earlier inputs)
 // Every include name resolves to the script itself (through the rewrite hook), so
@@ -12,20 +13,38 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "stvcc/pawn/sc.h"
 
 namespace {
 
-std::string& workDir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/pawnfuzzXXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return dir;
+// The folder of this process's script file, under $TMPDIR. It goes when the process exits
+// normally; a crash or timeout ends the process at once and leaves it with the reproducer.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pawnfuzzXXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        m_path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+const std::string& workDir() {
+    static const ScratchFolder folder;
+    return folder.path();
 }
 
 }  // namespace
