@@ -89,10 +89,10 @@ std::int64_t twsLineNumber(const nlohmann::json& number, const std::string& what
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(number.get<std::int64_t>()));
     }
     if (number.is_number_float()) {
+        // Checked before the conversion, which is undefined out of range.
         const double value = std::trunc(number.get<double>());
-        // Out of range, a line number matches no 32-bit line.
         if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) {
-            return INT64_MIN;
+            throw TwsDocumentError(what + " " + number.dump() + " is beyond the integer range");
         }
         return static_cast<std::int64_t>(value);
     }
@@ -107,8 +107,7 @@ std::int32_t twsIntMember(const nlohmann::json& object, const char* key, std::in
     if (member == nullptr) {
         return fallback;
     }
-    const std::int64_t value = twsLineNumber(*member, quoted(key));
-    return value == INT64_MIN ? fallback : static_cast<std::int32_t>(value);
+    return static_cast<std::int32_t>(twsLineNumber(*member, quoted(key)));
 }
 
 std::int64_t twsLayoutVersion(const nlohmann::json& document) {

@@ -44,11 +44,10 @@ void twsReadEntry(const char* listName, std::size_t index, const Read& read) {
 // A text member; empty when missing.
 std::string twsTextMember(const nlohmann::json& object, const char* key);
 
-// A number read as a 32-bit integer (wide integers keep their low bits, floats are cut toward zero,
-// booleans are 0 and 1); `fallback` when missing.
+// A number read as a 32-bit integer (wide integers keep their low bits, floats are cut toward zero
+// and must then lie in the 32-bit range, booleans are 0 and 1); `fallback` when missing.
 std::int32_t twsIntMember(const nlohmann::json& object, const char* key, std::int32_t fallback);
-// The same for a line number that is no member; `what` names it in an error. A float beyond the
-// 32-bit range gives INT64_MIN, which matches no line.
+// The same for a line number that is no member; `what` names it in an error.
 std::int64_t twsLineNumber(const nlohmann::json& number, const std::string& what);
 
 // The document's "version": 3 when missing; a whole number of the signed 64-bit range (a float is

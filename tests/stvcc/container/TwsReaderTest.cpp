@@ -323,6 +323,11 @@ TEST(TwsConversion, MessagesOfTheWholeConversion) {
          "Malformed TWS document: \"diagramObjects\" must be a list, not an object"},
         {"line number of the wrong kind", R"({"diagramObjects": [{"actionName": "DeviceStart", "outputLineIndex": "1"}]})",
          "Malformed TWS document: diagram object 0: \"outputLineIndex\" must be a number, not a string"},
+        {"line number beyond the integer range",
+         R"({"diagramObjects": [{"actionName": "DeviceStart", "outputLineIndex": 1},
+             {"actionName": "Delay", "inputLinesArray": [-3e9]}]})",
+         "Malformed TWS document: diagram object 1: an entry of \"inputLinesArray\" -3000000000.0 is beyond the "
+         "integer range"},
         {"slot category of the wrong kind",
          R"({"diagramObjects": [{"actionName": "DeviceStart", "outputLineIndex": 1},
              {"actionName": "Delay", "inputLinesArray": [1], "parametersVarIds": [0],
