@@ -22,6 +22,13 @@ int edgeKindRank(EdgeKind kind) {
     return 3;
 }
 
+bool outgoingEdgeLess(const Edge& a, const Edge& b) {
+    const int ra = edgeKindRank(a.kind);
+    const int rb = edgeKindRank(b.kind);
+    if (ra != rb) return ra < rb;
+    return a.to < b.to;
+}
+
 const Node* ChainGraph::getNode(const std::string& id) const {
     for (const Node& node : nodes) {
         if (node.id == id) return &node;
@@ -34,13 +41,16 @@ std::vector<const Edge*> ChainGraph::getOutgoingEdges(const std::string& id) con
     for (const Edge& edge : edges) {
         if (edge.from == id) out.push_back(&edge);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Edge* a, const Edge* b) {
-        const int ra = edgeKindRank(a->kind);
-        const int rb = edgeKindRank(b->kind);
-        if (ra != rb) return ra < rb;
-        return a->to < b->to;
-    });
+    std::stable_sort(out.begin(), out.end(), [](const Edge* a, const Edge* b) { return outgoingEdgeLess(*a, *b); });
     return out;
+}
+
+std::vector<const Edge*> ChainGraph::getIncomingEdges(const std::string& id) const {
+    std::vector<const Edge*> in;
+    for (const Edge& edge : edges) {
+        if (edge.to == id) in.push_back(&edge);
+    }
+    return in;
 }
 
 }  // namespace stvcc::cfg

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
@@ -50,6 +51,8 @@ struct Node {
     std::string id;
     std::string blockName;
     ParamTexts params;
+    // The editor's x and y of the step; only graphs built from editor edges carry it.
+    std::optional<std::pair<double, double>> position;
     std::string uiNodeId;
     std::optional<Span> span;
 };
@@ -67,7 +70,7 @@ struct ExplicitJumpEdge {
     std::string from;
     std::string to;
     EdgeKind kind = EdgeKind::Next;
-    std::uint8_t slot = 0;  // 0 goto after the step, 1 then branch, 2 else branch
+    std::uint8_t branch = 0;  // 0 goto after the step, 1 then branch, 2 else branch
 };
 
 struct ChainGraph {
@@ -83,6 +86,8 @@ struct ChainGraph {
     const Node* getNode(const std::string& id) const;
     // Edges leaving `id`, ordered Next, Else, Then, other kinds, then by target id bytewise.
     std::vector<const Edge*> getOutgoingEdges(const std::string& id) const;
+    // Edges entering `id`, in edge-list order.
+    std::vector<const Edge*> getIncomingEdges(const std::string& id) const;
 };
 
 struct Graph {
@@ -98,5 +103,8 @@ struct Graph {
 
 // Rank of an edge kind in successor order: Next 0, Else 1, Then 2, anything else 3.
 int edgeKindRank(EdgeKind kind);
+
+// Successor order of the edges leaving one node: by kind rank, then by target id bytewise.
+bool outgoingEdgeLess(const Edge& a, const Edge& b);
 
 }  // namespace stvcc::cfg

@@ -120,7 +120,7 @@ TEST(CfgLowering, MappingsPointAtStepsLabelsAndJumps) {
     ASSERT_EQ(result.explicitJumps.size(), 2u);
     EXPECT_EQ(result.explicitJumps[0].from, "node_0_0_1");
     EXPECT_EQ(result.explicitJumps[0].to, "node_0_0_0");
-    EXPECT_EQ(result.explicitJumps[0].slot, 0);
+    EXPECT_EQ(result.explicitJumps[0].branch, 0);
 }
 
 TEST(CfgLowering, EditorIdsAndDeclarations) {
