@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace stvcc::cfg {
+
+// Numbers for ids, looked up by hash: open addressing over one flat array, so that a look-up in
+// a chain of a hundred thousand nodes costs a cache miss or two instead of a walk through
+// separately allocated hash nodes. The ids themselves stay where the caller keeps them.
+class IdTable {
+public:
+    static constexpr int NONE = -1;
+
+    // Prepares for about `count` ids.
+    void reserve(std::size_t count);
+    // The number of `key`, giving it `next` when it has none yet; `keyOf(number)` reads back the
+    // id of a number already given.
+    template <typename KeyOf>
+    int insert(std::string_view key, int next, const KeyOf& keyOf);
+    template <typename KeyOf>
+    int find(std::string_view key, const KeyOf& keyOf) const;
+    void clear() { m_slots.clear(); m_used = 0; }
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        int number = NONE;
+    };
+
+    static std::uint32_t hashOf(std::string_view key) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
+    }
+    void grow();
+
+    std::vector<Slot> m_slots;  // size a power of two, at most half used
+    std::size_t m_used = 0;
+};
+
+template <typename KeyOf>
+int IdTable::insert(std::string_view key, int next, const KeyOf& keyOf) {
+    if (2 * (m_used + 1) > m_slots.size()) grow();
+    const std::uint32_t hash = hashOf(key);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.number == NONE) {
+            slot = {hash, next};
+            ++m_used;
+            return next;
+        }
+        if (slot.hash == hash && keyOf(slot.number) == key) return slot.number;
+    }
+}
+
+template <typename KeyOf>
+int IdTable::find(std::string_view key, const KeyOf& keyOf) const {
+    if (m_slots.empty()) return NONE;
+    const std::uint32_t hash = hashOf(key);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.number == NONE) return NONE;
+        if (slot.hash == hash && keyOf(slot.number) == key) return slot.number;
+    }
+}
+
+inline void IdTable::reserve(std::size_t count) {
+    std::size_t size = 16;
+    while (size < 2 * count + 2) size *= 2;
+    if (size <= m_slots.size()) return;
+    std::vector<Slot> old = std::move(m_slots);
+    m_slots.assign(size, Slot{});
+    const std::size_t mask = size - 1;
+    for (const Slot& slot : old) {
+        if (slot.number == NONE) continue;
+        std::size_t i = slot.hash & mask;
+        while (m_slots[i].number != NONE) i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+inline void IdTable::grow() { reserve(m_slots.empty() ? 8 : m_slots.size()); }
+
+}  // namespace stvcc::cfg
