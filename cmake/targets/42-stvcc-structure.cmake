@@ -10,6 +10,10 @@ stv_library(stvcc_structure
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/FlowSimplification.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/VerifyStructuredFlow.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/StructureFlow.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/FlowTrace.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/LoopKindClassification.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/NaturalLoopAnalyzer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/CfgStructuralAnalyzer.cpp
   PUBLIC_DEPS stvcc_cfg
 )
 
@@ -19,6 +23,8 @@ stv_test(stvcc_structure_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/StructureFlowTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/VerifyStructuredFlowTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/FlowSimplificationTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/FlowPropertyTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/LoopAnalysisTest.cpp
   DEPS stvcc_structure
   SHARDS 2
 )

@@ -1,0 +1,11 @@
+#include "stvcc/cfg/structure/FlowTrace.h"
+
+#include <ostream>
+
+namespace stvcc::cfg {
+
+void FlowTrace::write(const char* tag, const std::string& text) const {
+    if (out) *out << tag << text << '\n';
+}
+
+}  // namespace stvcc::cfg
