@@ -14,7 +14,9 @@ stv_library(stvcc_structure
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/LoopKindClassification.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/NaturalLoopAnalyzer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/CfgStructuralAnalyzer.cpp
-  PUBLIC_DEPS stvcc_cfg
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/CfgFromEdges.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/LowerChain.cpp
+  PUBLIC_DEPS stvcc_cfg stvcc_passes
 )
 
 stv_test(stvcc_structure_tests
@@ -25,6 +27,8 @@ stv_test(stvcc_structure_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/FlowSimplificationTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/FlowPropertyTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/LoopAnalysisTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/CfgFromEdgesTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/LowerChainTest.cpp
   DEPS stvcc_structure
   SHARDS 2
 )

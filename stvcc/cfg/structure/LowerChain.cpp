@@ -1,0 +1,72 @@
+#include "stvcc/cfg/structure/LowerChain.h"
+
+#include <exception>
+
+#include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/adapters/validators/StructureRulesPass.h"
+#include "stvcc/cfg/structure/CfgFromEdges.h"
+
+namespace stvcc::adapters {
+namespace {
+
+using Outcome = Result<LoweredChain, std::string>;
+
+// The unresolved-label warning of the graph lowering: a chain with a jump to nowhere has no graph.
+constexpr std::int32_t UNRESOLVED_LABEL = 1004;
+
+ast::Step flatCopy(const ast::Step& step) {
+    ast::Step copy;
+    copy.blockName = step.blockName;
+    copy.params = step.params;
+    copy.ui = step.ui;
+    copy.regionEnd = step.regionEnd;
+    return copy;
+}
+
+Outcome fromEdges(const ast::Chain& chain, const cfg::FlowTrace& trace) {
+    LoweredChain lowered;
+    lowered.graph = std::move(CfgFromEdges::build(chain, 0, 0, "", "", trace).graph);
+    for (const ast::Step& step : chain.steps) {
+        if (!step.ui || !lowered.stepsById.emplace(step.ui->id, flatCopy(step)).second) {
+            return Outcome::fail("explicit CFG requires unique action identities");
+        }
+    }
+    return Outcome::ok(std::move(lowered));
+}
+
+Outcome fromSteps(const ast::Program& program, const schema::Schema* schema) {
+    if (schema) {
+        const Diagnostics rules = validators::StructureRulesPass().validate(program, *schema, nullptr);
+        for (const Diagnostic& diagnostic : rules) {
+            if (diagnostic.severity == Severity::Error) return Outcome::fail(diagnostic.message);
+        }
+    }
+    ports::LoweringWithMappingsResult lowering = CfgLowering().lowerWithMappings(program);
+    for (const Diagnostic& diagnostic : lowering.diagnostics) {
+        if (diagnostic.severity == Severity::Error || codeNumber(diagnostic.code) == UNRESOLVED_LABEL) {
+            return Outcome::fail(diagnostic.message);
+        }
+    }
+    LoweredChain lowered;
+    lowered.graph = lowering.graph.chains.at(0);
+    for (const auto& [id, step] : lowering.nodeToStep) {
+        if (step) lowered.stepsById.emplace(id, flatCopy(*step));
+    }
+    return Outcome::ok(std::move(lowered));
+}
+
+}  // namespace
+
+Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const schema::Schema* schema,
+                                             const cfg::FlowTrace& trace) {
+    try {
+        ast::Program program;
+        program.pages.push_back({"", {chain}});
+        const ast::Chain& own = program.pages.front().chains.front();
+        return own.edges.empty() ? fromSteps(program, schema) : fromEdges(own, trace);
+    } catch (const std::exception& error) {
+        return Outcome::fail(error.what());
+    }
+}
+
+}  // namespace stvcc::adapters

@@ -1,0 +1,111 @@
+#include "stvcc/cfg/structure/LowerChain.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/stvcc/twc/BuiltInSchema.h"
+
+namespace stvcc::adapters {
+namespace {
+
+ast::Step step(std::string block, std::optional<std::string> uiId = std::nullopt) {
+    ast::Step s;
+    s.blockName = std::move(block);
+    if (uiId) s.ui = ast::UiMetadata{*uiId, 1.0, 2.0};
+    return s;
+}
+
+ast::Step jumpTo(std::string label) {
+    ast::Step s = step("nop");
+    s.fields.gotoTarget = std::move(label);
+    return s;
+}
+
+ast::Chain chainOf(std::vector<ast::Step> steps, std::vector<ast::EditorChainEdge> edges = {}) {
+    ast::Chain chain;
+    chain.name = "c";
+    chain.trigger.event = "device_start";
+    chain.steps = std::move(steps);
+    chain.edges = std::move(edges);
+    return chain;
+}
+
+std::string lowered(const ast::Chain& chain, const schema::Schema* schema) {
+    const auto result = lowerChain(chain, schema);
+    if (result.isError()) return "error: " + result.error();
+    std::string out;
+    for (const auto& [id, s] : result.value().stepsById) out += (out.empty() ? "" : " ") + id + "=" + s.blockName;
+    return out;
+}
+
+const schema::Schema* const SCHEMA = &twc::testing::builtInSchema();
+
+TEST(LowerChain, ExplicitEdgesNeedOneEditorIdPerStep) {
+    const std::vector<ast::EditorChainEdge> edges{{"a", "b", 0}};
+    const char* refusal = "error: explicit CFG requires unique action identities";
+    EXPECT_EQ(lowered(chainOf({step("set", "a"), step("set")}, edges), nullptr), refusal);
+    EXPECT_EQ(lowered(chainOf({step("set", "a"), step("if", "a")}, edges), SCHEMA), refusal);
+
+    // The structure rules do not run on this road: a goto to nowhere is not reported.
+    ast::Step lost = jumpTo("nowhere");
+    lost.ui = ast::UiMetadata{"b", std::nullopt, std::nullopt};
+    for (const schema::Schema* schema : {static_cast<const schema::Schema*>(nullptr), SCHEMA}) {
+        const auto result = lowerChain(chainOf({step("set", "a"), lost}, edges), schema);
+        ASSERT_TRUE(result.isOk()) << result.error();
+        EXPECT_EQ(result.value().graph.entry, "a");
+        ASSERT_EQ(result.value().graph.edges.size(), 1u);
+        EXPECT_EQ(lowered(chainOf({step("set", "a"), lost}, edges), schema), "a=set b=nop");
+    }
+}
+
+TEST(LowerChain, StepsRoadReportsTheFirstProblem) {
+    const ast::Chain lost = chainOf({step("set"), jumpTo("L")});
+    EXPECT_EQ(lowered(lost, SCHEMA), "error: Goto target label 'L' does not exist");
+    EXPECT_EQ(lowered(lost, nullptr), "error: Unresolved label reference 'L' from node node_0_0_1");
+
+    ast::Step first = step("set");
+    first.fields.label = "L";
+    ast::Step second = step("set");
+    second.fields.label = "L";
+    EXPECT_EQ(lowered(chainOf({first, second}), SCHEMA), "error: Duplicate label 'L' in chain");
+}
+
+TEST(LowerChain, StepsRoadKeysEveryStepByItsNode) {
+    ast::Step condition = step("if", "ui-if");
+    ast::Step nested = step("set", "ui-inner");
+    nested.regionEnd = true;
+    condition.fields.thenBranch = ast::Branch{std::vector<ast::Step>{nested}};
+    condition.fields.label = "top";
+    const ast::Chain chain = chainOf({condition, step("return")});
+
+    const auto result = lowerChain(chain, SCHEMA);
+    ASSERT_TRUE(result.isOk()) << result.error();
+    const LoweredChain& out = result.value();
+    EXPECT_EQ(out.graph.pageId, "page_0");
+    EXPECT_EQ(out.graph.pageName, "");
+    EXPECT_EQ(out.graph.name, "c");
+    EXPECT_EQ(lowered(chain, SCHEMA), "node_0_0_0=if node_0_0_0_then_0=set node_0_0_1=return");
+
+    // Flat copies: no control flow and no spans, placement and the region mark kept.
+    const ast::Step& top = out.stepsById.at("node_0_0_0");
+    EXPECT_FALSE(top.fields.thenBranch || top.fields.label);
+    EXPECT_EQ(top.ui->id, "ui-if");
+    EXPECT_NE(top, condition);
+    const ast::Step& inner = out.stepsById.at("node_0_0_0_then_0");
+    EXPECT_EQ(inner, nested);
+    EXPECT_TRUE(inner.regionEnd);
+    EXPECT_EQ(inner.ui->x, 1.0);
+}
+
+TEST(LowerChain, ExceptionsBecomeTheError) {
+    // A parameter text that must be JSON-quoted is not valid UTF-8.
+    ast::Step bad = step("set", "a");
+    bad.params["text"] = std::string("$\xff");
+    for (const auto& edges : {std::vector<ast::EditorChainEdge>{}, std::vector<ast::EditorChainEdge>{{"a", "a", 0}}}) {
+        const auto result = lowerChain(chainOf({bad}, edges), nullptr);
+        ASSERT_TRUE(result.isError());
+        EXPECT_NE(result.error().find("UTF-8"), std::string::npos) << result.error();
+    }
+}
+
+}  // namespace
+}  // namespace stvcc::adapters
