@@ -32,3 +32,8 @@ stv_test(stvcc_structure_tests
   DEPS stvcc_structure
   SHARDS 2
 )
+
+stv_bench(stvcc_structure_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/cfg/FlowStructureBench.cpp
+  DEPS stvcc_structure
+)
