@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "stvcc/cfg/Graph.h"
+#include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"
 #include "stvcc/cfg/structure/StructuredFlow.h"
 
 namespace stvcc::cfg::testing {
@@ -120,6 +122,54 @@ inline std::vector<ExplicitJumpEdge> parseJumps(const ChainGraph& graph, std::st
         jumps.push_back(jump);
     }
     return jumps;
+}
+
+// Ids joined by commas, in set order.
+inline std::string renderIds(const std::set<std::string>& ids) {
+    std::string out;
+    for (const auto& id : ids) out += (out.empty() ? "" : ",") + id;
+    return out;
+}
+
+inline const char* jumpClassName(JumpClass jumpClass) {
+    return jumpClass == JumpClass::Break ? "break" : jumpClass == JumpClass::Continue ? "continue" : "goto";
+}
+
+// A structural analysis as lines: one per loop in order, then the jumps outside loops, the
+// irreducible nodes, the diagnostics and the verdict. A diagnostic that is not a warning of
+// category Cfg says so.
+inline std::string renderAnalysis(const StructuralAnalysisResult& result) {
+    std::string out;
+    for (const LoopInfo& loop : result.loops) {
+        out += "loop " + loop.header + " latches{" + renderIds(loop.latches) + "} body{" + renderIds(loop.body) + "} " +
+               loopKindName(loop.kind) + " exit=" + loop.exit.value_or("-") + " parent=" + std::to_string(loop.parent);
+        for (const ClassifiedEdge& edge : loop.edges) {
+            out += " " + edge.from + ">" + edge.to + ":" + jumpClassName(edge.jumpClass);
+        }
+        out += "\n";
+    }
+    for (const ClassifiedEdge& edge : result.jumps) {
+        out += "jump " + edge.from + ">" + edge.to + ":" + jumpClassName(edge.jumpClass) + "\n";
+    }
+    if (!result.irreducibleNodes.empty()) {
+        out += "irreducible";
+        for (const auto& id : result.irreducibleNodes) out += " " + id;
+        out += "\n";
+    }
+    for (const Diagnostic& d : result.diagnostics) {
+        out += d.severity == Severity::Warning ? "warning " : "severity " + std::to_string(static_cast<int>(d.severity)) + " ";
+        out += std::to_string(codeNumber(d.code));
+        if (d.category != DiagnosticCategory::Cfg) out += " category " + std::to_string(static_cast<int>(d.category));
+        out += ": " + d.message + "\n";
+    }
+    return out + (result.structured ? "structured" : "unstructured");
+}
+
+// A test name from a case's description: letters and digits kept, the rest "_".
+inline std::string testName(const char* description) {
+    std::string name;
+    for (const char* c = description; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
 }
 
 // Builders for hand-made trees.

@@ -86,23 +86,6 @@ std::vector<ExplicitJumpEdge> someJumps(const ChainGraph& graph, std::mt19937& r
     return jumps;
 }
 
-std::string analysisText(const StructuralAnalysisResult& result) {
-    std::string out;
-    for (const LoopInfo& loop : result.loops) {
-        out += "loop " + loop.header + " kind " + std::to_string(static_cast<int>(loop.kind)) + " parent " +
-               std::to_string(loop.parent) + " exit " + loop.exit.value_or("-") + " body";
-        for (const auto& id : loop.body) out += " " + id;
-        out += " edges";
-        for (const auto& e : loop.edges) out += " " + e.from + ">" + e.to + ":" + std::to_string(int(e.jumpClass));
-        out += "\n";
-    }
-    for (const auto& e : result.jumps) out += "jump " + e.from + ">" + e.to + "\n";
-    for (const auto& id : result.irreducibleNodes) out += "irreducible " + id + "\n";
-    for (const auto& d : result.diagnostics) out += "warning " + d.message + "\n";
-    out += result.structured ? "structured" : "unstructured";
-    return out;
-}
-
 TEST(FlowProperties, PermutingNodesAndEdgesChangesNothing) {
     std::mt19937 random(4);
     for (int i = 0; i < 600; ++i) {
@@ -113,7 +96,7 @@ TEST(FlowProperties, PermutingNodesAndEdgesChangesNothing) {
             << graphText(graph);
         const auto analysis = CfgStructuralAnalyzer::analyze(graph, jumps);
         const auto shuffledAnalysis = CfgStructuralAnalyzer::analyze(shuffled, jumps);
-        ASSERT_EQ(analysisText(shuffledAnalysis), analysisText(analysis)) << graphText(graph);
+        ASSERT_EQ(renderAnalysis(shuffledAnalysis), renderAnalysis(analysis)) << graphText(graph);
         EXPECT_EQ(shuffledAnalysis.loopOfNode, analysis.loopOfNode);
     }
 }

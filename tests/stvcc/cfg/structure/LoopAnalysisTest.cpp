@@ -14,6 +14,8 @@ namespace {
 
 using testing::parseGraph;
 using testing::parseJumps;
+using testing::renderAnalysis;
+using testing::renderIds;
 
 // Trace lines of one level, collected.
 class TraceCapture {
@@ -27,45 +29,9 @@ private:
     std::ostringstream m_out;
 };
 
-std::string ids(const std::set<std::string>& set) {
-    std::string out;
-    for (const auto& id : set) out += (out.empty() ? "" : ",") + id;
-    return out;
-}
-
-const char* className(JumpClass c) {
-    return c == JumpClass::Break ? "break" : c == JumpClass::Continue ? "continue" : "goto";
-}
-
-// The analysis as lines: one per loop in order, then the jumps outside loops, the irreducible
-// nodes, the warnings and the verdict.
-std::string analysisText(const StructuralAnalysisResult& result) {
-    std::string out;
-    for (const LoopInfo& loop : result.loops) {
-        out += "loop " + loop.header + " latches{" + ids(loop.latches) + "} body{" + ids(loop.body) + "} " +
-               loopKindName(loop.kind) + " exit=" + loop.exit.value_or("-") + " parent=" + std::to_string(loop.parent);
-        for (const ClassifiedEdge& edge : loop.edges) {
-            out += " " + edge.from + ">" + edge.to + ":" + className(edge.jumpClass);
-        }
-        out += "\n";
-    }
-    for (const ClassifiedEdge& edge : result.jumps) out += "jump " + edge.from + ">" + edge.to + ":" + className(edge.jumpClass) + "\n";
-    if (!result.irreducibleNodes.empty()) {
-        out += "irreducible";
-        for (const auto& id : result.irreducibleNodes) out += " " + id;
-        out += "\n";
-    }
-    for (const Diagnostic& d : result.diagnostics) {
-        EXPECT_EQ(d.severity, Severity::Warning);
-        EXPECT_EQ(d.category, DiagnosticCategory::Cfg);
-        out += "warning " + std::to_string(codeNumber(d.code)) + ": " + d.message + "\n";
-    }
-    return out + (result.structured ? "structured" : "unstructured");
-}
-
 std::string analyzed(const char* graphText, const char* jumpText) {
     const ChainGraph graph = parseGraph(graphText);
-    return analysisText(CfgStructuralAnalyzer::analyze(graph, parseJumps(graph, jumpText)));
+    return renderAnalysis(CfgStructuralAnalyzer::analyze(graph, parseJumps(graph, jumpText)));
 }
 
 struct LoopShape {
@@ -110,18 +76,15 @@ TEST_P(LoopShapes, GiveTheirForestKindsExitsAndClasses) {
     EXPECT_EQ(analyzed(GetParam().graph, GetParam().jumps), GetParam().analysis);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, LoopShapes, ::testing::ValuesIn(LOOP_SHAPES), [](const auto& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Loops, LoopShapes, ::testing::ValuesIn(LOOP_SHAPES),
+                         [](const auto& info) { return testing::testName(info.param.name); });
 
 // Loops that share a header keep a stable order and each finds the loop that encloses it: taking
 // the later loop of the header as the parent could make a loop its own parent and lose it.
 TEST(CfgStructuralAnalyzer, LoopsSharingAHeaderNestAsAChain) {
     const ChainGraph graph = parseGraph("h>a a?h/b b?h/c c?h/x x>r r!");
     const auto result = CfgStructuralAnalyzer::analyze(graph, {});
-    EXPECT_EQ(analysisText(result),
+    EXPECT_EQ(renderAnalysis(result),
               "loop h latches{c} body{a,b,c,h} DoWhile exit=x parent=-1\n"
               "loop h latches{b} body{a,b,h} DoWhile exit=c parent=0\n"
               "loop h latches{a} body{a,h} DoWhile exit=b parent=1\nstructured");
@@ -135,7 +98,7 @@ TEST(CfgStructuralAnalyzer, OuterLoopWithTwoInnerLoops) {
     // o loops over two inner loops p and q in a row.
     const ChainGraph graph = parseGraph("o?p/x p?p1/q p1>p q?q1/o q1>q x>r r!");
     const auto result = CfgStructuralAnalyzer::analyze(graph, parseJumps(graph, "p1>p q1>q"));
-    EXPECT_EQ(analysisText(result),
+    EXPECT_EQ(renderAnalysis(result),
               "loop o latches{q} body{o,p,p1,q,q1} While exit=x parent=-1 p1>p:goto q1>q:goto\n"
               "loop p latches{p1} body{p,p1} While exit=q parent=0 p1>p:continue\n"
               "loop q latches{q1} body{q,q1} While exit=o parent=0 q1>q:continue\nunstructured");
@@ -212,7 +175,7 @@ TEST(NaturalLoopAnalyzer, UnreachableNodesJoinBodiesButCloseNoLoop) {
     const ChainGraph graph = parseGraph("h?b/x b>h x u>b w>w");
     const auto result = NaturalLoopAnalyzer::analyze(graph, DominatorTree(graph), {});
     ASSERT_EQ(result.loops.size(), 1u);
-    EXPECT_EQ(ids(result.loops[0].body), "b,h,u");
+    EXPECT_EQ(renderIds(result.loops[0].body), "b,h,u");
 }
 
 ChainGraph withEdges(const char* text, std::vector<Edge> extra) {

@@ -55,11 +55,7 @@ TEST_P(StructureFlowShapes, GivesTheExpectedTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, StructureFlowShapes, ::testing::ValuesIn(SHAPES),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c) name += std::isalnum(*c) ? *c : '_';
-                             return name;
-                         });
+                         [](const auto& info) { return testing::testName(info.param.name); });
 
 ChainGraph withExtraEdge(const char* text, Edge edge) {
     ChainGraph graph = parseGraph(text);
@@ -94,7 +90,6 @@ TEST(StructureFlow, ReportsEveryFailureAsAValue) {
         {"return as a two-way action", returnTwoWay, {"r"}, "error 0: finish action has outgoing control flow"},
     };
     for (const auto& c : cases) {
-        if (!*c.expected) continue;
         const auto result = structureFlow(c.graph, c.conditionals);
         const std::string got = result.isError() ? "error " + std::to_string(result.error().kind) + ": " +
                                                        result.error().message
