@@ -30,7 +30,7 @@ stv_test(stvcc_structure_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/CfgFromEdgesTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/structure/LowerChainTest.cpp
   DEPS stvcc_structure
-  SHARDS 2
+  SHARDS 3
 )
 
 stv_bench(stvcc_structure_bench

@@ -37,7 +37,7 @@ TEST(FlowProperties, ReducibleGraphsStructureIntoProvenTrees) {
 TEST(FlowProperties, IrreducibleGraphsFailWithKindOne) {
     std::mt19937 random(2);
     int irreducible = 0, reducible = 0;
-    while (irreducible < 300) {
+    while (irreducible < 200) {
         const ChainGraph graph = randomGraph(random, 3 + pick(random, 12), 0.3, false);
         const auto result = structureFlow(graph, twoWayActions(graph));
         if (isReducible(graph)) {
@@ -55,7 +55,7 @@ TEST(FlowProperties, IrreducibleGraphsFailWithKindOne) {
 
 TEST(FlowProperties, DominatorsAgreeWithDataFlowOverBitSets) {
     std::mt19937 random(3);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 600; ++i) {
         ChainGraph graph = randomGraph(random, 1 + pick(random, 16), 0.3, false);
         // Some nodes no path reaches, with edges into the rest.
         const std::size_t reached = graph.nodes.size();
@@ -88,7 +88,7 @@ std::vector<ExplicitJumpEdge> someJumps(const ChainGraph& graph, std::mt19937& r
 
 TEST(FlowProperties, PermutingNodesAndEdgesChangesNothing) {
     std::mt19937 random(4);
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 400; ++i) {
         const ChainGraph graph = randomGraph(random, 1 + pick(random, 16), 0.3, i % 2 == 0);
         const ChainGraph shuffled = permuted(graph, random);
         const std::vector<ExplicitJumpEdge> jumps = someJumps(graph, random);

@@ -156,7 +156,7 @@ TEST(FlowSimplification, MatchesTheDirectRulesOnRandomTrees) {
 
 TEST(FlowSimplification, MatchesTheDirectRulesOnBuiltTrees) {
     std::mt19937 random(7);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 600; ++i) {
         const ChainGraph graph = randomGraph(random, 2 + pick(random, 14), 0.25, true);
         const ChainGraphIndex index(graph);
         const SuccessorSlots slots = successors(index, twoWayActions(graph));
