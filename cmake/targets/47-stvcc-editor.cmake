@@ -1,5 +1,5 @@
-# Subsystem 11: editor documents: the shared JSON pieces, meta.config, the flat editor graph and
-# the read-only graph.
+# Subsystems 11 and 12: editor documents: the shared JSON pieces, meta.config, the flat editor
+# graph, the read-only graph and the flow graph.
 stv_library(stvcc_editor
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/DocumentInput.cpp
@@ -9,6 +9,10 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphDocument.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlatExport.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ReadonlyGraph.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FloatFields.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlattenCtx.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphWriter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphReader.cpp
   PUBLIC_DEPS stvcc_cfg stvcc_passes stvcc_config nlohmann_json::nlohmann_json
 )
 
@@ -20,6 +24,8 @@ stv_test(stvcc_editor_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphDocumentTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlatExportTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/ReadonlyGraphTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphWriterTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphReaderTest.cpp
   DEPS stvcc_editor
 )
 

@@ -16,6 +16,27 @@ std::string elementPath(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
 }
 
+const nlohmann::json* findMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+void requireObject(const nlohmann::json& value, const std::string& path) {
+    if (!value.is_object()) throw DocumentShapeError(path, "must be an object");
+}
+
+std::optional<std::string> optionalString(const nlohmann::json& object, const char* key, const std::string& path) {
+    const nlohmann::json* member = findMember(object, key);
+    if (member == nullptr) return std::nullopt;
+    if (!member->is_string()) throw DocumentShapeError(memberPath(path, key), "must be a string");
+    return member->get<std::string>();
+}
+
+std::string stringOr(const nlohmann::json& object, const char* key, const std::string& path) {
+    return optionalString(object, key, path).value_or(std::string());
+}
+
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document) {
     const std::string where = error.path().empty() ? std::string("(root)") : error.path();
     Diagnostic diagnostic(Severity::Error, EDITOR_SHAPE_CODE,

@@ -35,6 +35,15 @@ std::string memberPath(const std::string& path, std::string_view key);
 // "a[3]".
 std::string elementPath(const std::string& path, std::size_t index);
 
+// The member `key` of an object; none when absent or when `object` is no object.
+const nlohmann::json* findMember(const nlohmann::json& object, const char* key);
+// Throws DocumentShapeError "must be an object" at `path` for any other value.
+void requireObject(const nlohmann::json& value, const std::string& path);
+// The string member `key` of the object at `path`: none when absent, DocumentShapeError when it
+// is not a string; stringOr gives the empty string for an absent one.
+std::optional<std::string> optionalString(const nlohmann::json& object, const char* key, const std::string& path);
+std::string stringOr(const nlohmann::json& object, const char* key, const std::string& path);
+
 // Error 511, category Editor: "Invalid <document> JSON: <path>: <reason>", with `path` set.
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document);
 

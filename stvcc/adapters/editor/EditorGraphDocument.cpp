@@ -16,36 +16,15 @@ constexpr double INT32_HIGH = std::numeric_limits<std::int32_t>::max();
 
 bool isInt32(double number) { return number >= INT32_LOW && number <= INT32_HIGH; }
 
-const Json* findMember(const Json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
+}  // namespace
 
-void requireObject(const Json& value, const std::string& path) {
-    if (!value.is_object()) throw DocumentShapeError(path, "must be an object");
-}
-
-std::optional<std::string> optionalString(const Json& object, const char* key, const std::string& path) {
-    const Json* member = findMember(object, key);
-    if (member == nullptr) return std::nullopt;
-    if (!member->is_string()) throw DocumentShapeError(memberPath(path, key), "must be a string");
-    return member->get<std::string>();
-}
-
-std::string stringOr(const Json& object, const char* key, const std::string& path) {
-    return optionalString(object, key, path).value_or(std::string());
-}
-
-ast::Value zeroOf(ast::VarType type) {
+ast::Value zeroValueOf(ast::VarType type) {
     switch (type) {
         case ast::VarType::String: return std::string();
         case ast::VarType::Float: return 0.0f;
         default: return std::int32_t{0};
     }
 }
-
-}  // namespace
 
 std::int32_t readInt32Key(const Json& value, const std::string& path) {
     const auto number = truncatedNumber(value);
@@ -149,7 +128,7 @@ bool readMetaDeclarations(const Json& meta, const std::string& path, ast::Progra
             var.sourceName = optionalString(element, "sourceName", at);
             var.type = stringToVarType(stringOr(element, "type", at));
             const Json* init = findMember(element, "init");
-            var.init = init != nullptr ? jsonToAstValue(*init, var.type) : zeroOf(var.type);
+            var.init = init != nullptr ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
             program.vars.push_back(std::move(var));
         });
     }

@@ -34,6 +34,9 @@ ast::Value numberToValue(const nlohmann::json& number);
 // else by the number rule; strings stay strings; true/false are 1/0; anything else is 0.
 ast::Value jsonToAstValue(const nlohmann::json& value, ast::VarType type);
 
+// What a declaration without an initial value holds: "" for a string, 0.0 for a float, else 0.
+ast::Value zeroValueOf(ast::VarType type);
+
 // The name a number takes inside a list of references: the integer text when it is integral and
 // within the 32-bit range, otherwise fixed notation with six decimals (1.5 -> "1.500000").
 std::string referenceNameOfNumber(double number);

@@ -53,10 +53,15 @@ Json astValueToJson(const ast::Value& value) {
         value);
 }
 
-Json paramsToJson(const ast::ParamMap& params) {
+Json paramValuesToJson(const ast::ParamMap& params) {
     Json object = Json::object();
+    for (const auto& [name, value] : params) object[name] = astValueToJson(value);
+    return object;
+}
+
+Json paramsToJson(const ast::ParamMap& params) {
+    Json object = paramValuesToJson(params);
     for (const auto& [name, value] : params) {
-        object[name] = astValueToJson(value);
         if (std::holds_alternative<std::string>(value) && isQuotedTextParam(name)) {
             object["x-format:" + name] = Json{{"quoted", true}};
         }

@@ -30,8 +30,11 @@ inline constexpr int RESERVED_TRIGGER_PARAM_CODE = 514;
 // 0.10000000149011612); references are written by name, their kind goes to "referenceHints".
 Json astValueToJson(const ast::Value& value);
 
-// One member per parameter, and {"quoted": true} under "x-format:<name>" for the literal strings
-// of "text", "message" and "smsText".
+// One member per parameter, each value as astValueToJson writes it.
+Json paramValuesToJson(const ast::ParamMap& params);
+
+// paramValuesToJson, and {"quoted": true} under "x-format:<name>" for the literal strings of
+// "text", "message" and "smsText".
 Json paramsToJson(const ast::ParamMap& params);
 
 // {"id", "position": {"x", "y"}}; the position only when both coordinates are set.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "stvcc/schema/Schema.h"
+
+// Which parameters the schema declares as floats: a document cannot tell 2.0 from 2 (a JavaScript
+// peer writes both as 2), so only the field's type keeps such a value a float.
+namespace stvcc::adapters::editor {
+
+// The field of a block, or of a trigger (its repeated field included); none when unknown.
+const schema::ParamDef* blockFieldDef(const schema::Schema& schema, const std::string& block, const std::string& field);
+const schema::ParamDef* triggerFieldDef(const schema::Schema& schema, const std::string& event,
+                                        const std::string& field);
+
+// A field of type "float", or a "value" field that accepts floats and no integers.
+bool takesFloatOnly(const schema::ParamDef* def);
+
+}  // namespace stvcc::adapters::editor

@@ -1,0 +1,436 @@
+// Flow-graph document to program: declarations from "meta", each chain's nodes as a flat step
+// list in walk order and its edges as the chain's explicit edge list.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "stvcc/adapters/editor/ConfigJson.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/FloatFields.h"
+#include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/adapters/validators/InlineIntegerChecks.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+constexpr std::uint64_t UNORDERED = std::numeric_limits<std::uint64_t>::max();
+
+enum class NodeRole { Trigger, End, Step };
+
+// One element of "nodes", read once.
+struct FlowNode {
+    std::size_t index = 0;  // position in "nodes"
+    std::string id;
+    NodeRole role = NodeRole::Step;
+    const Json* json = nullptr;
+    const Json* data = nullptr;  // never null: an empty object stands in for a missing one
+};
+
+struct FlowEdge {
+    std::string source;
+    std::string target;
+    std::uint8_t kind = 0;  // 0 next, 1 then, 2 else
+};
+
+struct Successors {
+    std::vector<std::string> plain;
+    std::vector<std::string> thenTargets;
+    std::vector<std::string> elseTargets;
+};
+
+const Json& emptyObject() {
+    static const Json empty = Json::object();
+    return empty;
+}
+
+std::string nodePath(std::size_t index) { return elementPath("nodes", index); }
+
+// The "declarationOrder" number: integers as they are (a negative one as its unsigned 64-bit
+// value), floats truncated; anything that is not a number is refused.
+std::uint64_t readOrderNumber(const Json& value, const std::string& path) {
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+    if (value.is_number_integer()) return static_cast<std::uint64_t>(value.get<std::int64_t>());
+    if (!value.is_number_float()) throw DocumentShapeError(path, "must be a number");
+    const double number = std::trunc(value.get<double>());
+    constexpr double TWO_TO_63 = 9223372036854775808.0;
+    if (number >= 0 && number < 2 * TWO_TO_63) return static_cast<std::uint64_t>(number);
+    if (number < 0 && number >= -TWO_TO_63) return static_cast<std::uint64_t>(static_cast<std::int64_t>(number));
+    return UNORDERED;
+}
+
+// Stable sort by "declarationOrder"; declarations without one follow in the order they came.
+template <typename Decl>
+void readDeclarationOrder(const Json& meta, const char* sectionKey, std::vector<Decl>& declarations) {
+    const Json* section = findMember(meta, sectionKey);
+    if (section == nullptr || !section->is_object() || declarations.size() < 2) return;
+    const std::string sectionPath = memberPath("meta", sectionKey);
+    std::vector<std::pair<std::uint64_t, Decl>> keyed;
+    keyed.reserve(declarations.size());
+    for (Decl& declaration : declarations) {
+        std::uint64_t order = UNORDERED;
+        const Json* member = findMember(*section, declaration.name.c_str());
+        if (const Json* number = member != nullptr ? findMember(*member, "declarationOrder") : nullptr) {
+            order = readOrderNumber(*number, memberPath(memberPath(sectionPath, declaration.name), "declarationOrder"));
+        }
+        keyed.emplace_back(order, std::move(declaration));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) declarations[i] = std::move(keyed[i].second);
+}
+
+class DocumentReader {
+public:
+    DocumentReader(const Json& document, const schema::Schema& schema, FromFlowGraphResult& result)
+        : m_document(document), m_schema(schema), m_result(result) {}
+
+    void read() {
+        requireObject(m_document, {});
+        const Json* nodes = arrayMember(m_document, "nodes", {});
+        const Json* edges = arrayMember(m_document, "edges", {});
+        const Json* metaMember = findMember(m_document, "meta");
+        if (metaMember != nullptr) requireObject(*metaMember, "meta");
+        const Json& meta = metaMember != nullptr ? *metaMember : emptyObject();
+
+        ast::Program& program = m_result.program;
+        program.name = stringOr(meta, "name", "meta");
+        const Json* version = findMember(meta, "version");
+        program.version = version != nullptr ? readInt32Key(*version, "meta.version") : DEFAULT_PROGRAM_VERSION;
+        if (!readDeclarations(meta)) return;
+        if (nodes != nullptr) groupNodes(*nodes);
+        if (edges != nullptr) readEdges(*edges);
+        readPages(meta);
+    }
+
+private:
+    static const Json* arrayMember(const Json& object, const char* key, const std::string& path) {
+        const Json* member = findMember(object, key);
+        if (member != nullptr && !member->is_array()) throw DocumentShapeError(memberPath(path, key), "must be an array");
+        return member;
+    }
+
+    // Returns false when the configuration section is refused: nothing after it is read.
+    bool readDeclarations(const Json& meta) {
+        ast::Program& program = m_result.program;
+        forEachDeclaration(meta, "vars", [&](const std::string& name, const Json& member, const std::string& path) {
+            const Json& object = member.is_object() ? member : emptyObject();
+            ast::VarDecl var;
+            var.name = name;
+            var.sourceName = optionalString(object, "sourceName", path);
+            var.type = stringToVarType(stringOr(object, "type", path));
+            const Json* init = findMember(object, "init");
+            var.init = init != nullptr ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
+            program.vars.push_back(std::move(var));
+        });
+        forEachDeclaration(meta, "const", [&](const std::string& name, const Json& member, const std::string& path) {
+            const Json& object = member.is_object() ? member : emptyObject();
+            ast::ConstDecl constant;
+            constant.name = name;
+            constant.sourceName = optionalString(object, "sourceName", path);
+            constant.type = stringToVarType(stringOr(object, "type", path));
+            const Json* value = findMember(object, "value");
+            constant.value = jsonToAstValue(value != nullptr ? *value : Json(), constant.type);
+            program.consts.push_back(std::move(constant));
+        });
+        forEachDeclaration(meta, "scripts", [&](const std::string& name, const Json& member, const std::string& path) {
+            ast::ScriptDecl script;
+            script.name = name;
+            if (member.is_string()) {
+                script.filePath = member.get<std::string>();
+            } else if (member.is_object()) {
+                script.code = stringOr(member, "code", path);
+                script.sourceName = optionalString(member, "sourceName", path);
+                script.filePath = optionalString(member, "filePath", path);
+            }
+            program.scripts.push_back(std::move(script));
+        });
+        readDeclarationOrder(meta, "vars", program.vars);
+        readDeclarationOrder(meta, "const", program.consts);
+        readDeclarationOrder(meta, "scripts", program.scripts);
+        if (const Json* includes = findMember(meta, "pawnIncludes"); includes != nullptr && includes->is_array()) {
+            for (std::size_t i = 0; i < includes->size(); ++i) {
+                const Json& include = (*includes)[i];
+                if (!include.is_string()) throw DocumentShapeError(elementPath("meta.pawnIncludes", i), "must be a string");
+                program.pawnIncludes.push_back(include.get<std::string>());
+            }
+        }
+        if (const Json* config = findMember(meta, "config")) {
+            program.config = configFromJson(*config, m_result.diagnostics);
+            if (!program.config) return false;
+        }
+        return true;
+    }
+
+    template <typename Visit>
+    static void forEachDeclaration(const Json& meta, const char* key, const Visit& visit) {
+        const Json* section = findMember(meta, key);
+        if (section == nullptr || !section->is_object()) return;
+        const std::string sectionPath = memberPath("meta", key);
+        for (const auto& [name, member] : section->items()) visit(name, member, memberPath(sectionPath, name));
+    }
+
+    void groupNodes(const Json& nodes) {
+        m_nodes.reserve(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const Json& node = nodes[i];
+            const std::string path = nodePath(i);
+            requireObject(node, path);
+            FlowNode flowNode;
+            flowNode.index = i;
+            flowNode.json = &node;
+            flowNode.id = stringOr(node, "id", path);
+            const Json* type = findMember(node, "type");
+            const std::string* typeText = type != nullptr && type->is_string() ? &type->get_ref<const std::string&>() : nullptr;
+            flowNode.role = typeText == nullptr           ? NodeRole::Step
+                            : *typeText == "triggerNode" ? NodeRole::Trigger
+                            : *typeText == "endNode"     ? NodeRole::End
+                                                         : NodeRole::Step;
+            const Json* data = findMember(node, "data");
+            if (data != nullptr) requireObject(*data, memberPath(path, "data"));
+            flowNode.data = data != nullptr ? data : &emptyObject();
+            const std::string dataPath = memberPath(path, "data");
+            const Json* pageIndex = findMember(*flowNode.data, "pageIndex");
+            const std::int32_t page = pageIndex != nullptr ? readInt32Key(*pageIndex, memberPath(dataPath, "pageIndex")) : 0;
+            const std::string chainName = stringOr(*flowNode.data, "chainName", dataPath);
+            m_groups[std::to_string(page) + ":" + chainName].push_back(m_nodes.size());
+            m_nodes.push_back(std::move(flowNode));
+        }
+    }
+
+    void readEdges(const Json& edges) {
+        m_edges.reserve(edges.size());
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const Json& edge = edges[i];
+            const std::string path = elementPath("edges", i);
+            requireObject(edge, path);
+            FlowEdge flowEdge{stringOr(edge, "source", path), stringOr(edge, "target", path), 0};
+            // Only the two branch handles count; any other value (null included) is a plain successor.
+            if (const Json* handle = findMember(edge, "sourceHandle"); handle != nullptr && handle->is_string()) {
+                if (*handle == "then") flowEdge.kind = 1;
+                if (*handle == "else") flowEdge.kind = 2;
+            }
+            m_edgesById[flowEdge.source].push_back(i);
+            if (flowEdge.target != flowEdge.source) m_edgesById[flowEdge.target].push_back(i);
+            m_edges.push_back(std::move(flowEdge));
+        }
+    }
+
+    void readPages(const Json& meta) {
+        const Json* pages = arrayMember(meta, "pages", "meta");
+        if (pages == nullptr) return;
+        for (std::size_t i = 0; i < pages->size(); ++i) {
+            const Json& pageJson = (*pages)[i];
+            const std::string pagePath = elementPath("meta.pages", i);
+            requireObject(pageJson, pagePath);
+            ast::Page page;
+            page.name = stringOr(pageJson, "name", pagePath);
+            if (const Json* chains = arrayMember(pageJson, "chains", pagePath)) {
+                for (std::size_t j = 0; j < chains->size(); ++j) {
+                    const Json& chainJson = (*chains)[j];
+                    const std::string chainPath = elementPath(memberPath(pagePath, "chains"), j);
+                    requireObject(chainJson, chainPath);
+                    ast::Chain chain;
+                    chain.name = stringOr(chainJson, "name", chainPath);
+                    const std::string triggerEvent = stringOr(chainJson, "triggerEvent", chainPath);
+                    const auto group = m_groups.find(std::to_string(i) + ":" + chain.name);
+                    if (group == m_groups.end()) {
+                        chain.trigger.event = triggerEvent;
+                    } else {
+                        buildChain(group->second, triggerEvent, chain);
+                    }
+                    page.chains.push_back(std::move(chain));
+                }
+            }
+            m_result.program.pages.push_back(std::move(page));
+        }
+    }
+
+    ast::UiMetadata placementOf(const FlowNode& node) const {
+        const Json& json = *node.json;
+        const std::string path = nodePath(node.index);
+        if (const Json* position = findMember(json, "position")) requireObject(*position, memberPath(path, "position"));
+        return readPlacement(json, path);
+    }
+
+    // Two nodes with one id make every edge naming it ambiguous; both are kept and the document
+    // is refused.
+    void checkUniqueId(const FlowNode& node) {
+        const auto [owner, fresh] = m_idOwners.emplace(node.id, node.index);
+        if (fresh || owner->second == node.index) return;
+        Diagnostic duplicate(Severity::Error, DUPLICATE_NODE_ID_CODE,
+                             "Duplicate node id \"" + node.id + "\": " + nodePath(node.index) + " and " +
+                                 nodePath(owner->second) + " share it",
+                             DiagnosticCategory::Editor);
+        duplicate.path = memberPath(nodePath(node.index), "id");
+        m_result.diagnostics.push_back(std::move(duplicate));
+    }
+
+    void readTrigger(const FlowNode& node, ast::Trigger& trigger) const {
+        const Json& data = *node.data;
+        const std::string dataPath = memberPath(nodePath(node.index), "data");
+        trigger.event = stringOr(data, "event", dataPath);
+        if (const Json* params = findMember(data, "params"); params != nullptr && params->is_object()) {
+            for (const auto& [name, value] : params->items()) {
+                const bool isFloat = takesFloatOnly(triggerFieldDef(m_schema, trigger.event, name));
+                trigger.params[name] = jsonToAstValue(value, isFloat ? ast::VarType::Float : ast::VarType::Int);
+            }
+        }
+        readReferenceHints(data, trigger.params, dataPath);
+        trigger.ui = placementOf(node);
+    }
+
+    ast::Step readStep(const FlowNode& node) {
+        const Json& data = *node.data;
+        const std::string dataPath = memberPath(nodePath(node.index), "data");
+        ast::Step step;
+        step.blockName = stringOr(data, "blockName", dataPath);
+        if (const Json* blockValue = findMember(data, "blockValue")) {
+            validators::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
+            readBlockValue(*blockValue, step.params);
+            restoreFloats(*blockValue, step);
+        }
+        readReferenceHints(data, step.params, dataPath);
+        step.ui = placementOf(node);
+        return step;
+    }
+
+    // An integral number in a field the schema types as float is a float: the document cannot
+    // tell 2.0 from 2.
+    void restoreFloats(const Json& blockValue, ast::Step& step) const {
+        const auto restore = [&](const std::string& name, const Json& member) {
+            if (!member.is_number()) return;
+            const auto param = step.params.find(name);
+            if (param == step.params.end() || !std::holds_alternative<std::int32_t>(param->second)) return;
+            if (takesFloatOnly(blockFieldDef(m_schema, step.blockName, name))) {
+                param->second = static_cast<float>(member.get<double>());
+            }
+        };
+        if (blockValue.is_object()) {
+            for (const auto& [name, member] : blockValue.items()) restore(name, member);
+        } else {
+            restore("value", blockValue);
+        }
+    }
+
+    void buildChain(const std::vector<std::size_t>& group, const std::string& triggerEvent, ast::Chain& chain) {
+        const FlowNode* trigger = nullptr;
+        for (std::size_t position : group) {
+            if (m_nodes[position].role == NodeRole::Trigger) {
+                trigger = &m_nodes[position];
+                break;
+            }
+        }
+        if (trigger != nullptr) {
+            readTrigger(*trigger, chain.trigger);
+        } else {
+            chain.trigger.event = triggerEvent;
+        }
+        for (std::size_t position : group) checkUniqueId(m_nodes[position]);
+        const std::string triggerId = trigger != nullptr ? trigger->id : std::string();
+
+        // The edges of the chain, in document order: those with either end on one of its nodes.
+        std::vector<std::size_t> chainEdges;
+        for (std::size_t position : group) {
+            const auto touching = m_edgesById.find(m_nodes[position].id);
+            if (touching != m_edgesById.end()) chainEdges.insert(chainEdges.end(), touching->second.begin(), touching->second.end());
+        }
+        std::sort(chainEdges.begin(), chainEdges.end());
+        chainEdges.erase(std::unique(chainEdges.begin(), chainEdges.end()), chainEdges.end());
+
+        std::unordered_map<std::string, Successors> successors;
+        for (std::size_t e : chainEdges) {
+            const FlowEdge& edge = m_edges[e];
+            Successors& from = successors[edge.source];
+            (edge.kind == 1 ? from.thenTargets : edge.kind == 2 ? from.elseTargets : from.plain).push_back(edge.target);
+        }
+
+        for (std::size_t position : orderSteps(group, triggerId, successors)) chain.steps.push_back(readStep(m_nodes[position]));
+        for (std::size_t e : chainEdges) {
+            const FlowEdge& edge = m_edges[e];
+            chain.edges.push_back(ast::EditorChainEdge{edge.source, edge.target, edge.kind});
+        }
+    }
+
+    // The walk from the trigger's first successor, breadth first (plain, then, else successors),
+    // followed by the nodes it did not reach; end nodes last.
+    std::vector<std::size_t> orderSteps(const std::vector<std::size_t>& group, const std::string& triggerId,
+                                        const std::unordered_map<std::string, Successors>& successors) const {
+        std::unordered_map<std::string, std::size_t> firstStepWithId;
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            const FlowNode& node = m_nodes[group[k]];
+            if (node.role != NodeRole::Trigger) firstStepWithId.emplace(node.id, k);
+        }
+        std::vector<bool> taken(group.size(), false);
+        std::vector<std::size_t> steps;
+        std::vector<std::size_t> ends;
+        std::unordered_set<std::string> visited;
+        std::deque<std::string> queue;
+        const auto forEachSuccessor = [&](const std::string& id, const auto& visit) {
+            const auto found = successors.find(id);
+            if (found == successors.end()) return;
+            for (const auto* list : {&found->second.plain, &found->second.thenTargets, &found->second.elseTargets}) {
+                for (const std::string& target : *list) visit(target);
+            }
+        };
+        if (!triggerId.empty()) {
+            visited.insert(triggerId);
+            bool started = false;
+            forEachSuccessor(triggerId, [&](const std::string& target) {
+                if (started) return;
+                started = true;
+                visited.insert(target);
+                queue.push_back(target);
+            });
+        }
+        while (!queue.empty()) {
+            const std::string id = std::move(queue.front());
+            queue.pop_front();
+            if (const auto node = firstStepWithId.find(id); node != firstStepWithId.end() && !taken[node->second]) {
+                taken[node->second] = true;
+                (m_nodes[group[node->second]].role == NodeRole::End ? ends : steps).push_back(group[node->second]);
+            }
+            forEachSuccessor(id, [&](const std::string& target) {
+                if (visited.insert(target).second) queue.push_back(target);
+            });
+        }
+        // Nodes the walk did not take, a second node with a taken id included: a duplicate id is
+        // reported, not dropped.
+        for (const NodeRole role : {NodeRole::Step, NodeRole::End}) {
+            if (role == NodeRole::End) steps.insert(steps.end(), ends.begin(), ends.end());
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                if (!taken[k] && m_nodes[group[k]].role == role) steps.push_back(group[k]);
+            }
+        }
+        return steps;
+    }
+
+    const Json& m_document;
+    const schema::Schema& m_schema;
+    FromFlowGraphResult& m_result;
+    std::vector<FlowNode> m_nodes;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_groups;  // chain key to positions in m_nodes
+    std::vector<FlowEdge> m_edges;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_edgesById;  // node id to edges touching it
+    std::unordered_map<std::string, std::size_t> m_idOwners;                // node id to the first node with it
+};
+
+}  // namespace
+
+FromFlowGraphResult FlowGraphConverter::fromFlowGraph(const std::string& text) const {
+    FromFlowGraphResult result;
+    const auto document = parseDocument(text, FLOW_GRAPH_DOCUMENT, result.diagnostics);
+    if (!document) return result;
+    try {
+        DocumentReader(*document, m_schema, result).read();
+    } catch (const DocumentShapeError& error) {
+        result.diagnostics.push_back(shapeDiagnostic(error, FLOW_GRAPH_DOCUMENT));
+    }
+    result.ok = !hasErrors(result.diagnostics);
+    return result;
+}
+
+}  // namespace stvcc::adapters::editor

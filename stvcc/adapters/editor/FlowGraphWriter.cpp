@@ -1,0 +1,516 @@
+// Program to flow-graph document: each chain's nested branches, labels and gotos flattened into
+// nodes and edges.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <variant>
+
+#include "stvcc/FloatLiteral.h"
+#include "stvcc/adapters/editor/ConfigJson.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/FlattenCtx.h"
+#include "stvcc/adapters/editor/FloatFields.h"
+#include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/ast_utils/InlinedLiteralConsts.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+using Steps = std::vector<ast::Step>;
+
+// A label that leads nowhere: ends the whole conversion without a document.
+struct FlowLabelError {
+    std::string message;
+};
+
+bool isLabelStep(const ast::Step& step) {
+    return step.blockName == "nop" && !step.isConditional() && !step.fields.gotoTarget;
+}
+
+bool isGotoStep(const ast::Step& step) {
+    return step.blockName == "nop" && !step.isConditional() && step.fields.gotoTarget.has_value();
+}
+
+std::string keyOf(const std::string& prefix, std::size_t index) { return prefix + std::to_string(index); }
+
+const std::string* findLabelId(const FlattenCtx& ctx, const std::string& label) {
+    const auto found = ctx.labelToId.find(label);
+    return found == ctx.labelToId.end() ? nullptr : &found->second;
+}
+
+// The reader turns an integral number back into an integer unless the field's type says float;
+// say so rather than let the value change kind unnoticed.
+void warnFloatsReadAsIntegers(FlattenCtx& ctx, const ast::ParamMap& params, const std::string& owner,
+                              const std::function<const schema::ParamDef*(const std::string&)>& fieldDef) {
+    for (const auto& [name, value] : params) {
+        const auto* number = std::get_if<float>(&value);
+        if (number == nullptr) continue;
+        const double widened = *number;
+        const bool readsAsInteger = widened == std::trunc(widened) &&
+                                    widened >= std::numeric_limits<std::int32_t>::min() &&
+                                    widened <= std::numeric_limits<std::int32_t>::max();
+        if (!readsAsInteger || takesFloatOnly(fieldDef(name))) continue;
+        ctx.diagnostics.emplace_back(Severity::Warning, FLOAT_KIND_LOST_CODE,
+                                     "Parameter '" + name + "' of " + owner + " in chain '" + ctx.chainName +
+                                         "' is the float " + formatFloatLiteral(*number) +
+                                         "; the flow graph gives it back as the integer " +
+                                         std::to_string(static_cast<std::int32_t>(widened)),
+                                     DiagnosticCategory::Editor);
+    }
+}
+
+Json positionOf(const std::optional<ast::UiMetadata>& ui) {
+    if (ui && ui->x && ui->y) return Json{{"x", *ui->x}, {"y", *ui->y}};
+    return Json{{"x", 0}, {"y", 0}};
+}
+
+// Appends one node and returns its "data" for the reference hints.
+Json& makeFlowNode(FlattenCtx& ctx, const std::string& id, const char* type, const std::string& blockName,
+                   Json blockValue, const std::optional<ast::UiMetadata>& ui) {
+    Json data{{"blockName", blockName}, {"chainName", ctx.chainName}, {"pageIndex", ctx.pageIndex}};
+    if (!blockValue.is_null()) data["blockValue"] = std::move(blockValue);
+    ctx.nodes.push_back(Json{{"data", std::move(data)}, {"id", id}, {"position", positionOf(ui)}, {"type", type}});
+    ctx.atChainStart = false;
+    return ctx.nodes.back()["data"];
+}
+
+void addEdge(FlattenCtx& ctx, const std::string& source, const std::string& target, const std::string& handle) {
+    Json edge{{"source", source}, {"target", target}};
+    if (!handle.empty()) edge["sourceHandle"] = handle;
+    ctx.edges.push_back(std::move(edge));
+}
+
+void route(FlattenCtx& ctx, const std::string& source, const std::string& label, const std::string& handle) {
+    if (const std::string* target = findLabelId(ctx, label)) {
+        addEdge(ctx, source, *target, handle);
+    } else {
+        ctx.pendingRoutes.push_back({source, label, handle});
+    }
+}
+
+// A label of its own node: a "nop" the flow passes through.
+void giveLabelItsOwnNode(FlattenCtx& ctx, const std::string& label, const std::string& prefix) {
+    const std::string id = ctx.allocateNodeId(prefix + "synth_" + label);
+    ctx.labelToId[label] = id;
+    ctx.synthIds.insert(id);
+}
+
+void collectLabels(const Steps& steps, FlattenCtx& ctx, const std::string& prefix) {
+    std::vector<std::string> pending;
+    std::set<std::string> regionEnds;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ast::Step& step = steps[i];
+        if (isLabelStep(step)) {
+            if (step.fields.label) {
+                pending.push_back(*step.fields.label);
+                if (step.regionEnd) regionEnds.insert(*step.fields.label);
+            }
+            continue;
+        }
+        if (isGotoStep(step) && !step.fields.label) {
+            // Labels right before a jump stand for where the jump leads.
+            for (const std::string& label : pending) ctx.labelAliases[label] = *step.fields.gotoTarget;
+            pending.clear();
+            continue;
+        }
+        const std::string id = ctx.nodeIdOf(step, keyOf(prefix, i));
+        std::optional<std::string> setApart;
+        if (!step.fields.label && !pending.empty()) {
+            setApart = pending.back();
+            pending.pop_back();
+        }
+        for (const std::string& label : pending) {
+            if (regionEnds.count(label) != 0) {
+                ctx.labelToId[label] = id;
+            } else {
+                giveLabelItsOwnNode(ctx, label, prefix);
+            }
+        }
+        if (setApart) ctx.labelToId[*setApart] = id;
+        pending.clear();
+        if (step.fields.label) ctx.labelToId[*step.fields.label] = id;
+        const std::string key = keyOf(prefix, i);
+        if (step.fields.thenBranch) {
+            if (const auto* nested = std::get_if<Steps>(&*step.fields.thenBranch)) collectLabels(*nested, ctx, key + "t");
+        }
+        if (step.fields.elseBranch) {
+            if (const auto* nested = std::get_if<Steps>(&*step.fields.elseBranch)) collectLabels(*nested, ctx, key + "e");
+        }
+    }
+    if (pending.empty()) return;
+    for (std::size_t k = 0; k + 1 < pending.size(); ++k) giveLabelItsOwnNode(ctx, pending[k], prefix);
+    ctx.labelToId[pending.back()] = ctx.allocateNodeId(prefix + "end");
+}
+
+void resolveAliases(FlattenCtx& ctx) {
+    for (const auto& [label, firstTarget] : ctx.labelAliases) {
+        std::set<std::string> visited{label};
+        std::string target = firstTarget;
+        for (auto next = ctx.labelAliases.find(target); next != ctx.labelAliases.end() && visited.insert(target).second;
+             next = ctx.labelAliases.find(target)) {
+            target = next->second;
+        }
+        const std::string* id = findLabelId(ctx, target);
+        if (id == nullptr) throw FlowLabelError{"Cannot resolve routing label '" + label + "'"};
+        ctx.labelToId[label] = *id;
+    }
+}
+
+std::string flattenSteps(const Steps& steps, const std::string& prev, FlattenCtx& ctx, const std::string& prefix,
+                         const std::string& exit);
+
+// Where the flow goes after the conditional step at `index`: the next step that does something,
+// the node of a label that follows, or the list's exit.
+std::string joinTarget(const Steps& steps, std::size_t index, FlattenCtx& ctx, const std::string& prefix,
+                       const std::string& exit) {
+    if (index + 1 == steps.size()) return exit;
+    for (std::size_t j = index + 1; j < steps.size(); ++j) {
+        const ast::Step& step = steps[j];
+        if (isLabelStep(step)) continue;
+        if (isGotoStep(step)) {
+            const std::string* id = findLabelId(ctx, *step.fields.gotoTarget);
+            return id != nullptr ? *id : std::string();
+        }
+        return ctx.nodeIdOf(step, keyOf(prefix, j));
+    }
+    for (std::size_t j = index + 1; j < steps.size(); ++j) {
+        if (!steps[j].fields.label) continue;
+        if (const std::string* id = findLabelId(ctx, *steps[j].fields.label)) return id->empty() ? exit : *id;
+    }
+    return exit;
+}
+
+// One branch of a conditional step; returns the id the flow leaves the branch from, or empty.
+std::string flattenBranch(const ast::Branch& branch, const std::string& id, const std::string& handle,
+                          const std::string& prefix, const std::string& join, FlattenCtx& ctx) {
+    if (const auto* label = std::get_if<std::string>(&branch)) {
+        route(ctx, id, *label, handle);
+        return {};
+    }
+    const Steps& steps = std::get<Steps>(branch);
+    if (steps.empty()) {
+        if (!join.empty()) addEdge(ctx, id, join, handle);
+        return id;
+    }
+    const auto first = std::find_if(steps.begin(), steps.end(), [](const ast::Step& step) { return !isLabelStep(step); });
+    if (first != steps.end()) {
+        if (isGotoStep(*first)) {
+            route(ctx, id, *first->fields.gotoTarget, handle);
+            return {};
+        }
+        addEdge(ctx, id, ctx.nodeIdOf(*first, keyOf(prefix, static_cast<std::size_t>(first - steps.begin()))), handle);
+    }
+    const std::string last = flattenSteps(steps, {}, ctx, prefix, join);
+    if (!last.empty() && !join.empty()) addEdge(ctx, last, join, {});
+    return last;
+}
+
+// The branches of the conditional step `id` at `index`; returns where the flow goes on from it.
+std::string flattenBranches(const Steps& steps, std::size_t index, const std::string& id, FlattenCtx& ctx,
+                            const std::string& prefix, const std::string& exit) {
+    const ast::Step& step = steps[index];
+    const std::string key = keyOf(prefix, index);
+    const std::string join = joinTarget(steps, index, ctx, prefix, exit);
+    const auto& thenBranch = step.fields.thenBranch;
+    const auto& elseBranch = step.fields.elseBranch;
+    std::string thenExit;
+    if (thenBranch) thenExit = flattenBranch(*thenBranch, id, "then", key + "t", join, ctx);
+    if (elseBranch) flattenBranch(*elseBranch, id, "else", key + "e", join, ctx);
+    if (thenBranch && !elseBranch && !join.empty()) addEdge(ctx, id, join, "else");
+
+    const auto isLabel = [](const std::optional<ast::Branch>& branch) {
+        return branch && std::holds_alternative<std::string>(*branch);
+    };
+    const bool elseEmpty = !elseBranch || (std::holds_alternative<Steps>(*elseBranch) && std::get<Steps>(*elseBranch).empty());
+    if (!isLabel(thenBranch) && !isLabel(elseBranch) && join.empty() && elseEmpty) {
+        return thenExit.empty() ? id : thenExit;
+    }
+    return {};
+}
+
+// The end of a list that a label marks: a node of its own, or nothing for a scope's end that
+// leads nowhere.
+void flattenListEnd(const Steps& steps, std::string& cur, FlattenCtx& ctx, const std::string& exit) {
+    for (auto step = steps.rbegin(); step != steps.rend() && isLabelStep(*step); ++step) {
+        if (!step->fields.label) continue;
+        const std::string* found = findLabelId(ctx, *step->fields.label);
+        if (found == nullptr || ctx.synthIds.count(*found) != 0) continue;
+        const std::string id = *found;
+        if (step->regionEnd && exit.empty()) {
+            ctx.droppedEndIds.insert(id);
+        } else {
+            makeFlowNode(ctx, id, exit.empty() ? "endNode" : "stepNode", "nop", nullptr, std::nullopt);
+            if (!cur.empty()) addEdge(ctx, cur, id, {});
+            if (!exit.empty()) addEdge(ctx, id, exit, {});
+        }
+        cur.clear();
+        return;
+    }
+}
+
+std::string flattenSteps(const Steps& steps, const std::string& prev, FlattenCtx& ctx, const std::string& prefix,
+                         const std::string& exit) {
+    std::string cur = prev;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const ast::Step& step = steps[i];
+        if (isLabelStep(step)) {
+            if (!step.fields.label || ctx.labelAliases.count(*step.fields.label) != 0) continue;
+            const std::string* id = findLabelId(ctx, *step.fields.label);
+            if (id == nullptr || ctx.synthIds.count(*id) == 0) continue;
+            const std::string synthId = *id;
+            makeFlowNode(ctx, synthId, "stepNode", "nop", nullptr, std::nullopt);
+            if (!cur.empty()) addEdge(ctx, cur, synthId, {});
+            cur = synthId;
+            continue;
+        }
+        if (isGotoStep(step)) {
+            if (step.fields.label) {
+                const std::string* labelled = findLabelId(ctx, *step.fields.label);
+                const std::string id = labelled != nullptr ? *labelled : ctx.nodeIdOf(step, keyOf(prefix, i));
+                makeFlowNode(ctx, id, "stepNode", "nop", nullptr, step.ui);
+                if (!cur.empty()) addEdge(ctx, cur, id, {});
+                cur = id;
+            }
+            if (!cur.empty()) {
+                route(ctx, cur, *step.fields.gotoTarget, {});
+            } else {
+                // No node leads here; the label must still exist, and a chain's first jump is lost.
+                ctx.pendingRoutes.push_back({{}, *step.fields.gotoTarget, {}, ctx.atChainStart});
+            }
+            cur.clear();
+            continue;
+        }
+        const std::string id = ctx.nodeIdOf(step, keyOf(prefix, i));
+        const auto block = ctx.schema.blocks.find(step.blockName);
+        const std::string type = block != ctx.schema.blocks.end() ? block->second.editorNodeType()
+                                 : step.blockName == "finish"     ? "endNode"
+                                                                  : "stepNode";
+        Json& data = makeFlowNode(ctx, id, type.c_str(), step.blockName,
+                                  step.params.empty() ? Json() : paramValuesToJson(step.params), step.ui);
+        writeReferenceHints(data, step.params);
+        warnFloatsReadAsIntegers(ctx, step.params, "step '" + step.blockName + "' (node " + id + ")",
+                                 [&](const std::string& name) { return blockFieldDef(ctx.schema, step.blockName, name); });
+        if (!cur.empty()) addEdge(ctx, cur, id, {});
+        if (!step.isConditional()) {
+            cur = type == "endNode" ? std::string() : id;
+        } else {
+            cur = flattenBranches(steps, i, id, ctx, prefix, exit);
+        }
+        if (step.fields.gotoTarget && step.blockName != "nop") {
+            route(ctx, id, *step.fields.gotoTarget, {});
+            cur.clear();
+        }
+    }
+    flattenListEnd(steps, cur, ctx, exit);
+    return cur;
+}
+
+std::string writeTriggerNode(const ast::Chain& chain, FlattenCtx& ctx) {
+    const ast::Trigger& trigger = chain.trigger;
+    const std::string id = ctx.nodeIdOf(trigger);
+    Json data{{"blockName", "trigger"}, {"chainName", ctx.chainName}, {"event", trigger.event}, {"pageIndex", ctx.pageIndex}};
+    if (!trigger.params.empty()) data["params"] = paramValuesToJson(trigger.params);
+    writeReferenceHints(data, trigger.params);
+    warnFloatsReadAsIntegers(ctx, trigger.params, "the trigger",
+                             [&](const std::string& name) { return triggerFieldDef(ctx.schema, trigger.event, name); });
+    ctx.nodes.push_back(Json{{"data", std::move(data)}, {"id", id}, {"position", positionOf(trigger.ui)}, {"type", "triggerNode"}});
+    return id;
+}
+
+void resolvePendingRoutes(FlattenCtx& ctx) {
+    for (const PendingRoute& pending : ctx.pendingRoutes) {
+        const std::string* target = findLabelId(ctx, pending.label);
+        if (target == nullptr) throw FlowLabelError{"Unknown control-flow label '" + pending.label + "'"};
+        if (!pending.source.empty()) {
+            addEdge(ctx, pending.source, *target, pending.handle);
+        } else if (pending.atChainStart) {
+            ctx.diagnostics.emplace_back(Severity::Warning, UNSHOWN_JUMP_CODE,
+                                         "Chain '" + ctx.chainName + "' has no trigger and starts with a jump to '" +
+                                             pending.label + "'; the flow graph cannot show that jump",
+                                         DiagnosticCategory::Editor);
+        }
+    }
+}
+
+void writeChain(const ast::Chain& chain, FlattenCtx& ctx) {
+    collectLabels(chain.steps, ctx, {});
+    resolveAliases(ctx);
+    const std::size_t firstEdge = ctx.edges.size();
+    std::string triggerId;
+    if (!chain.trigger.event.empty()) {
+        triggerId = writeTriggerNode(chain, ctx);
+    } else {
+        ctx.atChainStart = true;
+    }
+    if (!chain.steps.empty()) flattenSteps(chain.steps, triggerId, ctx, {}, {});
+    resolvePendingRoutes(ctx);
+    // Dropped ends are ids of this chain, so only its own edges can lead there.
+    if (!ctx.droppedEndIds.empty()) {
+        const auto kept = std::remove_if(ctx.edges.begin() + static_cast<std::ptrdiff_t>(firstEdge), ctx.edges.end(),
+                                         [&](const Json& edge) {
+                                             return ctx.droppedEndIds.count(edge["target"].get_ref<const std::string&>()) != 0;
+                                         });
+        ctx.edges.erase(kept, ctx.edges.end());
+    }
+}
+
+// Every explicit id goes into the used set; the first node to carry an id keeps it, a later one
+// (and one whose id is empty) gets a generated id, so that no two nodes share an id.
+class ExplicitIdClaims {
+public:
+    ExplicitIdClaims(std::unordered_set<std::string>& usedIds, std::unordered_set<const void*>& reassigned)
+        : m_usedIds(usedIds), m_reassigned(reassigned) {}
+
+    void program(const ast::Program& program) {
+        for (const auto& page : program.pages) {
+            for (const auto& chain : page.chains) {
+                if (chain.trigger.ui) claim(&chain.trigger, chain.trigger.ui->id, !chain.trigger.event.empty());
+                steps(chain.steps);
+            }
+        }
+    }
+
+private:
+    void steps(const Steps& list) {
+        for (const ast::Step& step : list) {
+            // Only steps written as nodes under their own id can collide.
+            const bool ownNode = !isLabelStep(step) && (!isGotoStep(step) || step.fields.label.has_value());
+            if (step.ui) claim(&step, step.ui->id, ownNode);
+            for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+                if (*branch) {
+                    if (const auto* nested = std::get_if<Steps>(&**branch)) steps(*nested);
+                }
+            }
+        }
+    }
+
+    void claim(const void* owner, const std::string& id, bool ownNode) {
+        if (!ownNode) {
+            m_usedIds.insert(id);
+        } else if (id.empty() || !m_usedIds.insert(id).second) {
+            m_reassigned.insert(owner);
+        }
+    }
+
+    std::unordered_set<std::string>& m_usedIds;
+    std::unordered_set<const void*>& m_reassigned;
+};
+
+// "declarationOrder" on every member when the program's order is not the byte order of the names.
+void addDeclarationOrder(Json& section, const std::vector<std::string>& namesInProgramOrder) {
+    std::vector<std::string> listed;
+    for (const std::string& name : namesInProgramOrder) {
+        if (section.contains(name)) listed.push_back(name);
+    }
+    if (std::is_sorted(listed.begin(), listed.end())) return;
+    for (std::size_t position = 0; position < listed.size(); ++position) {
+        Json& member = section[listed[position]];
+        if (member.is_string()) member = Json{{"filePath", member.get<std::string>()}};
+        member["declarationOrder"] = position;
+    }
+}
+
+template <typename Decl>
+std::vector<std::string> namesOf(const std::vector<Decl>& declarations) {
+    std::vector<std::string> names;
+    names.reserve(declarations.size());
+    for (const Decl& declaration : declarations) names.push_back(declaration.name);
+    return names;
+}
+
+Json buildFlowMeta(const ast::Program& program, const std::set<std::string>& inlinedConsts) {
+    Json meta{{"name", program.name}, {"version", program.version}};
+    if (!program.vars.empty()) {
+        Json vars = Json::object();
+        for (const auto& var : program.vars) {
+            Json member{{"type", ast::varTypeText(var.type)}};
+            if (var.init) member["init"] = astValueToJson(*var.init);
+            if (var.sourceName) member["sourceName"] = *var.sourceName;
+            vars[var.name] = std::move(member);
+        }
+        addDeclarationOrder(vars, namesOf(program.vars));
+        meta["vars"] = std::move(vars);
+    }
+    Json consts = Json::object();
+    for (const auto& constant : program.consts) {
+        if (inlinedConsts.count(constant.name) != 0) continue;
+        Json member{{"type", ast::varTypeText(constant.type)}, {"value", astValueToJson(constant.value)}};
+        if (constant.sourceName) member["sourceName"] = *constant.sourceName;
+        consts[constant.name] = std::move(member);
+    }
+    if (!consts.empty()) {
+        addDeclarationOrder(consts, namesOf(program.consts));
+        meta["const"] = std::move(consts);
+    }
+    if (!program.scripts.empty()) {
+        Json scripts = Json::object();
+        for (const auto& script : program.scripts) {
+            if (script.filePath && script.code.empty() && !script.sourceName) {
+                scripts[script.name] = *script.filePath;
+                continue;
+            }
+            Json member{{"code", script.code}};
+            if (script.filePath) member["filePath"] = *script.filePath;
+            if (script.sourceName) member["sourceName"] = *script.sourceName;
+            scripts[script.name] = std::move(member);
+        }
+        addDeclarationOrder(scripts, namesOf(program.scripts));
+        meta["scripts"] = std::move(scripts);
+    }
+    if (!program.pawnIncludes.empty()) meta["pawnIncludes"] = program.pawnIncludes;
+    if (program.config) meta["config"] = configToJson(*program.config);
+    Json pages = Json::array();
+    for (const auto& page : program.pages) {
+        Json chains = Json::array();
+        for (const auto& chain : page.chains) {
+            Json entry{{"name", chain.name}};
+            if (!chain.trigger.event.empty()) entry["triggerEvent"] = chain.trigger.event;
+            chains.push_back(std::move(entry));
+        }
+        pages.push_back(Json{{"chains", std::move(chains)}, {"name", page.name}});
+    }
+    meta["pages"] = std::move(pages);
+    return meta;
+}
+
+}  // namespace
+
+ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) const {
+    ToFlowGraphResult result;
+    Json::array_t nodes;
+    Json::array_t edges;
+    std::unordered_set<std::string> usedIds;
+    std::unordered_set<const void*> reassignedIds;
+    ExplicitIdClaims(usedIds, reassignedIds).program(program);
+    std::vector<Diagnostic> warnings;
+    try {
+        for (std::size_t p = 0; p < program.pages.size(); ++p) {
+            const ast::Page& page = program.pages[p];
+            for (const ast::Chain& chain : page.chains) {
+                FlattenCtx ctx(page.name, chain.name, static_cast<int>(p), nodes, edges, m_schema, usedIds,
+                               reassignedIds, warnings);
+                writeChain(chain, ctx);
+            }
+        }
+        const std::set<std::string> inlinedConsts = ast_utils::collectInlinedLiteralConsts(program);
+        Json document{{"edges", std::move(edges)}, {"meta", buildFlowMeta(program, inlinedConsts)}, {"nodes", std::move(nodes)}};
+        removeInlinedReferenceHints(document, inlinedConsts);
+        result.graphJson = dumpDocument(document);
+    } catch (const FlowLabelError& error) {
+        result.diagnostics = {Diagnostic(Severity::Error, FLOW_LABEL_CODE, error.message, DiagnosticCategory::Editor)};
+        return result;
+    } catch (const Json::exception& error) {
+        // A text of the program that is not valid UTF-8 has no JSON form.
+        result.diagnostics = {Diagnostic(Severity::Error, EDITOR_SHAPE_CODE,
+                                         "Cannot write " + std::string(FLOW_GRAPH_DOCUMENT) + " JSON: " + error.what(),
+                                         DiagnosticCategory::Editor)};
+        return result;
+    }
+    result.diagnostics = std::move(warnings);
+    return result;
+}
+
+}  // namespace stvcc::adapters::editor
