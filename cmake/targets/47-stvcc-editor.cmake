@@ -37,11 +37,13 @@ if(STV_BUILD_TESTS)
     DEPS stvcc_editor stvcc_twc
   )
   set(STV_EDITOR_DOCUMENTS_DIR "${PROJECT_BINARY_DIR}/editor-documents")
+  file(GLOB STV_PROGRAM_CORPUS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stvcc/corpus/*.twc)
   add_test(NAME stvcc_editor_write_documents
     COMMAND stvcc_editor_document_writer ${STV_EDITOR_DOCUMENTS_DIR}
       ${PROJECT_SOURCE_DIR}/examples/tracker.twc
       ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/inputs/configured.twc
-      ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/inputs/hello.twc)
+      ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/inputs/hello.twc
+      ${STV_PROGRAM_CORPUS})
   set_tests_properties(stvcc_editor_write_documents PROPERTIES FIXTURES_SETUP editor_documents)
   stv_node_test(stvcc_editor_documents_schema ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/node)
   if(TEST stvcc_editor_documents_schema)
@@ -54,5 +56,17 @@ endif()
 # scripts/build.sh fuzz && build/fuzz/stvcc_editor_meta_fuzzer -max_total_time=300 tests/fuzz/editor/corpus
 stv_fuzzer(stvcc_editor_meta_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/editor/EditorMetaFuzzer.cpp
+  DEPS stvcc_editor
+)
+
+# scripts/build.sh bench && build/bench/stvcc_editor_bench
+stv_bench(stvcc_editor_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/editor/FlowGraphBench.cpp
+  DEPS stvcc_editor stvcc_twc
+)
+
+# scripts/build.sh fuzz && build/fuzz/stvcc_flow_graph_fuzzer -max_total_time=300 tests/fuzz/editor/flow-corpus
+stv_fuzzer(stvcc_flow_graph_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/editor/FlowGraphFuzzer.cpp
   DEPS stvcc_editor
 )

@@ -1,5 +1,5 @@
-// Test helper: writes the editor documents of the fixture programs (and of the program texts
-// named on the command line) into a directory, for the JSON Schema check in node/.
+// Test helper: writes the editor documents and flow graphs of the fixture programs (and of the
+// program texts named on the command line) into a directory, for the JSON Schema check in node/.
 //   stvcc_editor_document_writer <output-dir> [program.twc ...]
 
 #include <filesystem>
@@ -11,6 +11,8 @@
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/adapters/validators/AstPassRunner.h"
 #include "stvcc/twc/TwcParser.h"
@@ -27,7 +29,18 @@ bool writeText(const fs::path& path, const std::string& text) {
     return static_cast<bool>(out);
 }
 
-bool writeDocuments(const fs::path& directory, const std::string& name, const ast::Program& program) {
+// A program the flow-graph writer refuses (a jump to a missing label) has no flow graph; the
+// schema test names the documents it expects.
+bool writeFlowGraph(const fs::path& directory, const std::string& name, const ast::Program& program,
+                    const schema::Schema& schema) {
+    const auto flow = adapters::editor::FlowGraphConverter(schema).toFlowGraph(program);
+    for (const auto& diagnostic : flow.diagnostics) std::cerr << name << " (flow graph): " << diagnostic.message << "\n";
+    return flow.graphJson.empty() || writeText(directory / (name + ".flow-graph.json"), flow.graphJson);
+}
+
+bool writeDocuments(const fs::path& directory, const std::string& name, const ast::Program& program,
+                    const schema::Schema& schema) {
+    if (!writeFlowGraph(directory, name, program, schema)) return false;
     adapters::editor::EditorGraphConverter converter;
     std::vector<Diagnostic> diagnostics;
     bool ok = writeText(directory / (name + ".editor-graph.json"), converter.buildFlatGraph(program, diagnostics)) &&
@@ -51,15 +64,16 @@ int main(int argc, char** argv) {
     fs::remove_all(directory);
     fs::create_directories(directory);
 
-    bool ok = true;
-    for (const auto& [name, program] : adapters::editor::testing::fixturePrograms()) {
-        ok = writeDocuments(directory, name, program) && ok;
-    }
-
     auto schema = adapters::SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA));
     if (!schema.isOk()) {
         std::cerr << "the built-in schema does not load\n";
         return 1;
+    }
+    adapters::SchemaLoader().loadLocalConstsFromString(std::string(embedded::DEFAULT_LOCAL_CONST), schema.value());
+
+    bool ok = true;
+    for (const auto& [name, program] : adapters::editor::testing::fixturePrograms()) {
+        ok = writeDocuments(directory, name, program, schema.value()) && ok;
     }
     for (int i = 2; i < argc; ++i) {
         const fs::path input = argv[i];
@@ -74,7 +88,7 @@ int main(int argc, char** argv) {
         }
         // As the server sends it: names resolved to references, so hints appear.
         const ast::Program program = passes::resolveReferences(parsed.value(), schema.value());
-        ok = writeDocuments(directory, input.stem().string(), program) && ok;
+        ok = writeDocuments(directory, input.stem().string(), program, schema.value()) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 'use strict';
-// Validates every document the C++ writers produced for the fixture programs against the
-// project's JSON Schemas. The documents come from stvcc_editor_document_writer, which ctest runs
+// Validates every document the C++ writers produced for the fixture programs and the program
+// corpus against the project's JSON Schemas. The documents come from stvcc_editor_document_writer, which ctest runs
 // first (fixture "editor_documents").
 
 const test = require('node:test');
@@ -22,6 +22,7 @@ const validators = {
   '.editor-graph.json': ajv.compile(loadSchema('editor-graph.schema.json')),
   '.readonly-graph.json': ajv.compile(loadSchema('readonly-graph.schema.json')),
   '.meta-config.json': ajv.getSchema('meta-config.schema.json'),
+  '.flow-graph.json': ajv.compile(loadSchema('flow-graph.schema.json')),
 };
 
 function kindOf(file) {
@@ -46,11 +47,18 @@ test('the writer produced the documents of every fixture program', () => {
   for (const name of ['declarations', 'configured']) {
     assert.ok(files.includes(`${name}.meta-config.json`), `${name}.meta-config.json missing`);
   }
+  // The labels fixture jumps to labels it lacks: the flow-graph writer refuses it.
+  const flowGraphs = ['empty', 'declarations', 'tracker', 'hello', 'configured', 'statements', 'blocks', 'filters',
+    'triggers'];
+  for (const name of flowGraphs) {
+    assert.ok(files.includes(`${name}.flow-graph.json`), `${name}.flow-graph.json missing`);
+  }
+  assert.ok(!files.includes('labels.flow-graph.json'));
 });
 
 test('every written document validates against its schema', () => {
   const files = fs.readdirSync(documentsDir).filter(kindOf);
-  assert.ok(files.length >= 14);
+  assert.ok(files.length >= 23);
   for (const file of files) {
     assert.deepStrictEqual(errorsOf(validators[kindOf(file)], readDocument(file)), [], file);
   }
@@ -69,6 +77,16 @@ test('the schemas refuse documents of the wrong shape', () => {
     ['declarations.meta-config.json', (d) => { d.params[0].min = 1; }],
     ['declarations.meta-config.json', (d) => { d.scriptId = d.scriptId.toUpperCase(); }],
     ['labels.readonly-graph.json', (d) => { d.edges[0].type = 'then'; }],
+    ['statements.flow-graph.json', (d) => { delete d.nodes[0].position; }],
+    ['statements.flow-graph.json', (d) => { d.nodes[1].type = 'loopNode'; }],
+    ['statements.flow-graph.json', (d) => { d.nodes[0].data.event = ''; }],
+    ['statements.flow-graph.json', (d) => { d.nodes[1].data.pageIndex = -1; }],
+    ['statements.flow-graph.json', (d) => { d.edges[0].sourceHandle = 'default'; }],
+    ['statements.flow-graph.json', (d) => { d.nodes[1].data.referenceHints = { result: { kind: 4, name: 'a' } }; }],
+    ['statements.flow-graph.json', (d) => { delete d.meta.vars.a.type; }],
+    ['statements.flow-graph.json', (d) => { delete d.meta.pages; }],
+    ['declarations.flow-graph.json', (d) => { d.meta.scripts.main = { sourceName: 'x' }; }],
+    ['declarations.flow-graph.json', (d) => { delete d.meta.config.scriptId; }],
   ];
   for (const [file, breakIt] of cases) {
     const document = readDocument(file);
