@@ -1,6 +1,7 @@
 // Programs printed and read back. The printed text is a fixed point of parse and print, it reads
 // back to the same declarations, and it compiles to the same device image as the program text it
-// came from. The corpus writes every statement form and every block of the built-in schema.
+// came from. The shared program corpus writes every statement form and every block of the
+// built-in schema.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "PrinterTestSupport.h"
 #include "stvcc/cli/CompileRoad.h"
 #include "stvcc/config/ScriptId.h"
+#include "tests/stvcc/corpus/ProgramCorpus.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 #include "tests/stvcc/twc/GeneratedProgram.h"
 #include "tests/stvcc/twc/ParserTestSupport.h"
@@ -18,31 +20,10 @@
 namespace stvcc::twc {
 namespace {
 
-struct CorpusProgram {
-    std::string name;
-    std::string text;
-    const schema::Schema* schema = nullptr;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using stvcc::testing::CorpusProgram;
 
 std::vector<CorpusProgram> corpus() {
-    std::vector<CorpusProgram> programs;
-    const std::filesystem::path source(STV_SOURCE_DIR);
-    for (const auto& entry : std::filesystem::directory_iterator(source / "tests/stvcc/twc/printer/corpus")) {
-        if (entry.path().extension() != ".twc") continue;
-        // Filter chains name parameters of the local-constant catalogue; with the catalogue
-        // loaded, command words such as STATUS would read as local constants.
-        const std::string name = entry.path().filename().string();
-        programs.push_back({name, readFile(entry.path()),
-                            name == "filters.twc" ? &testing::builtInSchemaWithCatalogue() : &testing::builtInSchema()});
-    }
-    programs.push_back({"examples/tracker.twc", readFile(source / "examples/tracker.twc"), &testing::builtInSchema()});
+    std::vector<CorpusProgram> programs = stvcc::testing::programCorpus();
     programs.push_back({"generated program", testing::generatedProgram(3, 2), &testing::builtInSchema()});
     return programs;
 }

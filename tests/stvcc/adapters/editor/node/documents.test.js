@@ -49,7 +49,7 @@ test('the writer produced the documents of every fixture program', () => {
   }
   // The labels fixture jumps to labels it lacks: the flow-graph writer refuses it.
   const flowGraphs = ['empty', 'declarations', 'tracker', 'hello', 'configured', 'statements', 'blocks', 'filters',
-    'triggers'];
+    'triggers', 'jumps', 'config', 'declared-names'];
   for (const name of flowGraphs) {
     assert.ok(files.includes(`${name}.flow-graph.json`), `${name}.flow-graph.json missing`);
   }
@@ -58,7 +58,7 @@ test('the writer produced the documents of every fixture program', () => {
 
 test('every written document validates against its schema', () => {
   const files = fs.readdirSync(documentsDir).filter(kindOf);
-  assert.ok(files.length >= 23);
+  assert.ok(files.length >= 32);
   for (const file of files) {
     assert.deepStrictEqual(errorsOf(validators[kindOf(file)], readDocument(file)), [], file);
   }
@@ -83,7 +83,7 @@ test('the schemas refuse documents of the wrong shape', () => {
     ['statements.flow-graph.json', (d) => { d.nodes[1].data.pageIndex = -1; }],
     ['statements.flow-graph.json', (d) => { d.edges[0].sourceHandle = 'default'; }],
     ['statements.flow-graph.json', (d) => { d.nodes[1].data.referenceHints = { result: { kind: 4, name: 'a' } }; }],
-    ['statements.flow-graph.json', (d) => { delete d.meta.vars.a.type; }],
+    ['statements.flow-graph.json', (d) => { delete d.meta.vars.counter.type; }],
     ['statements.flow-graph.json', (d) => { delete d.meta.pages; }],
     ['declarations.flow-graph.json', (d) => { d.meta.scripts.main = { sourceName: 'x' }; }],
     ['declarations.flow-graph.json', (d) => { delete d.meta.config.scriptId; }],
