@@ -10,6 +10,7 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlatExport.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ReadonlyGraph.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FloatFields.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ListReferenceKinds.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlattenCtx.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphReader.cpp
@@ -70,3 +71,4 @@ stv_fuzzer(stvcc_flow_graph_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/editor/FlowGraphFuzzer.cpp
   DEPS stvcc_editor
 )
+

@@ -12,6 +12,7 @@
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/adapters/editor/ListReferenceKinds.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/adapters/validators/InlineIntegerChecks.h"
 
@@ -104,6 +105,7 @@ public:
         if (nodes != nullptr) groupNodes(*nodes);
         if (edges != nullptr) readEdges(*edges);
         readPages(meta);
+        restoreListReferenceKinds(program, m_schema);
     }
 
 private:

@@ -147,6 +147,21 @@ TEST(FlowGraphReader, ParameterValues) {
     EXPECT_TRUE(chain.steps.at(2).params.empty());
 }
 
+// Lists travel as bare names; each element takes the kind its name has in the program, so that
+// a list of constants is not read back as a list of variables.
+TEST(FlowGraphReader, ListElementsTakeTheKindOfTheirDeclaration) {
+    const auto result = read(R"({"meta": {"pages": [{"name": "P", "chains": [{"name": "main"}]}],
+        "vars": {"v": {}}, "const": {"K": {"type": "int", "value": 1}}, "scripts": {"S": {"code": ""}}},
+        "nodes": [{"id": "t", "type": "triggerNode", "data": {"chainName": "main", "event": "get_parameter"}},
+                  {"id": "s", "data": {"chainName": "main", "blockName": "diag",
+                   "blockValue": {"args": ["v", "K", "S", "MODBUS_0", "unknown", 3]}}}]})",
+                             twc::testing::builtInSchemaWithCatalogue());
+    ASSERT_TRUE(result.ok) << messages(result);
+    EXPECT_EQ(result.program.pages[0].chains[0].steps[0].params.at("args"),
+              ast::Value(std::vector<ast::Ref>{global("v"), constant("K"), {ast::RefKind::Script, "S"},
+                                               {ast::RefKind::LocalConst, "MODBUS_0"}, global("unknown"), global("3")}));
+}
+
 TEST(FlowGraphReader, HintsAndPlacement) {
     const auto result = read(oneChain("[" + node("s", "stepNode", R"("blockName": "set",
             "blockValue": {"result": "x", "value": "K"},

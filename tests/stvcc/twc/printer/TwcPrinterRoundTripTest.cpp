@@ -4,14 +4,13 @@
 // built-in schema.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "PrinterTestSupport.h"
 #include "stvcc/cli/CompileRoad.h"
 #include "stvcc/config/ScriptId.h"
+#include "tests/stvcc/corpus/CorpusImages.h"
 #include "tests/stvcc/corpus/ProgramCorpus.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 #include "tests/stvcc/twc/GeneratedProgram.h"
@@ -32,37 +31,8 @@ Result<ast::Program, Diagnostics> parse(const std::string& text, const schema::S
     return TwcParser().parse(text, schema, nullptr, "corpus.twc");
 }
 
-// Scripts compile to bytes that stand for their name and text, so the images differ when either does.
-struct StampingScriptCompiler : ports::IScriptCompiler {
-    ports::ScriptCompileResult compileScripts(const cfg::Graph& graph, const adapters::VariableIndexMap&,
-                                              const ports::ScriptCompileSettings&) override {
-        ports::ScriptCompileResult out;
-        for (const auto& [name, script] : graph.scripts) {
-            const std::string stamp = name + ":" + script.code;
-            out.images[name] = std::vector<std::uint8_t>(stamp.begin(), stamp.end());
-        }
-        return out;
-    }
-};
-
-// The road asks for a natives file before it hands scripts over; the stand-in reads none.
-const std::string& nativesFile() {
-    static const std::string path = [] {
-        const std::filesystem::path file = std::filesystem::path(STV_BINARY_DIR) / "printer-work" / "pawn_natives.json";
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "{}";
-        return file.string();
-    }();
-    return path;
-}
-
 std::vector<std::uint8_t> compiledImage(const std::string& text, const schema::Schema& schema) {
-    StampingScriptCompiler scripts;
-    CompileRequest request = programTextRequest(text, schema, "corpus.twc");
-    request.scriptCompiler = &scripts;
-    request.pawnNativesPath = nativesFile();
-    SilentCompileSink sink;
-    const CompileOutcome outcome = runCompileRoad(request, sink);
+    const CompileOutcome outcome = stvcc::testing::compileCorpusText(text, schema);
     if (!outcome.succeeded()) {
         ADD_FAILURE() << stepHeader(*outcome.failedStep) << " " << outcome.error << "\n"
                       << testing::dumpDiagnostics(outcome.diagnostics) << "\n"
