@@ -298,6 +298,15 @@ TEST(FlowGraphReader, RefusedConfigurationStopsBeforeThePages) {
     EXPECT_TRUE(result.program.pages.empty());
 }
 
+TEST(FlowGraphReader, DeeplyNestedValuesAreReadWithoutRecursion) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto result = read(oneChain("[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": )" + deep +
+                                                                      R"(, "x": )" + deep + "}") +
+                                      "]"));
+    ASSERT_TRUE(result.ok) << messages(result);
+    EXPECT_EQ(result.program.pages[0].chains[0].steps[0].params.at("args"), ast::Value(std::vector<ast::Ref>{}));
+}
+
 // A value of the wrong JSON type where the reader takes one refuses the document at its path.
 TEST(FlowGraphReader, WrongJsonTypesAreRefusedAtTheirPath) {
     struct Row {
