@@ -119,22 +119,14 @@ private:
     bool readDeclarations(const Json& meta) {
         ast::Program& program = m_result.program;
         forEachDeclaration(meta, "vars", [&](const std::string& name, const Json& member, const std::string& path) {
-            const Json& object = member.is_object() ? member : emptyObject();
-            ast::VarDecl var;
-            var.name = name;
-            var.sourceName = optionalString(object, "sourceName", path);
-            var.type = stringToVarType(stringOr(object, "type", path));
-            const Json* init = findMember(object, "init");
+            auto var = typedDeclaration<ast::VarDecl>(name, member, path);
+            const Json* init = findMember(member, "init");
             var.init = init != nullptr ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
             program.vars.push_back(std::move(var));
         });
         forEachDeclaration(meta, "const", [&](const std::string& name, const Json& member, const std::string& path) {
-            const Json& object = member.is_object() ? member : emptyObject();
-            ast::ConstDecl constant;
-            constant.name = name;
-            constant.sourceName = optionalString(object, "sourceName", path);
-            constant.type = stringToVarType(stringOr(object, "type", path));
-            const Json* value = findMember(object, "value");
+            auto constant = typedDeclaration<ast::ConstDecl>(name, member, path);
+            const Json* value = findMember(member, "value");
             constant.value = jsonToAstValue(value != nullptr ? *value : Json(), constant.type);
             program.consts.push_back(std::move(constant));
         });
@@ -165,6 +157,18 @@ private:
             if (!program.config) return false;
         }
         return true;
+    }
+
+    // Name, "sourceName" and "type" of a variable or constant; a member that is not an object
+    // reads as an empty one.
+    template <typename Decl>
+    static Decl typedDeclaration(const std::string& name, const Json& member, const std::string& path) {
+        const Json& object = member.is_object() ? member : emptyObject();
+        Decl declaration;
+        declaration.name = name;
+        declaration.sourceName = optionalString(object, "sourceName", path);
+        declaration.type = stringToVarType(stringOr(object, "type", path));
+        return declaration;
     }
 
     template <typename Visit>
