@@ -68,7 +68,7 @@ std::uint64_t readOrderNumber(const Json& value, const std::string& path) {
 template <typename Decl>
 void readDeclarationOrder(const Json& meta, const char* sectionKey, std::vector<Decl>& declarations) {
     const Json* section = findMember(meta, sectionKey);
-    if (section == nullptr || !section->is_object() || declarations.size() < 2) return;
+    if (section == nullptr || !section->is_object()) return;
     const std::string sectionPath = memberPath("meta", sectionKey);
     std::vector<std::pair<std::uint64_t, Decl>> keyed;
     keyed.reserve(declarations.size());

@@ -323,7 +323,7 @@ TEST(FlowGraphReader, WrongJsonTypesAreRefusedAtTheirPath) {
         {R"({"meta": {"version": "2"}})", "meta.version: must be a number"},
         {R"({"meta": {"version": 4294967297}})", "meta.version: is outside the 32-bit integer range"},
         {R"({"meta": {"vars": {"a": {"type": 1}}}})", "meta.vars.a.type: must be a string"},
-        {R"({"meta": {"vars": {"a": {"declarationOrder": "1"}, "b": {}}}})", "meta.vars.a.declarationOrder: must be a number"},
+        {R"({"meta": {"vars": {"a": {"declarationOrder": "1"}}}})", "meta.vars.a.declarationOrder: must be a number"},
         {R"({"meta": {"scripts": {"s": {"code": 1}}}})", "meta.scripts.s.code: must be a string"},
         {R"({"meta": {"pawnIncludes": ["a", 1]}})", "meta.pawnIncludes[1]: must be a string"},
         {R"({"meta": {"pages": {}}})", "meta.pages: must be an array"},
