@@ -72,3 +72,9 @@ stv_fuzzer(stvcc_flow_graph_fuzzer
   DEPS stvcc_editor
 )
 
+# Documents read back compile to the image of their program text: the whole compile road and the
+# per-chain lowering of drawn chains.
+stv_test(stvcc_editor_round_trip_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphRoundTripTest.cpp
+  DEPS stvcc_editor stvcc_cli stvcc_structure
+)
