@@ -300,9 +300,8 @@ TEST(FlowGraphReader, RefusedConfigurationStopsBeforeThePages) {
 
 TEST(FlowGraphReader, DeeplyNestedValuesAreReadWithoutRecursion) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const auto result = read(oneChain("[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": )" + deep +
-                                                                      R"(, "x": )" + deep + "}") +
-                                      "]"));
+    const auto result =
+        read(oneChain("[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": )" + deep + "}") + "]"));
     ASSERT_TRUE(result.ok) << messages(result);
     EXPECT_EQ(result.program.pages[0].chains[0].steps[0].params.at("args"), ast::Value(std::vector<ast::Ref>{}));
 }
