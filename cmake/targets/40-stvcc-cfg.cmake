@@ -8,6 +8,7 @@ stv_library(stvcc_cfg
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/ReachabilityPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgIntegrityPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/RangePass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/GraphChecks.cpp
   PUBLIC_DEPS stvcc_model nlohmann_json::nlohmann_json
 )
 

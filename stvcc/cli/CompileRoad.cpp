@@ -9,10 +9,8 @@
 
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 #include "stvcc/adapters/validators/AstPassRunner.h"
-#include "stvcc/cfg/CfgIntegrityPass.h"
 #include "stvcc/cfg/CfgLowering.h"
-#include "stvcc/cfg/RangePass.h"
-#include "stvcc/cfg/ReachabilityPass.h"
+#include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/ContainerInput.h"
 #include "stvcc/cli/FileIo.h"
@@ -336,14 +334,7 @@ private:
         m_sink.progress("Lowering to CFG...");
         m_out.graph = adapters::CfgLowering().lower(m_out.program);
         m_sink.progress("  Chains: " + std::to_string(m_out.graph->chains.size()));
-        Diagnostics found;
-        adapters::validators::ReachabilityPass reachability;
-        adapters::validators::CfgIntegrityPass integrity;
-        adapters::validators::RangePass range;
-        for (ports::validators::ICfgValidator* check :
-             std::initializer_list<ports::validators::ICfgValidator*>{&reachability, &integrity, &range}) {
-            append(found, check->validate(*m_out.graph, *m_schema, m_out.symbols));
-        }
+        Diagnostics found = adapters::validators::runGraphChecks(*m_out.graph, *m_schema, m_out.symbols);
         append(m_out.diagnostics, found);
         if (hasErrors(m_out.diagnostics)) {
             failed(m_out.diagnostics, std::move(found));

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/validators/AstPassRunner.h"
-#include "stvcc/cfg/CfgIntegrityPass.h"
 #include "stvcc/cfg/CfgLowering.h"
-#include "stvcc/cfg/RangePass.h"
-#include "stvcc/cfg/ReachabilityPass.h"
+#include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/twc/TwcParser.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 
@@ -32,18 +30,12 @@ std::vector<std::string> graphFindings(const std::string& text) {
         return {};
     }
     const cfg::Graph graph = CfgLowering().lower(checked.program);
-    ReachabilityPass reachability;
-    CfgIntegrityPass integrity;
-    RangePass range;
     std::vector<std::string> lines;
-    for (ports::validators::ICfgValidator* check :
-         std::initializer_list<ports::validators::ICfgValidator*>{&reachability, &integrity, &range}) {
-        for (const Diagnostic& d : check->validate(graph, schema, checked.symbols)) {
-            std::string line = std::to_string(codeNumber(d.code));
-            for (const auto& node : d.nodeIds) line += " " + node.kind + ":" + node.id;
-            line += " @" + (d.spans.empty() ? std::string("-") : std::to_string(d.spans.front().startLine));
-            lines.push_back(line + ": " + d.message);
-        }
+    for (const Diagnostic& d : runGraphChecks(graph, schema, checked.symbols)) {
+        std::string line = std::to_string(codeNumber(d.code));
+        for (const auto& node : d.nodeIds) line += " " + node.kind + ":" + node.id;
+        line += " @" + (d.spans.empty() ? std::string("-") : std::to_string(d.spans.front().startLine));
+        lines.push_back(line + ": " + d.message);
     }
     return lines;
 }

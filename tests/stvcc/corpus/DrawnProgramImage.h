@@ -7,11 +7,9 @@
 #include "stvcc/Result.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 #include "stvcc/adapters/validators/AstPassRunner.h"
-#include "stvcc/cfg/CfgIntegrityPass.h"
 #include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/cfg/CfgValueText.h"
-#include "stvcc/cfg/RangePass.h"
-#include "stvcc/cfg/ReachabilityPass.h"
+#include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cfg/structure/LowerChain.h"
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"
@@ -54,15 +52,7 @@ inline Result<std::vector<std::uint8_t>, std::string> drawnProgramImage(const as
             target = std::move(lowered.value().graph);
         }
     }
-    Diagnostics found;
-    adapters::validators::ReachabilityPass reachability;
-    adapters::validators::CfgIntegrityPass integrity;
-    adapters::validators::RangePass range;
-    for (ports::validators::ICfgValidator* check :
-         std::initializer_list<ports::validators::ICfgValidator*>{&reachability, &integrity, &range}) {
-        const auto more = check->validate(graph, schema, checked.symbols);
-        found.insert(found.end(), more.begin(), more.end());
-    }
+    const Diagnostics found = adapters::validators::runGraphChecks(graph, schema, checked.symbols);
     if (hasErrors(found)) return Out("graph checks: " + diagnosticsText(found));
     linear::CompiledScripts scripts =
         StampingScriptCompiler()

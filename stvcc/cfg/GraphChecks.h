@@ -1,0 +1,14 @@
+#pragma once
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/SymbolTable.h"
+#include "stvcc/cfg/Graph.h"
+#include "stvcc/schema/Schema.h"
+
+namespace stvcc::adapters::validators {
+
+// The three graph checks a lowered program must pass: reachability, integrity and value ranges,
+// their findings in that order.
+Diagnostics runGraphChecks(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols);
+
+}  // namespace stvcc::adapters::validators
