@@ -2,10 +2,12 @@
 #include "stvcc/pawn/sc.h"
 #include "stvcc/pawn/peephole_rules.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -21,84 +23,175 @@ rule_t* sequences = nullptr;
 constexpr int kOperands = 6;
 constexpr int kOperandMax = 80;
 
+// Staged text is plain ASCII assembler; the C library's locale-aware case mapping
+// cost more than the matching itself.
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string full_hex(ucell value) {
-    return itoh(value);
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+int hex_value(char c) {
+    return c <= '9' ? c - '0' : ascii_lower(c) - 'a' + 10;
+}
+
+// Reads the hexadecimal digits at `p` (none reads as 0) and advances past them.
+ucell read_hex(const char*& p) {
+    ucell value = 0;
+    while (is_hex(*p))
+        value = (value << 4) | static_cast<ucell>(hex_value(*p++));
+    return value;
+}
+
+// The rules that can match at a staged string, found by the string's mnemonic, so that a
+// string is tried only against the rules that begin with its instruction.
+struct rule_index_t {
+    struct TransparentHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    // Rules whose pattern starts with a whole mnemonic, by that mnemonic in lower case.
+    std::unordered_map<std::string, std::vector<int>, TransparentHash, std::equal_to<>> by_mnemonic;
+    // The others, each with the literal text the string must start with (possibly none).
+    std::vector<int> by_prefix;
+    std::vector<std::string> prefixes;   // parallel to by_prefix, lower case
+    std::vector<int> levels;             // per rule: the highest level marker before it
+    std::size_t longest_mnemonic = 0;
+    std::vector<char> scratch;           // a replacement is built here before it goes in place
+};
+
+rule_index_t* rule_index = nullptr;
+
+// Files a rule under the mnemonic its pattern starts with. A mnemonic followed by a blank or
+// the end of the instruction must be the string's whole mnemonic; anything else is a prefix.
+void index_rule(rule_index_t& index, int rule, const char* find) {
+    const char* head_end = find;
+    while (*head_end != '\0' && std::strchr(" ~!%+-", *head_end) == nullptr)
+        ++head_end;
+    std::string head(find, head_end);
+    for (char& c : head)
+        c = ascii_lower(c);
+    const bool whole = (*head_end == ' ' || *head_end == '!') && !head.empty() &&
+                       head.find_first_of("\t;\n") == std::string::npos;
+    if (whole) {
+        index.by_mnemonic[head].push_back(rule);
+        if (head.size() > index.longest_mnemonic)
+            index.longest_mnemonic = head.size();
+        return;
+    }
+    index.by_prefix.push_back(rule);
+    // A prefix holding a character that ends a mnemonic cannot be checked against one.
+    index.prefixes.push_back(head.find_first_of("\t;\n") == std::string::npos ? head : std::string());
+}
+
+rule_index_t* build_index(int count) {
+    auto* index = new rule_index_t;
+    index->levels.assign(static_cast<std::size_t>(count), 1);
+    int level = 1;
+    for (int i = 0; i < count; ++i) {
+        const auto marker = static_cast<unsigned char>(sequences[i].find[0]);
+        if (marker <= 3) {
+            // Rules after a marker are tried only when every marker before them allows it.
+            if (marker > level)
+                level = marker;
+            index->levels[static_cast<std::size_t>(i)] = level;
+            continue;
+        }
+        index->levels[static_cast<std::size_t>(i)] = level;
+        index_rule(*index, i, sequences[i].find);
+    }
+    return index;
+}
+
+// One operand of a find pattern: a view of the staged text, or for %0 its low-half form.
+struct operand_t {
+    const char* text = nullptr;
+    int length = 0;
+    char packed[20] = {};
+    bool bound = false;
+};
+
+using operands_t = operand_t[kOperands];
+
 // Binds or checks an operand; returns the characters consumed, or -1 on a mismatch.
-int match_operand(const char* text, int n, std::string (&bound)[kOperands], bool (&isbound)[kOperands]) {
+int match_operand(const char* text, int n, operands_t& bound) {
     int length = 0;
     while (length < kOperandMax && text[length] != '\0' &&
            (text[length] == '+' || text[length] == '-' || alphanum(static_cast<unsigned char>(text[length]))))
         ++length;
     if (length == 0)
         return -1;
-    std::string operand(text, static_cast<std::size_t>(length));
-    if (n == 0) {
-        // Only a hexadecimal sum whose value fits half a cell.
-        cell sum = 0;
-        const char* p = operand.c_str();
-        while (*p != '\0') {
-            bool negative = false;
-            if (*p == '-') {
-                negative = true;
-                ++p;
-            }
-            if (!std::isxdigit(static_cast<unsigned char>(*p)))
-                return -1;
-            ucell value = 0;
-            while (std::isxdigit(static_cast<unsigned char>(*p))) {
-                int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
-                                                                         : std::tolower(static_cast<unsigned char>(*p)) - 'a' + 10;
-                value = (value << 4) | static_cast<ucell>(digit);
-                ++p;
-            }
-            sum += negative ? -static_cast<cell>(value) : static_cast<cell>(value);
-            if (*p == '+')
-                ++p;
-            else if (*p != '\0')
-                return -1;
-        }
-        const int bits = pc_cellsize * 8;
-        if (bits < 64) {
-            ucell mask = (ucell{1} << bits) - 1;
-            ucell u = static_cast<ucell>(sum) & mask;
-            if ((u & (ucell{1} << (bits - 1))) != 0)
-                u |= ~mask;
-            sum = static_cast<cell>(u);
-        }
-        const cell limit = cell{1} << (4 * pc_cellsize - 1);
-        if (sum < -limit || sum >= limit)
-            return -1;
-        if (sum == 0) {
-            operand = "0";
-        } else {
-            std::string full = full_hex(static_cast<ucell>(sum));
-            operand = full.substr(full.size() - static_cast<std::size_t>(pc_cellsize));
-        }
+    operand_t& operand = bound[n];
+    if (n != 0) {
+        if (operand.bound)
+            return operand.length == length && std::memcmp(operand.text, text, static_cast<std::size_t>(length)) == 0
+                       ? length
+                       : -1;
+        operand.text = text;
+        operand.length = length;
+        operand.bound = true;
+        return length;
     }
-    if (isbound[n]) {
-        if (n == 0 ? bound[n] != operand : bound[n] != std::string(text, static_cast<std::size_t>(length)))
+    // Only a hexadecimal sum whose value fits half a cell; it is bound in low-half form.
+    const char* const end = text + length;
+    ucell sum = 0;
+    for (const char* p = text; p < end;) {
+        bool negative = false;
+        if (*p == '-') {
+            negative = true;
+            ++p;
+        }
+        if (p == end || !is_hex(*p))
             return -1;
+        ucell value = 0;
+        while (p < end && is_hex(*p))
+            value = (value << 4) | static_cast<ucell>(hex_value(*p++));
+        sum += negative ? ucell{0} - value : value;
+        if (p < end && *p == '+')
+            ++p;
+        else if (p < end)
+            return -1;
+    }
+    const int bits = pc_cellsize * 8;
+    if (bits < 64) {
+        const ucell mask = (ucell{1} << bits) - 1;
+        sum &= mask;
+        if ((sum & (ucell{1} << (bits - 1))) != 0)
+            sum |= ~mask;
+    }
+    const cell value = static_cast<cell>(sum);
+    const cell limit = cell{1} << (4 * pc_cellsize - 1);
+    if (value < -limit || value >= limit)
+        return -1;
+    char form[sizeof operand.packed];
+    if (value == 0) {
+        form[0] = '0';
+        form[1] = '\0';
     } else {
-        bound[n] = operand;
-        isbound[n] = true;
+        const char* full = itoh(sum);
+        std::strcpy(form, full + std::strlen(full) - pc_cellsize);
     }
+    if (operand.bound)
+        return std::strcmp(operand.packed, form) == 0 ? length : -1;
+    std::strcpy(operand.packed, form);
+    operand.text = operand.packed;
+    operand.length = static_cast<int>(std::strlen(form));
+    operand.bound = true;
     return length;
 }
 
-// Matches a find pattern against the strings from `first`; on success reports how many strings it spans.
-bool match_rule(const char* pattern, const std::vector<std::string>& strings, std::size_t first, std::size_t& count,
-                std::string (&bound)[kOperands]) {
-    bool isbound[kOperands] = {};
-    std::size_t index = first;
-    if (index >= strings.size())
-        return false;
-    const char* text = strings[index].c_str();
+// Matches a find pattern against the strings from `first` (strings end before `end`); on
+// success `matched_end` is one past the terminator of the last string it spans.
+bool match_rule(const char* pattern, const char* first, const char* end, operands_t& bound, const char*& matched_end) {
+    for (operand_t& operand : bound)
+        operand.bound = false;
+    const char* text = first;
     while (is_blank(*text))
         ++text;
     const char* p = pattern;
@@ -129,9 +222,8 @@ bool match_rule(const char* pattern, const std::vector<std::string>& strings, st
             if (*p != '\0') {
                 if (*text != '\0')
                     return false;   // an instruction ends its string
-                if (++index >= strings.size())
+                if (++text >= end)
                     return false;
-                text = strings[index].c_str();
                 while (is_blank(*text))
                     ++text;
             }
@@ -140,7 +232,7 @@ bool match_rule(const char* pattern, const std::vector<std::string>& strings, st
             int n = p[1] - '0';
             if (n < 0 || n >= kOperands)
                 return false;
-            int used = match_operand(text, n, bound, isbound);
+            int used = match_operand(text, n, bound);
             if (used < 0)
                 return false;
             text += used;
@@ -149,25 +241,18 @@ bool match_rule(const char* pattern, const std::vector<std::string>& strings, st
         }
         case '+':
         case '-': {
-            bool negative = *p == '-';
+            const bool negative = *p == '-';
             ++p;
-            ucell value = 0;
-            while (std::isxdigit(static_cast<unsigned char>(*p))) {
-                int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
-                                                                         : std::tolower(static_cast<unsigned char>(*p)) - 'a' + 10;
-                value = (value << 4) | static_cast<ucell>(digit);
-                ++p;
-            }
-            std::string expected = full_hex(negative ? static_cast<ucell>(-static_cast<cell>(value)) : value);
-            for (char c : expected) {
-                if (std::tolower(static_cast<unsigned char>(*text)) != c)
+            const ucell value = read_hex(p);
+            for (const char* expected = itoh(negative ? ucell{0} - value : value); *expected != '\0'; ++expected) {
+                if (ascii_lower(*text) != *expected)
                     return false;
                 ++text;
             }
             break;
         }
         default:
-            if (*text == '\0' || std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*p)))
+            if (*text == '\0' || ascii_lower(*text) != ascii_lower(*p))
                 return false;
             ++text;
             ++p;
@@ -176,52 +261,120 @@ bool match_rule(const char* pattern, const std::vector<std::string>& strings, st
     }
     if (*text != '\0')
         return false;   // the match must end with the string it is in
-    count = index - first + 1;
+    matched_end = text + 1;
     return true;
 }
 
-std::vector<std::string> build_replacement(const char* pattern, const std::string (&bound)[kOperands]) {
-    std::vector<std::string> out;
+// Writes the replacement strings into `out`; returns their size with terminators, or -1 when
+// they would exceed `limit` bytes (the matched text's size: a longer replacement never applies).
+long build_replacement(const char* pattern, const operands_t& bound, char* out, std::size_t limit) {
+    std::size_t size = 0;
+    bool overflow = false;
+    auto put = [&](const char* text, std::size_t length) {
+        if (overflow || size + length > limit) {
+            overflow = true;
+            return;
+        }
+        std::memcpy(out + size, text, length);
+        size += length;
+    };
+    auto put_char = [&](char c) { put(&c, 1); };
     if (*pattern == '\0')
-        return out;
-    std::string line = "\t";
+        return 0;
+    put_char('\t');
+    bool line_open = true;   // a line has begun (with its tab) and is not yet stored
     for (const char* p = pattern; *p != '\0';) {
         if (*p == '!') {
-            line += '\n';
-            out.push_back(line);
-            line = "\t";
+            put("\n", 2);   // the line feed and the string's terminator
             ++p;
-            if (*p == '\0')
-                line.clear();
+            line_open = *p != '\0';
+            if (line_open)
+                put_char('\t');
         } else if (*p == '#') {
             ++p;
-            bool negative = *p == '-';
+            const bool negative = *p == '-';
             if (negative)
                 ++p;
-            ucell value = 0;
-            while (std::isxdigit(static_cast<unsigned char>(*p))) {
-                int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0'
-                                                                         : std::tolower(static_cast<unsigned char>(*p)) - 'a' + 10;
-                value = (value << 4) | static_cast<ucell>(digit);
-                ++p;
-            }
-            line += full_hex(negative ? static_cast<ucell>(-static_cast<cell>(value)) : value);
+            const ucell value = read_hex(p);
+            const char* digits = itoh(negative ? ucell{0} - value : value);
+            put(digits, std::strlen(digits));
         } else if (*p == '%' && p[1] >= '0' && p[1] < '0' + kOperands) {
-            line += bound[p[1] - '0'];
+            const operand_t& operand = bound[p[1] - '0'];
+            if (operand.bound)
+                put(operand.text, static_cast<std::size_t>(operand.length));
             p += 2;
         } else if (*p == '~' && p[1] == '%' && p[2] >= '0' && p[2] < '0' + kOperands) {
-            const std::string& operand = bound[p[2] - '0'];
-            if (!operand.empty())
-                line += ' ';
-            line += operand;
+            const operand_t& operand = bound[p[2] - '0'];
+            if (operand.bound && operand.length > 0) {
+                put_char(' ');
+                put(operand.text, static_cast<std::size_t>(operand.length));
+            }
             p += 3;
         } else {
-            line += *p++;
+            put_char(*p++);
         }
     }
-    if (!line.empty())
-        out.push_back(line);
-    return out;
+    if (line_open)
+        put_char('\0');
+    return overflow ? -1 : static_cast<long>(size);
+}
+
+// Tries the rules in table order at the string `at`; applies the first that matches and whose
+// replacement is not longer, in place. Returns whether one applied.
+bool replace_at(rule_index_t& index, char* at, char*& end) {
+    const char* text = at;
+    while (is_blank(*text))
+        ++text;
+    std::size_t length = 0;
+    while (text[length] != '\0' && !is_blank(text[length]) && text[length] != ';' && text[length] != '\n')
+        ++length;
+    const std::vector<int>* whole = nullptr;
+    char key[64];
+    if (length > 0 && length <= index.longest_mnemonic && length < sizeof key) {
+        for (std::size_t i = 0; i < length; ++i)
+            key[i] = ascii_lower(text[i]);
+        const auto found = index.by_mnemonic.find(std::string_view(key, length));
+        if (found != index.by_mnemonic.end())
+            whole = &found->second;
+    }
+    std::size_t w = 0;
+    std::size_t f = 0;
+    const std::size_t whole_count = whole != nullptr ? whole->size() : 0;
+    operands_t bound;
+    while (w < whole_count || f < index.by_prefix.size()) {
+        // Merge the two lists so that rules are still tried in table order.
+        int rule;
+        const bool take_whole = f >= index.by_prefix.size() ||
+                                (w < whole_count && (*whole)[w] < index.by_prefix[f]);
+        if (take_whole) {
+            rule = (*whole)[w++];
+        } else {
+            const std::string& prefix = index.prefixes[f];
+            rule = index.by_prefix[f++];
+            bool starts = prefix.size() <= length;
+            for (std::size_t i = 0; starts && i < prefix.size(); ++i)
+                starts = ascii_lower(text[i]) == prefix[i];
+            if (!starts)
+                continue;
+        }
+        if (index.levels[static_cast<std::size_t>(rule)] > pc_optimize)
+            break;   // levels only rise through the table
+        const char* matched_end = nullptr;
+        if (!match_rule(sequences[rule].find, at, end, bound, matched_end))
+            continue;
+        const auto old_size = static_cast<std::size_t>(matched_end - at);
+        if (index.scratch.size() < old_size)
+            index.scratch.resize(old_size);
+        const long new_size = build_replacement(sequences[rule].replace, bound, index.scratch.data(), old_size);
+        if (new_size < 0)
+            continue;
+        std::memmove(at + new_size, matched_end, static_cast<std::size_t>(end - matched_end));
+        std::memcpy(at, index.scratch.data(), static_cast<std::size_t>(new_size));
+        end -= old_size - static_cast<std::size_t>(new_size);
+        code_idx -= static_cast<cell>(sequences[rule].savesize) * pc_cellsize;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -244,10 +397,18 @@ int phopt_init(void) {
             return 0;
         }
     }
+    try {
+        rule_index = build_index(count);
+    } catch (const std::bad_alloc&) {
+        phopt_cleanup();
+        return 0;
+    }
     return 1;
 }
 
 void phopt_cleanup(void) {
+    delete rule_index;
+    rule_index = nullptr;
     if (sequences == nullptr)
         return;
     for (rule_t* rule = sequences; rule->find != nullptr || rule->replace != nullptr; ++rule) {
@@ -259,54 +420,19 @@ void phopt_cleanup(void) {
 }
 
 void stgopt(char* start, char* end, int (*output)(const char*)) {
-    std::vector<std::string> strings;
-    for (char* p = start; p < end; p += std::strlen(p) + 1)
-        strings.emplace_back(p);
-    if (pc_optimize > 0 && sc_status == 2 && sequences != nullptr) {
+    if (pc_optimize > 0 && sc_status == 2 && rule_index != nullptr) {
         bool changed = true;
         while (changed) {
             changed = false;
-            std::size_t index = 0;
-            while (index < strings.size()) {
-                bool replaced = false;
-                for (const rule_t* rule = sequences; rule->find != nullptr; ++rule) {
-                    if (static_cast<unsigned char>(rule->find[0]) <= 3) {
-                        if (static_cast<unsigned char>(rule->find[0]) > pc_optimize)
-                            break;
-                        continue;
-                    }
-                    std::string bound[kOperands];
-                    std::size_t count = 0;
-                    if (!match_rule(rule->find, strings, index, count, bound))
-                        continue;
-                    std::vector<std::string> replacement = build_replacement(rule->replace, bound);
-                    std::size_t oldlength = 0;
-                    std::size_t newlength = 0;
-                    for (std::size_t i = 0; i < count; ++i)
-                        oldlength += strings[index + i].size() + 1;
-                    for (const std::string& s : replacement)
-                        newlength += s.size() + 1;
-                    if (newlength > oldlength)
-                        continue;
-                    strings.erase(strings.begin() + static_cast<std::ptrdiff_t>(index),
-                                  strings.begin() + static_cast<std::ptrdiff_t>(index + count));
-                    strings.insert(strings.begin() + static_cast<std::ptrdiff_t>(index), replacement.begin(),
-                                   replacement.end());
-                    code_idx -= static_cast<cell>(rule->savesize) * pc_cellsize;
-                    replaced = changed = true;
-                    break;
-                }
-                if (!replaced)
-                    ++index;
+            char* at = start;
+            while (at < end) {
+                if (replace_at(*rule_index, at, end))
+                    changed = true;   // try again at the same string, from the first rule
+                else
+                    at += std::strlen(at) + 1;
             }
         }
-        // The range only shrinks: write the result back in place.
-        char* p = start;
-        for (const std::string& s : strings) {
-            std::memcpy(p, s.c_str(), s.size() + 1);
-            p += s.size() + 1;
-        }
     }
-    for (const std::string& s : strings)
-        output(s.c_str());
+    for (const char* p = start; p < end; p += std::strlen(p) + 1)
+        output(p);
 }

@@ -42,6 +42,24 @@ void stgstore(char byte) {
     stgbuf[stgidx++] = byte;
 }
 
+// Appends a text and its terminator at `index`. The arrays grow one position at a time, so
+// that where the limit strikes does not depend on how the text was split; text that fits is
+// copied whole.
+void append(char*& buffer, int& capacity, int& index, const char* text) {
+    const int length = static_cast<int>(std::strlen(text));
+    if (buffer != nullptr && index + length + 1 < capacity) {
+        std::memcpy(buffer + index, text, static_cast<std::size_t>(length) + 1);
+        index += length + 1;
+        return;
+    }
+    for (const char* p = text; *p != '\0'; ++p) {
+        grow(buffer, capacity, index + 1);
+        buffer[index++] = *p;
+    }
+    grow(buffer, capacity, index + 1);
+    buffer[index++] = '\0';
+}
+
 void flush_line() {
     if (sc_status == 2)
         pc_writeasm(outf, stgbuf);
@@ -55,12 +73,7 @@ int rebuffer(const char* text) {
         return 1;
     if (pipeidx >= 2 && stgpipe[pipeidx - 1] == '\0' && stgpipe[pipeidx - 2] != '\n')
         pipeidx--;   // continue the unfinished string
-    for (const char* p = text; *p != '\0'; ++p) {
-        grow(stgpipe, pipemax, pipeidx + 1);
-        stgpipe[pipeidx++] = *p;
-    }
-    grow(stgpipe, pipemax, pipeidx + 1);
-    stgpipe[pipeidx++] = '\0';
+    append(stgpipe, pipemax, pipeidx, text);
     return 1;
 }
 
@@ -90,9 +103,7 @@ void stgwrite(const char* st) {
     if (staging) {
         if (stgidx >= 2 && stgbuf[stgidx - 1] == '\0' && stgbuf[stgidx - 2] != '\n')
             stgidx--;
-        for (const char* p = st; *p != '\0'; ++p)
-            stgstore(*p);
-        stgstore('\0');
+        append(stgbuf, stgmax, stgidx, st);
         return;
     }
     if (stgbuf == nullptr)

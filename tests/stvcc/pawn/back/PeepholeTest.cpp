@@ -128,6 +128,15 @@ TEST_F(PeepholeTest, RulesChainAndKeepComments) {
     assembleImage();
 }
 
+// Rules are found by the instruction a line starts with; its case and the blanks around it
+// must not hide a rule.
+TEST_F(PeepholeTest, InstructionsMatchWithoutRegardToCaseOrBlanks) {
+    const std::string text = "  PUSH.PRI \t; keep\n\tPop.Pri\n\tConst.Alt 00000001\n\tconst.alt\t00000003\n";
+    code_idx = 24;
+    EXPECT_EQ(optimise(text), "\tconst.p.alt 0003\n");
+    EXPECT_EQ(code_idx, 4);
+}
+
 TEST_F(PeepholeTest, WideOperandsStayUnpacked) {
     const std::string text = "\tconst.pri 00012345\n";
     code_idx = 8;
