@@ -16,6 +16,9 @@ unset(stv_master_key_length)
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKey.cpp APPEND PROPERTY
   COMPILE_DEFINITIONS "STV_SCRIPT_MASTER_KEY_HEX=\"${STV_SCRIPT_MASTER_KEY_HEX}\"")
 
+# CRC-32 comes from the system's zlib.
+find_package(ZLIB REQUIRED)
+
 stv_library(stvcc_container
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/container/Crc32.cpp
@@ -26,6 +29,7 @@ stv_library(stvcc_container
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsPayload.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsPlaintext.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/LocalConstRow.cpp
+  DEPS ZLIB::ZLIB
   PUBLIC_DEPS nlohmann_json::nlohmann_json
 )
 

@@ -1,5 +1,7 @@
 #include "stvcc/container/Crc32.h"
 
+#include <zlib.h>
+
 std::uint32_t crc32(const std::uint8_t* data, std::int32_t length, std::uint32_t polynomial) {
     if (data == nullptr || length <= 0) {
         return 0;
@@ -10,7 +12,10 @@ std::uint32_t crc32(const std::uint8_t* data, std::int32_t length, std::uint32_t
 namespace stvcc {
 
 std::uint32_t crc32Advance(std::uint32_t reg, const std::uint8_t* data, std::size_t length, std::uint32_t polynomial) {
-    // Bit by bit on purpose: no table to build or keep.
+    if (polynomial == CRC32_POLYNOMIAL) {
+        // zlib computes the same register but inverts it on the way in and out.
+        return length == 0 ? reg : ~static_cast<std::uint32_t>(::crc32_z(~reg, data, length));
+    }
     for (std::size_t i = 0; i < length; ++i) {
         reg ^= data[i];
         for (int bit = 0; bit < 8; ++bit) {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Bitwise CRC-32 over `length` bytes with the given reflected polynomial: the register starts at
+// CRC-32 over `length` bytes with the given reflected polynomial: the register starts at
 // all ones and the result is inverted. With 0xEDB88320 this is the CRC-32 of ZIP and zlib.
 // A length of 0 or less gives 0.
 std::uint32_t crc32(const std::uint8_t* data, std::int32_t length, std::uint32_t polynomial);
