@@ -12,6 +12,7 @@ stv_library(pexilane_core
     ${PEXILANE_DIR}/utils/Pqpr.cpp
     ${PEXILANE_DIR}/utils/SafeString.cpp
     ${PEXILANE_DIR}/utils/Sha256.cpp
+    ${PEXILANE_DIR}/utils/Sha256Blocks.cpp
     ${PEXILANE_DIR}/utils/TextCompare.cpp
     ${PEXILANE_DIR}/utils/Uuid.cpp
     ${PEXILANE_DIR}/utils/Varint.cpp
@@ -57,3 +58,13 @@ stv_fuzzer(pexilane_block_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/pexilane/BlockDecoderFuzzer.cpp
   DEPS pexilane_qor_hash pexilane_core
 )
+
+# Checksums beside zlib and libcrypto; only the benchmark links them, the plug-in does not.
+if(STV_BUILD_BENCH)
+  find_package(ZLIB REQUIRED)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  stv_bench(pexilane_checksum_bench
+    SOURCES ${PROJECT_SOURCE_DIR}/bench/pexilane/ChecksumBench.cpp
+    DEPS pexilane_core ZLIB::ZLIB OpenSSL::Crypto
+  )
+endif()

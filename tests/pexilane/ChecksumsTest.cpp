@@ -9,6 +9,7 @@
 #include "lib/Pexilane/utils/Crc8.h"
 #include "lib/Pexilane/utils/SafeString.h"
 #include "lib/Pexilane/utils/Sha256.h"
+#include "lib/Pexilane/utils/Sha256Blocks.h"
 #include "lib/Pexilane/utils/Varint.h"
 #include "lib/Pexilane/utils/Xor.h"
 #include "lib/Pexilane/utils/Zigzag.h"
@@ -65,6 +66,17 @@ TEST(PexilaneChecksums, RegistersContinueAcrossSplits) {
     EXPECT_EQ(~CRC32::crc(bytesOf(CHECK), 9, 0x82F63B78u), 0xE3069283u);
 }
 
+// Inputs long enough to take the 16-byte steps, whole and split anywhere.
+TEST(PexilaneChecksums, Crc32OverLongInputsAndAnySplit) {
+    const char* const pangram = "The quick brown fox jumps over the lazy dog";
+    const size_t length = std::strlen(pangram);
+    EXPECT_EQ(~CRC32::crc(bytesOf(pangram), length), 0x414FA339u);
+    for (size_t split = 0; split <= length; ++split) {
+        const uint32_t head = CRC32::crc(bytesOf(pangram), split);
+        EXPECT_EQ(~CRC32::crc(head, bytesOf(pangram) + split, length - split), 0x414FA339u) << split;
+    }
+}
+
 TEST(PexilaneSha256, Fips180Vectors) {
     struct Row {
         std::string message;
@@ -117,6 +129,29 @@ TEST(PexilaneSha256, CopyOfUnfinishedHashContinuesIndependently) {
     Sha256 abx(bytesOf("abx"), 3);
     EXPECT_TRUE(a == abc);
     EXPECT_TRUE(b == abx);
+}
+
+// The CPU's SHA instructions and the plain code compress the same blocks to the same state;
+// the published vectors above run whichever this machine chooses.
+TEST(PexilaneSha256, InstructionAndPlainBlockFunctionsAgree) {
+    std::vector<uint8_t> blocks(64 * 9);
+    uint32_t x = 12345;
+    for (uint8_t& byte : blocks) {
+        x = x * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(x >> 24);
+    }
+    for (size_t count : {1u, 2u, 9u}) {
+        uint32_t plain[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+        uint32_t instructions[8];
+        std::memcpy(instructions, plain, sizeof plain);
+        sha256_blocks::compressPortable(plain, blocks.data(), count);
+        if (!sha256_blocks::compressWithShaInstructions(instructions, blocks.data(), count)) {
+            GTEST_SKIP() << "this CPU has no SHA instructions";
+        }
+        EXPECT_EQ(std::vector<uint32_t>(plain, plain + 8), std::vector<uint32_t>(instructions, instructions + 8))
+            << count << " blocks";
+    }
 }
 
 TEST(PexilaneVarint, EncodesAsProtocolBuffers) {

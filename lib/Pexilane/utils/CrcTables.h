@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace Pexilane::crc_tables {
@@ -20,8 +21,23 @@ constexpr std::array<Word, 256> reflectedTable() {
     return table;
 }
 
+// Tables for slicing by `Slices` bytes: table j maps a byte to the register it leaves after
+// j further zero bytes, so that one step folds `Slices` bytes with one lookup each.
+template <typename Word, Word ReflectedPolynomial, size_t Slices>
+constexpr std::array<std::array<Word, 256>, Slices> slicedTables() {
+    std::array<std::array<Word, 256>, Slices> tables{};
+    tables[0] = reflectedTable<Word, ReflectedPolynomial>();
+    for (size_t j = 1; j < Slices; ++j) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const Word previous = tables[j - 1][i];
+            tables[j][i] = static_cast<Word>((previous >> 8) ^ tables[0][previous & 0xFF]);
+        }
+    }
+    return tables;
+}
+
 inline constexpr auto CRC8_REFLECTED_07 = reflectedTable<uint8_t, 0xE0>();
 inline constexpr auto CRC16_REFLECTED_8005 = reflectedTable<uint16_t, 0xA001>();
-inline constexpr auto CRC32_REFLECTED_04C11DB7 = reflectedTable<uint32_t, 0xEDB88320u>();
+inline constexpr auto CRC32_SLICED_04C11DB7 = slicedTables<uint32_t, 0xEDB88320u, 16>();
 
 } // namespace Pexilane::crc_tables
