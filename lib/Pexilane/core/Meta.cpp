@@ -164,18 +164,25 @@ bool Meta::deleteField(const char* name) {
 
 bool Meta::addField(const char* name, FieldFlags flags, FieldType type, tw::LinkedList<EnumEntry>&& entries,
                     std::shared_ptr<Meta> meta, std::shared_ptr<FieldValue> value) {
+    return addNamedField(SafeString(name), flags, type, std::move(entries), std::move(meta), std::move(value)) !=
+           nullptr;
+}
+
+MetaField* Meta::addNamedField(SafeString&& name, FieldFlags flags, FieldType type,
+                               tw::LinkedList<EnumEntry>&& entries, std::shared_ptr<Meta> meta,
+                               std::shared_ptr<FieldValue> value) {
     if (type == FieldType::DataMap && !meta) {
         pqpr("Meta field must have a meta");
-        return false;
+        return nullptr;
     }
     if (type == FieldType::Enum && entries.empty()) {
         pqpr("ENUM field must have a mapping of possible values.");
-        return false;
+        return nullptr;
     }
-    if (MetaField* existing = field(name)) {
+    if (MetaField* existing = field(name.raw())) {
         if (existing->type != type) {
             pqpr("Field already exists with different type");
-            return false;
+            return nullptr;
         }
         bool appended = false;
         for (const EnumEntry& entry : entries) {
@@ -190,10 +197,10 @@ bool Meta::addField(const char* name, FieldFlags flags, FieldType type, tw::Link
         if (appended) {
             changed();
         }
-        return true;
+        return existing;
     }
     MetaField added;
-    added.name = SafeString(name);
+    added.name = std::move(name);
     added.type = type;
     added.id = static_cast<uint16_t>(fields_.size());
     added.flags = flags;
@@ -201,10 +208,10 @@ bool Meta::addField(const char* name, FieldFlags flags, FieldType type, tw::Link
     added.meta = std::move(meta);
     added.value = std::move(value);
     if (!fields_.emplace_back(std::move(added))) {
-        return false;
+        return nullptr;
     }
     changed();
-    return true;
+    return &fields_.tail->value;
 }
 
 bool Meta::addField(const char* name, FieldType type, bool repeated, tw::LinkedList<EnumEntry>&& entries,
@@ -410,9 +417,10 @@ std::unique_ptr<Meta> Meta::unpack(const uint8_t* bytes, size_t length, unsigned
     if (!reader.text(header.nameLength, name)) {
         return nullptr;
     }
-    auto meta = std::make_unique<Meta>(name.raw());
-    meta->setFlags(header.flags);
-    meta->hashDeferred_ = true;
+    // The texts read here end at their first NUL, as copies of them would.
+    std::unique_ptr<Meta> meta(new Meta(Unhashed{}));
+    meta->name_ = std::move(name);
+    meta->flags_ = header.flags;
 
     for (uint32_t i = 0; i < header.fieldCount; ++i) {
         uint32_t nameLength = 0;
@@ -472,14 +480,10 @@ std::unique_ptr<Meta> Meta::unpack(const uint8_t* bytes, size_t length, unsigned
                 }
             }
         }
-        if (!meta->addField(fieldName.raw(), flags, static_cast<FieldType>(type), std::move(entries), nested,
-                            nullptr)) {
-            pqpr("Failed to add field");
-            return nullptr;
-        }
-        MetaField* added = meta->field(fieldName.raw());
+        MetaField* added = meta->addNamedField(std::move(fieldName), flags, static_cast<FieldType>(type),
+                                               std::move(entries), nested, nullptr);
         if (added == nullptr) {
-            pqpr("Failed to get field");
+            pqpr("Failed to add field");
             return nullptr;
         }
         if ((flags & FIELD_FLAG_META) != 0) {

@@ -104,6 +104,15 @@ public:
     void updateCrc();
 
 private:
+    struct Unhashed {};
+    // A meta whose hash is computed only once its reader has added every field.
+    explicit Meta(Unhashed) : hashDeferred_(true) {}
+
+    // addField's checks and insertion, taking the name as it is; returns the field of that name
+    // (the one added, or the one already there), or null when the field is refused.
+    MetaField* addNamedField(SafeString&& name, FieldFlags flags, FieldType type, tw::LinkedList<EnumEntry>&& entries,
+                             std::shared_ptr<Meta> meta, std::shared_ptr<FieldValue> value);
+
     template <typename Sink>
     bool write(Sink& sink, unsigned depth, MetaFlags flags, uint32_t hash) const;
     // Recomputes the hash after a change unless a reader is still adding fields.
