@@ -1,9 +1,11 @@
 'use strict';
-// Throughput of the plug-in on 1 MiB configuration blobs and the cost of buildBlock.
+// Throughput of the plug-in on 1 MiB configuration blobs, the cost of decoding one block and of
+// buildBlock, and crc32 beside Node's own zlib.crc32 on 64 MiB.
 // Run after a build: node bench/pexilane/blocks.bench.js [addon directory]
 // (the directory defaults to $STV_ADDON_DIR, then build/plain/addons).
 const path = require('node:path');
 const { performance } = require('node:perf_hooks');
+const zlib = require('node:zlib');
 
 const addonDir = process.argv[2] || process.env.STV_ADDON_DIR ||
   path.join(__dirname, '..', '..', 'build', 'plain', 'addons');
@@ -76,4 +78,32 @@ for (const [label, payloadBytes] of [['small', 8], ['60 KB string', 60000]]) {
   const blockSpec = spec(1, payloadBytes);
   const ms = measure(() => pexilane.buildBlock(blockSpec));
   console.log(`buildBlock ${label.padEnd(14)} ${(ms * 1000).toFixed(2).padStart(10)} µs per call`);
+}
+
+for (const [label, payloadBytes] of [['127-byte block', 8], ['60 KB block', 60000]]) {
+  const built = pexilane.buildBlock(spec(1, payloadBytes));
+  if (!built.ok) throw new Error(JSON.stringify(built.error));
+  const block = built.value;
+  const check = pexilane.parseMetaBlock(block);
+  if (!check.ok) throw new Error(JSON.stringify(check.error));
+  const ms = measure(() => pexilane.parseMetaBlock(block));
+  console.log(`parseMetaBlock ${label.padEnd(14)} ${block.length.toString().padStart(6)} bytes ` +
+    `${(ms * 1000).toFixed(2).padStart(10)} µs per call ${(block.length / 1048576 / (ms / 1000)).toFixed(1).padStart(8)} MB/s`);
+}
+
+{
+  const data = Buffer.alloc(64 << 20);
+  for (let i = 0, x = 0x12345678; i < data.length; ++i) {
+    x = (Math.imul(x, 1664525) + 1013904223) >>> 0;
+    data[i] = x >>> 24;
+  }
+  if (typeof zlib.crc32 === 'function' && (~pexilane.crc32(data) >>> 0) !== zlib.crc32(data)) {
+    throw new Error('crc32 differs from zlib.crc32');
+  }
+  const rows = [['pexilane.crc32', () => pexilane.crc32(data)]];
+  if (typeof zlib.crc32 === 'function') rows.push(['zlib.crc32', () => zlib.crc32(data)]);
+  for (const [name, run] of rows) {
+    const ms = measure(run);
+    console.log(`${name.padEnd(18)} 64 MiB ${(64 / (ms / 1000)).toFixed(0).padStart(8)} MB/s`);
+  }
 }

@@ -49,6 +49,7 @@ if(STV_BUILD_ADDONS)
     SOURCES
       ${PEXILANE_DIR}/adapters/napi/pexilane_addon.cpp
       ${PEXILANE_DIR}/adapters/napi/value_convert.cpp
+      ${PEXILANE_DIR}/adapters/napi/value_tree.cpp
     DEPS pexilane_qor_hash pexilane_core
   )
   stv_node_test(pexilane_node ${PROJECT_SOURCE_DIR}/tests/pexilane/node)

@@ -69,6 +69,33 @@ test('parseConfigBlob walks size-prefixed blocks', () => {
   assert.deepEqual(pexilane.parseConfigBlob(Buffer.alloc(0)), { ok: true, value: [] });
 });
 
+// A long blob: its descriptions are made in several parts, and blocks of different shapes follow
+// one another; each description must be the one parseMetaBlock gives for that block alone.
+test('parseConfigBlob describes every block as parseMetaBlock does', () => {
+  const shapes = [
+    WORKED_BLOCK,
+    build({ metaName: 'second', fields: [{ name: 'name', type: 'string', value: 'padded out to length' }] }),
+    build({
+      metaName: 'third',
+      metaFields: [{ name: '__uuid', type: 'string', value: '0123abcd-ef01-2345-6789-abcdef012345' }],
+      fields: [{ name: 'levels', type: 'uint8', repeated: true, value: [1, 2, 3] }, { name: 'on', type: 'bool', value: true }],
+    }),
+  ];
+  const blocks = Array.from({ length: 900 }, (_, i) => shapes[(i * 7) % shapes.length]);
+  const result = pexilane.parseConfigBlob(blob(...blocks));
+  assert.equal(result.ok, true);
+  assert.equal(result.value.length, blocks.length);
+  blocks.forEach((block, i) => assert.deepStrictEqual(result.value[i], pexilane.parseMetaBlock(block).value, `block ${i}`));
+});
+
+test('descriptions are copies: changing the argument afterwards leaves them alone', () => {
+  const block = Buffer.from(WORKED_BLOCK);
+  const described = pexilane.parseMetaBlock(block).value;
+  block.fill(0);
+  assert.deepEqual(described.rawBytes, WORKED_BLOCK);
+  assert.deepEqual(described.values, { x: -1 });
+});
+
 test('parseConfigBlob errors carry the block index and offset', () => {
   const rows = [
     [Buffer.from([7]), 'TRUNCATED', 'trailing bytes after last block', { blockIndex: 0 }],

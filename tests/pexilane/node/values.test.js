@@ -54,6 +54,18 @@ test('repeated fields take Arrays element by element', () => {
   assert.deepEqual(roundTrip('uint64', [0, 18446744073709551615n], true), [0n, 18446744073709551615n]);
 });
 
+test('long repeated fields read back element by element', () => {
+  const numbers = Array.from({ length: 3000 }, (_, i) => (i * 37) % 256);
+  assert.deepEqual(roundTrip('uint8', numbers, true), numbers);
+  const signed = numbers.map((n) => (n - 128) * 1000);
+  assert.deepEqual(roundTrip('int32', signed, true), signed);
+  assert.deepEqual(roundTrip('float', numbers.map((n) => n / 4), true), numbers.map((n) => n / 4));
+  const flags = numbers.map((n) => n % 3 === 0);
+  assert.deepEqual(roundTrip('bool', flags, true), flags);
+  const texts = numbers.slice(0, 500).map(String);
+  assert.deepEqual(roundTrip('string', texts, true), texts);
+});
+
 test('nested maps convert by their nested meta and skip unknown or meta-held names', () => {
   const nested = {
     metaName: 'pt',

@@ -12,9 +12,11 @@
 #include "lib/Pexilane/adapters/napi/Limits.h"
 #include "lib/Pexilane/adapters/napi/qor_hash.h"
 #include "lib/Pexilane/adapters/napi/value_convert.h"
+#include "lib/Pexilane/adapters/napi/value_tree.h"
 #include "lib/Pexilane/core/ByteSink.h"
 #include "lib/Pexilane/core/Meta.h"
 #include "lib/Pexilane/core/Serializer.h"
+#include "lib/Pexilane/utils/Buf.h"
 #include "lib/Pexilane/utils/Crc32.h"
 
 namespace pexilane_napi {
@@ -59,18 +61,22 @@ Napi::Value guarded(Napi::Env env, const char* what, const char* failure, Work&&
     return Err(env, INTERNAL, failure);
 }
 
-// Copies a Buffer argument; an allocation failure counts as a failed copy.
-enum class CopyResult { Copied, NotABuffer, Failed };
+// A Buffer argument is read where it lies. Every read of it happens before any script code can
+// run (results are made by a ValueTree only at the end), so a script cannot move or free the
+// bytes while they are read.
+enum class ViewResult { Viewed, NotABuffer, Failed };
 
-CopyResult copyIn(const Napi::Value& value, ByteArray& out) {
+ViewResult viewOf(const Napi::Value& value, tw::ConstBuf& out) {
     if (!value.IsBuffer()) {
-        return CopyResult::NotABuffer;
+        return ViewResult::NotABuffer;
     }
-    try {
-        return bufferToByteArray(value, out) ? CopyResult::Copied : CopyResult::Failed;
-    } catch (const std::bad_alloc&) {
-        return CopyResult::Failed;
+    void* data = nullptr;
+    size_t length = 0;
+    if (napi_get_buffer_info(value.Env(), value, &data, &length) != napi_ok) {
+        return ViewResult::Failed;
     }
+    out = tw::ConstBuf{static_cast<const uint8_t*>(data), length};
+    return ViewResult::Viewed;
 }
 
 uint32_t readLe32(const uint8_t* p) { return Pexilane::readU32(p); }
@@ -112,81 +118,89 @@ Napi::Buffer<uint8_t> concatenated(Napi::Env env, const ByteArray& first, const 
 Napi::Value AbiVersion(const Napi::CallbackInfo& info) { return Napi::String::New(info.Env(), "0.1.0"); }
 
 Napi::Value Crc32(const Napi::CallbackInfo& info) {
-    ByteArray bytes;
-    if (info.Length() < 1 || copyIn(info[0], bytes) != CopyResult::Copied) {
+    tw::ConstBuf bytes;
+    if (info.Length() < 1 || viewOf(info[0], bytes) != ViewResult::Viewed) {
         return Napi::Number::New(info.Env(), 0);
     }
-    return Napi::Number::New(info.Env(), Pexilane::CRC32::crc(bytes.data, bytes.size));
+    return Napi::Number::New(info.Env(), Pexilane::CRC32::crc(bytes.data, bytes.length));
 }
 
 Napi::Value ValidateBlock(const Napi::CallbackInfo& info) {
     const Napi::Env env = info.Env();
-    ByteArray block;
-    switch (copyIn(firstArgument(info), block)) {
-    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "validateBlock expects a Buffer");
-    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
-    case CopyResult::Copied: break;
+    tw::ConstBuf block;
+    switch (viewOf(firstArgument(info), block)) {
+    case ViewResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "validateBlock expects a Buffer");
+    case ViewResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case ViewResult::Viewed: break;
     }
-    if (block.size < MIN_META_BLOCK_BYTES) {
+    if (block.length < MIN_META_BLOCK_BYTES) {
         return Err(env, TRUNCATED, "block smaller than minimum header size");
     }
-    if (block.size > MAX_META_BLOCK_BYTES) {
+    if (block.length > MAX_META_BLOCK_BYTES) {
         return Err(env, BLOCK_TOO_LARGE, limitText("block exceeds MAX_META_BLOCK_BYTES (", MAX_META_BLOCK_BYTES));
     }
     if (readLe32(block.data) != META_MAGIC) {
         return Err(env, INVALID_MAGIC, "magic does not match META_MAGIC");
     }
     return guarded(env, "validateBlock/unpack", "validateBlock internal failure", [&]() -> Napi::Value {
-        if (!Meta::unpack(block)) {
+        if (!Meta::unpack(block.data, block.length)) {
             return Err(env, CORRUPTED_META, "Meta::unpack returned null");
         }
-        Napi::Object value = Napi::Object::New(env);
-        value.Set("size", Napi::Number::New(env, static_cast<double>(block.size)));
-        value.Set("version", Napi::Number::New(env, block.data[4]));
-        return Ok(env, value);
+        ValueTree result(env);
+        result.object();
+        result.number(static_cast<double>(block.length));
+        result.set(Key::Size);
+        result.number(block.data[4]);
+        result.set(Key::Version);
+        result.okEnvelope();
+        return result.build();
     });
 }
 
 Napi::Value ParseMetaBlock(const Napi::CallbackInfo& info) {
     const Napi::Env env = info.Env();
-    ByteArray block;
-    switch (copyIn(firstArgument(info), block)) {
-    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "parseMetaBlock expects a Buffer");
-    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
-    case CopyResult::Copied: break;
+    tw::ConstBuf block;
+    switch (viewOf(firstArgument(info), block)) {
+    case ViewResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "parseMetaBlock expects a Buffer");
+    case ViewResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case ViewResult::Viewed: break;
     }
-    if (block.size < MIN_META_BLOCK_BYTES) {
+    if (block.length < MIN_META_BLOCK_BYTES) {
         return Err(env, TRUNCATED, "block smaller than minimum header size");
     }
-    if (block.size > MAX_META_BLOCK_BYTES) {
+    if (block.length > MAX_META_BLOCK_BYTES) {
         return Err(env, BLOCK_TOO_LARGE, "block exceeds size cap");
     }
     return guarded(env, "parseMetaBlock", "parseMetaBlock internal failure", [&]() -> Napi::Value {
-        const auto meta = Meta::unpack(block);
+        const auto meta = Meta::unpack(block.data, block.length);
         if (!meta) {
             return Err(env, CORRUPTED_META, "Meta::unpack returned null");
         }
-        const BlockValues decoded = decodeBlockValues(*meta, block.data, block.size);
-        return Ok(env, metaBlockToDTO(env, *meta, decoded.values, block.data, block.size));
+        const BlockValues decoded = decodeBlockValues(*meta, block.data, block.length);
+        ValueTree result(env);
+        metaBlockToDTO(result, env, *meta, decoded.values, block.data, block.length);
+        result.okEnvelope();
+        return result.build();
     });
 }
 
 Napi::Value ParseConfigBlob(const Napi::CallbackInfo& info) {
     const Napi::Env env = info.Env();
-    ByteArray blob;
-    switch (copyIn(firstArgument(info), blob)) {
-    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "parseConfigBlob expects a Buffer");
-    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
-    case CopyResult::Copied: break;
+    tw::ConstBuf blob;
+    switch (viewOf(firstArgument(info), blob)) {
+    case ViewResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "parseConfigBlob expects a Buffer");
+    case ViewResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case ViewResult::Viewed: break;
     }
-    if (blob.size > MAX_CONFIG_BLOB_BYTES) {
+    if (blob.length > MAX_CONFIG_BLOB_BYTES) {
         return Err(env, SIZE_LIMIT_EXCEEDED, limitText("blob exceeds MAX_CONFIG_BLOB_BYTES (", MAX_CONFIG_BLOB_BYTES));
     }
-    Napi::Array blocks = Napi::Array::New(env);
+    ValueTree result(env);
+    result.array(0);
     size_t index = 0;
     size_t offset = 0;
     const auto blockIndex = [&index] { return static_cast<int32_t>(index); };
-    while (offset + 2 <= blob.size) {
+    while (offset + 2 <= blob.length) {
         const size_t n = Pexilane::readU16(blob.data + offset);
         if (n == 0) {
             return Err(env, CORRUPTED_META, "block size is zero", blockIndex(), offset);
@@ -195,7 +209,7 @@ Napi::Value ParseConfigBlob(const Napi::CallbackInfo& info) {
             return Err(env, TRUNCATED, limitText("block smaller than MIN_META_BLOCK_BYTES (", MIN_META_BLOCK_BYTES),
                        blockIndex(), offset);
         }
-        if (n > blob.size - offset - 2) {
+        if (n > blob.length - offset - 2) {
             return Err(env, TRUNCATED, "block extends past end of blob", blockIndex(), offset);
         }
         const uint8_t* block = blob.data + offset + 2;
@@ -206,7 +220,8 @@ Napi::Value ParseConfigBlob(const Napi::CallbackInfo& info) {
                 return Err(env, CORRUPTED_META, "Meta::unpack failed", blockIndex(), offset + 2);
             }
             const BlockValues decoded = decodeBlockValues(*meta, block, n);
-            blocks.Set(static_cast<uint32_t>(index), metaBlockToDTO(env, *meta, decoded.values, block, n));
+            metaBlockToDTO(result, env, *meta, decoded.values, block, n);
+            result.setElement();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "[pexilane] parseConfigBlob threw: %s (blockIndex=%zu)\n", e.what(), index);
             return Err(env, INTERNAL, "parseConfigBlob internal failure", blockIndex());
@@ -217,11 +232,12 @@ Napi::Value ParseConfigBlob(const Napi::CallbackInfo& info) {
         ++index;
         offset += 2 + n;
     }
-    if (offset != blob.size) {
+    if (offset != blob.length) {
         return Err(env, TRUNCATED, "trailing bytes after last block", blockIndex(), offset);
     }
     try {
-        return Ok(env, blocks);
+        result.okEnvelope();
+        return result.build();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "[pexilane] parseConfigBlob threw: %s (blockIndex=%zu)\n", e.what(), index);
     } catch (...) {
@@ -248,22 +264,23 @@ Napi::Value PackMetaBlock(const Napi::CallbackInfo& info) {
         const auto raw = rawBytes.As<Napi::Buffer<uint8_t>>();
         return Ok(env, Napi::Buffer<uint8_t>::Copy(env, raw.Data(), raw.Length()));
     }
-    ByteArray block;
-    if (copyIn(rawBytes, block) != CopyResult::Copied) {
+    tw::ConstBuf block;
+    if (viewOf(rawBytes, block) != ViewResult::Viewed) {
         return Err(env, INVALID_ARGUMENT, "failed to copy-in rawBytes");
     }
-    if (block.size < MIN_META_BLOCK_BYTES) {
+    if (block.length < MIN_META_BLOCK_BYTES) {
         return Err(env, TRUNCATED, "rawBytes smaller than minimum header size");
     }
-    if (block.size > MAX_META_BLOCK_BYTES) {
+    if (block.length > MAX_META_BLOCK_BYTES) {
         return Err(env, BLOCK_TOO_LARGE, "rawBytes exceeds size cap");
     }
     return guarded(env, "packMetaBlock", "packMetaBlock internal failure", [&]() -> Napi::Value {
-        const auto meta = Meta::unpack(block);
+        const auto meta = Meta::unpack(block.data, block.length);
         if (!meta) {
             return Err(env, CORRUPTED_META, "Meta::unpack returned null");
         }
-        BlockValues decoded = decodeBlockValues(*meta, block.data, block.size);
+        // The edits below run script code (getters), so the block is not read after this line.
+        BlockValues decoded = decodeBlockValues(*meta, block.data, block.length);
         // Re-encoding from an empty map would silently drop every value the packet held.
         if (decoded.hasPacket && !decoded.packetDecoded) {
             return Err(env, CORRUPTED_META, "data packet does not decode");
@@ -519,18 +536,18 @@ Napi::Value BuildBlock(const Napi::CallbackInfo& info) {
 
 Napi::Value CalcQorConfigHash(const Napi::CallbackInfo& info) {
     const Napi::Env env = info.Env();
-    ByteArray blob;
-    switch (copyIn(firstArgument(info), blob)) {
-    case CopyResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "calcQorConfigHash expects a Buffer");
-    case CopyResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
-    case CopyResult::Copied: break;
+    tw::ConstBuf blob;
+    switch (viewOf(firstArgument(info), blob)) {
+    case ViewResult::NotABuffer: return Err(env, INVALID_ARGUMENT, "calcQorConfigHash expects a Buffer");
+    case ViewResult::Failed: return Err(env, INVALID_ARGUMENT, "failed to copy-in buffer");
+    case ViewResult::Viewed: break;
     }
-    if (blob.size > MAX_CONFIG_BLOB_BYTES) {
+    if (blob.length > MAX_CONFIG_BLOB_BYTES) {
         return Err(env, SIZE_LIMIT_EXCEEDED, "blob exceeds MAX_CONFIG_BLOB_BYTES");
     }
     return guarded(env, "calcQorConfigHash", "calcQorConfigHash internal failure", [&]() -> Napi::Value {
         uint8_t digest[32];
-        if (!calcQorConfigHash(blob.data, blob.size, digest)) {
+        if (!calcQorConfigHash(blob.data, blob.length, digest)) {
             return Err(env, CORRUPTED_META, "blob malformed (truncated / invalid block size / bad Meta)");
         }
         return Ok(env, Napi::Buffer<uint8_t>::Copy(env, digest, sizeof digest));
@@ -553,6 +570,7 @@ constexpr char BUILD_BLOCK[] = "buildBlock";
 constexpr char CALC_QOR_CONFIG_HASH[] = "calcQorConfigHash";
 
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
+    installValueTreeBuilder(env);
     struct Export {
         const char* name;
         Napi::Value (*callback)(const Napi::CallbackInfo&);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "lib/Pexilane/utils/Crc32.h"
 #include "lib/Pexilane/utils/Uuid.h"
@@ -189,80 +190,134 @@ bool napiToRepeated(Napi::Env env, const Napi::Value& value, FieldType type, Fie
     return false;
 }
 
-Napi::Value textToNapi(Napi::Env env, const SafeString& text) {
+void writeText(ValueTree& out, const SafeString& text) {
     if (text.raw() == nullptr) {
-        return env.Null();
+        out.null();
+        return;
     }
-    return Napi::String::New(env, text.raw(), text.length());
+    out.text(text.raw(), text.length());
 }
 
-Napi::Value scalarToNapi(Napi::Env env, const FieldValue& value, FieldType type, const Meta* nested) {
+void writeBigInt(ValueTree& out, Napi::Env env, int64_t value) { out.value(Napi::BigInt::New(env, value)); }
+void writeBigInt(ValueTree& out, Napi::Env env, uint64_t value) { out.value(Napi::BigInt::New(env, value)); }
+
+void writeScalar(ValueTree& out, Napi::Env env, const FieldValue& value, FieldType type, const Meta* nested) {
     switch (type) {
-    case FieldType::Int8: return Napi::Number::New(env, *value.get<int8_t>());
-    case FieldType::Int16: return Napi::Number::New(env, *value.get<int16_t>());
-    case FieldType::Int32: return Napi::Number::New(env, *value.get<int32_t>());
-    case FieldType::Int64: return Napi::BigInt::New(env, *value.get<int64_t>());
-    case FieldType::UInt8: return Napi::Number::New(env, *value.get<uint8_t>());
-    case FieldType::UInt16: return Napi::Number::New(env, *value.get<uint16_t>());
-    case FieldType::UInt32: return Napi::Number::New(env, *value.get<uint32_t>());
-    case FieldType::UInt64: return Napi::BigInt::New(env, *value.get<uint64_t>());
-    case FieldType::Float: return Napi::Number::New(env, *value.get<float>());
+    case FieldType::Int8: out.number(*value.get<int8_t>()); return;
+    case FieldType::Int16: out.number(*value.get<int16_t>()); return;
+    case FieldType::Int32: out.number(*value.get<int32_t>()); return;
+    case FieldType::Int64: writeBigInt(out, env, *value.get<int64_t>()); return;
+    case FieldType::UInt8: out.number(*value.get<uint8_t>()); return;
+    case FieldType::UInt16: out.number(*value.get<uint16_t>()); return;
+    case FieldType::UInt32: out.number(*value.get<uint32_t>()); return;
+    case FieldType::UInt64: writeBigInt(out, env, *value.get<uint64_t>()); return;
+    case FieldType::Float: out.number(*value.get<float>()); return;
     case FieldType::String: {
         const auto& text = *value.get<std::shared_ptr<SafeString>>();
-        return text ? textToNapi(env, *text) : env.Null();
+        if (text) {
+            writeText(out, *text);
+        } else {
+            out.null();
+        }
+        return;
     }
-    case FieldType::Enum: return Napi::Number::New(env, static_cast<uint8_t>(*value.get<EnumType>()));
-    case FieldType::Bool: return Napi::Boolean::New(env, *value.get<bool>());
+    case FieldType::Enum: out.number(static_cast<uint8_t>(*value.get<EnumType>())); return;
+    case FieldType::Bool: out.boolean(*value.get<bool>()); return;
     case FieldType::DataMap: {
         const auto& map = *value.get<std::shared_ptr<DataMap>>();
         if (nested == nullptr || !map) {
-            return Napi::Object::New(env);
+            out.object();
+            return;
         }
-        return dataMapToObject(env, *nested, *map);
+        dataMapToObject(out, env, *nested, *map);
+        return;
     }
     }
-    return env.Null();
+    out.null();
 }
 
-template <typename T, typename Convert>
-Napi::Array listToNapi(Napi::Env env, const SharedList<T>& list, Convert convert) {
+// Numbers go over as one typed array; everything else element by element.
+template <typename T>
+void writeNumberList(ValueTree& out, const SharedList<T>& list) {
     if (!list) {
-        return Napi::Array::New(env);
+        out.emptyArray();
+        return;
     }
-    Napi::Array array = Napi::Array::New(env, list->size);
+    std::vector<double> numbers(list->size);
     for (size_t i = 0; i < list->size; ++i) {
-        array.Set(static_cast<uint32_t>(i), convert(list->data[i]));
+        numbers[i] = static_cast<double>(list->data[i]);
     }
-    return array;
+    out.numberList(numbers.data(), numbers.size());
 }
 
-Napi::Value repeatedToNapi(Napi::Env env, const FieldValue& value, FieldType type, const Meta* nested) {
-    auto number = [env](auto v) { return Napi::Number::New(env, static_cast<double>(v)); };
-    switch (type) {
-    case FieldType::Int8: return listToNapi(env, *value.get<SharedList<int8_t>>(), number);
-    case FieldType::Int16: return listToNapi(env, *value.get<SharedList<int16_t>>(), number);
-    case FieldType::Int32: return listToNapi(env, *value.get<SharedList<int32_t>>(), number);
-    case FieldType::UInt8: return listToNapi(env, *value.get<SharedList<uint8_t>>(), number);
-    case FieldType::UInt16: return listToNapi(env, *value.get<SharedList<uint16_t>>(), number);
-    case FieldType::UInt32: return listToNapi(env, *value.get<SharedList<uint32_t>>(), number);
-    case FieldType::Float: return listToNapi(env, *value.get<SharedList<float>>(), number);
-    case FieldType::Int64:
-        return listToNapi(env, *value.get<SharedList<int64_t>>(), [env](int64_t v) { return Napi::BigInt::New(env, v); });
-    case FieldType::UInt64:
-        return listToNapi(env, *value.get<SharedList<uint64_t>>(), [env](uint64_t v) { return Napi::BigInt::New(env, v); });
-    case FieldType::String:
-        return listToNapi(env, *value.get<SharedList<SafeString>>(), [env](const SafeString& t) { return textToNapi(env, t); });
-    case FieldType::Enum:
-        return listToNapi(env, *value.get<SharedList<EnumType>>(),
-                          [env](EnumType code) { return Napi::Number::New(env, static_cast<uint8_t>(code)); });
-    case FieldType::Bool:
-        return listToNapi(env, *value.get<SharedList<bool>>(), [env](bool b) { return Napi::Boolean::New(env, b); });
-    case FieldType::DataMap:
-        return listToNapi(env, *value.get<SharedList<DataMap>>(), [env, nested](const DataMap& map) -> Napi::Value {
-            return nested == nullptr ? Napi::Object::New(env) : dataMapToObject(env, *nested, map);
-        });
+template <typename T, typename Write>
+void writeList(ValueTree& out, const SharedList<T>& list, Write write) {
+    if (!list) {
+        out.emptyArray();
+        return;
     }
-    return env.Null();
+    out.array(list->size);
+    for (size_t i = 0; i < list->size; ++i) {
+        write(list->data[i]);
+        out.setElement();
+    }
+}
+
+void writeRepeated(ValueTree& out, Napi::Env env, const FieldValue& value, FieldType type, const Meta* nested) {
+    switch (type) {
+    case FieldType::Int8: writeNumberList(out, *value.get<SharedList<int8_t>>()); return;
+    case FieldType::Int16: writeNumberList(out, *value.get<SharedList<int16_t>>()); return;
+    case FieldType::Int32: writeNumberList(out, *value.get<SharedList<int32_t>>()); return;
+    case FieldType::UInt8: writeNumberList(out, *value.get<SharedList<uint8_t>>()); return;
+    case FieldType::UInt16: writeNumberList(out, *value.get<SharedList<uint16_t>>()); return;
+    case FieldType::UInt32: writeNumberList(out, *value.get<SharedList<uint32_t>>()); return;
+    case FieldType::Float: writeNumberList(out, *value.get<SharedList<float>>()); return;
+    case FieldType::Int64:
+        writeList(out, *value.get<SharedList<int64_t>>(), [&](int64_t v) { writeBigInt(out, env, v); });
+        return;
+    case FieldType::UInt64:
+        writeList(out, *value.get<SharedList<uint64_t>>(), [&](uint64_t v) { writeBigInt(out, env, v); });
+        return;
+    case FieldType::String:
+        writeList(out, *value.get<SharedList<SafeString>>(), [&](const SafeString& t) { writeText(out, t); });
+        return;
+    case FieldType::Enum: {
+        const auto& list = *value.get<SharedList<EnumType>>();
+        if (!list) {
+            out.emptyArray();
+            return;
+        }
+        std::vector<double> codes(list->size);
+        for (size_t i = 0; i < list->size; ++i) {
+            codes[i] = static_cast<uint8_t>(list->data[i]);
+        }
+        out.numberList(codes.data(), codes.size());
+        return;
+    }
+    case FieldType::Bool: {
+        const auto& list = *value.get<SharedList<bool>>();
+        if (!list) {
+            out.emptyArray();
+            return;
+        }
+        std::vector<uint8_t> flags(list->size);
+        for (size_t i = 0; i < list->size; ++i) {
+            flags[i] = list->data[i] ? 1 : 0;
+        }
+        out.booleanList(flags.data(), flags.size());
+        return;
+    }
+    case FieldType::DataMap:
+        writeList(out, *value.get<SharedList<DataMap>>(), [&](const DataMap& map) {
+            if (nested == nullptr) {
+                out.object();
+            } else {
+                dataMapToObject(out, env, *nested, map);
+            }
+        });
+        return;
+    }
+    out.null();
 }
 
 } // namespace
@@ -390,110 +445,139 @@ bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Meta& meta, D
     return mergeObjectIntoDataMap(env, object, meta, out, failedField) == MergeFailure::None;
 }
 
-Napi::Value fieldValueToNapi(Napi::Env env, const FieldValue& value, FieldType type, bool repeated,
-                             const Meta* nested) {
+void fieldValueToNapi(ValueTree& out, Napi::Env env, const FieldValue& value, FieldType type, bool repeated,
+                      const Meta* nested) {
     const auto code = static_cast<unsigned>(type);
     if (code >= Pexilane::FIELD_TYPE_COUNT) {
-        return env.Null();
+        out.null();
+        return;
     }
     const unsigned expectedKind = code + (repeated ? Pexilane::FIELD_TYPE_COUNT : 0);
     if (value.kind() != expectedKind) {
         const bool emptyArray = repeated && (type == FieldType::Int64 || type == FieldType::UInt64 ||
                                              type == FieldType::DataMap);
         if (emptyArray) {
-            return Napi::Array::New(env);
+            out.emptyArray();
+        } else if (type == FieldType::DataMap) {
+            out.object();
+        } else {
+            out.null();
         }
-        return type == FieldType::DataMap ? Napi::Value(Napi::Object::New(env)) : env.Null();
+        return;
     }
-    return repeated ? repeatedToNapi(env, value, type, nested) : scalarToNapi(env, value, type, nested);
+    if (repeated) {
+        writeRepeated(out, env, value, type, nested);
+    } else {
+        writeScalar(out, env, value, type, nested);
+    }
 }
 
-Napi::Object dataMapToObject(Napi::Env env, const Meta& meta, const DataMap& values) {
-    Napi::Object object = Napi::Object::New(env);
+void dataMapToObject(ValueTree& out, Napi::Env env, const Meta& meta, const DataMap& values) {
+    out.object();
     for (const DataMap::Entry& entry : values) {
         const MetaField* field = meta.field(entry.key.raw());
         if (field == nullptr) {
             continue;
         }
-        object.Set(field->name.raw(),
-                   fieldValueToNapi(env, entry.value, field->type, field->isRepeated(), field->meta.get()));
+        fieldValueToNapi(out, env, entry.value, field->type, field->isRepeated(), field->meta.get());
+        out.setFieldName(field->name.raw());
     }
-    return object;
 }
 
-Napi::Object metaToDTO(Napi::Env env, const Meta& meta) {
-    Napi::Object dto = Napi::Object::New(env);
-    dto.Set("name", Napi::String::New(env, meta.name().raw() != nullptr ? meta.name().raw() : ""));
-    Napi::Array fields = Napi::Array::New(env, meta.fields().size());
-    uint32_t index = 0;
+void metaToDTO(ValueTree& out, Napi::Env env, const Meta& meta) {
+    out.object();
+    out.text(meta.name().raw() != nullptr ? meta.name().raw() : "");
+    out.set(Key::Name);
+    out.array(meta.fields().size());
     for (const MetaField& field : meta.fields()) {
-        Napi::Object entry = Napi::Object::New(env);
-        entry.Set("name", Napi::String::New(env, field.name.raw() != nullptr ? field.name.raw() : ""));
-        entry.Set("type", fieldTypeToString(field.type));
-        entry.Set("repeated", field.isRepeated());
-        entry.Set("isMeta", field.isMetaHeld());
+        out.object();
+        if (field.name.raw() != nullptr) {
+            out.fieldName(field.name.raw());
+        } else {
+            out.text("");
+        }
+        out.set(Key::Name);
+        out.typeName(static_cast<uint8_t>(field.type));
+        out.set(Key::Type);
+        out.boolean(field.isRepeated());
+        out.set(Key::Repeated);
+        out.boolean(field.isMetaHeld());
+        out.set(Key::IsMeta);
         if (!field.entries.empty()) {
-            Napi::Object mapping = Napi::Object::New(env);
+            out.object();
             for (const Pexilane::EnumEntry& option : field.entries) {
-                mapping.Set(option.name.raw() != nullptr ? option.name.raw() : "", Napi::Number::New(env, option.code));
+                out.number(option.code);
+                out.set(option.name.raw() != nullptr ? option.name.raw() : "");
             }
-            entry.Set("enumMapping", mapping);
+            out.set(Key::EnumMapping);
         }
         if (field.meta) {
-            entry.Set("nested", metaToDTO(env, *field.meta));
+            metaToDTO(out, env, *field.meta);
+            out.set(Key::Nested);
         }
-        fields.Set(index++, entry);
+        out.setElement();
     }
-    dto.Set("fields", fields);
-    return dto;
+    out.set(Key::Fields);
 }
 
-Napi::Object metaBlockToDTO(Napi::Env env, const Meta& meta, const DataMap& values, const uint8_t* block,
-                            size_t length) {
-    Napi::Object dto = Napi::Object::New(env);
+void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataMap& values, const uint8_t* block,
+                    size_t length) {
+    out.object();
     FieldValue held;
     if (meta.getMetaValue("__uuid", held)) {
         const auto* text = held.get<std::shared_ptr<SafeString>>();
         if (text != nullptr && *text && (*text)->raw() != nullptr) {
             const Pexilane::Uuid uuid((*text)->raw());
             if (uuid.isValid()) {
-                dto.Set("uuid", uuidCanonical(uuid.data()));
-                dto.Set("uuidRawBytes", Napi::Buffer<uint8_t>::Copy(env, uuid.data(), 16));
+                const std::string canonical = uuidCanonical(uuid.data());
+                out.text(canonical.data(), canonical.size());
+                out.set(Key::Uuid);
+                out.value(Napi::Buffer<uint8_t>::Copy(env, uuid.data(), 16));
+                out.set(Key::UuidRawBytes);
             }
         }
     }
     if (meta.getMetaValue("__instance", held)) {
         if (const auto* v = held.get<uint8_t>()) {
-            dto.Set("instance", Napi::Number::New(env, *v));
+            out.number(*v);
+            out.set(Key::Instance);
         } else if (const auto* v16 = held.get<uint16_t>()) {
-            dto.Set("instance", Napi::Number::New(env, *v16));
+            out.number(*v16);
+            out.set(Key::Instance);
         } else if (const auto* v32 = held.get<uint32_t>()) {
-            dto.Set("instance", Napi::Number::New(env, *v32));
+            out.number(*v32);
+            out.set(Key::Instance);
         }
     }
     const bool hasDescriptor = meta.getMetaValue("__uuidDescr", held) || meta.getMetaValue("descriptor_uuid", held);
     if (hasDescriptor) {
         const auto* text = held.get<std::shared_ptr<SafeString>>();
         if (text != nullptr && *text && (*text)->raw() != nullptr) {
-            dto.Set("descriptorUuid", textToNapi(env, **text));
+            writeText(out, **text);
+            out.set(Key::DescriptorUuid);
         }
     }
-    dto.Set("meta", metaToDTO(env, meta));
-    dto.Set("values", dataMapToObject(env, meta, values));
-    Napi::Object metaValues = Napi::Object::New(env);
+    metaToDTO(out, env, meta);
+    out.set(Key::Meta);
+    dataMapToObject(out, env, meta, values);
+    out.set(Key::Values);
+    out.object();
     for (const MetaField& field : meta.fields()) {
         if (field.isMetaHeld() && field.value) {
-            metaValues.Set(field.name.raw(),
-                           fieldValueToNapi(env, *field.value, field.type, field.isRepeated(), field.meta.get()));
+            fieldValueToNapi(out, env, *field.value, field.type, field.isRepeated(), field.meta.get());
+            out.setFieldName(field.name.raw());
         }
     }
-    dto.Set("metaValues", metaValues);
-    Napi::Object raw = Napi::Object::New(env);
-    raw.Set("size", Napi::Number::New(env, static_cast<double>(length)));
-    raw.Set("crc32", Napi::Number::New(env, Pexilane::CRC32::crc(block, length)));
-    dto.Set("raw", raw);
-    dto.Set("rawBytes", Napi::Buffer<uint8_t>::Copy(env, block, length));
-    return dto;
+    out.set(Key::MetaValues);
+    out.object();
+    out.number(static_cast<double>(length));
+    out.set(Key::Size);
+    out.number(Pexilane::CRC32::crc(block, length));
+    out.set(Key::Crc32);
+    out.set(Key::Raw);
+    out.value(Napi::Buffer<uint8_t>::Copy(env, block, length));
+    out.set(Key::RawBytes);
+    out.forgetFieldNames();   // the caller may free this meta and decode the next at the same address
 }
 
 } // namespace pexilane_napi

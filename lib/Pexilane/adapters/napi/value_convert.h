@@ -10,6 +10,7 @@
 #include "lib/Pexilane/core/DataMap.h"
 #include "lib/Pexilane/core/FieldValue.h"
 #include "lib/Pexilane/core/Meta.h"
+#include "lib/Pexilane/adapters/napi/value_tree.h"
 
 namespace pexilane_napi {
 
@@ -25,8 +26,9 @@ std::string uuidCanonical(const uint8_t* bytes);
 const char* fieldTypeToString(Pexilane::FieldType type);
 bool parseFieldType(const std::string& name, Pexilane::FieldType& out);
 
-Napi::Value fieldValueToNapi(Napi::Env env, const Pexilane::FieldValue& value, Pexilane::FieldType type,
-                             bool repeated, const Pexilane::Meta* nested);
+// Decoded values and descriptions are written into a ValueTree, which makes the JavaScript objects.
+void fieldValueToNapi(ValueTree& out, Napi::Env env, const Pexilane::FieldValue& value, Pexilane::FieldType type,
+                      bool repeated, const Pexilane::Meta* nested);
 bool napiToFieldValue(Napi::Env env, Napi::Value value, Pexilane::FieldType type, bool repeated,
                       Pexilane::FieldValue& out, const Pexilane::Meta* nested);
 bool napiObjectToDataMap(Napi::Env env, Napi::Object object, const Pexilane::Meta& meta, Pexilane::DataMap& out);
@@ -37,9 +39,9 @@ enum class MergeFailure { None, Conversion, Insertion };
 MergeFailure mergeObjectIntoDataMap(Napi::Env env, Napi::Object object, const Pexilane::Meta& meta,
                                     Pexilane::DataMap& out, std::string& failedField);
 
-Napi::Object dataMapToObject(Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values);
-Napi::Object metaToDTO(Napi::Env env, const Pexilane::Meta& meta);
-Napi::Object metaBlockToDTO(Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values,
-                            const uint8_t* block, size_t length);
+void dataMapToObject(ValueTree& out, Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values);
+void metaToDTO(ValueTree& out, Napi::Env env, const Pexilane::Meta& meta);
+void metaBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values,
+                    const uint8_t* block, size_t length);
 
 } // namespace pexilane_napi

@@ -1,0 +1,322 @@
+#include "lib/Pexilane/adapters/napi/value_tree.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace pexilane_napi {
+
+namespace {
+
+// Op codes shared with the builder below.
+constexpr char OP_OBJECT = 1;
+constexpr char OP_ARRAY = 2;          // args: length
+constexpr char OP_EMPTY_ARRAY = 3;
+constexpr char OP_VALUE = 4;          // args: the value
+constexpr char OP_NULL = 5;
+constexpr char OP_TRUE = 6;
+constexpr char OP_FALSE = 7;
+constexpr char OP_SET_NAMED = 8;      // args: the name
+constexpr char OP_SET_ELEMENT = 9;
+constexpr char OP_OK_ENVELOPE = 10;
+constexpr char OP_NUMBER_LIST = 11;   // args: count, Float64Array
+constexpr char OP_BOOLEAN_LIST = 12;  // args: count, Uint8Array
+constexpr unsigned OP_SET_KEY = 0x80;   // + Key
+constexpr unsigned OP_TYPE_NAME = 0xC0; // + type code, 13 for "unknown"
+
+constexpr uint8_t UNKNOWN_TYPE = 13;
+
+// The builder keeps the built-ins it found when the module loaded, so that a script that later
+// replaces Array or String.prototype.charCodeAt cannot change what a call returns. The result's
+// properties are set by assignment in strict code: the [[Set]] that Node-API's property setters
+// perform, throwing where they would fail. Names known in advance are written out, so that each
+// store is compiled for the few shapes it meets.
+constexpr const char* BUILDER_SOURCE = R"JS((function () {
+  'use strict';
+  const ArrayConstructor = Array;
+  const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
+  const TYPES = ['int8', 'int16', 'int32', 'int64', 'uint8', 'uint16', 'uint32', 'uint64', 'float',
+    'string', 'enum', 'bool', 'datamap', 'unknown'];
+  // Returns the result after the last part and the state to pass on after any other part.
+  return function feed(state, last, ops, ...args) {
+    let stack, depth, arrays, indices, open;
+    if (state === undefined) {
+      stack = []; depth = 0; arrays = []; indices = []; open = 0;
+    } else {
+      ({ stack, depth, arrays, indices, open } = state);
+    }
+    let next = 0;
+    const count = ops.length;
+    for (let i = 0; i < count; ++i) {
+      const op = charCodeAt(ops, i);
+      if (op >= 0xC0) {
+        stack[depth++] = TYPES[op - 0xC0];
+        continue;
+      }
+      if (op >= 0x80 || op === 8 || op === 9) {
+        const value = stack[--depth];
+        if (open > 0 && arrays[open - 1] === value) --open;   // an Array is complete once it is used
+        const target = stack[depth - 1];
+        switch (op) {
+          case 8: target[args[next++]] = value; break;
+          case 9: arrays[open - 1][indices[open - 1]++] = value; break;
+          case 0x80: target.ok = value; break;
+          case 0x81: target.value = value; break;
+          case 0x82: target.uuid = value; break;
+          case 0x83: target.uuidRawBytes = value; break;
+          case 0x84: target.instance = value; break;
+          case 0x85: target.descriptorUuid = value; break;
+          case 0x86: target.meta = value; break;
+          case 0x87: target.values = value; break;
+          case 0x88: target.metaValues = value; break;
+          case 0x89: target.raw = value; break;
+          case 0x8A: target.rawBytes = value; break;
+          case 0x8B: target.size = value; break;
+          case 0x8C: target.crc32 = value; break;
+          case 0x8D: target.name = value; break;
+          case 0x8E: target.fields = value; break;
+          case 0x8F: target.type = value; break;
+          case 0x90: target.repeated = value; break;
+          case 0x91: target.isMeta = value; break;
+          case 0x92: target.enumMapping = value; break;
+          case 0x93: target.nested = value; break;
+          case 0x94: target.version = value; break;
+        }
+        continue;
+      }
+      switch (op) {
+        case 1: stack[depth++] = {}; break;
+        case 2: {
+          const array = new ArrayConstructor(args[next++]);
+          stack[depth++] = array;
+          arrays[open] = array;
+          indices[open++] = 0;
+          break;
+        }
+        case 3: stack[depth++] = new ArrayConstructor(); break;
+        case 4: stack[depth++] = args[next++]; break;
+        case 5: stack[depth++] = null; break;
+        case 6: stack[depth++] = true; break;
+        case 7: stack[depth++] = false; break;
+        case 10: {
+          const value = stack[--depth];
+          const envelope = {};
+          envelope.ok = true;
+          envelope.value = value;
+          stack[depth++] = envelope;
+          break;
+        }
+        case 11:
+        case 12: {
+          const length = args[next++];
+          const source = args[next++];
+          const array = new ArrayConstructor(length);
+          for (let j = 0; j < length; ++j) array[j] = op === 11 ? source[j] : source[j] !== 0;
+          stack[depth++] = array;
+          break;
+        }
+      }
+    }
+    return last ? stack[0] : { stack, depth, arrays, indices, open };
+  };
+})())JS";
+
+// The most arguments one call of the builder takes; longer results go in parts.
+constexpr size_t ARGUMENTS_PER_CALL = 8192;
+// The builder's own arguments before the values: state, last part, ops.
+constexpr size_t LEADING_ARGUMENTS = 3;
+
+void check(napi_env env, napi_status status) {
+    if (status != napi_ok) {
+        throw Napi::Error::New(env);
+    }
+}
+
+// Lists of this length or more go over as one typed array rather than value by value.
+constexpr size_t TYPED_LIST_MINIMUM = 16;
+
+} // namespace
+
+ValueTree::ValueTree(Napi::Env env) : env_(env) {
+    for (size_t i = 0; i < LEADING_ARGUMENTS; ++i) {
+        args_.push_back(nullptr);
+    }
+}
+
+void ValueTree::object() {
+    op(OP_OBJECT);
+}
+
+void ValueTree::array(size_t length) {
+    napi_value count;
+    check(env_, napi_create_uint32(env_, static_cast<uint32_t>(length), &count));
+    op(OP_ARRAY);
+    arg(count);
+}
+
+void ValueTree::emptyArray() { op(OP_EMPTY_ARRAY); }
+
+void ValueTree::value(napi_value value) {
+    op(OP_VALUE);
+    arg(value);
+}
+
+void ValueTree::null() { op(OP_NULL); }
+
+void ValueTree::boolean(bool value) { op(value ? OP_TRUE : OP_FALSE); }
+
+void ValueTree::number(double value) {
+    napi_value number;
+    check(env_, napi_create_double(env_, value, &number));
+    this->value(number);
+}
+
+void ValueTree::text(const char* utf8, size_t length) {
+    napi_value string;
+    check(env_, napi_create_string_utf8(env_, utf8, length, &string));
+    value(string);
+}
+
+void ValueTree::text(const char* utf8) { text(utf8, NAPI_AUTO_LENGTH); }
+
+napi_value ValueTree::nameString(const char* utf8) {
+    if (utf8 == nullptr) {
+        throw std::invalid_argument("field name missing");
+    }
+    for (const auto& [text, string] : names_) {
+        if (text == utf8) {
+            return string;
+        }
+    }
+    napi_value string;
+    check(env_, napi_create_string_utf8(env_, utf8, NAPI_AUTO_LENGTH, &string));
+    names_.emplace_back(utf8, string);
+    return string;
+}
+
+void ValueTree::fieldName(const char* utf8) { value(nameString(utf8)); }
+
+void ValueTree::setFieldName(const char* utf8) { set(nameString(utf8)); }
+
+void ValueTree::typeName(uint8_t code) {
+    op(static_cast<char>(OP_TYPE_NAME + (code < UNKNOWN_TYPE ? code : UNKNOWN_TYPE)));
+}
+
+void ValueTree::numberList(const double* values, size_t count) {
+    if (count < TYPED_LIST_MINIMUM) {
+        array(count);
+        for (size_t i = 0; i < count; ++i) {
+            number(values[i]);
+            setElement();
+        }
+        return;
+    }
+    void* data = nullptr;
+    napi_value buffer;
+    napi_value typed;
+    napi_value length;
+    check(env_, napi_create_arraybuffer(env_, count * sizeof(double), &data, &buffer));
+    std::memcpy(data, values, count * sizeof(double));
+    check(env_, napi_create_typedarray(env_, napi_float64_array, count, buffer, 0, &typed));
+    check(env_, napi_create_uint32(env_, static_cast<uint32_t>(count), &length));
+    op(OP_NUMBER_LIST);
+    arg(length);
+    arg(typed);
+}
+
+void ValueTree::booleanList(const uint8_t* values, size_t count) {
+    if (count < TYPED_LIST_MINIMUM) {
+        array(count);
+        for (size_t i = 0; i < count; ++i) {
+            boolean(values[i] != 0);
+            setElement();
+        }
+        return;
+    }
+    void* data = nullptr;
+    napi_value buffer;
+    napi_value typed;
+    napi_value length;
+    check(env_, napi_create_arraybuffer(env_, count, &data, &buffer));
+    std::memcpy(data, values, count);
+    check(env_, napi_create_typedarray(env_, napi_uint8_array, count, buffer, 0, &typed));
+    check(env_, napi_create_uint32(env_, static_cast<uint32_t>(count), &length));
+    op(OP_BOOLEAN_LIST);
+    arg(length);
+    arg(typed);
+}
+
+void ValueTree::set(Key key) {
+    op(static_cast<char>(OP_SET_KEY + static_cast<unsigned>(key)));
+}
+
+void ValueTree::set(const char* utf8Name) {
+    if (utf8Name == nullptr) {
+        throw std::invalid_argument("property name missing");
+    }
+    napi_value name;
+    check(env_, napi_create_string_utf8(env_, utf8Name, NAPI_AUTO_LENGTH, &name));
+    set(name);
+}
+
+void ValueTree::set(napi_value name) {
+    op(OP_SET_NAMED);
+    arg(name);
+    if (args_.size() - (cuts_.empty() ? LEADING_ARGUMENTS : cuts_.back().second) >= ARGUMENTS_PER_CALL) {
+        cuts_.emplace_back(ops_.size(), args_.size());
+    }
+}
+
+void ValueTree::setElement() {
+    op(OP_SET_ELEMENT);
+    if (args_.size() - (cuts_.empty() ? LEADING_ARGUMENTS : cuts_.back().second) >= ARGUMENTS_PER_CALL) {
+        cuts_.emplace_back(ops_.size(), args_.size());
+    }
+}
+
+void ValueTree::okEnvelope() { op(OP_OK_ENVELOPE); }
+
+Napi::Value ValueTree::build() {
+    const Napi::Env env(env_);
+    const Napi::Function builder = env.GetInstanceData<Napi::FunctionReference>()->Value();
+    napi_value state;
+    check(env_, napi_get_undefined(env_, &state));
+    if (cuts_.empty() || cuts_.back().first != ops_.size()) {
+        cuts_.emplace_back(ops_.size(), args_.size());
+    }
+    size_t opsFrom = 0;
+    size_t argsFrom = LEADING_ARGUMENTS;
+    std::vector<napi_value> part;
+    for (size_t i = 0; i < cuts_.size(); ++i) {
+        const auto [opsTo, argsTo] = cuts_[i];
+        const bool last = i + 1 == cuts_.size();
+        napi_value ops;
+        napi_value lastFlag;
+        check(env_, napi_create_string_latin1(env_, ops_.data() + opsFrom, opsTo - opsFrom, &ops));
+        check(env_, napi_get_boolean(env_, last, &lastFlag));
+        napi_value* argv;
+        if (cuts_.size() == 1) {
+            argv = args_.data();   // the leading slots were kept free for this
+        } else {
+            part.assign(LEADING_ARGUMENTS, nullptr);
+            part.insert(part.end(), args_.data() + argsFrom, args_.data() + argsTo);
+            argv = part.data();
+        }
+        argv[0] = state;
+        argv[1] = lastFlag;
+        argv[2] = ops;
+        const size_t argc = LEADING_ARGUMENTS + (argsTo - argsFrom);
+        napi_value result;
+        check(env_, napi_call_function(env_, env.Undefined(), builder, argc, argv, &result));
+        state = result;
+        opsFrom = opsTo;
+        argsFrom = argsTo;
+    }
+    return Napi::Value(env_, state);
+}
+
+void installValueTreeBuilder(Napi::Env env) {
+    const Napi::Value builder = env.RunScript(BUILDER_SOURCE);
+    env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(builder.As<Napi::Function>())));
+}
+
+} // namespace pexilane_napi

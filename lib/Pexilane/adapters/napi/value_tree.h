@@ -1,0 +1,129 @@
+#pragma once
+
+#include <napi.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace pexilane_napi {
+
+// A sequence kept in place up to N elements and on the heap beyond: a block's description
+// fits without allocating.
+template <typename T, size_t N>
+class InlineSequence {
+public:
+    void push_back(T value) {
+        if (heap_.empty()) {
+            if (size_ < N) {
+                local_[size_++] = value;
+                return;
+            }
+            heap_.assign(local_.begin(), local_.end());
+        }
+        heap_.push_back(value);
+        ++size_;
+    }
+    size_t size() const { return size_; }
+    T* data() { return heap_.empty() ? local_.data() : heap_.data(); }
+
+private:
+    std::array<T, N> local_;
+    std::vector<T> heap_;
+    size_t size_ = 0;
+};
+
+// Property names of the results, known to the builder by number.
+enum class Key : uint8_t {
+    Ok,
+    Value,
+    Uuid,
+    UuidRawBytes,
+    Instance,
+    DescriptorUuid,
+    Meta,
+    Values,
+    MetaValues,
+    Raw,
+    RawBytes,
+    Size,
+    Crc32,
+    Name,
+    Fields,
+    Type,
+    Repeated,
+    IsMeta,
+    EnumMapping,
+    Nested,
+    Version,
+};
+
+// A result (objects, arrays and the values in them) written from C++ and made into JavaScript
+// objects by one call of a small builder function. Setting properties one Node-API call at a
+// time costs about 200 ns each, most of a block's decoding; the builder sets them in
+// JavaScript with the same [[Set]] semantics, in the same order.
+//
+// Writing only creates primitive values and Buffers, which runs no JavaScript; script code
+// (a setter on a prototype, say) can run only inside build(), after the writer is done with
+// its inputs.
+class ValueTree {
+public:
+    explicit ValueTree(Napi::Env env);
+
+    // A new empty object; the properties set next go on it until it is used as a value.
+    void object();
+    // A new Array of the given length; elements are set in order from index 0.
+    void array(size_t length);
+    // A new Array of length 0 that receives no elements.
+    void emptyArray();
+    void value(napi_value value);
+    void null();
+    void boolean(bool value);
+    void number(double value);
+    // UTF-8 text of the given length; the C-string form ends at the first NUL.
+    void text(const char* utf8, size_t length);
+    void text(const char* utf8);
+    // A field's name: one string serves wherever the name appears, as a value or as a property
+    // name. Names are known by their address, so forgetFieldNames() must be called before the
+    // meta they belong to goes away.
+    void fieldName(const char* utf8);
+    void forgetFieldNames() { names_.clear(); }
+    // The type name of a field type code ("unknown" above 12).
+    void typeName(uint8_t code);
+    // An Array of Numbers (or, with `booleans`, of Booleans) from `count` values, made in one step.
+    void numberList(const double* values, size_t count);
+    void booleanList(const uint8_t* values, size_t count);
+
+    // Sets the value written last as a property of the object below it.
+    void set(Key key);
+    void set(const char* utf8Name);
+    void set(napi_value name);
+    void setFieldName(const char* utf8);
+    // Sets the value written last as the next element of the Array below it.
+    void setElement();
+    // Wraps the value written last in the envelope { ok: true, value }.
+    void okEnvelope();
+
+    // Makes the written result; throws (as a Napi::Error) when a property cannot be set.
+    Napi::Value build();
+
+private:
+    void op(char code) { ops_.push_back(code); }
+    void arg(napi_value value) { args_.push_back(value); }
+    napi_value nameString(const char* utf8);
+
+    napi_env env_;
+    InlineSequence<char, 256> ops_;
+    InlineSequence<napi_value, 128> args_;   // the first slots are kept for the builder's own
+    // Op and argument positions at which a long result is handed over in parts, so that no
+    // single call takes more arguments than the host allows.
+    std::vector<std::pair<size_t, size_t>> cuts_;
+    std::vector<std::pair<const char*, napi_value>> names_;
+};
+
+// Compiles the builder and keeps it with the environment; called once when the module loads.
+void installValueTreeBuilder(Napi::Env env);
+
+} // namespace pexilane_napi
