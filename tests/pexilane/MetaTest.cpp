@@ -231,3 +231,56 @@ TEST(PexilaneMeta, CopySharesNestedMetaAndValues) {
     EXPECT_EQ(meta.field("k"), nullptr);
     EXPECT_NE(copy.field("k"), nullptr);
 }
+
+// Long metas find fields through an index; it must follow additions, removals and copies, and
+// the hash (computed when it is read) must be the one each change would have computed at once.
+TEST(PexilaneMeta, LongMetasFindFieldsAndHashAsShortOnes) {
+    auto build = [](int count) {
+        Meta meta("long");
+        for (int i = 0; i < count; ++i) {
+            meta.addField(("f" + std::to_string(i)).c_str(), FieldType::UInt16, i % 2 == 0);
+        }
+        return meta;
+    };
+    Meta meta = build(40);
+    const Meta& view = meta;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        ASSERT_NE(view.field(name.c_str()), nullptr) << name;
+        EXPECT_EQ(view.field(name.c_str())->id, i);
+    }
+    EXPECT_EQ(view.field("f40"), nullptr);
+    EXPECT_EQ(view.field(nullptr), nullptr);
+
+    EXPECT_TRUE(meta.addField("late", FieldType::Bool, false));
+    ASSERT_NE(view.field("late"), nullptr);
+    EXPECT_TRUE(meta.addField("late", FieldType::Bool, false));   // the same field again adds nothing
+    const std::string refusal = capturePqpr([&] {
+        EXPECT_FALSE(meta.addField("late", FieldType::Int8, false));  // nor may its type change
+    });
+    EXPECT_EQ(refusal, "Field already exists with different type\n");
+    EXPECT_EQ(meta.fields().size(), 41u);
+    EXPECT_TRUE(meta.deleteField("f7"));
+    EXPECT_EQ(view.field("f7"), nullptr);
+    ASSERT_NE(view.field("f8"), nullptr);
+
+    const Meta copy(meta);
+    ASSERT_NE(copy.field("f8"), nullptr);
+    EXPECT_NE(copy.field("f8"), view.field("f8"));   // the copy's own field, not the original's
+
+    // A meta read back from its bytes hashes its fields once; the hash must match the one the
+    // writer computed field by field.
+    const ByteArray packed = meta.pack();
+    const auto reread = Meta::unpack(packed);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->hash(), meta.hash());
+    EXPECT_EQ(build(40).hash(), build(40).hash());
+    EXPECT_NE(build(40).hash(), build(41).hash());
+
+    // setFlag does not recompute, even when a change before it had not been hashed yet.
+    Meta flagged("long");
+    flagged.addField("a", FieldType::Int8, false);
+    const uint32_t before = Meta(flagged).hash();
+    flagged.setFlag(META_FLAG_CRC, true);
+    EXPECT_EQ(flagged.hash(), before);
+}

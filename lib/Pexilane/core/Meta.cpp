@@ -93,45 +93,82 @@ PackedMetaHeader PackedMetaHeader::read(const uint8_t* bytes) {
     return header;
 }
 
-Meta::Meta() { updateCrc(); }
+Meta::Meta() = default;
 
-Meta::Meta(const char* name) {
-    name_ = name;
-    updateCrc();
+Meta::Meta(const char* name) { name_ = name; }
+
+void Meta::updateCrc() {
+    hash_ = computeHash(name_, flags_, fields_);
+    hashPending_ = false;
 }
 
-void Meta::updateCrc() { hash_ = computeHash(name_, flags_, fields_); }
-
-void Meta::changed() {
-    if (!hashDeferred_) {
-        updateCrc();
+void Meta::settleHash() const {
+    if (hashPending_) {
+        hash_ = computeHash(name_, flags_, fields_);
+        hashPending_ = false;
     }
 }
 
 void Meta::setName(const char* name) {
     name_ = name;
-    updateCrc();
+    changed();
 }
 
 void Meta::setFlags(MetaFlags flags) {
     flags_ = flags;
-    updateCrc();
+    changed();
 }
 
 void Meta::setFlag(MetaFlags bits, bool on) {
+    settleHash();
     flags_ = on ? static_cast<MetaFlags>(flags_ | bits) : static_cast<MetaFlags>(flags_ & ~bits);
 }
 
-MetaField* Meta::field(const char* name) {
-    for (MetaField& field : fields_) {
-        if (sameName(field.name, name)) {
-            return &field;
-        }
+void Meta::FieldIndex::build(const tw::LinkedList<MetaField>& fields) {
+    byName_.clear();
+    byName_.reserve(fields.size());
+    for (auto* node = fields.head; node != nullptr; node = node->next) {
+        add(node->value);
     }
-    return nullptr;
+    built_ = true;
 }
 
-const MetaField* Meta::field(const char* name) const { return const_cast<Meta*>(this)->field(name); }
+void Meta::FieldIndex::add(MetaField& field) {
+    if (field.name.raw() != nullptr) {
+        byName_.emplace(std::string_view(field.name.raw()), &field);
+    }
+}
+
+MetaField* Meta::FieldIndex::find(const char* name) const {
+    const auto found = byName_.find(std::string_view(name));
+    return found != byName_.end() ? found->second : nullptr;
+}
+
+MetaField* Meta::findField(const char* name) const {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    if (fields_.size() < FieldIndex::MINIMUM_FIELDS) {
+        for (auto* node = fields_.head; node != nullptr; node = node->next) {
+            if (sameName(node->value.name, name)) {
+                return &node->value;
+            }
+        }
+        return nullptr;
+    }
+    if (!index_.built()) {
+        index_.build(fields_);
+    }
+    return index_.find(name);
+}
+
+MetaField* Meta::field(const char* name) {
+    settleHash();
+    index_.clear();
+    return findField(name);
+}
+
+const MetaField* Meta::field(const char* name) const { return findField(name); }
 
 bool Meta::getFieldType(const char* name, std::pair<FieldType, bool>& result) const {
     const MetaField* found = field(name);
@@ -154,8 +191,9 @@ bool Meta::getMetaValue(const char* name, FieldValue& out) const {
 bool Meta::deleteField(const char* name) {
     for (auto* node = fields_.head; node != nullptr; node = node->next) {
         if (sameName(node->value.name, name)) {
+            index_.clear();
             fields_.erase(node);
-            updateCrc();
+            changed();
             return true;
         }
     }
@@ -179,7 +217,7 @@ MetaField* Meta::addNamedField(SafeString&& name, FieldFlags flags, FieldType ty
         pqpr("ENUM field must have a mapping of possible values.");
         return nullptr;
     }
-    if (MetaField* existing = field(name.raw())) {
+    if (MetaField* existing = findField(name.raw())) {
         if (existing->type != type) {
             pqpr("Field already exists with different type");
             return nullptr;
@@ -209,6 +247,9 @@ MetaField* Meta::addNamedField(SafeString&& name, FieldFlags flags, FieldType ty
     added.value = std::move(value);
     if (!fields_.emplace_back(std::move(added))) {
         return nullptr;
+    }
+    if (index_.built()) {
+        index_.add(fields_.tail->value);
     }
     changed();
     return &fields_.tail->value;
@@ -258,14 +299,14 @@ bool Meta::write(Sink& sink, unsigned depth, MetaFlags flags, uint32_t hash) con
                 return false;
             }
             CountingSink nested;
-            if (!field.meta->write(nested, depth + 1, field.meta->flags_, field.meta->hash_)) {
+            if (!field.meta->write(nested, depth + 1, field.meta->flags_, field.meta->hash())) {
                 return false;
             }
             ok = putU32(sink, static_cast<uint32_t>(nested.count));
             if constexpr (Sink::COUNTING) {
                 sink.count += nested.count;
             } else {
-                ok = ok && field.meta->write(sink, depth + 1, field.meta->flags_, field.meta->hash_);
+                ok = ok && field.meta->write(sink, depth + 1, field.meta->flags_, field.meta->hash());
             }
         }
         if (ok && field.type == FieldType::Enum) {
@@ -298,6 +339,7 @@ bool Meta::write(Sink& sink, unsigned depth, MetaFlags flags, uint32_t hash) con
 
 ByteArray Meta::pack(unsigned depth) const {
     CountingSink counter;
+    settleHash();
     if (!write(counter, depth, flags_, hash_)) {
         return {};
     }
@@ -418,7 +460,7 @@ std::unique_ptr<Meta> Meta::unpack(const uint8_t* bytes, size_t length, unsigned
         return nullptr;
     }
     // The texts read here end at their first NUL, as copies of them would.
-    std::unique_ptr<Meta> meta(new Meta(Unhashed{}));
+    auto meta = std::make_unique<Meta>();
     meta->name_ = std::move(name);
     meta->flags_ = header.flags;
 
@@ -496,7 +538,6 @@ std::unique_ptr<Meta> Meta::unpack(const uint8_t* bytes, size_t length, unsigned
             added->value = std::make_shared<FieldValue>(std::move(value));
         }
     }
-    meta->hashDeferred_ = false;
     meta->updateCrc();
     if (meta->hash() != header.hash) {
         pqpr("CRC mismatch");

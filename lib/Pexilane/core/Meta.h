@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "lib/Pexilane/core/ByteBuffer.h"
@@ -63,8 +65,11 @@ public:
 
     const SafeString& name() const { return name_; }
     const tw::LinkedList<MetaField>& fields() const { return fields_; }
-    uint32_t hash() const { return hash_; }
-    uint32_t crc() const { return hash_; }
+    uint32_t hash() const {
+        settleHash();
+        return hash_;
+    }
+    uint32_t crc() const { return hash(); }
     MetaFlags flags() const { return flags_; }
 
     void setName(const char* name);
@@ -73,14 +78,16 @@ public:
     void setFlag(MetaFlags bits, bool on);
     bool flag(MetaFlags bits) const { return (flags_ & bits) == bits; }
 
+    // The field of that name. Through the const form a long meta finds it by an index; the other
+    // form lets the caller change the field, so the index is dropped (and the hash settled) first.
     MetaField* field(const char* name);
     const MetaField* field(const char* name) const;
     bool getFieldType(const char* name, std::pair<FieldType, bool>& result) const;
     bool getMetaValue(const char* name, FieldValue& out) const;
     bool deleteField(const char* name);
 
-    bool operator==(const Meta& other) const { return hash_ == other.hash_; }
-    bool operator!=(const Meta& other) const { return hash_ != other.hash_; }
+    bool operator==(const Meta& other) const { return hash() == other.hash(); }
+    bool operator!=(const Meta& other) const { return hash() != other.hash(); }
 
     bool addField(const char* name, FieldFlags flags, FieldType type, tw::LinkedList<EnumEntry>&& entries,
                   std::shared_ptr<Meta> meta, std::shared_ptr<FieldValue> value);
@@ -104,10 +111,6 @@ public:
     void updateCrc();
 
 private:
-    struct Unhashed {};
-    // A meta whose hash is computed only once its reader has added every field.
-    explicit Meta(Unhashed) : hashDeferred_(true) {}
-
     // addField's checks and insertion, taking the name as it is; returns the field of that name
     // (the one added, or the one already there), or null when the field is refused.
     MetaField* addNamedField(SafeString&& name, FieldFlags flags, FieldType type, tw::LinkedList<EnumEntry>&& entries,
@@ -115,15 +118,60 @@ private:
 
     template <typename Sink>
     bool write(Sink& sink, unsigned depth, MetaFlags flags, uint32_t hash) const;
-    // Recomputes the hash after a change unless a reader is still adding fields.
-    void changed();
+    // Marks the hash for recomputing. It is computed when it is next read, so that adding n
+    // fields costs n steps rather than n hashes of a growing meta; the hash read is always the
+    // one the change would have computed at once (see settleHash).
+    void changed() { hashPending_ = true; }
+    // Computes a pending hash; called before anything that changes the meta without recomputing
+    // its hash (setFlag, a field handed out for changing) and before the hash is read.
+    void settleHash() const;
+
+    // Finds fields by name in metas long enough for a scan to cost more than the index. A copy
+    // of a meta starts without one: its fields are its own.
+    class FieldIndex {
+    public:
+        static constexpr size_t MINIMUM_FIELDS = 16;
+
+        FieldIndex() = default;
+        FieldIndex(const FieldIndex&) {}
+        FieldIndex& operator=(const FieldIndex&) {
+            clear();
+            return *this;
+        }
+        FieldIndex(FieldIndex&& other) noexcept : byName_(std::move(other.byName_)), built_(other.built_) {
+            other.clear();
+        }
+        FieldIndex& operator=(FieldIndex&& other) noexcept {
+            byName_ = std::move(other.byName_);
+            built_ = other.built_;
+            other.clear();
+            return *this;
+        }
+        ~FieldIndex() = default;
+
+        void clear() {
+            byName_.clear();
+            built_ = false;
+        }
+        bool built() const { return built_; }
+        void build(const tw::LinkedList<MetaField>& fields);
+        // Files a field added after the index was built; an earlier field of the name stays first.
+        void add(MetaField& field);
+        MetaField* find(const char* name) const;
+
+    private:
+        std::unordered_map<std::string_view, MetaField*> byName_;
+        bool built_ = false;
+    };
+
+    MetaField* findField(const char* name) const;
 
     SafeString name_;
-    uint32_t hash_ = 0;
+    mutable uint32_t hash_ = 0;
+    mutable bool hashPending_ = true;
     MetaFlags flags_ = 0;
     tw::LinkedList<MetaField> fields_;
-    // Set while unpack adds fields, so the hash is computed once at the end rather than per field.
-    bool hashDeferred_ = false;
+    mutable FieldIndex index_;
 };
 
 } // namespace Pexilane
