@@ -107,3 +107,12 @@ for (const [label, payloadBytes] of [['127-byte block', 8], ['60 KB block', 6000
     console.log(`${name.padEnd(18)} 64 MiB ${(64 / (ms / 1000)).toFixed(0).padStart(8)} MB/s`);
   }
 }
+
+// A spec with more fields than a block can hold is refused early, not after a quadratic read.
+for (const count of [1000, 8000, 100000]) {
+  const fields = Array.from({ length: count }, (_, i) => ({ name: `f${i}`, type: 'uint8', value: i & 255 }));
+  const result = pexilane.buildBlock({ metaName: 'many', fields });
+  const ms = measure(() => pexilane.buildBlock({ metaName: 'many', fields }), 500);
+  console.log(`buildBlock ${count.toString().padStart(6)} fields ${(ms).toFixed(2).padStart(10)} ms per call ` +
+    `(${result.ok ? `${result.value.length} bytes` : result.error.code})`);
+}

@@ -185,3 +185,39 @@ test('an exception from a getter becomes an INTERNAL envelope', () => {
   const spec = { get metaName() { throw new Error('boom'); } };
   expectError(assert, pexilane.buildBlock(spec), 'INTERNAL', 'buildBlock internal failure');
 });
+
+// A spec with far more fields than a block can hold is refused once the fields read so far
+// cannot fit, not after every field was read, indexed and hashed.
+test('a spec with 100,000 fields is refused as too large', () => {
+  const tooLarge = ['BLOCK_TOO_LARGE', 'built block exceeds MAX_META_BLOCK_BYTES (65536)'];
+  const fields = Array.from({ length: 100000 }, (_, i) => ({ name: `f${i}`, type: 'uint8', value: i & 255 }));
+  expectError(assert, pexilane.buildBlock({ metaName: 'many', fields }), ...tooLarge);
+  const metaFields = fields.map(({ name }) => ({ name, type: 'bool', value: true }));
+  expectError(assert, pexilane.buildBlock({ metaName: 'many', metaFields }), ...tooLarge);
+  const nested = { metaName: 'inner', fields };
+  expectError(assert, pexilane.buildBlock({ metaName: 'outer', fields: [{ name: 'n', type: 'datamap', nested }] }),
+    ...tooLarge);
+});
+
+// Only what goes into the block counts: a later field of a name already given adds nothing (its
+// nested spec included), and a later value replaces an earlier one.
+test('parts a block does not keep do not count against its size', () => {
+  const fields = Array.from({ length: 12000 }, (_, i) => ({ name: `f${i}`, type: 'uint8' }));
+  const small = { metaName: 'small', fields: [{ name: 'x', type: 'int8' }] };
+  const kept = build({ metaName: 'm', fields: [{ name: 'p', type: 'datamap', nested: small }] });
+  assert.deepEqual(build({
+    metaName: 'm',
+    fields: [
+      { name: 'p', type: 'datamap', nested: small },
+      { name: 'p', type: 'datamap', nested: { metaName: 'huge', fields } },
+    ],
+  }), kept);
+  const pointless = fields.map(({ name }) => ({ name, type: 'uint8' }));
+  assert.equal(build({ metaName: 'm', fields: [{ name: 'q', type: 'int8', nested: { metaName: 'h', fields: pointless } }] })
+    .length, build({ metaName: 'm', fields: [{ name: 'q', type: 'int8' }] }).length);
+  const replaced = build({
+    metaName: 'm',
+    fields: [{ name: 's', type: 'string', value: 'y'.repeat(70000) }, { name: 's', type: 'string', value: 'short' }],
+  });
+  assert.deepEqual(pexilane.parseMetaBlock(replaced).value.values, { s: 'short' });
+});

@@ -1,6 +1,7 @@
 // Module entry and the eight JavaScript functions of the block plug-in.
 #include <napi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "lib/Pexilane/adapters/napi/Limits.h"
 #include "lib/Pexilane/adapters/napi/qor_hash.h"
@@ -404,7 +408,36 @@ bool readFieldHeader(const Napi::Value& element, const FieldMessages& messages, 
     return true;
 }
 
-std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, BuildError& error, unsigned depth) {
+// The fewest bytes the block being built can take. Fields are only ever added, so once this is
+// beyond the limit the block cannot fit and the reader stops, rather than reading (and indexing)
+// the rest of a spec with, say, 100,000 fields.
+class BlockBudget {
+public:
+    // Room for a meta header with its name (and, for a nested meta, its length word).
+    bool addMeta(const Meta& meta, bool nested) {
+        return add((nested ? 4 : 0) + Pexilane::PackedMetaHeader::SIZE +
+                   std::min(meta.name().length(), Meta::MAX_NAME_LENGTH));
+    }
+    // A field's length word, name, type and flags.
+    bool addField(const char* name) { return add(4 + std::strlen(name) + 2); }
+
+private:
+    bool add(size_t bytes) {
+        leastBytes_ += bytes;
+        return leastBytes_ <= MAX_META_BLOCK_BYTES;
+    }
+
+    size_t leastBytes_ = 3;   // a data packet's version, flags and body length
+};
+
+BuildError tooLarge() {
+    return BuildError{BLOCK_TOO_LARGE, limitText("built block exceeds MAX_META_BLOCK_BYTES (", MAX_META_BLOCK_BYTES)};
+}
+
+// `budget` is null for a meta that will not be packed into the block (a nested spec of a field
+// that already exists, or of a field that is not a datamap).
+std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, BuildError& error, unsigned depth,
+                                      BlockBudget* budget) {
     // A nested spec may refer back to an enclosing one; stop where the format's nesting ends.
     if (depth > MAX_BLOCK_SPEC_DEPTH) {
         return fail(error, INVALID_ARGUMENT,
@@ -416,6 +449,11 @@ std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, B
     }
     auto meta = std::make_shared<Meta>();
     meta->setName(metaName.As<Napi::String>().Utf8Value().c_str());
+    if (budget != nullptr && !budget->addMeta(*meta, depth > 0)) {
+        error = tooLarge();
+        return nullptr;
+    }
+    const Meta& schema = *meta;
     // Nested metas are written without a CRC-16 trailer, so only the top level takes the flag.
     const Napi::Value hasCrc = spec.Get("hasCrc");
     if (depth == 0 && hasCrc.IsBoolean() && hasCrc.As<Napi::Boolean>().Value()) {
@@ -435,10 +473,13 @@ std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, B
                 return nullptr;
             }
             const auto fieldSpec = element.As<Napi::Object>();
+            // Only a new datamap field takes its nested meta into the block.
+            const bool isNew = schema.field(field.name.c_str()) == nullptr;
+            BlockBudget* nestedBudget = isNew && field.type == FieldType::DataMap ? budget : nullptr;
             std::shared_ptr<Meta> nested;
             const Napi::Value nestedSpec = fieldSpec.Get("nested");
             if (isObjectLike(nestedSpec)) {
-                nested = buildMetaSchema(env, nestedSpec.As<Napi::Object>(), error, depth + 1);
+                nested = buildMetaSchema(env, nestedSpec.As<Napi::Object>(), error, depth + 1, nestedBudget);
                 if (!nested) {
                     return nullptr;
                 }
@@ -447,6 +488,10 @@ std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, B
             }
             if (!meta->addField(field.name.c_str(), field.type, field.repeated, std::move(field.entries), nested)) {
                 return fail(error, INTERNAL, "Meta::addField failed for '" + field.name + "'");
+            }
+            if (isNew && budget != nullptr && !budget->addField(field.name.c_str())) {
+                error = tooLarge();
+                return nullptr;
             }
         }
     }
@@ -468,8 +513,13 @@ std::shared_ptr<Meta> buildMetaSchema(Napi::Env env, const Napi::Object& spec, B
             if (!napiToFieldValue(env, fieldSpec.Get("value"), field.type, field.repeated, value, nullptr)) {
                 return fail(error, INVALID_ARGUMENT, "metaField '" + field.name + "' value type mismatch");
             }
+            const bool isNew = schema.field(field.name.c_str()) == nullptr;
             if (!meta->addMetaField(field.name.c_str(), field.type, value, field.repeated, std::move(field.entries))) {
                 return fail(error, INTERNAL, "Meta::addMetaField failed for '" + field.name + "'");
+            }
+            if (isNew && budget != nullptr && !budget->addField(field.name.c_str())) {
+                error = tooLarge();
+                return nullptr;
             }
         }
     }
@@ -485,11 +535,17 @@ Napi::Value BuildBlock(const Napi::CallbackInfo& info) {
     return guarded(env, "buildBlock", "buildBlock internal failure", [&]() -> Napi::Value {
         const auto spec = argument.As<Napi::Object>();
         BuildError error;
-        const auto meta = buildMetaSchema(env, spec, error, 0);
+        BlockBudget budget;
+        const auto meta = buildMetaSchema(env, spec, error, 0, &budget);
         if (!meta) {
             return Err(env, error.code, error.message);
         }
-        DataMap values;
+        const Meta& schema = *meta;
+        // The values by field, in the order their fields were first given a value; a later value
+        // of a field replaces the earlier one in its place, as DataMap::insert_or_assign would,
+        // without a scan of the map per value.
+        std::vector<std::pair<const MetaField*, FieldValue>> ordered;
+        std::unordered_map<const MetaField*, size_t> positions;
         const Napi::Value fields = spec.Get("fields");
         if (fields.IsArray()) {
             const auto list = fields.As<Napi::Array>();
@@ -505,7 +561,7 @@ Napi::Value BuildBlock(const Napi::CallbackInfo& info) {
                 }
                 const Napi::Value nameValue = fieldSpec.Get("name");
                 const std::string name = nameValue.IsString() ? nameValue.As<Napi::String>().Utf8Value() : "";
-                const MetaField* field = meta->field(name.c_str());
+                const MetaField* field = schema.field(name.c_str());
                 if (field == nullptr) {
                     return Err(env, INTERNAL, "field lookup failed post-addField: " + name);
                 }
@@ -513,9 +569,18 @@ Napi::Value BuildBlock(const Napi::CallbackInfo& info) {
                 if (!napiToFieldValue(env, value, field->type, field->isRepeated(), converted, field->meta.get())) {
                     return Err(env, INVALID_ARGUMENT, "value type mismatch for field '" + name + "'");
                 }
-                if (!values.insert_or_assign(field->name.raw(), converted)) {
-                    return Err(env, INTERNAL, "DataMap.insert_or_assign failed for '" + name + "'");
+                const auto [position, added] = positions.emplace(field, ordered.size());
+                if (added) {
+                    ordered.emplace_back(field, std::move(converted));
+                } else {
+                    ordered[position->second].second = std::move(converted);
                 }
+            }
+        }
+        DataMap values;
+        for (const auto& [field, value] : ordered) {
+            if (!values.emplace(field->name.raw(), value)) {
+                return Err(env, INTERNAL, "DataMap.insert_or_assign failed for '" + std::string(field->name.raw()) + "'");
             }
         }
         const ByteArray metaBytes = meta->flag(Pexilane::META_FLAG_CRC) ? meta->packWithCrc() : meta->pack(0);
