@@ -32,3 +32,8 @@ endif()
 if(STV_PAWN_SOURCES)
   stv_bench(stvcc_pawn_bench SOURCES ${PROJECT_SOURCE_DIR}/bench/pawn/PawnCompileBench.cpp DEPS stvcc_pawn)
 endif()
+
+# One compile of a script file as a process, for bench/compare.sh.
+if(STV_PAWN_SOURCES AND STV_BUILD_BENCH)
+  stv_executable(stvcc_pawn_compile_file SOURCES ${PROJECT_SOURCE_DIR}/bench/pawn/PawnCompileFile.cpp DEPS stvcc_pawn)
+endif()
