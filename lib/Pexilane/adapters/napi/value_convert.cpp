@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "lib/Pexilane/utils/Crc32.h"
@@ -245,7 +246,11 @@ void writeNumberList(ValueTree& out, const SharedList<T>& list) {
     }
     std::vector<double> numbers(list->size);
     for (size_t i = 0; i < list->size; ++i) {
-        numbers[i] = static_cast<double>(list->data[i]);
+        if constexpr (std::is_same_v<T, EnumType>) {
+            numbers[i] = static_cast<uint8_t>(list->data[i]);
+        } else {
+            numbers[i] = static_cast<double>(list->data[i]);
+        }
     }
     out.numberList(numbers.data(), numbers.size());
 }
@@ -281,19 +286,7 @@ void writeRepeated(ValueTree& out, Napi::Env env, const FieldValue& value, Field
     case FieldType::String:
         writeList(out, *value.get<SharedList<SafeString>>(), [&](const SafeString& t) { writeText(out, t); });
         return;
-    case FieldType::Enum: {
-        const auto& list = *value.get<SharedList<EnumType>>();
-        if (!list) {
-            out.emptyArray();
-            return;
-        }
-        std::vector<double> codes(list->size);
-        for (size_t i = 0; i < list->size; ++i) {
-            codes[i] = static_cast<uint8_t>(list->data[i]);
-        }
-        out.numberList(codes.data(), codes.size());
-        return;
-    }
+    case FieldType::Enum: writeNumberList(out, *value.get<SharedList<EnumType>>()); return;
     case FieldType::Bool: {
         const auto& list = *value.get<SharedList<bool>>();
         if (!list) {

@@ -210,17 +210,7 @@ void ValueTree::numberList(const double* values, size_t count) {
         }
         return;
     }
-    void* data = nullptr;
-    napi_value buffer;
-    napi_value typed;
-    napi_value length;
-    check(env_, napi_create_arraybuffer(env_, count * sizeof(double), &data, &buffer));
-    std::memcpy(data, values, count * sizeof(double));
-    check(env_, napi_create_typedarray(env_, napi_float64_array, count, buffer, 0, &typed));
-    check(env_, napi_create_uint32(env_, static_cast<uint32_t>(count), &length));
-    op(OP_NUMBER_LIST);
-    arg(length);
-    arg(typed);
+    typedList(OP_NUMBER_LIST, napi_float64_array, values, sizeof(double), count);
 }
 
 void ValueTree::booleanList(const uint8_t* values, size_t count) {
@@ -232,15 +222,20 @@ void ValueTree::booleanList(const uint8_t* values, size_t count) {
         }
         return;
     }
+    typedList(OP_BOOLEAN_LIST, napi_uint8_array, values, 1, count);
+}
+
+void ValueTree::typedList(char code, napi_typedarray_type type, const void* values, size_t elementSize,
+                          size_t count) {
     void* data = nullptr;
     napi_value buffer;
     napi_value typed;
     napi_value length;
-    check(env_, napi_create_arraybuffer(env_, count, &data, &buffer));
-    std::memcpy(data, values, count);
-    check(env_, napi_create_typedarray(env_, napi_uint8_array, count, buffer, 0, &typed));
+    check(env_, napi_create_arraybuffer(env_, count * elementSize, &data, &buffer));
+    std::memcpy(data, values, count * elementSize);
+    check(env_, napi_create_typedarray(env_, type, count, buffer, 0, &typed));
     check(env_, napi_create_uint32(env_, static_cast<uint32_t>(count), &length));
-    op(OP_BOOLEAN_LIST);
+    op(code);
     arg(length);
     arg(typed);
 }

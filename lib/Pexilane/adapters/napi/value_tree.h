@@ -113,6 +113,8 @@ private:
     void op(char code) { ops_.push_back(code); }
     void arg(napi_value value) { args_.push_back(value); }
     napi_value nameString(const char* utf8);
+    // A list handed over as one typed array of `count` elements, made into an Array by `code`.
+    void typedList(char code, napi_typedarray_type type, const void* values, size_t elementSize, size_t count);
 
     napi_env env_;
     InlineSequence<char, 256> ops_;
