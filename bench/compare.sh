@@ -42,7 +42,7 @@ work=${keep:-$(mktemp -d)}
 mkdir -p "$work"
 [ -n "$keep" ] || trap 'rm -rf "$work"' EXIT
 
-# Writes <name>.twc and <name>.c: `chains` chains of 21 steps each, or one chain of `statements` steps.
+# Writes <name>.twc and <name>.c: `chains` chains of 18 steps each, or one chain of `statements` steps.
 generate_program() {
   python3 - "$@" <<'PY'
 import sys
@@ -51,29 +51,31 @@ twc = ['program "compare"', 'const limit = 100', '']
 c = ['int limit = 100;', 'void send_answer(const char *text, int value);',
      'void diag(const char *text, int value);', 'void delay_ms(int ms);',
      'void set_output(int output, int value);', '']
-for i in range(chains):
+# The device tables hold 16,384 globals and constants, so large programs share them.
+shared = min(chains, 4096)
+for i in range(shared):
     twc.append(f'int v{i} = {i % 1000}')
     c.append(f'int v{i} = {i % 1000};')
 twc.append('')
 c.append('')
 def chain_body(i, v):
     t = [f'  {v} = {v} + {i % 97}', f'  {v} = {v} * 3', f'  if {v} > limit {{',
-         f'    send_answer("high {i}", {v})', '    setOutput(output: 1, value: 1)', '  } else {',
+         f'    send_answer("high", {v})', '    setOutput(output: 1, value: 1)', '  } else {',
          '    delay(1000)', '    setOutput(output: 1, value: 0)', '  }', f'  {v} = {v} - 7',
-         f'  if {v} < 10 {{', f'    diag("chain {i} low", {v})', f'    {v} = {v} + 100', '  }',
-         f'  {v} = {v} / 2', f'  send_answer("value {i}", {v})', f'  {v} = {v} + 1',
-         f'  diag("chain {i} done", {v})']
+         f'  if {v} < 10 {{', f'    diag("low", {v})', f'    {v} = {v} + 100', '  }',
+         f'  {v} = {v} / 2', f'  send_answer("value", {v})', f'  {v} = {v} + 1',
+         f'  diag("done", {v})']
     k = [f'  {v} = {v} + {i % 97};', f'  {v} = {v} * 3;', f'  if ({v} > limit) {{',
-         f'    send_answer("high {i}", {v});', '    set_output(1, 1);', '  } else {',
+         f'    send_answer("high", {v});', '    set_output(1, 1);', '  } else {',
          '    delay_ms(1000);', '    set_output(1, 0);', '  }', f'  {v} = {v} - 7;',
-         f'  if ({v} < 10) {{', f'    diag("chain {i} low", {v});', f'    {v} = {v} + 100;', '  }',
-         f'  {v} = {v} / 2;', f'  send_answer("value {i}", {v});', f'  {v} = {v} + 1;',
-         f'  diag("chain {i} done", {v});']
+         f'  if ({v} < 10) {{', f'    diag("low", {v});', f'    {v} = {v} + 100;', '  }',
+         f'  {v} = {v} / 2;', f'  send_answer("value", {v});', f'  {v} = {v} + 1;',
+         f'  diag("done", {v});']
     return t, k
 if statements == 0:
     for i in range(chains):
-        t, k = chain_body(i, f'v{i}')
-        twc += [f'chain c{i} on incoming_command("cmd{i}") {{'] + t + ['}', '']
+        t, k = chain_body(i, f'v{i % shared}')
+        twc += [f'chain c{i} on incoming_command("cmd{i % shared}") {{'] + t + ['}', '']
         c += [f'void c{i}(void) {{'] + k + ['}', '']
 else:
     twc += ['chain long on incoming_command("long") {']
@@ -130,7 +132,7 @@ measure() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-printf '%-28s %9s %9s %9s %7s %9s %9s %7s %8s  %s\n' case input_MB ours_s gcc_s time_x ours_MB gcc_MB mem_x ours_B/B exit
+printf '%-32s %9s %9s %9s %7s %9s %9s %7s %8s  %s\n' case input_MB ours_s gcc_s time_x ours_MB gcc_MB mem_x ours_B/B exit
 echo "load before: $(uptime)"
 
 # Compares one case: label, input file of ours, command of ours, C file for gcc.
@@ -149,7 +151,7 @@ compare() {
   gt=$(printf '%s\n' "${gcc_t[@]}" | median); gm=$(printf '%s\n' "${gcc_m[@]}" | median)
   size=$(stat -c %s "$input")
   awk -v l="$label" -v s="$size" -v ot="$ot" -v om="$om" -v gt="$gt" -v gm="$gm" -v st="$status" 'BEGIN {
-    printf "%-28s %9.2f %9.4f %9.4f %7.2f %9.1f %9.1f %7.2f %8.1f  %d\n", l, s / 1048576, ot, gt,
+    printf "%-32s %9.2f %9.4f %9.4f %7.2f %9.1f %9.1f %7.2f %8.1f  %d\n", l, s / 1048576, ot, gt,
       (gt > 0 ? ot / gt : 0), om / 1024, gm / 1024, (gm > 0 ? om / gm : 0), om * 1024 / s, st }'
 }
 
