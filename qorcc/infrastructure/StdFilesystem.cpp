@@ -1,8 +1,10 @@
 #include "qorcc/infrastructure/StdFilesystem.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
+
 #include <fstream>
 #include <system_error>
 
@@ -16,8 +18,6 @@ using ports::FileSystemError;
 std::atomic<std::uint64_t> StdFilesystem::counter_{0};
 
 namespace {
-
-constexpr int kMkdtempAttempts = 8;
 
 // Number of bytes that follow a UTF-8 lead byte, or -1 for a byte that cannot lead.
 int followingBytes(std::uint8_t lead) {
@@ -111,20 +111,15 @@ bool StdFilesystem::exists(const fs::path& path) const {
     return status.type() != fs::file_type::none && status.type() != fs::file_type::not_found;
 }
 
-fs::path StdFilesystem::mkdtemp(std::string_view prefix) {
-    const fs::path base = fs::temp_directory_path();
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    for (int attempt = 0; attempt < kMkdtempAttempts; ++attempt) {
-        const fs::path candidate = base / (std::string(prefix) + std::to_string(::getpid()) + "-" +
-                                           std::to_string(millis) + "-" + std::to_string(counter_.fetch_add(1)));
-        std::error_code error;
-        if (fs::create_directory(candidate, error)) return candidate;
-        if (!error || error == std::errc::file_exists) continue;
-        throw FileSystemError("FS_MKDTEMP_FAILED: " + error.message(), candidate.string());
+fs::path StdFilesystem::mkdtemp(const fs::path& parent, std::string_view prefix) {
+    // The platform picks the random part and creates the directory with mode 0700 in one step,
+    // so no other user can predict, pre-create or enter it.
+    std::string pattern = (parent / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        const int error = errno;
+        throw FileSystemError("FS_MKDTEMP_FAILED: " + std::generic_category().message(error), pattern);
     }
-    throw FileSystemError("FS_MKDTEMP_FAILED: 8 collisions in temp_directory_path()", "");
+    return fs::path(pattern);
 }
 
 void StdFilesystem::rename(const fs::path& from, const fs::path& to) {
@@ -133,6 +128,15 @@ void StdFilesystem::rename(const fs::path& from, const fs::path& to) {
     if (error) {
         throw FileSystemError(
             "FS_RENAME_FAILED: " + from.string() + " -> " + to.string() + ": " + error.message(), from.string());
+    }
+}
+
+void StdFilesystem::removeAll(const fs::path& path) noexcept {
+    try {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    } catch (...) {
+        // Only memory exhaustion lands here; what stays behind is left to the system's clean-up.
     }
 }
 

@@ -14,11 +14,12 @@ public:
     std::string readText(const std::filesystem::path& path) override;
     void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) override;
     bool exists(const std::filesystem::path& path) const override;
-    std::filesystem::path mkdtemp(std::string_view prefix) override;
+    std::filesystem::path mkdtemp(const std::filesystem::path& parent, std::string_view prefix) override;
     void rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    void removeAll(const std::filesystem::path& path) noexcept override;
 
 private:
-    // Numbers the temporary names of this process; the process id keeps processes apart.
+    // Numbers the temporary file names of this process; the process id keeps processes apart.
     static std::atomic<std::uint64_t> counter_;
 };
 

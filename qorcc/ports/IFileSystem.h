@@ -20,9 +20,12 @@ public:
     // Replaces the file through a temporary beside it and one rename.
     virtual void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) = 0;
     virtual bool exists(const std::filesystem::path& path) const = 0;
-    // A new, empty directory under the system temporary directory.
-    virtual std::filesystem::path mkdtemp(std::string_view prefix) = 0;
+    // A new, empty directory inside `parent`, readable by its owner only, with an unguessable name
+    // that begins with `prefix`.
+    virtual std::filesystem::path mkdtemp(const std::filesystem::path& parent, std::string_view prefix) = 0;
     virtual void rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Removes a file or a directory with everything in it, if it is there; clean-up never fails.
+    virtual void removeAll(const std::filesystem::path& path) noexcept = 0;
 };
 
 }  // namespace qorcc::ports

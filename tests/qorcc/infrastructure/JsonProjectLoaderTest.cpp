@@ -9,6 +9,7 @@
 #include "qorcc/infrastructure/ProjectEndpointDecoding.h"
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/ports/FileSystemError.h"
+#include "tests/qorcc/MemoryFileSystem.h"
 #include "tests/qorcc/infrastructure/TempDir.h"
 #include "tests/qorcc/infrastructure/Thrown.h"
 
@@ -18,23 +19,7 @@ using namespace qorcc::domain;
 using qorcc::infrastructure::JsonProjectLoader;
 using qorcc::ports::JsonParseError;
 using qorcc::ports::LoadResult;
-
-// Files by path; reading anything else fails as the real port does.
-class MemoryFileSystem : public qorcc::ports::IFileSystem {
-public:
-    std::map<std::string, std::string> files;
-
-    std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) override {
-        const auto it = files.find(path.string());
-        if (it == files.end()) throw qorcc::ports::FileSystemError("FS_READ_FAILED: cannot open " + path.string(), path);
-        return {it->second.begin(), it->second.end()};
-    }
-    std::string readText(const std::filesystem::path&) override { return {}; }
-    void writeBytes(const std::filesystem::path&, const std::vector<std::uint8_t>&) override {}
-    bool exists(const std::filesystem::path& path) const override { return files.contains(path.string()); }
-    std::filesystem::path mkdtemp(std::string_view) override { return {}; }
-    void rename(const std::filesystem::path&, const std::filesystem::path&) override {}
-};
+using qorcctest::MemoryFileSystem;
 
 LoadResult load(const std::string& text) {
     MemoryFileSystem fileSystem;

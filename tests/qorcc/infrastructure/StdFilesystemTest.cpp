@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "qorcc/infrastructure/StdFilesystem.h"
@@ -72,18 +73,33 @@ TEST(StdFilesystem, WritesReplaceTheTargetThroughATemporary) {
     EXPECT_EQ(path, message.substr(std::string("FS_WRITE_FAILED: cannot open ").size()));
 }
 
-TEST(StdFilesystem, ExistsRenameAndFreshDirectories) {
+TEST(StdFilesystem, FreshDirectoriesArePrivateAndRemovable) {
     TempDir dir;
     StdFilesystem fileSystem;
-    const fs::path made = fileSystem.mkdtemp("qorcc-test-");
-    const fs::path again = fileSystem.mkdtemp("qorcc-test-");
+    const fs::path made = fileSystem.mkdtemp(dir.path(), "qorcc-test-");
+    const fs::path again = fileSystem.mkdtemp(dir.path(), "qorcc-test-");
     EXPECT_NE(made, again);
     EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_EQ(made.parent_path(), dir.path());
     EXPECT_EQ(made.filename().string().rfind("qorcc-test-" + std::to_string(::getpid()) + "-", 0), 0u) << made;
-    EXPECT_EQ(made.parent_path(), fs::temp_directory_path());
-    fs::remove(made);
-    fs::remove(again);
+    // Nobody but the owner can list, enter or write it.
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
 
+    std::ofstream(made / "left") << "x";
+    fs::create_directory(made / "sub");
+    fileSystem.removeAll(made);
+    EXPECT_FALSE(fs::exists(made));
+    fileSystem.removeAll(made);  // already gone: nothing happens
+
+    const fs::path missing = dir.path() / "missing";
+    const auto [message, path] = failure([&] { fileSystem.mkdtemp(missing, "p-"); });
+    EXPECT_EQ(message, "FS_MKDTEMP_FAILED: No such file or directory");
+    EXPECT_EQ(path.rfind((missing / "p-").string(), 0), 0u) << path;
+}
+
+TEST(StdFilesystem, ExistsAndRename) {
+    TempDir dir;
+    StdFilesystem fileSystem;
     const fs::path from = dir.write("from", "x");
     EXPECT_TRUE(fileSystem.exists(from));
     EXPECT_FALSE(fileSystem.exists(dir.path() / "to"));
