@@ -1,11 +1,14 @@
-# Subsystem 14 (and the pieces of subsystem 15 it stands on): the qorcc project model, its
-# validation, the identifier rules, SHA-256, the project file loader and the project.inc generator.
-# One library per folder; records and rules depend on nothing, ports on the records, the rest on both.
+# The qorcc libraries, subsystems 14 and 15: the project model, its validation, the identifier
+# rules, SHA-256, the project file loader and the project.inc generator; the artifact header, the
+# build pipeline, the worker request record, the worker adapter, the process spawner and the file
+# system. One library per folder; records and rules depend on nothing, ports on the records, the
+# rest on both. The command line and the executable are in 81-qorcc-cli.cmake.
 set(QORCC_DIR ${PROJECT_SOURCE_DIR}/qorcc)
 set(QORCC_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/qorcc)
 
 stv_library(qorcc_domain
   SOURCES
+    ${QORCC_DIR}/domain/DataHeader.cpp
     ${QORCC_DIR}/domain/Diagnostic.cpp
     ${QORCC_DIR}/domain/FieldType.cpp
     ${QORCC_DIR}/domain/PawnIdentifierRules.cpp
@@ -21,13 +24,17 @@ target_link_libraries(qorcc_ports INTERFACE qorcc_domain)
 
 stv_library(qorcc_usecases
   SOURCES
+    ${QORCC_DIR}/usecases/ArtifactHeaderFields.cpp
+    ${QORCC_DIR}/usecases/BuildOrchestrator.cpp
     ${QORCC_DIR}/usecases/PawnIdentifierRulesHash.cpp
     ${QORCC_DIR}/usecases/ValidateProjectUseCase.cpp
-  PUBLIC_DEPS qorcc_domain
+  PUBLIC_DEPS qorcc_ports qorcc_domain
 )
 
 stv_library(qorcc_wire
-  SOURCES ${QORCC_DIR}/wire/DiagnosticJson.cpp
+  SOURCES
+    ${QORCC_DIR}/wire/DiagnosticJson.cpp
+    ${QORCC_DIR}/wire/WorkerRequest.cpp
   PUBLIC_DEPS qorcc_domain nlohmann_json::nlohmann_json
 )
 
@@ -38,17 +45,21 @@ stv_library(qorcc_infrastructure
     ${QORCC_DIR}/infrastructure/IncludeText.cpp
     ${QORCC_DIR}/infrastructure/JsonProjectLoader.cpp
     ${QORCC_DIR}/infrastructure/MetaBlockWriter.cpp
+    ${QORCC_DIR}/infrastructure/PawnStderrParser.cpp
+    ${QORCC_DIR}/infrastructure/PawnWorkerAdapter.cpp
     ${QORCC_DIR}/infrastructure/ProjectEndpointDecoding.cpp
     ${QORCC_DIR}/infrastructure/ProjectFieldDecoding.cpp
     ${QORCC_DIR}/infrastructure/ProjectIcon.cpp
     ${QORCC_DIR}/infrastructure/ProjectJsonValues.cpp
     ${QORCC_DIR}/infrastructure/StdFilesystem.cpp
+    ${QORCC_DIR}/infrastructure/StdProcessSpawner.cpp
     ${QORCC_DIR}/infrastructure/ValidUtf8.cpp
-  PUBLIC_DEPS qorcc_ports qorcc_domain nlohmann_json::nlohmann_json
+  PUBLIC_DEPS qorcc_ports qorcc_domain qorcc_wire nlohmann_json::nlohmann_json
 )
 
 stv_test(qorcc_domain_tests
   SOURCES
+    ${QORCC_TEST_DIR}/domain/DataHeaderTest.cpp
     ${QORCC_TEST_DIR}/domain/DomainTablesTest.cpp
     ${QORCC_TEST_DIR}/domain/PawnIdentifierRulesTest.cpp
     ${QORCC_TEST_DIR}/domain/Sha256Test.cpp
@@ -57,13 +68,17 @@ stv_test(qorcc_domain_tests
 
 stv_test(qorcc_usecases_tests
   SOURCES
+    ${QORCC_TEST_DIR}/usecases/ArtifactHeaderFieldsTest.cpp
+    ${QORCC_TEST_DIR}/usecases/BuildOrchestratorTest.cpp
     ${QORCC_TEST_DIR}/usecases/PawnIdentifierRulesHashTest.cpp
     ${QORCC_TEST_DIR}/usecases/ValidateProjectUseCaseTest.cpp
   DEPS qorcc_usecases nlohmann_json::nlohmann_json
 )
 
 stv_test(qorcc_wire_tests
-  SOURCES ${QORCC_TEST_DIR}/wire/DiagnosticJsonTest.cpp
+  SOURCES
+    ${QORCC_TEST_DIR}/wire/DiagnosticJsonTest.cpp
+    ${QORCC_TEST_DIR}/wire/WorkerRequestTest.cpp
   DEPS qorcc_wire
 )
 
@@ -72,6 +87,8 @@ stv_test(qorcc_infrastructure_tests
     ${QORCC_TEST_DIR}/infrastructure/CppCodeGeneratorTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/FieldDescriptorWriterTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/JsonProjectLoaderTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/PawnStderrParserTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/PawnWorkerAdapterTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/ProjectFieldDecodingTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/StdFilesystemTest.cpp
   DEPS qorcc_infrastructure qorcc_usecases

@@ -31,4 +31,12 @@ std::optional<unsigned char> firstControlCharacter(std::string_view text) {
     return std::nullopt;
 }
 
+bool isPlainFileName(std::string_view text) {
+    if (text.empty() || text == "." || text == "..") return false;
+    for (char c : text) {
+        if (c == '/' || isControlCharacter(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
 }  // namespace qorcc::domain

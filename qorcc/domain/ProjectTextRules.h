@@ -12,6 +12,10 @@ bool isUuidText(std::string_view text);
 // source or a comment in the middle of a value.
 std::optional<unsigned char> firstControlCharacter(std::string_view text);
 
+// A text that names one file inside a folder and nothing else: not empty, not "." or "..", and
+// free of "/" and control characters (NUL among them).
+bool isPlainFileName(std::string_view text);
+
 inline bool isControlCharacter(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F;
 }

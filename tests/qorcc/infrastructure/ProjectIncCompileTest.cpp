@@ -80,7 +80,7 @@ Image compile(const std::string& projectInc, const std::string& mainPrefix = "")
     qorcctest::TempDir dir;
     dir.write("project.inc", projectInc);
     dir.write("tw_natives.inc", qorcctest::readWhole(kFixtures / "script/tw_natives.inc"));
-    dir.write("float.inc", qorcctest::readWhole(kFixtures / "script/float.inc"));
+    dir.write("float.inc", qorcctest::readWhole(fs::path(STV_SOURCE_DIR) / "tests/qorcc/worker/include/float.inc"));
     const fs::path main = dir.write("main.p", mainPrefix + qorcctest::readWhole(kFixtures / "script/main.p"));
 
     std::vector<std::string> args = {(dir.path() / "scriptcc").string(), main.string(), "-p", "-O3", "-d0",
