@@ -1,5 +1,35 @@
-# Subsystem 15: what runs real processes.
-#
+# Subsystem 15's command line: the roads, discovery, the output document, clock and sink as one
+# library, and the qorcc executable on top of it beside stvcc in the build folder; then what runs
+# real processes in the tests.
+stv_library(qorcc_cli
+  SOURCES
+    ${QORCC_DIR}/cli/BuildCommand.cpp
+    ${QORCC_DIR}/cli/CommandLine.cpp
+    ${QORCC_DIR}/cli/Discovery.cpp
+    ${QORCC_DIR}/cli/GenerateCommand.cpp
+    ${QORCC_DIR}/cli/InfoCommand.cpp
+    ${QORCC_DIR}/cli/OutputDocument.cpp
+    ${QORCC_DIR}/cli/QorccMain.cpp
+    ${QORCC_DIR}/cli/StderrSink.cpp
+    ${QORCC_DIR}/cli/SteadyClock.cpp
+    ${QORCC_DIR}/cli/Usage.cpp
+  PUBLIC_DEPS qorcc_usecases qorcc_infrastructure qorcc_wire nlohmann_json::nlohmann_json
+)
+
+stv_executable(qorcc
+  SOURCES ${QORCC_DIR}/cli/main.cpp
+  DEPS qorcc_cli
+)
+set_target_properties(qorcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+stv_test(qorcc_cli_tests
+  SOURCES
+    ${QORCC_TEST_DIR}/cli/CommandLineTest.cpp
+    ${QORCC_TEST_DIR}/cli/DiscoveryTest.cpp
+    ${QORCC_TEST_DIR}/cli/OutputTest.cpp
+  DEPS qorcc_cli
+)
+
 # The compiler worker is not part of this system. The tests run qorcc against a stand-in built
 # from this repository's script compiler core; it lives in its own folder, so it is never found
 # beside the qorcc executable by accident.
@@ -21,4 +51,14 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
   target_compile_definitions(qorcc_process_tests PRIVATE
     QORCC_TEST_WORKER="${QORCC_TEST_WORKER_DIR}/qorcc-pawn-worker")
   add_dependencies(qorcc_process_tests qorcc_test_worker)
+
+  # The qorcc executable run as a process over the shipped example and hand-made projects.
+  stv_test(qorcc_e2e_tests
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccCommandLineTest.cpp
+    DEPS qorcc_domain nlohmann_json::nlohmann_json
+    SHARDS 2
+  )
+  target_compile_definitions(qorcc_e2e_tests PRIVATE
+    QORCC_TEST_WORKER="${QORCC_TEST_WORKER_DIR}/qorcc-pawn-worker")
+  add_dependencies(qorcc_e2e_tests qorcc qorcc_test_worker)
 endif()

@@ -79,7 +79,8 @@ std::string unexpectedMessages(const std::string& messages) {
 Image compile(const std::string& projectInc, const std::string& mainPrefix = "") {
     qorcctest::TempDir dir;
     dir.write("project.inc", projectInc);
-    dir.write("tw_natives.inc", qorcctest::readWhole(kFixtures / "script/tw_natives.inc"));
+    dir.write("tw_natives.inc",
+              qorcctest::readWhole(fs::path(STV_SOURCE_DIR) / "examples/qorcc/coldchain/tw_natives.inc"));
     dir.write("float.inc", qorcctest::readWhole(fs::path(STV_SOURCE_DIR) / "tests/qorcc/worker/include/float.inc"));
     const fs::path main = dir.write("main.p", mainPrefix + qorcctest::readWhole(kFixtures / "script/main.p"));
 

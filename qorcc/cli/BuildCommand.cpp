@@ -1,0 +1,146 @@
+#include "qorcc/cli/BuildCommand.h"
+
+#include <set>
+#include <string>
+
+#include "qorcc/cli/Discovery.h"
+#include "qorcc/cli/InfoCommand.h"
+#include "qorcc/cli/OutputDocument.h"
+#include "qorcc/cli/SteadyClock.h"
+#include "qorcc/cli/StderrSink.h"
+#include "qorcc/domain/ProjectTextRules.h"
+#include "qorcc/infrastructure/CppCodeGenerator.h"
+#include "qorcc/infrastructure/JsonProjectLoader.h"
+#include "qorcc/infrastructure/PawnWorkerAdapter.h"
+#include "qorcc/infrastructure/StdFilesystem.h"
+#include "qorcc/infrastructure/StdProcessSpawner.h"
+#include "qorcc/usecases/BuildOrchestrator.h"
+#include "qorcc/wire/DiagnosticJson.h"
+
+namespace qorcc::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t kBuildWorkerSeconds = 60;
+
+// Removes the build's private temporary folder, with the compiled image in it, however the road ends.
+class PrivateFolder {
+public:
+    PrivateFolder(ports::IFileSystem& files, fs::path path) : files_(files), path_(std::move(path)) {}
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    ~PrivateFolder() { files_.removeAll(path_); }
+
+    const fs::path& path() const { return path_; }
+
+private:
+    ports::IFileSystem& files_;
+    fs::path path_;
+};
+
+// The build's own diagnostics, each once: the key leaves out the source and the column.
+nlohmann::json withoutRepeats(const std::vector<domain::Diagnostic>& diagnostics, nlohmann::json list) {
+    std::set<std::string> seen;
+    for (const domain::Diagnostic& diagnostic : diagnostics) {
+        const std::string key = std::to_string(static_cast<std::uint32_t>(diagnostic.severity)) + "|" + diagnostic.code +
+                                "|" + diagnostic.sourceDetail + "|" +
+                                (diagnostic.line ? std::to_string(*diagnostic.line) : "") + "|" + diagnostic.message;
+        if (seen.insert(key).second) list.push_back(wire::diagnosticToJson(diagnostic));
+    }
+    return list;
+}
+
+std::string artifactStem(const domain::Project& project) {
+    if (!project.name.empty()) return project.name;
+    if (!project.scriptId.empty()) return project.scriptId;
+    return "script";
+}
+
+}  // namespace
+
+int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose) {
+    if (!projectFolderExists(projectDir)) {
+        return failEarly(context.out, "CLI_NO_PROJECT_DIR", "project directory does not exist: " + projectDir.string(), 2);
+    }
+    const DiscoveryInputs discovery{context.executablePath, fs::current_path(), context.workerPathVariable,
+                                    context.nativesIncPathVariable};
+    const fs::path worker = findWorker(discovery);
+    if (worker.empty() || !fs::exists(worker)) {
+        return failEarly(context.out, "CLI_WORKER_NOT_FOUND",
+                         "qorcc-pawn-worker not found \u2014 set QORCC_PAWN_WORKER_PATH or ship the worker next to "
+                         "the qorcc binary",
+                         3);
+    }
+    const fs::path natives = findNativesInc(projectDir, discovery);
+    if (natives.empty() || !fs::exists(natives)) {
+        return failEarly(context.out, "CLI_NATIVES_NOT_FOUND",
+                         "tw_natives.inc not found in project (or via QORCC_NATIVES_INC_PATH / sibling-of-binary "
+                         "fallback)",
+                         2);
+    }
+    const fs::path mainPath = projectDir / "main.p";
+    if (!fs::exists(mainPath)) {
+        return failEarly(context.out, "CLI_MAIN_NOT_FOUND", "main.p not found at " + mainPath.string(), 2);
+    }
+
+    infrastructure::StdFilesystem files;
+    infrastructure::JsonProjectLoader loader(files);
+    infrastructure::StdProcessSpawner spawner;
+    infrastructure::PawnWorkerAdapter compiler(spawner, makeWorkerConfig(worker, kBuildWorkerSeconds));
+    SteadyClock clock;
+    StderrSink sink(verbose, context.err);
+    const usecases::ServerInfoUseCase serverInfo(makeIdentity());
+    const infrastructure::CppCodeGenerator generator;
+    usecases::BuildOrchestrator orchestrator(files, clock, sink, compiler, generator, serverInfo);
+
+    ports::LoadResult loaded;
+    try {
+        loaded = loader.load(projectDir);
+    } catch (const ports::JsonParseError& error) {
+        return failEarly(context.out, "PROJECT_LOAD_FAILED", std::string("failed to load tw_project.json: ") + error.what(),
+                         1);
+    }
+    nlohmann::json diagnostics = nlohmann::json::array();
+    for (const domain::Diagnostic& diagnostic : loaded.diagnostics) diagnostics.push_back(wire::diagnosticToJson(diagnostic));
+
+    // The artifact and descriptor names come from the project: they must stay inside its folder.
+    const std::string stem = artifactStem(loaded.project);
+    if (!domain::isPlainFileName(stem)) {
+        return failEarly(context.out, "CLI_BAD_ARTIFACT_NAME",
+                         "the project name cannot name the artifact file: \"" + stem + "\"", 1);
+    }
+    const std::string& scriptId = loaded.project.scriptId;
+    if (!scriptId.empty() && !domain::isPlainFileName(scriptId)) {
+        return failEarly(context.out, "CLI_BAD_ARTIFACT_NAME",
+                         "the scriptId cannot name the descriptor file: \"" + scriptId + "\"", 1);
+    }
+
+    usecases::BuildRequest request;
+    request.project = loaded.project;
+    request.mainPath = mainPath;
+    request.nativesPath = natives;
+    request.projectIncPath = projectDir / "project.inc";
+    if (!scriptId.empty()) request.descPath = projectDir / (scriptId + ".desc.bin");
+    request.binPath = projectDir / (stem + ".bin");
+    request.buildId = "cli-" + std::to_string(clock.nowMonotonicMs());
+    request.defines = {"NO_MAIN", "PAWN_NO_CODEPAGE"};
+    // The compiled image goes to a folder of its own that only this user can enter.
+    const PrivateFolder imageFolder(files, files.mkdtemp(fs::temp_directory_path(), "qorcc-"));
+    request.amxPath = imageFolder.path() / ("qorcc-" + request.buildId + ".amx");
+
+    const domain::BuildArtifact artifact = orchestrator.build(request, nullptr);
+    diagnostics = withoutRepeats(artifact.diagnostics, std::move(diagnostics));
+    writeJson({{"binPath", artifact.binPath.string()},
+               {"binSize", artifact.binSize},
+               {"buildId", artifact.buildId},
+               {"diagnostics", diagnostics},
+               {"header", {{"crc32", artifact.crc32}, {"size", artifact.header.payloadSize}}},
+               {"mock", false},
+               {"ok", !artifact.hasErrors()}},
+              context.out);
+    return artifact.hasErrors() ? 1 : 0;
+}
+
+}  // namespace qorcc::cli

@@ -1,0 +1,79 @@
+#include "qorcc/cli/QorccMain.h"
+
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qorcc/cli/BuildCommand.h"
+#include "qorcc/cli/CommandLine.h"
+#include "qorcc/cli/GenerateCommand.h"
+#include "qorcc/cli/InfoCommand.h"
+#include "qorcc/cli/OutputDocument.h"
+#include "qorcc/cli/RunContext.h"
+#include "qorcc/cli/Usage.h"
+
+namespace qorcc::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The real executable, symbolic links resolved, wherever it was started from.
+fs::path runningExecutable() {
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+}
+
+int refuse(std::ostream& err, const std::string& message) {
+    err << "qorcc: " << message << "\n\n" << usageText();
+    return 2;
+}
+
+// Commands whose roads this version does not have yet.
+int notYetBuilt(const RunContext& context, const std::string& subcommand) {
+    return failEarly(context.out, "CLI_NOT_YET_BUILT", "qorcc " + subcommand + " is not yet built in this version", 2);
+}
+
+int dispatch(const std::vector<std::string>& args, const RunContext& context) {
+    const ParsedArgs parsed = parseArgs(args);
+    if (!parsed.ok) return refuse(context.err, parsed.error);
+    const std::string& subcommand = parsed.subcommand;
+    if (subcommand == "info") return runInfo(context, parsed.exportRules);
+    if (subcommand == "generate") return runGenerate(context, parsed.projectDir);
+    if (subcommand == "build") return runBuild(context, parsed.projectDir, parsed.verbose);
+    if (subcommand == "validate" || subcommand == "extract" || subcommand == "sync-stubs") {
+        return notYetBuilt(context, subcommand);
+    }
+    if (subcommand == "--help" || subcommand == "-h") {
+        context.err << usageText();
+        return 0;
+    }
+    return refuse(context.err, "unknown subcommand: " + subcommand);
+}
+
+}  // namespace
+
+int runQorcc(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    try {
+        const RunContext context{out, err, runningExecutable(), variable("QORCC_PAWN_WORKER_PATH"),
+                                 variable("QORCC_NATIVES_INC_PATH")};
+        std::vector<std::string> args;
+        for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
+        return dispatch(args, context);
+    } catch (const std::exception& error) {
+        writeInternalFailure(std::string("unhandled exception: ") + error.what(), out);
+    } catch (...) {
+        writeInternalFailure("unhandled non-std exception", out);
+    }
+    return 3;
+}
+
+}  // namespace qorcc::cli

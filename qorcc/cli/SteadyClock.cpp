@@ -1,0 +1,17 @@
+#include "qorcc/cli/SteadyClock.h"
+
+#include <chrono>
+
+namespace qorcc::cli {
+
+std::int64_t SteadyClock::nowMonotonicMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::int64_t SteadyClock::nowWallEpochMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace qorcc::cli

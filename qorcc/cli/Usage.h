@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string_view>
+
+namespace qorcc::cli {
+
+// The usage text, ending with one line feed.
+std::string_view usageText();
+
+}  // namespace qorcc::cli
