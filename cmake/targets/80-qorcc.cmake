@@ -109,3 +109,10 @@ stv_fuzzer(qorcc_project_loader_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/qorcc/ProjectLoaderFuzzer.cpp
   DEPS qorcc_infrastructure qorcc_usecases qorcc_wire
 )
+
+# Fuzz target of the reader of the compiler worker's messages:
+#   scripts/build.sh fuzz && build/fuzz/qorcc_pawn_stderr_fuzzer tests/fuzz/qorcc/stderr-corpus
+stv_fuzzer(qorcc_pawn_stderr_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/qorcc/PawnStderrFuzzer.cpp
+  DEPS qorcc_infrastructure qorcc_wire
+)

@@ -19,8 +19,9 @@ public:
     std::string readText(const std::filesystem::path&) override { __builtin_trap(); }
     void writeBytes(const std::filesystem::path&, const std::vector<std::uint8_t>&) override { __builtin_trap(); }
     bool exists(const std::filesystem::path&) const override { __builtin_trap(); }
-    std::filesystem::path mkdtemp(std::string_view) override { __builtin_trap(); }
+    std::filesystem::path mkdtemp(const std::filesystem::path&, std::string_view) override { __builtin_trap(); }
     void rename(const std::filesystem::path&, const std::filesystem::path&) override { __builtin_trap(); }
+    void removeAll(const std::filesystem::path&) noexcept override { __builtin_trap(); }
 };
 
 // Every diagnostic must print as a document: a text that is not valid UTF-8 throws here.
