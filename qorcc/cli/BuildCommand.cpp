@@ -1,11 +1,13 @@
 #include "qorcc/cli/BuildCommand.h"
 
+#include <optional>
 #include <set>
 #include <string>
 
 #include "qorcc/cli/Discovery.h"
 #include "qorcc/cli/InfoCommand.h"
 #include "qorcc/cli/OutputDocument.h"
+#include "qorcc/cli/ProjectInput.h"
 #include "qorcc/cli/SteadyClock.h"
 #include "qorcc/cli/StderrSink.h"
 #include "qorcc/domain/ProjectTextRules.h"
@@ -61,9 +63,7 @@ std::string artifactStem(const domain::Project& project) {
 }  // namespace
 
 int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose) {
-    if (!projectFolderExists(projectDir)) {
-        return failEarly(context.out, "CLI_NO_PROJECT_DIR", "project directory does not exist: " + projectDir.string(), 2);
-    }
+    if (!checkProjectFolder(context.out, projectDir)) return 2;
     const DiscoveryInputs discovery{context.executablePath, fs::current_path(), context.workerPathVariable,
                                     context.nativesIncPathVariable};
     const fs::path worker = findWorker(discovery);
@@ -95,30 +95,25 @@ int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose
     const infrastructure::CppCodeGenerator generator;
     usecases::BuildOrchestrator orchestrator(files, clock, sink, compiler, generator, serverInfo);
 
-    ports::LoadResult loaded;
-    try {
-        loaded = loader.load(projectDir);
-    } catch (const ports::JsonParseError& error) {
-        return failEarly(context.out, "PROJECT_LOAD_FAILED", std::string("failed to load tw_project.json: ") + error.what(),
-                         1);
-    }
+    const std::optional<ports::LoadResult> loaded = loadProject(context.out, loader, projectDir);
+    if (!loaded) return 1;
     nlohmann::json diagnostics = nlohmann::json::array();
-    for (const domain::Diagnostic& diagnostic : loaded.diagnostics) diagnostics.push_back(wire::diagnosticToJson(diagnostic));
+    appendDiagnostics(diagnostics, loaded->diagnostics);
 
     // The artifact and descriptor names come from the project: they must stay inside its folder.
-    const std::string stem = artifactStem(loaded.project);
+    const std::string stem = artifactStem(loaded->project);
     if (!domain::isPlainFileName(stem)) {
         return failEarly(context.out, "CLI_BAD_ARTIFACT_NAME",
                          "the project name cannot name the artifact file: \"" + stem + "\"", 1);
     }
-    const std::string& scriptId = loaded.project.scriptId;
+    const std::string& scriptId = loaded->project.scriptId;
     if (!scriptId.empty() && !domain::isPlainFileName(scriptId)) {
         return failEarly(context.out, "CLI_BAD_ARTIFACT_NAME",
                          "the scriptId cannot name the descriptor file: \"" + scriptId + "\"", 1);
     }
 
     usecases::BuildRequest request;
-    request.project = loaded.project;
+    request.project = loaded->project;
     request.mainPath = mainPath;
     request.nativesPath = natives;
     request.projectIncPath = projectDir / "project.inc";

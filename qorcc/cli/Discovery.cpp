@@ -42,10 +42,6 @@ fs::path findNativesInc(const fs::path& projectDir, const DiscoveryInputs& input
     return {};
 }
 
-bool projectFolderExists(const fs::path& projectDir) {
-    return !projectDir.empty() && fs::exists(projectDir);
-}
-
 infrastructure::PawnWorkerConfig makeWorkerConfig(const fs::path& workerPath, std::int64_t seconds) {
     infrastructure::PawnWorkerConfig config;
     config.workerPath = workerPath;

@@ -24,9 +24,6 @@ std::filesystem::path findWorker(const DiscoveryInputs& inputs);
 // then resources/ or src/resources/ of the working directory and up to five of its ancestors.
 std::filesystem::path findNativesInc(const std::filesystem::path& projectDir, const DiscoveryInputs& inputs);
 
-// The folder a road works on: any kind of entry counts; an error other than absence throws.
-bool projectFolderExists(const std::filesystem::path& projectDir);
-
 infrastructure::PawnWorkerConfig makeWorkerConfig(const std::filesystem::path& workerPath, std::int64_t seconds);
 
 }  // namespace qorcc::cli

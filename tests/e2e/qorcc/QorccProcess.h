@@ -8,22 +8,19 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/e2e/stvcc/StvccProcess.h"
 
 namespace qorcc::e2e {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+// What a run did, and reading a captured file, as the stvcc end-to-end tests have them.
+using stvcc::e2e::Outcome;
+using stvcc::e2e::slurp;
 
 struct Invocation {
     fs::path executable;
@@ -33,13 +30,6 @@ struct Invocation {
     // A value sets the variable, no value removes it; everything else is inherited.
     std::map<std::string, std::optional<std::string>> env;
 };
-
-inline std::string slurp(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 inline Outcome runProcess(const Invocation& run, const fs::path& captureDir) {
     const fs::path outPath = captureDir / "stdout";

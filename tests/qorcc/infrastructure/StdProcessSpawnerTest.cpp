@@ -190,6 +190,16 @@ TEST(StdProcessSpawner, AChildThatClosesItsPipesAndLingers) {
     EXPECT_LT(cpuUsed, 0.2) << "the wait for the idle limit spins";
 }
 
+// The child's end is seen although a process it started still holds the pipes open.
+TEST(StdProcessSpawner, AChildThatLeavesItsPipesToAnother) {
+    SpawnRequest request = workerIn("orphan");
+    request.idleTimeoutMs = 5000;
+    const SpawnResult result = run(request);
+    EXPECT_EQ(result.outcome, SpawnOutcome::Exited);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_LT(result.durationMs, 1500);
+}
+
 // Everything the child started goes with it.
 TEST(StdProcessSpawner, TheLimitEndsTheWholeProcessGroup) {
     SpawnRequest request = workerIn("grandchild");

@@ -20,6 +20,7 @@
 //   ignore-stdin   write "ignored" to standard output and exit 0 without reading
 //   close-pipes    close the three standard streams and sleep
 //   grandchild     start a process that sleeps holding the pipes, print its id, sleep
+//   orphan         start a process that holds the pipes for two seconds, exit 0 at once
 //   echo           copy standard input to standard output
 //   env            print the environment, one entry per line
 //   pwd            print the working directory
@@ -236,6 +237,13 @@ void misbehave(const std::string& mode) {
         if (grandchild == 0) sleepForever();
         writeText(STDOUT_FILENO, std::to_string(grandchild) + "\n");
         sleepForever();
+    }
+    if (mode == "orphan") {
+        if (::fork() == 0) {
+            ::sleep(2);
+            std::_Exit(0);
+        }
+        std::_Exit(0);
     }
     if (mode == "echo") {
         const std::vector<std::uint8_t> input = readAll(STDIN_FILENO);
