@@ -88,6 +88,13 @@ domain::Project validProject() {
     return project;
 }
 
+domain::RuntimeIdentity identity() {
+    domain::RuntimeIdentity identity;
+    identity.version = "0.1.0";
+    identity.identityTag = "L1";
+    return identity;
+}
+
 std::uint32_t u32(const std::string& bytes, std::size_t at) {
     const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
     return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
@@ -125,7 +132,7 @@ protected:
     RecordingSink sink;
     ScriptedCompiler compiler;
     FixedGenerator generator;
-    usecases::ServerInfoUseCase serverInfo{domain::RuntimeIdentity{.version = "0.1.0", .identityTag = "L1"}};
+    usecases::ServerInfoUseCase serverInfo{identity()};
     usecases::BuildOrchestrator orchestrator{files, clock, sink, compiler, generator, serverInfo};
     usecases::BuildRequest request;
 };
