@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/pawn/CompileJob.h"
 #include "stvcc/pawn/scfront.h"
 
 // ---------------------------------------------------------------------------
@@ -217,9 +218,6 @@ struct pc_exit {
 // Host layer (process-wide state and its API)
 
 namespace stvcc::pawn {
-
-using SourceRewriteFn = std::function<std::optional<std::string>(const std::string&)>;
-using SourceObserverFn = std::function<void(const std::string&)>;
 
 extern std::mutex g_compileMutex;
 extern std::vector<unsigned char> g_pawnBytecode;

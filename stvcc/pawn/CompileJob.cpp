@@ -1,0 +1,53 @@
+#include "stvcc/pawn/CompileJob.h"
+
+#include "stvcc/pawn/sc.h"
+
+namespace stvcc::pawn {
+
+namespace {
+
+// Clears both hooks when the compilation leaves, whichever way it leaves.
+class InstalledHooks {
+public:
+    InstalledHooks(const SourceRewriteFn& rewrite, const SourceObserverFn& observer) {
+        setSourceRewrite(rewrite);
+        setSourceObserver(observer);
+    }
+    ~InstalledHooks() {
+        clearSourceRewrite();
+        clearSourceObserver();
+    }
+    InstalledHooks(const InstalledHooks&) = delete;
+    InstalledHooks& operator=(const InstalledHooks&) = delete;
+};
+
+}  // namespace
+
+CompileRun runCompileJob(const CompileJob& job) {
+    // The core keeps pointers into the argument texts for the whole call.
+    std::vector<std::string> texts = job.arguments;
+    std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
+    for (std::string& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    const auto lock = acquireCompilerLock();
+    resetCompilerState();
+    CompileRun run;
+    {
+        const InstalledHooks hooks(job.rewrite, job.observer);
+        run.status = pc_compile(static_cast<int>(texts.size()), argv.data());
+    }
+    run.log = getLog();
+    run.messages = getErrors();
+    if (run.status == 0) {
+        run.image.assign(getBytecode().begin(), getBytecode().end());
+    }
+    // Nothing of this compilation stays in the host buffers for the next caller to see.
+    resetCompilerState();
+    return run;
+}
+
+}  // namespace stvcc::pawn
