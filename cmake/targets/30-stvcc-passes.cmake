@@ -4,7 +4,6 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/SymbolTable.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast_utils/TupleValues.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast_utils/InlinedLiteralConsts.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/PawnSourceTransformer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/SchemaConformancePass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/StructureRulesPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/NameResolutionPass.cpp
@@ -14,13 +13,13 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/ReferenceResolutionPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/UnusedDeclarationsPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/AstPassRunner.cpp
-  PUBLIC_DEPS stvcc_model stvcc_config stvcc_twc nlohmann_json::nlohmann_json
+  # The configured-script checks strip comments with the script preparation's own routine.
+  PUBLIC_DEPS stvcc_model stvcc_config stvcc_twc stvcc_scripts nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_passes_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast_utils/InlinedLiteralConstsTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/PawnSourceTransformerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/SchemaConformancePassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/StructureRulesPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/validators/NameResolutionPassTest.cpp

@@ -35,6 +35,10 @@ struct ScriptDef {
     std::string name;
     std::string code;
     std::optional<std::string> sourceName;
+    // The file an imported script was read from, as the import names it; its display name.
+    std::optional<std::string> filePath = std::nullopt;
+    // Where the program declares the script: the program text line of an inline script.
+    std::optional<Span> span = std::nullopt;
 };
 
 struct Trigger {

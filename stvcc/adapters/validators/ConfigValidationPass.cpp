@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "stvcc/adapters/PawnSourceTransformer.h"
+#include "stvcc/scripts/PawnSourceTransformer.h"
 #include "stvcc/adapters/validators/PawnTextScan.h"
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/config/ValueChecks.h"

@@ -138,6 +138,20 @@ TEST(CfgLowering, EditorIdsAndDeclarations) {
     EXPECT_EQ(graph.consts.at("K").declIndex, 1u);
 }
 
+// Script messages name the imported file, or the program text line of an inline script.
+TEST(CfgLowering, ScriptsKeepWhereTheyCameFrom) {
+    ast::Program program = programOf({});
+    Span line;
+    line.file = "p.twc";
+    line.startLine = 3;
+    program.scripts.push_back({"inline", "main() {}", std::nullopt, std::nullopt, line});
+    program.scripts.push_back({"lib", "main() {}", std::string("scripts/lib.p"), std::nullopt, std::nullopt});
+    const auto graph = CfgLowering().lower(program);
+    EXPECT_EQ(graph.scripts.at("inline").span, line);
+    EXPECT_EQ(graph.scripts.at("inline").filePath, std::nullopt);
+    EXPECT_EQ(graph.scripts.at("lib").filePath, "scripts/lib.p");
+}
+
 TEST(CfgLowering, EmptyChainHasNoEntry) {
     const auto graph = CfgLowering().lower(programOf({}));
     EXPECT_TRUE(graph.chains[0].nodes.empty());

@@ -1,0 +1,53 @@
+# Subsystem 8, scripts: the natives file and tessar.inc, script preparation, the adapter over the
+# embedded compiler core, message parsing and the compilation pass of the compile road; and the
+# standard include folder shipped beside stvcc.
+stv_library(stvcc_scripts
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/NativesFile.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/IncludeLines.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/VariableSubstitution.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/PawnSourceTransformer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/PawnSourceOverlay.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/TextPreprocessor.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/WorkingFiles.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/PawnErrorParser.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/PawnCompilerAdapter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ScriptCompiler.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ScriptCompilationPass.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/EmbeddedScriptCompiler.cpp
+  PUBLIC_DEPS stvcc_model stvcc_cfg stvcc_text stvcc_pawn nlohmann_json::nlohmann_json
+)
+
+# The standard include folder: stvcc looks for pawn-include/float.inc beside itself (and in
+# share/stvcc/pawn-include of an installed tree), so the build tree gets a copy too.
+set(STV_PAWN_INCLUDE_SOURCE ${PROJECT_SOURCE_DIR}/stvcc/scripts/pawn-include/float.inc)
+set(STV_PAWN_INCLUDE_COPY ${PROJECT_BINARY_DIR}/pawn-include/float.inc)
+add_custom_command(
+  OUTPUT ${STV_PAWN_INCLUDE_COPY}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${STV_PAWN_INCLUDE_SOURCE} ${STV_PAWN_INCLUDE_COPY}
+  DEPENDS ${STV_PAWN_INCLUDE_SOURCE}
+  COMMENT "Copying the standard script include folder"
+)
+add_custom_target(stvcc_pawn_include ALL DEPENDS ${STV_PAWN_INCLUDE_COPY})
+if(TARGET stvcc)
+  add_dependencies(stvcc stvcc_pawn_include)
+  install(TARGETS stvcc RUNTIME DESTINATION bin)
+  install(FILES ${STV_PAWN_INCLUDE_SOURCE} DESTINATION share/stvcc/pawn-include)
+endif()
+
+stv_test(stvcc_scripts_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/NativesFileTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/PawnSourceTransformerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/PawnSourceOverlayTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/VariableSubstitutionTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/TextPreprocessorTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/PawnErrorParserTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/PawnCompilerAdapterTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ScriptCompilationPassTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/FloatIncludeTest.cpp
+  DEPS stvcc_scripts
+)
+if(TARGET stvcc_scripts_tests)
+  add_dependencies(stvcc_scripts_tests stvcc_pawn_include)
+endif()

@@ -1,0 +1,87 @@
+#include "stvcc/scripts/TextPreprocessor.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "stvcc/scripts/IncludeLines.h"
+#include "stvcc/scripts/PawnSourceTransformer.h"
+
+namespace stvcc::adapters {
+
+namespace fs = std::filesystem;
+
+std::string TextPreprocessor::removeBlockComments(const std::string& text) const {
+    return PawnSourceTransformer::removeBlockComments(text);
+}
+
+std::string TextPreprocessor::removeLineComments(const std::string& text) const {
+    return PawnSourceTransformer::removeLineComments(text);
+}
+
+std::string TextPreprocessor::process(const std::string& text, const std::string& baseDir) const {
+    return resolveIncludes(removeLineComments(removeBlockComments(text)), baseDir);
+}
+
+std::string TextPreprocessor::resolveIncludes(const std::string& text, const std::string& baseDir) const {
+    std::set<std::string> open;
+    return resolveIncludes(text, baseDir, open);
+}
+
+std::string TextPreprocessor::resolveIncludes(const std::string& text, const std::string& baseDir,
+                                              std::set<std::string>& open) const {
+    IncludeLineFinder finder(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    while (auto line = finder.next(copied, true)) {
+        out.append(text, copied, line->start - copied);
+        const std::string name = text.substr(line->nameStart, line->nameEnd - line->nameStart);
+        const std::string path = findIncludeFile(name, baseDir);
+        std::error_code error;
+        const fs::path canonical = path.empty() ? fs::path() : fs::weakly_canonical(path, error);
+        const std::string key = error ? path : canonical.string();
+        if (path.empty() || open.contains(key)) {
+            out.append(text, line->start, line->end - line->start);
+        } else {
+            open.insert(key);
+            const std::string content = removeLineComments(removeBlockComments(readFile(path)));
+            out += resolveIncludes(content, fs::path(path).parent_path().string(), open);
+            open.erase(key);
+        }
+        copied = line->end;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+std::string TextPreprocessor::findIncludeFile(const std::string& name, const std::string& baseDir) const {
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::error_code error;
+    if (!baseDir.empty()) {
+        const fs::path candidate = fs::path(baseDir) / relative;
+        if (fs::exists(candidate, error) && !error) {
+            return candidate.string();
+        }
+    }
+    for (const std::string& directory : m_includePaths) {
+        const fs::path candidate = fs::path(directory) / relative;
+        if (fs::exists(candidate, error) && !error) {
+            return candidate.string();
+        }
+    }
+    return {};
+}
+
+std::string TextPreprocessor::readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {};
+    }
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace stvcc::adapters
