@@ -31,7 +31,7 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
   # .tws input and --to-tws go through the container reader (fragment 60).
   PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model stvcc_twc stvcc_passes stvcc_cfg stvcc_linear
-    stvcc_tws nlohmann_json::nlohmann_json
+    stvcc_tws stvcc_scripts nlohmann_json::nlohmann_json
 )
 
 stv_executable(stvcc

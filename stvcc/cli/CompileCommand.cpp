@@ -7,6 +7,7 @@
 #include "stvcc/cli/Driver.h"
 #include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/Refusals.h"
+#include "stvcc/scripts/EmbeddedScriptCompiler.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ private:
 };
 
 stvcc::CompileRequest compileRequest(const Options& options, const stvcc::ScriptKeySelection& key,
-                                     stvcc::IRunPathObserver& paths) {
+                                     stvcc::IRunPathObserver& paths, stvcc::ports::IScriptCompiler& scripts) {
     stvcc::CompileRequest request;
     if (inputExtension(options.input) == "tws") {
         request.input = stvcc::ContainerFileInput{options.input, key};
@@ -43,6 +44,7 @@ stvcc::CompileRequest compileRequest(const Options& options, const stvcc::Script
     request.strictVariableTypes = !options.ignoreTypeErrors;
     request.scriptIncludeDirs = options.pawnIncludeDirs;
     request.pawnDebug = options.pawnDebug;
+    request.scriptCompiler = &scripts;
     request.paths = &paths;
     return request;
 }
@@ -54,7 +56,8 @@ int compileAndWrite(Options& options, const stvcc::ScriptKeySelection& key, stvc
         return 1;
     }
     LedgerObserver paths(options, ledger);
-    const stvcc::CompileOutcome outcome = stvcc::runCompileRoad(compileRequest(options, key, paths), sink);
+    stvcc::adapters::EmbeddedScriptCompiler scripts;
+    const stvcc::CompileOutcome outcome = stvcc::runCompileRoad(compileRequest(options, key, paths, scripts), sink);
     if (!outcome.succeeded()) {
         return 1;
     }

@@ -82,7 +82,8 @@ struct CompileRequest {
     // The script include search list so far; the folders the program declares and the standard
     // include folder are added on the road.
     std::vector<std::string> scriptIncludeDirs;
-    // Compiles the scripts of a program; none refuses programs that have scripts.
+    // Compiles the scripts of a program (the executable hands in the embedded compiler); none
+    // refuses programs that have scripts.
     ports::IScriptCompiler* scriptCompiler = nullptr;
     bool pawnDebug = false;
 

@@ -351,7 +351,7 @@ private:
         }
         enter(CompileStep::ScriptCompilation);
         if (m_request.scriptCompiler == nullptr) {
-            refuse("programs with scripts are not yet supported (the script compiler is not built in)");
+            refuse("this program has scripts, and the caller gave no script compiler to compile them");
             return false;
         }
         m_sink.progress("Compiling PAWN scripts...");

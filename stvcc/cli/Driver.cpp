@@ -16,6 +16,7 @@
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/StreamTee.h"
 #include "stvcc/cli/Usage.h"
+#include "stvcc/scripts/PawnCompilerAdapter.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +57,11 @@ int checkNativesFile(const Options& options) {
     if (!resolved.isOk()) {
         return fail(resolved.error());
     }
-    // Proving that the file loads belongs to the script compiler, which this build does not have yet.
+    // Only proves that the file loads; the compile loads it again when the program has scripts.
+    const stvcc::adapters::PawnCompilerAdapter adapter(resolved.value().path, stvcc::adapters::PawnCompileOptions{});
+    if (!adapter.nativesError().empty()) {
+        return fail("--pawn-natives: " + resolved.value().path + ": " + adapter.nativesError());
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace stvcc::e2e {
@@ -27,6 +28,8 @@ struct Outcome {
 struct RunLimits {
     // RLIMIT_FSIZE for the run: writes past it fail as on a full disk. Zero: no limit.
     rlim_t maxFileBytes = 0;
+    // Variables set for the run ("TMPDIR", "/some/where"), on top of the inherited environment.
+    std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
 inline std::string slurp(const fs::path& path) {
@@ -61,6 +64,9 @@ inline Outcome runProcess(const fs::path& executable, const std::vector<std::str
             _exit(127);
         }
         unsetenv("STAVROLUX_SCRIPT_KEY_HEX");
+        for (const auto& [name, value] : limits.environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
         if (limits.maxFileBytes != 0) {
             // A write past the limit then fails with EFBIG instead of killing the process.
             signal(SIGXFSZ, SIG_IGN);

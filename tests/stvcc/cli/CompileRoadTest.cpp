@@ -444,7 +444,7 @@ TEST(CompileRoad, EachStepStopsTheRoadWithItsOwnDiagnosticsOrMessage) {
         {"scripts and no compiler for them",
          head + "script sc = \"main() {}\"\nchain c {\n on device_start\n script(sc)\n}\n", false,
          CompileStep::ScriptCompilation,
-         "programs with scripts are not yet supported (the script compiler is not built in)"},
+         "this program has scripts, and the caller gave no script compiler to compile them"},
         {"a configuration section",
          head + "config \"0b5e1b4c-7f6a-4c7e-9a51-3d7c2b1e0f11\" {\n  param int speed = 60 (id: 1, rom: 1, label: \"Speed\")\n}\n"
                 "chain c {\n on device_start\n a = speed\n}\n",

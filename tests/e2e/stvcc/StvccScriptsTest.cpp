@@ -1,0 +1,266 @@
+// Programs with scripts through the stvcc executable: what a user sees on standard output and
+// error, the image the scripts end up in, and what is left in the temporary folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/stvcc/StvccProcess.h"
+#include "tests/stvcc/linear/ImageDecoder.h"
+#include "tests/stvcc/scripts/ScriptFixtures.h"
+
+namespace stvcc::e2e {
+namespace {
+
+const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
+
+const std::string NATIVES = scripts_test::accessorNatives();
+
+class StvccScripts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(m_root);
+        for (const char* folder : {"capture", "work", "tmp"}) fs::create_directories(m_root / folder);
+        m_work = fs::canonical(m_root / "work");
+        m_tmp = fs::canonical(m_root / "tmp");
+        write("natives.json", NATIVES);
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_root);
+    }
+
+    // Runs stvcc in the work folder with its own temporary folder.
+    Outcome run(const std::vector<std::string>& args, rlim_t maxFileBytes = 0) const {
+        RunLimits limits;
+        limits.maxFileBytes = maxFileBytes;
+        limits.environment = {{"TMPDIR", m_tmp.string()}};
+        return runProcess(EXECUTABLE, args, m_work, m_root / "capture", limits);
+    }
+
+    void write(const std::string& name, const std::string& content) const {
+        fs::create_directories((m_work / name).parent_path());
+        std::ofstream(m_work / name, std::ios::binary) << content;
+    }
+    std::vector<std::uint8_t> readBytes(const std::string& name) const {
+        const std::string text = slurp(m_work / name);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    }
+
+    // What the runs left in the temporary folder.
+    std::vector<fs::path> leftovers() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(m_tmp)) found.push_back(entry.path());
+        return found;
+    }
+
+    // The one working directory a failed run kept, named in its note; the text with that
+    // directory replaced by "{kept}".
+    std::string withKeptDirectory(std::string text) const {
+        const auto kept = leftovers();
+        if (kept.size() != 1) return text + "\n(" + std::to_string(kept.size()) + " directories kept)";
+        const std::string path = kept.front().string();
+        for (std::size_t at = text.find(path); at != std::string::npos; at = text.find(path)) text.replace(at, path.size(), "{kept}");
+        return text;
+    }
+
+    fs::path m_root;
+    fs::path m_work;
+    fs::path m_tmp;
+};
+
+// The natives each script image of a device image calls, one set per script cell.
+std::multiset<std::set<std::string>> scriptNatives(const std::vector<std::uint8_t>& image) {
+    std::multiset<std::set<std::string>> found;
+    const auto decoded = linear::testing::decodeImage(image);
+    EXPECT_TRUE(decoded.isOk()) << (decoded.isOk() ? "" : decoded.error());
+    if (!decoded.isOk()) return found;
+    for (const auto& cell : decoded.value().consts) {
+        if (cell.typeCode != 2) continue;
+        const auto amx = scripts_test::readAmx(cell.bytes);
+        EXPECT_TRUE(amx.has_value());
+        if (!amx) continue;
+        EXPECT_EQ(amx->magic, 0xF1E0);
+        EXPECT_EQ(amx->fileVersion, 11);
+        // The cell holds the script image and at most the padding of its last word.
+        EXPECT_LE(cell.bytes.size() - amx->size, 3u + (amx->stackTop - amx->size) * 0);
+        found.insert(std::set<std::string>(amx->natives.begin(), amx->natives.end()));
+    }
+    return found;
+}
+
+TEST_F(StvccScripts, InlineAndImportedScriptsCompileIntoTheImage) {
+    write("prog.twc",
+          "program \"scripted\"\n"
+          "int speed = 0\n"
+          "script blink = \"main() {\\n  SetVar(speed, GetVar(speed) + 1);\\n}\"\n"
+          "import \"lib/counter.p\"\n"
+          "chain boot on device_start {\n"
+          "  script(blink)\n"
+          "  script(counter)\n"
+          "}\n");
+    write("lib/counter.p", "// Reports the count.\nmain() {\n  Report(GetVar(speed));\n}\n");
+    const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "prog.bin\n");
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_EQ(scriptNatives(readBytes("prog.bin")),
+              (std::multiset<std::set<std::string>>{{"GetVar", "SetVar"}, {"GetVar", "Report"}}));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(StvccScripts, VerboseRunsSayWhatTheScriptStepDid) {
+    write("prog.twc",
+          "program \"p\"\nscript one = \"main() { Report(1); }\"\nscript two = \"main() { Report(2); }\"\n"
+          "chain c on device_start {\n  script(one)\n  script(two)\n}\n");
+    const Outcome outcome = run({"-v", "--pawn-natives=natives.json", "prog.twc"});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const std::string out = outcome.out;
+    const std::size_t from = out.find("Compiling PAWN scripts...");
+    ASSERT_NE(from, std::string::npos) << out;
+    EXPECT_EQ(out.substr(from, out.find("Linearizing...") - from),
+              "Compiling PAWN scripts...\n  Using natives: natives.json\n  Natives loaded: 4\n  Compiled 2 scripts\n");
+}
+
+TEST_F(StvccScripts, ABrokenScriptIsReportedAtTheAuthorsOwnLines) {
+    write("prog.twc",
+          "program \"broken\"\n"
+          "int speed = 0\n"
+          "script blink = \"main() {\\n  Undefined();\\n}\"\n"
+          "import \"lib/broken.p\"\n"
+          "chain boot on device_start {\n"
+          "  script(blink)\n"
+          "  script(broken)\n"
+          "}\n");
+    // Never closed: the message about it carries a line number in its text too.
+    write("lib/broken.p", "main()\n{\n  Missing(GetVar(speed));\n");
+    const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(withKeptDirectory(outcome.err),
+              "PAWN compilation errors:\n"
+              "error: Script 'blink': \"Undefined\" is not defined\n"
+              "  --> prog.twc:3:8\n"
+              "error: Script 'lib/broken.p': \"Missing\" is not defined\n"
+              "  --> lib/broken.p:3:1\n"
+              "error: Script 'lib/broken.p': compound statement from line 3 is not closed\n"
+              "  --> lib/broken.p:4:1\n"
+              "info: Intermediate PAWN source kept for analysis: {kept}\n");
+    EXPECT_EQ(outcome.status, 1);
+    // What the note promises is there to look at.
+    ASSERT_EQ(leftovers().size(), 1u);
+    EXPECT_TRUE(fs::exists(leftovers().front() / "script.p"));
+    EXPECT_FALSE(fs::exists(m_work / "prog.bin"));
+}
+
+TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
+    write("hello.twc", "program \"hello\"\nint n = 0\nchain c on device_start {\n  n = 1\n}\n");
+    write("scripted.twc", "program \"s\"\nscript x = \"main() {}\"\nchain c on device_start {\n  script(x)\n}\n");
+    write("bad.json", "{ natives");
+    write("capital.json", "{\"variable_substitution\": \"Accessors\"}");
+    write("malformed.json", "{\"natives\": [{\"id\": 1, \"name\": \"A\"}]}");
+    std::string parseError;
+    try {
+        (void)nlohmann::json::parse("{ natives");
+    } catch (const nlohmann::json::parse_error& error) {
+        parseError = error.what();
+    }
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--pawn-natives", "missing.json", "hello.twc"}, "Error: --pawn-natives: missing.json: file not found\n"},
+        {{"--pawn-natives", "bad.json", "hello.twc"}, "Error: --pawn-natives: bad.json: invalid JSON: " + parseError + "\n"},
+        {{"--pawn-natives", "capital.json", "hello.twc"},
+         "Error: --pawn-natives: capital.json: unknown variable_substitution: Accessors\n"},
+        {{"--pawn-natives", "malformed.json", "scripted.twc"},
+         "Error: --pawn-natives: malformed.json: malformed entry: [json.exception.out_of_range.403] key 'params' not "
+         "found\n"},
+    };
+    for (const auto& [args, err] : cases) {
+        const Outcome outcome = run(args);
+        EXPECT_EQ(outcome.out, "") << args[1];
+        EXPECT_EQ(outcome.err, err) << args[1];
+        EXPECT_EQ(outcome.status, 1) << args[1];
+    }
+    // A found file that does not load is named by what found it.
+    write("config/pawn_natives.json", "{\"variable_substitution\": \"new\"}");
+    const Outcome found = run({"scripted.twc"});
+    EXPECT_EQ(found.err, "Error: pawn_natives.json: config/pawn_natives.json: unknown variable_substitution: new\n");
+    EXPECT_EQ(found.status, 1);
+    // No file at all: the search list, and how to name one.
+    fs::remove_all(m_work / "config");
+    const Outcome none = run({"scripted.twc"});
+    EXPECT_EQ(none.err.substr(0, 47), "Error: cannot find pawn_natives.json\nSearched:\n");
+    EXPECT_NE(none.err.find("\n  config/pawn_natives.json\nUse --pawn-natives <file> to select it explicitly\n"),
+              std::string::npos)
+        << none.err;
+    EXPECT_EQ(none.status, 1);
+    EXPECT_FALSE(fs::exists(m_work / "hello.bin"));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(StvccScripts, TheStandardIncludeFolderServesFloatWithoutAnOption) {
+    write("prog.twc",
+          "program \"f\"\nscript f = \"#include <float>\\nmain() { new Float:x = 1.5; Report(floatround(x * 2 + 0.5)); }\"\n"
+          "chain c on device_start {\n  script(f)\n}\n");
+    const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(scriptNatives(readBytes("prog.bin")),
+              (std::multiset<std::set<std::string>>{{"Report", "float", "floatadd", "floatmul", "floatround"}}));
+}
+
+TEST_F(StvccScripts, AStackThatCannotBeSizedIsAWarning) {
+    write("prog.twc",
+          "program \"r\"\nscript r = \"f(n) { return n > 0 ? f(n - 1) : 0; }\\nmain() { Report(f(3)); }\"\n"
+          "chain c on device_start {\n  script(r)\n}\n");
+    const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
+    EXPECT_EQ(outcome.out, "prog.bin\n");
+    EXPECT_EQ(outcome.err,
+              "PAWN compilation warnings:\n"
+              "warning: Script 'r': its stack use cannot be estimated (due to recursion), so it keeps a stack of 33 "
+              "cells, which may be too small on the device\n");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(StvccScripts, AFullDiskFailsTheScriptInsteadOfCompilingATruncatedOne) {
+    std::string big = "main() {\n";
+    for (int i = 0; i < 400; ++i) big += "  Report(" + std::to_string(i) + ");\n";
+    big += "}\n";
+    write("big.p", big);
+    write("prog.twc", "program \"b\"\nimport \"big.p\"\nchain c on device_start {\n  script(big)\n}\n");
+    const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"}, 4096);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(withKeptDirectory(outcome.err),
+              "PAWN compilation errors:\n"
+              "error: Script 'big.p': cannot write {kept}/script.p: File too large\n"
+              "Intermediate PAWN source kept for analysis: {kept}\n");
+    EXPECT_EQ(outcome.status, 1);
+}
+
+// Whatever a script holds, the run ends with the compiler's diagnostics: no crash, no hang.
+TEST_F(StvccScripts, BadScriptsEndInDiagnostics) {
+    std::string garbage = "main() {\n";
+    for (int i = 0; i < 2048; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+    write("garbage.p", garbage);
+    write("long.p", "main() { Report(" + std::string(100000, '1') + " + Unknown); }\n");
+    write("cycle.p", "#include \"a.inc\"\nmain() { Report(a() + b()); }\n");
+    write("a.inc", "#include \"b.inc\"\nstock a() { return Undefined; }\n");
+    write("b.inc", "#include \"a.inc\"\nstock b() { return 2; }\n");
+    write("utf8.p", "main() { Report(1); \xC3\x28 \xFF\xFE }\n");
+    write("missing.p", "#include \"nowhere.inc\"\nmain() {}\n");
+    for (const char* name : {"garbage", "long", "cycle", "utf8", "missing"}) {
+        write(std::string(name) + ".twc", std::string("program \"x\"\nimport \"") + name +
+                                              ".p\"\nchain c on device_start {\n  script(" + name + ")\n}\n");
+        const Outcome outcome = run({"--pawn-natives", "natives.json", std::string(name) + ".twc"});
+        EXPECT_EQ(outcome.status, 1) << name << "\n" << outcome.err;
+        EXPECT_EQ(outcome.err.substr(0, 32), "PAWN compilation errors:\nerror: ") << name << "\n" << outcome.err;
+        EXPECT_NE(outcome.err.find("Script '" + std::string(name) + ".p': "), std::string::npos) << name;
+        for (const fs::path& kept : leftovers()) fs::remove_all(kept);
+    }
+}
+
+}  // namespace
+}  // namespace stvcc::e2e
