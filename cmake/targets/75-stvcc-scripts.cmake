@@ -60,3 +60,9 @@ stv_test(stvcc_scripts_e2e_tests
 if(TARGET stvcc_scripts_e2e_tests AND TARGET stvcc)
   add_dependencies(stvcc_scripts_e2e_tests stvcc)
 endif()
+
+# A program with 100 scripts of 50 lines each, compiled whole.
+stv_bench(stvcc_scripts_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/scripts/ScriptsCompileBench.cpp
+  DEPS stvcc_cli stvcc_scripts
+)
