@@ -1,19 +1,10 @@
 #include "stvcc/scripts/IncludeLines.h"
 
+#include "stvcc/scripts/PawnTextScan.h"
+
 namespace stvcc::adapters {
 
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
-
-std::size_t IncludeLineFinder::skipSpaces(std::size_t pos) const {
-    while (pos < m_text.size() && isSpace(m_text[pos])) {
-        ++pos;
-    }
-    return pos;
-}
+std::size_t IncludeLineFinder::skipSpaces(std::size_t pos) const { return pawn_scan::skipSpaces(m_text, pos); }
 
 std::size_t IncludeLineFinder::nextClosingMark(std::size_t from) {
     if (from >= m_markFrom && from <= m_markAt) {

@@ -12,6 +12,7 @@
 
 #include "stvcc/scripts/PawnSourceOverlay.h"
 #include "stvcc/scripts/PawnSourceTransformer.h"
+#include "stvcc/scripts/PawnTextScan.h"
 #include "stvcc/scripts/WorkingFiles.h"
 
 namespace stvcc::adapters {
@@ -26,8 +27,6 @@ constexpr std::string_view kEstimateLabel = "estimated max.";
 // The device include file, then a line directive that numbers the script's first line 1: the
 // compiler's messages, the line numbers inside their texts and the debug lines are the author's.
 constexpr std::string_view kScriptHead = "#include \"tessar.inc\"\n#line 0\n";
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Why the size report could give no estimate: its text after "unknown, due to ", or empty.
 std::string unknownEstimateReason(const std::string& log) {
@@ -83,9 +82,7 @@ std::string PawnCompilerAdapter::generateIncludeFile() const { return generateIn
 int PawnCompilerAdapter::parseEstimatedStackSize(const std::string& log) {
     for (std::size_t at = log.find(kEstimateLabel); at != std::string::npos; at = log.find(kEstimateLabel, at + 1)) {
         std::size_t pos = at + kEstimateLabel.size();
-        auto spaces = [&] {
-            while (pos < log.size() && isSpace(log[pos])) ++pos;
-        };
+        auto spaces = [&] { pos = pawn_scan::skipSpaces(log, pos); };
         spaces();
         if (log.compare(pos, 3, "use") != 0) continue;
         pos += 3;

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "stvcc/scripts/PawnTextScan.h"
+
 namespace stvcc::adapters {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+using pawn_scan::isSpace;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The fields of one message line.
@@ -61,9 +64,7 @@ private:
         }
         return false;
     }
-    void spaces() {
-        while (m_pos < m_line.size() && isSpace(m_line[m_pos])) ++m_pos;
-    }
+    void spaces() { m_pos = pawn_scan::skipSpaces(m_line, m_pos); }
     bool number(std::int32_t& value) {
         const std::size_t start = m_pos;
         while (m_pos < m_line.size() && isDigit(m_line[m_pos])) ++m_pos;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "stvcc/scripts/IncludeLines.h"
+#include "stvcc/scripts/PawnTextScan.h"
 #include "stvcc/scripts/VariableSubstitution.h"
 #include "stvcc/text/Cp1251.h"
 
@@ -87,10 +88,6 @@ std::string stripComments(const std::string& text, bool removeBlock, bool remove
     return out;
 }
 
-bool isWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 // "^[ \t]*#[ \t]*(include|tryinclude|file)\b" on one line.
 bool namesFile(std::string_view line) {
     auto blanks = [&](std::size_t pos) {
@@ -105,7 +102,7 @@ bool namesFile(std::string_view line) {
     for (std::string_view word : {"include", "tryinclude", "file"}) {
         if (line.substr(pos, word.size()) == word) {
             const std::size_t end = pos + word.size();
-            return end >= line.size() || !isWordChar(line[end]);
+            return end >= line.size() || !pawn_scan::isWordChar(line[end]);
         }
     }
     return false;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stvcc/scripts/PawnTextScan.h"
+
 namespace stvcc::adapters {
 
 namespace {
@@ -17,8 +19,6 @@ bool isIdentifierChar(unsigned char c) {
 }
 
 bool isWordChar(unsigned char c) { return isIdentifierChar(c) && c != '@'; }
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 constexpr std::array<std::string_view, 5> kAccessors = {"GetVar", "SetVar", "GetStringVar", "SetStringVar",
                                                         "GetVarAddr"};
@@ -58,10 +58,7 @@ std::string VariableSubstitution::substituteAccessors(const std::string& text) c
     const std::size_t size = text.size();
     std::string out;
     std::size_t copied = 0;
-    auto skipSpaces = [&](std::size_t pos) {
-        while (pos < size && isSpace(text[pos])) ++pos;
-        return pos;
-    };
+    auto skipSpaces = [&](std::size_t pos) { return pawn_scan::skipSpaces(text, pos); };
     auto wordEnd = [&](std::size_t pos) {
         while (pos < size && isIdentifierChar(static_cast<unsigned char>(text[pos]))) ++pos;
         return pos;

@@ -9,14 +9,14 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "stvcc/adapters/validators/PawnTextScan.h"
+#include "stvcc/scripts/PawnTextScan.h"
 
 namespace stvcc::adapters::transformers {
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace validators::pawn_scan;
+using namespace pawn_scan;
 
 constexpr std::array<std::string_view, 5> kAccessors = {"SetVar", "GetVar", "GetVarAddr", "GetStringVar",
                                                         "SetStringVar"};

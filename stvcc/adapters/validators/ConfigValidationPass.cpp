@@ -7,7 +7,7 @@
 #include <set>
 
 #include "stvcc/scripts/PawnSourceTransformer.h"
-#include "stvcc/adapters/validators/PawnTextScan.h"
+#include "stvcc/scripts/PawnTextScan.h"
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/config/ValueChecks.h"
 #include "stvcc/config/ValueRules.h"

@@ -19,6 +19,13 @@ const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
 
 const std::string NATIVES = scripts_test::accessorNatives();
 
+// A program whose one chain runs the named scripts, after the given declarations.
+std::string program(const std::string& declarations, const std::vector<std::string>& scripts) {
+    std::string text = "program \"p\"\n" + declarations + "chain c on device_start {\n";
+    for (const std::string& name : scripts) text += "  script(" + name + ")\n";
+    return text + "}\n";
+}
+
 class StvccScripts : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,22 +95,17 @@ std::multiset<std::set<std::string>> scriptNatives(const std::vector<std::uint8_
         EXPECT_EQ(amx->magic, 0xF1E0);
         EXPECT_EQ(amx->fileVersion, 11);
         // The cell holds the script image and at most the padding of its last word.
-        EXPECT_LE(cell.bytes.size() - amx->size, 3u + (amx->stackTop - amx->size) * 0);
+        EXPECT_LE(cell.bytes.size() - amx->size, 3u);
         found.insert(std::set<std::string>(amx->natives.begin(), amx->natives.end()));
     }
     return found;
 }
 
 TEST_F(StvccScripts, InlineAndImportedScriptsCompileIntoTheImage) {
-    write("prog.twc",
-          "program \"scripted\"\n"
-          "int speed = 0\n"
-          "script blink = \"main() {\\n  SetVar(speed, GetVar(speed) + 1);\\n}\"\n"
-          "import \"lib/counter.p\"\n"
-          "chain boot on device_start {\n"
-          "  script(blink)\n"
-          "  script(counter)\n"
-          "}\n");
+    write("prog.twc", program("int speed = 0\n"
+                              "script blink = \"main() {\\n  SetVar(speed, GetVar(speed) + 1);\\n}\"\n"
+                              "import \"lib/counter.p\"\n",
+                              {"blink", "counter"}));
     write("lib/counter.p", "// Reports the count.\nmain() {\n  Report(GetVar(speed));\n}\n");
     const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
     EXPECT_EQ(outcome.err, "");
@@ -115,9 +117,8 @@ TEST_F(StvccScripts, InlineAndImportedScriptsCompileIntoTheImage) {
 }
 
 TEST_F(StvccScripts, VerboseRunsSayWhatTheScriptStepDid) {
-    write("prog.twc",
-          "program \"p\"\nscript one = \"main() { Report(1); }\"\nscript two = \"main() { Report(2); }\"\n"
-          "chain c on device_start {\n  script(one)\n  script(two)\n}\n");
+    write("prog.twc", program("script one = \"main() { Report(1); }\"\nscript two = \"main() { Report(2); }\"\n",
+                              {"one", "two"}));
     const Outcome outcome = run({"-v", "--pawn-natives=natives.json", "prog.twc"});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::string out = outcome.out;
@@ -128,15 +129,10 @@ TEST_F(StvccScripts, VerboseRunsSayWhatTheScriptStepDid) {
 }
 
 TEST_F(StvccScripts, ABrokenScriptIsReportedAtTheAuthorsOwnLines) {
-    write("prog.twc",
-          "program \"broken\"\n"
-          "int speed = 0\n"
-          "script blink = \"main() {\\n  Undefined();\\n}\"\n"
-          "import \"lib/broken.p\"\n"
-          "chain boot on device_start {\n"
-          "  script(blink)\n"
-          "  script(broken)\n"
-          "}\n");
+    write("prog.twc", program("int speed = 0\n"
+                              "script blink = \"main() {\\n  Undefined();\\n}\"\n"
+                              "import \"lib/broken.p\"\n",
+                              {"blink", "broken"}));
     // Never closed: the message about it carries a line number in its text too.
     write("lib/broken.p", "main()\n{\n  Missing(GetVar(speed));\n");
     const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
@@ -159,7 +155,7 @@ TEST_F(StvccScripts, ABrokenScriptIsReportedAtTheAuthorsOwnLines) {
 
 TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
     write("hello.twc", "program \"hello\"\nint n = 0\nchain c on device_start {\n  n = 1\n}\n");
-    write("scripted.twc", "program \"s\"\nscript x = \"main() {}\"\nchain c on device_start {\n  script(x)\n}\n");
+    write("scripted.twc", program("script x = \"main() {}\"\n", {"x"}));
     write("bad.json", "{ natives");
     write("capital.json", "{\"variable_substitution\": \"Accessors\"}");
     write("malformed.json", "{\"natives\": [{\"id\": 1, \"name\": \"A\"}]}");
@@ -203,8 +199,8 @@ TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
 
 TEST_F(StvccScripts, TheStandardIncludeFolderServesFloatWithoutAnOption) {
     write("prog.twc",
-          "program \"f\"\nscript f = \"#include <float>\\nmain() { new Float:x = 1.5; Report(floatround(x * 2 + 0.5)); }\"\n"
-          "chain c on device_start {\n  script(f)\n}\n");
+          program("script f = \"#include <float>\\nmain() { new Float:x = 1.5; Report(floatround(x * 2 + 0.5)); }\"\n",
+                  {"f"}));
     const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
@@ -214,8 +210,7 @@ TEST_F(StvccScripts, TheStandardIncludeFolderServesFloatWithoutAnOption) {
 
 TEST_F(StvccScripts, AStackThatCannotBeSizedIsAWarning) {
     write("prog.twc",
-          "program \"r\"\nscript r = \"f(n) { return n > 0 ? f(n - 1) : 0; }\\nmain() { Report(f(3)); }\"\n"
-          "chain c on device_start {\n  script(r)\n}\n");
+          program("script r = \"f(n) { return n > 0 ? f(n - 1) : 0; }\\nmain() { Report(f(3)); }\"\n", {"r"}));
     const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"});
     EXPECT_EQ(outcome.out, "prog.bin\n");
     EXPECT_EQ(outcome.err,
@@ -230,7 +225,7 @@ TEST_F(StvccScripts, AFullDiskFailsTheScriptInsteadOfCompilingATruncatedOne) {
     for (int i = 0; i < 400; ++i) big += "  Report(" + std::to_string(i) + ");\n";
     big += "}\n";
     write("big.p", big);
-    write("prog.twc", "program \"b\"\nimport \"big.p\"\nchain c on device_start {\n  script(big)\n}\n");
+    write("prog.twc", program("import \"big.p\"\n", {"big"}));
     const Outcome outcome = run({"--pawn-natives", "natives.json", "prog.twc"}, 4096);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(withKeptDirectory(outcome.err),
@@ -252,8 +247,7 @@ TEST_F(StvccScripts, BadScriptsEndInDiagnostics) {
     write("utf8.p", "main() { Report(1); \xC3\x28 \xFF\xFE }\n");
     write("missing.p", "#include \"nowhere.inc\"\nmain() {}\n");
     for (const char* name : {"garbage", "long", "cycle", "utf8", "missing"}) {
-        write(std::string(name) + ".twc", std::string("program \"x\"\nimport \"") + name +
-                                              ".p\"\nchain c on device_start {\n  script(" + name + ")\n}\n");
+        write(std::string(name) + ".twc", program(std::string("import \"") + name + ".p\"\n", {name}));
         const Outcome outcome = run({"--pawn-natives", "natives.json", std::string(name) + ".twc"});
         EXPECT_EQ(outcome.status, 1) << name << "\n" << outcome.err;
         EXPECT_EQ(outcome.err.substr(0, 32), "PAWN compilation errors:\nerror: ") << name << "\n" << outcome.err;
