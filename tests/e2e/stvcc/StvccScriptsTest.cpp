@@ -159,9 +159,11 @@ TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
     write("bad.json", "{ natives");
     write("capital.json", "{\"variable_substitution\": \"Accessors\"}");
     write("malformed.json", "{\"natives\": [{\"id\": 1, \"name\": \"A\"}]}");
+    // The JSON library's own words follow the fixed prefix.
     std::string parseError;
     try {
-        (void)nlohmann::json::parse("{ natives");
+        const nlohmann::json parsed = nlohmann::json::parse("{ natives");
+        parseError = parsed.dump();
     } catch (const nlohmann::json::parse_error& error) {
         parseError = error.what();
     }
