@@ -37,3 +37,18 @@ endif()
 if(STV_PAWN_SOURCES AND STV_BUILD_BENCH)
   stv_executable(stvcc_pawn_compile_file SOURCES ${PROJECT_SOURCE_DIR}/bench/pawn/PawnCompileFile.cpp DEPS stvcc_pawn)
 endif()
+
+# A runner of script images for the tests (test code only): the instruction tests and the
+# scripts that are compiled and then run to check what they compute.
+if(STV_PAWN_SOURCES AND STV_BUILD_TESTS)
+  stv_library(stvcc_pawn_run
+    SOURCES
+      ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/run/AmxImage.cpp
+      ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/run/AbstractMachine.cpp
+      ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/run/Instructions.cpp
+      ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/run/Interpreter.cpp
+      ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/run/PrintNatives.cpp
+    DEPS stvcc_pawn)
+  file(GLOB STV_PAWN_RUN_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/stvcc/pawn/run/*Test.cpp)
+  stv_test(stvcc_pawn_run_tests SOURCES ${STV_PAWN_RUN_TESTS} DEPS stvcc_pawn_run stvcc_pawn)
+endif()
