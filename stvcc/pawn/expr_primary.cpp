@@ -554,13 +554,13 @@ void doindex(int tok, const char* fieldtoken, value* lval) {
         cell limit = tok == '{' ? size * pc_cellsize : size;
         if (idx.constval < 0 || (size != 0 && idx.constval >= limit))
             error(32, sym->name);
-        if (idx.constval != 0) {
-            if (tok == '{') {
-                addconst(idx.constval);
-                charalign();
-            } else {
-                addconst(static_cast<cell>(static_cast<ucell>(idx.constval) << cellshift()));
-            }
+        if (tok == '{') {
+            // characters are packed from the most significant byte: index 0 needs the
+            // alignment as much as any other
+            addconst(idx.constval);
+            charalign();
+        } else {
+            addconst(static_cast<cell>(static_cast<ucell>(idx.constval) << cellshift()));
         }
     } else {
         lval->arrayidx = nullptr;

@@ -1,0 +1,40 @@
+// Scripts that once compiled without a word and then computed the wrong thing: each runs at
+// every optimisation and debug level and must print the same right answer.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/stvcc/pawn/run/ScriptRun.h"
+
+namespace {
+
+using pawnrun::Build;
+
+void expectEverywhere(const std::string& source, const std::string& expected, const std::vector<Build>& builds,
+                      const std::map<std::string, std::string>& files = {}) {
+    for (const Build& build : builds)
+        EXPECT_EQ(pawnrun::runScript(source, build, files).text(), expected) << build.name() << "\n" << source;
+}
+
+// A packed character at the constant index 0 is the first character, read or written; the
+// same holds for a variable index 0 and for a field of packed characters.
+TEST(MiscompileTest, PackedCharacterAtConstantIndexZero) {
+    expectEverywhere(R"(main() {
+    new s{4} = "Abc";
+    printc(s{0});
+    s{0} = 'B';
+    prints(s);
+    new i = 0;
+    printc(s{i});
+    s{i} = 'C';
+    printc(s{0});
+})",
+                     "A\nBbc\nB\nC\n", pawnrun::everyBuild());
+    for (const char* cells : {"-C16", "-C64"})
+        expectEverywhere("main() { new s{} = \"Xyz\"; printc(s{0}); printc(s{2}); }", "X\nz\n",
+                         pawnrun::standardBuilds({cells}));
+}
+
+}  // namespace
