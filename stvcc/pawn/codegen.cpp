@@ -601,10 +601,13 @@ void incdec(value* lval, bool increment) {
     if (lval->ident == iARRAYCELL) {
         instr(cellop, 1);
     } else if (lval->ident == iARRAYCHAR) {
+        // the character is read through its address in PRI and written back through ALT;
+        // PRI keeps the address and ALT its value from before
         instr("push.alt", 1);
-        instr("xchg", 1);
+        instr("push.pri", 1);
         instr("lodb.i", 1, 2);
         instr(increment ? "inc.pri" : "dec.pri", 1);
+        instr("pop.alt", 1);
         instr("strb.i", 1, 2);
         instr("xchg", 1);
         instr("pop.alt", 1);

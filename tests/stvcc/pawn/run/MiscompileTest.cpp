@@ -37,4 +37,40 @@ TEST(MiscompileTest, PackedCharacterAtConstantIndexZero) {
                          pawnrun::standardBuilds({cells}));
 }
 
+// Pre and post increment and decrement of a packed character change that character only and
+// give the new and the old value.
+TEST(MiscompileTest, IncrementAndDecrementOfPackedCharacter) {
+    expectEverywhere(R"(main() {
+    new s{4} = "abc";
+    new i = 1;
+    s{i}++;
+    printi(s{i});
+    printi(++s{i});
+    printi(s{i}--);
+    printi(--s{i});
+    s{0}++;
+    --s{2};
+    prints(s);
+    new t{8} = "wxyz";
+    new j = 5;
+    t{j}++;
+    printi(t{j});
+    prints(t);
+})",
+                     "99\n100\n100\n98\nbbb\n1\nwxyz\n", pawnrun::everyBuild());
+}
+
+// The increment keeps ALT: a character incremented inside a larger expression leaves the
+// other operand alone.
+TEST(MiscompileTest, IncrementOfPackedCharacterInsideAnExpression) {
+    expectEverywhere(R"(main() {
+    new s{4} = "abc";
+    new i = 2, k = 1000;
+    printi(k + s{i}++);
+    printi(k - ++s{i});
+    printi(s{i});
+})",
+                     "1099\n899\n101\n", pawnrun::everyBuild());
+}
+
 }  // namespace
