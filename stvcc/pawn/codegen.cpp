@@ -282,6 +282,10 @@ void ldconst(cell val, int reg) {
 void copyarray2d(int majordim, int minordim) {
     const int shift = cellshift();
     const bool basic = pc_optimize < 2;
+    // The loop keeps the target, the source and the row index on the stack and picks them by
+    // their distance from its top, which is counted in cells of this build.
+    const cell onecell = pc_cellsize;
+    const cell twocells = 2 * onecell;
     int label = getlabel();
     instr("push.alt", 1);
     instr("push.pri", 1);
@@ -291,8 +295,7 @@ void copyarray2d(int majordim, int minordim) {
         instr("zero.alt", 1);
     setlabel(label);
     instr("push.alt", 1);
-    stgwrite("\tpick 8\n");
-    grow(2);
+    instr("pick", twocells, 2);
     if (basic) {
         instr("shl.c.alt", shift, 2);
         instr("add", 1);
@@ -306,19 +309,15 @@ void copyarray2d(int majordim, int minordim) {
     instr("add", 1);
     instr("push.pri", 1);
     if (basic) {
-        stgwrite("\tpick 4\n");
-        grow(2);
+        instr("pick", onecell, 2);
         instr("xchg", 1);
         instr("shl.c.alt", shift, 2);
-        stgwrite("\tpick 8\n");
-        grow(2);
+        instr("pick", twocells, 2);
         instr("add", 1);
     } else {
-        stgwrite("\tpick 8\n");
-        grow(2);
+        instr("pick", twocells, 2);
         instr("xchg", 1);
-        stgwrite("\tpick 4\n");
-        grow(2);
+        instr("pick", onecell, 2);
         instr("idxaddr", 1);
     }
     instr("push.pri", 1);

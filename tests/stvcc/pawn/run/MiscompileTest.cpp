@@ -73,4 +73,21 @@ TEST(MiscompileTest, IncrementOfPackedCharacterInsideAnExpression) {
                      "1099\n899\n101\n", pawnrun::everyBuild());
 }
 
+// Copying a row of a three-dimensional array into a two-dimensional one walks the sub-arrays
+// by the cell size of the build.
+TEST(MiscompileTest, CopyOfSubArrayAtEveryCellSize) {
+    const std::string source = R"(main() {
+    new t[2][3][2] = [[[1, 2], [3, 4], [5, 6]], [[7, 8], [9, 10], [11, 12]]];
+    new m[3][2];
+    m = t[1];
+    printi(m[0][0]);
+    printi(m[1][1]);
+    printi(m[2][1]);
+    m[1][0] = 99;
+    printi(t[1][1][0]);
+})";
+    for (const char* cells : {"-C16", "-C32", "-C64"})
+        expectEverywhere(source, "7\n10\n12\n9\n", pawnrun::everyBuild({cells}));
+}
+
 }  // namespace
