@@ -95,10 +95,9 @@ void initfield(int tag, const constval_t* field, Progression& progression) {
         litadd(0);
 }
 
-// One vector of the last dimension; returns its size (the declared size, or the cells read
-// when the size was open).
-cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names, bool packed) {
-    int start = litidx;
+// One vector of the last dimension, its cells from `start` on in the literal queue; returns its
+// size (the declared size, or the cells read when the size was open).
+cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names, bool packed, int start) {
     Packer packer;
     packer.packed = packed;
     Progression progression;
@@ -214,6 +213,13 @@ void initarray(ArrayShape& shape, int level) {
     }
     cell count = 0;
     cell declared = shape.dim[level];
+    // Looking for the end of the list reads a string element ahead, and reading a string puts
+    // its cells in the literal queue: an element starts where the queue stood before the look.
+    int elementstart = litidx;
+    auto nextelement = [&elementstart] {
+        elementstart = litidx;
+        return matchtoken(',') != 0;
+    };
     if (!matchtoken(open)) {
         do {
             if (lexpeek() == open)
@@ -221,13 +227,13 @@ void initarray(ArrayShape& shape, int level) {
             if (declared != 0 && count >= declared) {
                 error(18);
                 // parse and drop the element
-                int mark = litidx;
                 std::size_t rows = shape.rowlengths.size();
                 if (level + 2 < shape.numdim)
                     initarray(shape, level + 1);
                 else
-                    initvector(shape.ident, shape.tag, shape.dim[shape.numdim - 1], false, nullptr, shape.packed);
-                litidx = mark;
+                    initvector(shape.ident, shape.tag, shape.dim[shape.numdim - 1], false, nullptr, shape.packed,
+                               elementstart);
+                litidx = elementstart;
                 shape.rowlengths.resize(rows);
                 continue;
             }
@@ -235,12 +241,12 @@ void initarray(ArrayShape& shape, int level) {
                 initarray(shape, level + 1);
             } else {
                 cell last = shape.dim[shape.numdim - 1];
-                int start = litidx;
-                initvector(shape.ident, shape.tag, last, last != 0, shape.names[shape.numdim - 1], shape.packed);
-                shape.rowlengths.push_back(litidx - start);
+                initvector(shape.ident, shape.tag, last, last != 0, shape.names[shape.numdim - 1], shape.packed,
+                           elementstart);
+                shape.rowlengths.push_back(litidx - elementstart);
             }
             ++count;
-        } while (matchtoken(','));
+        } while (nextelement());
         if (!needtoken(open))
             lexclr(0);
     }
@@ -385,7 +391,7 @@ void initials(int ident, int packed, int tag, cell* size, cell dim[], int numdim
         return;
     }
     if (numdim <= 1) {
-        cell vsize = initvector(ident, tag, dim[0], false, names[0], packed != 0);
+        cell vsize = initvector(ident, tag, dim[0], false, names[0], packed != 0, litidx);
         if (dim[0] == 0)
             dim[0] = vsize;
         *size = dim[0] > litidx - startlit ? dim[0] : litidx - startlit;

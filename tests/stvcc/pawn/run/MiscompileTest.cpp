@@ -73,6 +73,38 @@ TEST(MiscompileTest, IncrementOfPackedCharacterInsideAnExpression) {
                      "1099\n899\n101\n", pawnrun::everyBuild());
 }
 
+// Arrays of strings: every row where the indirection table says, with a declared and an open
+// last dimension, unpacked and packed, in two and three dimensions, global and local.
+TEST(MiscompileTest, ArraysOfStrings) {
+    expectEverywhere(R"(new g[][] = [''one'', ''three'', ''''];
+new h[3]{} = ["ab", "cdefgh", "i"];
+main() {
+    new u[2][4] = [''ab'', ''cd''];
+    prints(u[1]);
+    prints(u[0]);
+    new p[][] = [''one'', ''three''];
+    prints(p[1]);
+    prints(p[0]);
+    printi(sizeof u[]);
+    prints(g[1]);
+    prints(g[2]);
+    prints(g[0]);
+    prints(h[1]);
+    prints(h[2]);
+    new t[2][2][] = [[''a'', ''bc''], [''def'', ''g'']];
+    prints(t[1][0]);
+    prints(t[0][1]);
+    prints(t[1][1]);
+    new n[][] = [[1, 2, 3], [4, 5, 6]];
+    printi(n[1][2]);
+    new r[][] = [[1], [2, 3], [4, 5, 6]];
+    printi(r[2][1]);
+    printi(r[1][0]);
+})",
+                     "cd\nab\nthree\none\n4\nthree\n\none\ncdefgh\ni\ndef\nbc\ng\n6\n5\n2\n",
+                     pawnrun::standardBuilds());
+}
+
 // Copying a row of a three-dimensional array into a two-dimensional one walks the sub-arrays
 // by the cell size of the build.
 TEST(MiscompileTest, CopyOfSubArrayAtEveryCellSize) {
