@@ -494,6 +494,9 @@ int pc_compile(int argc, char* argv[]) {
             std::free(inpfname);
             inpfname = duplicatestring(mainname.c_str());
             if (inpfname == nullptr) error(103);
+            // The main input is read like any included file: UTF-8 when it is valid UTF-8,
+            // a byte-order mark skipped.
+            sc_is_utf8 = static_cast<short>(scan_utf8(inpf_org, inpfname));
             freading = 1;
             pc_curline = skipinput;
             lptr = srcline;

@@ -105,6 +105,30 @@ main() {
                      pawnrun::standardBuilds());
 }
 
+// Text in a UTF-8 main file reads like the same text in an included file: characters as code
+// points, packed strings as their bytes; a byte-order mark is skipped.
+TEST(MiscompileTest, Utf8MainFile) {
+    const std::string text = "f() {\n"
+                             "    printi('\xc3\xa9');\n"
+                             "    new u[] = ''\xc3\xa9\xe2\x82\xac'';\n"
+                             "    printi(u[1]);\n"
+                             "    prints(u);\n"
+                             "    new s{} = \"\xc3\xa9\";\n"
+                             "    printi(s{0});\n"
+                             "    printi(s{1});\n"
+                             "}\n";
+    const std::string expected = "233\n8364\n\xc3\xa9\xe2\x82\xac\n195\n169\n";
+    expectEverywhere("#include \"text.inc\"\nmain() { f(); }\n", expected, pawnrun::standardBuilds(),
+                     {{"text.inc", text}});
+    expectEverywhere(text + "main() { f(); }\n", expected, pawnrun::standardBuilds());
+    expectEverywhere("\xef\xbb\xbf" + text + "main() { f(); }\n", expected, pawnrun::standardBuilds());
+}
+
+// A file that is not UTF-8 keeps its bytes: no decoding of a lone high byte.
+TEST(MiscompileTest, MainFileThatIsNotUtf8KeepsItsBytes) {
+    expectEverywhere("main() { printi('\xe9'); }\n", "233\n", pawnrun::standardBuilds());
+}
+
 // Copying a row of a three-dimensional array into a two-dimensional one walks the sub-arrays
 // by the cell size of the build.
 TEST(MiscompileTest, CopyOfSubArrayAtEveryCellSize) {
