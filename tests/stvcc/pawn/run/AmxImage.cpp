@@ -78,8 +78,10 @@ stvcc::Result<AmxImage, std::string> readAmxImage(std::span<const unsigned char>
         return R::fail("image shorter than its sections");
     if ((image.dat - image.cod) % cs != 0 || (image.hea - image.dat) % cs != 0 || (image.stp - image.hea) % cs != 0)
         return R::fail("section size not a whole number of cells");
+    // with overlays, main and the publics name overlay indices, not code addresses
+    const bool overlays = (image.flags & 0x01) != 0;
     if (cip != 0xFFFFFFFFu) {
-        if (cip >= image.dat - image.cod || cip % cs != 0)
+        if (!overlays && (cip >= image.dat - image.cod || cip % cs != 0))
             return R::fail("main address outside the code");
         image.mainAddress = cip;
     }
@@ -92,7 +94,7 @@ stvcc::Result<AmxImage, std::string> readAmxImage(std::span<const unsigned char>
         !readTable(bytes, offsets[3], offsets[4], image.publicVariables, error))
         return R::fail(error);
     for (const ImageEntry& pub : image.publics)
-        if (pub.value >= image.dat - image.cod || pub.value % cs != 0)
+        if (!overlays && (pub.value >= image.dat - image.cod || pub.value % cs != 0))
             return R::fail("public " + pub.name + " outside the code");
     image.code.assign(bytes.begin() + image.cod, bytes.begin() + image.dat);
     image.data.assign(bytes.begin() + image.dat, bytes.begin() + image.hea);

@@ -124,6 +124,13 @@ TEST(MiscompileTest, Utf8MainFile) {
     expectEverywhere("\xef\xbb\xbf" + text + "main() { f(); }\n", expected, pawnrun::standardBuilds());
 }
 
+// A byte-order mark promises UTF-8; a main file that breaks the promise is reported.
+TEST(MiscompileTest, ByteOrderMarkBeforeTextThatIsNotUtf8) {
+    pawnrun::ScriptResult result = pawnrun::runScript("\xef\xbb\xbfmain() { printi('\xe9'); }\n", {{"-O3", "-d0"}});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.messages.find("error 77"), std::string::npos) << result.messages;
+}
+
 // A file that is not UTF-8 keeps its bytes: no decoding of a lone high byte.
 TEST(MiscompileTest, MainFileThatIsNotUtf8KeepsItsBytes) {
     expectEverywhere("main() { printi('\xe9'); }\n", "233\n", pawnrun::standardBuilds());

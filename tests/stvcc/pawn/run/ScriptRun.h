@@ -60,8 +60,8 @@ struct ScriptResult {
 
 // Compiles `source` (the output natives declared first) with `build`; `files` are further
 // files beside the script (include files), by name.
-inline ScriptResult runScript(const std::string& source, const Build& build,
-                              const std::map<std::string, std::string>& files = {}) {
+inline pawntest::RunResult compileScript(const std::string& source, const Build& build,
+                                         const std::map<std::string, std::string>& files = {}) {
     pawntest::ScriptDir dir;
     for (const auto& [name, text] : files)
         dir.write(name, text);
@@ -72,7 +72,13 @@ inline ScriptResult runScript(const std::string& source, const Build& build,
         dir.write("script.p", (marked ? bom : "") + std::string(PRINT_NATIVES) + source.substr(marked ? bom.size() : 0));
     std::vector<std::string> args = {dir.path("scriptcc"), script, "-S=1024", "-p", "-i" + dir.path()};
     args.insert(args.end(), build.options.begin(), build.options.end());
-    pawntest::RunResult compiled = pawntest::runCompiler(args);
+    return pawntest::runCompiler(args);
+}
+
+// Compiles `source` and runs its `main` with the output natives.
+inline ScriptResult runScript(const std::string& source, const Build& build,
+                              const std::map<std::string, std::string>& files = {}) {
+    pawntest::RunResult compiled = compileScript(source, build, files);
     ScriptResult result;
     result.code = compiled.code;
     result.messages = compiled.errors;
