@@ -356,6 +356,7 @@ void front_reset() {
     sc_makereport = 0;
     outfname[0] = '\0';
     binfname[0] = '\0';
+    errfname[0] = '\0';
     sc_binpath[0] = '\0';
     sc_status = 0;
     sc_parsenum = 0;
