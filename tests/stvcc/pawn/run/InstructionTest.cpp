@@ -59,8 +59,9 @@ void check(const Row& row, const pawnrun::Outcome& outcome) {
     }
     ASSERT_TRUE(outcome.returned()) << outcome.describe();
     EXPECT_EQ(outcome.pri, row.pri);
-    if (row.alt.has_value())
+    if (row.alt.has_value()) {
         EXPECT_EQ(outcome.alt, *row.alt);
+    }
 }
 
 // Data and stack: 64 cells of stack; `main` starts with two cells on it (the argument byte

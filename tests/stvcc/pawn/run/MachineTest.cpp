@@ -123,8 +123,9 @@ TEST(MachineTest, HaltCodesOfExitSleepAssertAndWrongState) {
         pawnrun::Outcome outcome = vm.runMain();
         EXPECT_EQ(outcome.stop, Stop::Halted) << c.source << ": " << outcome.describe();
         EXPECT_EQ(outcome.haltCode, c.code) << c.source;
-        if (c.code != 2 && c.code != 13)
+        if (c.code != 2 && c.code != 13) {
             EXPECT_EQ(outcome.pri, c.pri) << c.source;
+        }
     }
 }
 
