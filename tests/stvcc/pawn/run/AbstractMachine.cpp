@@ -102,6 +102,11 @@ Outcome AbstractMachine::runPublic(const std::string& name, const std::vector<Ar
     return none;
 }
 
+Cell AbstractMachine::addressOf(Cell value) const {
+    const int bits = 8 * image_.cellSize;
+    return bits >= 64 ? value : static_cast<Cell>(static_cast<std::uint64_t>(value) & ((std::uint64_t{1} << bits) - 1));
+}
+
 bool AbstractMachine::inMemory(Cell address, Cell size) const {
     if (address < 0 || size < 0)
         return false;
@@ -147,15 +152,17 @@ std::string AbstractMachine::utf8(Cell code) {
 }
 
 std::optional<Cell> AbstractMachine::readCell(Cell address) const {
-    if (!inMemory(address, image_.cellSize))
+    const Cell at = addressOf(address);
+    if (!inMemory(at, image_.cellSize))
         return std::nullopt;
-    return readMemory(address, image_.cellSize, true);
+    return readMemory(at, image_.cellSize, true);
 }
 
 bool AbstractMachine::writeCell(Cell address, Cell value) {
-    if (!inMemory(address, image_.cellSize))
+    const Cell at = addressOf(address);
+    if (!inMemory(at, image_.cellSize))
         return false;
-    writeMemory(address, image_.cellSize, value);
+    writeMemory(at, image_.cellSize, value);
     return true;
 }
 

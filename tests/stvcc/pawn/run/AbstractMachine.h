@@ -103,6 +103,8 @@ public:
 
 private:
     explicit AbstractMachine(AmxImage image);
+    // The address a cell value names: addresses are unsigned, so a 2-byte cell reaches 64 KiB.
+    Cell addressOf(Cell value) const;
     // Data, heap in use and stack in use; the gap between heap and stack is not memory.
     bool inMemory(Cell address, Cell size) const;
     Cell readMemory(Cell address, int bytes, bool signExtend) const;

@@ -392,6 +392,16 @@ TEST(InstructionTest, CellSizesChangeOperandsCharactersAndWrapping) {
     }
 }
 
+// Addresses are unsigned: with 2-byte cells the stack of a large memory lies above 32 KiB,
+// where an address is a negative cell value.
+TEST(InstructionTest, TwoByteCellsAddressTheUpperHalfOfTheirRange) {
+    pawnrun::Outcome outcome =
+        runHand({"proc\npush.c 1234\nlctrl 4\nload.i\npush.pri\ncall l.0\nhalt 0\nl.0\nproc\nload.s.pri 4\nret", "",
+                 2, 20000});
+    ASSERT_TRUE(outcome.returned()) << outcome.describe();
+    EXPECT_EQ(outcome.pri, 0x1234);
+}
+
 TEST(InstructionTest, StepLimitStopsAnEndlessLoop) {
     std::vector<unsigned char> image = pawnrun::assembleHand({"l.0\njump l.0"});
     auto machine = pawnrun::AbstractMachine::load(image);

@@ -85,14 +85,8 @@ public:
         return outcome;
     }
 
-    Cell readCell(Cell address) const {
-        checkData(address, cs_);
-        return readRaw(address, cs_, true);
-    }
-    void writeCell(Cell address, Cell value) {
-        checkData(address, cs_);
-        writeRaw(address, cs_, value);
-    }
+    Cell readCell(Cell address) const { return readRaw(memoryAt(address, cs_), cs_, true); }
+    void writeCell(Cell address, Cell value) { writeRaw(memoryAt(address, cs_), cs_, value); }
     void push(Cell value) {
         vm_.stk_ -= cs_;
         if (vm_.stk_ < vm_.hea_)
@@ -159,6 +153,12 @@ private:
 
     // -- memory
 
+    // The memory address a register value names, checked for `size` bytes.
+    Cell memoryAt(Cell value, Cell size) const {
+        const Cell address = vm_.addressOf(value);
+        checkData(address, size);
+        return address;
+    }
     void checkData(Cell address, Cell size) const {
         if (!vm_.inMemory(address, size))
             trap(Fault::MemoryAccess, "address " + hex(static_cast<UCell>(address)) + ", " + std::to_string(size) +
@@ -319,8 +319,7 @@ private:
         case Op::LoadI: pri = load(pri); break;
         case Op::LodbI: {
             int width = byteWidth(a);
-            checkData(pri, width);
-            pri = wrap(readRaw(pri, width, false));
+            pri = wrap(readRaw(memoryAt(pri, width), width, false));
             break;
         }
         case Op::Load2: pri = load(a); alt = load(b); break;
@@ -341,8 +340,7 @@ private:
         case Op::StorI: store(alt, pri); break;
         case Op::StrbI: {
             int width = byteWidth(a);
-            checkData(alt, width);
-            writeRaw(alt, width, pri);
+            writeRaw(memoryAt(alt, width), width, pri);
             break;
         }
         // Packed characters sit from the most significant byte down; in little-endian memory
@@ -357,22 +355,22 @@ private:
         case Op::IdxaddrB: pri = add(alt, shiftLeft(pri, a)); break;
         case Op::Lctrl:
             switch (a) {
-            case 0: pri = vm_.image_.cod; break;
-            case 1: pri = dat; break;
-            case 2: pri = vm_.hea_; break;
-            case 3: pri = top_; break;
-            case 4: pri = vm_.stk_; break;
-            case 5: pri = vm_.frm_; break;
-            case 6: pri = vm_.cip_; break;
+            case 0: pri = wrap(vm_.image_.cod); break;
+            case 1: pri = wrap(dat); break;
+            case 2: pri = wrap(vm_.hea_); break;
+            case 3: pri = wrap(top_); break;
+            case 4: pri = wrap(vm_.stk_); break;
+            case 5: pri = wrap(vm_.frm_); break;
+            case 6: pri = wrap(vm_.cip_); break;
             default: trap(Fault::InvalidInstruction, "lctrl " + std::to_string(a));
             }
             break;
         case Op::Sctrl:
             switch (a) {
-            case 2: vm_.hea_ = pri; checkHeap(); break;
-            case 4: vm_.stk_ = pri; checkStack(); break;
-            case 5: vm_.frm_ = pri; break;
-            case 6: jumpTo(pri); break;
+            case 2: vm_.hea_ = vm_.addressOf(pri); checkHeap(); break;
+            case 4: vm_.stk_ = vm_.addressOf(pri); checkStack(); break;
+            case 5: vm_.frm_ = vm_.addressOf(pri); break;
+            case 6: jumpTo(vm_.addressOf(pri)); break;
             default: trap(Fault::InvalidInstruction, "sctrl " + std::to_string(a));
             }
             break;
@@ -390,27 +388,26 @@ private:
             break;
         }
         case Op::Pick: pri = load(add(vm_.stk_, a)); break;
-        case Op::Movs:
-            checkData(pri, a);
-            checkData(alt, a);
-            std::memmove(&vm_.memory_[static_cast<std::size_t>(alt)], &vm_.memory_[static_cast<std::size_t>(pri)],
-                         static_cast<std::size_t>(a));
+        case Op::Movs: {
+            const Cell from = memoryAt(pri, a), to = memoryAt(alt, a);
+            std::memmove(vm_.memory_.data() + to, vm_.memory_.data() + from, static_cast<std::size_t>(a));
             break;
+        }
         case Op::Cmps: {
-            checkData(pri, a);
-            checkData(alt, a);
+            const unsigned char* left = vm_.memory_.data() + memoryAt(pri, a);
+            const unsigned char* right = vm_.memory_.data() + memoryAt(alt, a);
             Cell result = 0;
             for (Cell i = 0; i < a && result == 0; ++i)
-                result = static_cast<Cell>(vm_.memory_[static_cast<std::size_t>(pri + i)]) -
-                         static_cast<Cell>(vm_.memory_[static_cast<std::size_t>(alt + i)]);
+                result = static_cast<Cell>(left[i]) - static_cast<Cell>(right[i]);
             pri = result;
             break;
         }
-        case Op::Fill:
-            checkData(alt, a);
+        case Op::Fill: {
+            const Cell to = memoryAt(alt, a);
             for (Cell i = 0; i + cs_ <= a; i += cs_)
-                writeRaw(alt + i, cs_, pri);
+                writeRaw(to + i, cs_, pri);
             break;
+        }
 
         case Op::PushPri: push(pri); break;
         case Op::PushAlt: push(alt); break;
@@ -432,27 +429,27 @@ private:
         case Op::PopPri: pri = pop(); break;
         case Op::PopAlt: alt = pop(); break;
         case Op::Stack:
-            alt = vm_.stk_;
+            alt = wrap(vm_.stk_);
             vm_.stk_ += a;
             checkStack();
             break;
         case Op::Heap:
-            alt = vm_.hea_;
+            alt = wrap(vm_.hea_);
             vm_.hea_ += a;
             checkHeap();
             break;
 
         case Op::Proc:
-            push(vm_.frm_);
+            push(wrap(vm_.frm_));
             vm_.frm_ = vm_.stk_;
             break;
         case Op::Ret:
-            vm_.frm_ = pop();
-            jumpTo(pop());
+            vm_.frm_ = vm_.addressOf(pop());
+            jumpTo(vm_.addressOf(pop()));
             break;
         case Op::Retn: {
-            vm_.frm_ = pop();
-            Cell back = pop();
+            vm_.frm_ = vm_.addressOf(pop());
+            Cell back = vm_.addressOf(pop());
             Cell bytes = pop();
             vm_.stk_ += bytes;
             checkStack();
