@@ -8,34 +8,40 @@
 #include <string>
 #include <vector>
 
+// A fresh back end with the settings the system compiles with, in the writing pass and with
+// nothing declared; tests change what they exercise afterwards.
+inline void resetBackEnd() {
+    stvcc::pawn::resetCompilerState();
+    backend_reset();
+    pc_cellsize = 4;
+    sc_dataalign = 4;
+    pc_optimize = 3;
+    sc_debug = 1;
+    pc_stksize = 16;
+    pc_overlays = 0;
+    for (auto& ovl : pc_ovl0size)
+        ovl[0] = ovl[1] = 0;
+    pc_cryptkey = 0;
+    pc_addlibtable = 1;
+    pc_memflags = 0;
+    sc_asmfile = 0;
+    sc_listing = 0;
+    sc_labnum = 0;
+    glb_declared = 0;
+    litidx = 0;
+    fcurrent = 0;
+    pc_curline = 1;
+    inpfname = nullptr;
+    curfunc = nullptr;
+    sc_curstates = 0;
+    sc_status = 2;
+    errfname[0] = '\0';
+}
+
 class BackTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        stvcc::pawn::resetCompilerState();
-        backend_reset();
-        pc_cellsize = 4;
-        sc_dataalign = 4;
-        pc_optimize = 3;
-        sc_debug = 1;
-        pc_stksize = 16;
-        pc_overlays = 0;
-        for (auto& ovl : pc_ovl0size)
-            ovl[0] = ovl[1] = 0;
-        pc_cryptkey = 0;
-        pc_addlibtable = 1;
-        pc_memflags = 0;
-        sc_asmfile = 0;
-        sc_listing = 0;
-        sc_labnum = 0;
-        glb_declared = 0;
-        litidx = 0;
-        fcurrent = 0;
-        pc_curline = 1;
-        inpfname = nullptr;
-        curfunc = nullptr;
-        sc_curstates = 0;
-        sc_status = 2;
-        errfname[0] = '\0';
+        resetBackEnd();
         if (outf != nullptr)   // a test that starts over without tearing down
             mfclose(static_cast<memfile_t*>(outf));
         asmfile = mfcreate("back-test.asm");

@@ -13,6 +13,7 @@
 
 #include "stvcc/pawn/opcodes.h"
 #include "stvcc/pawn/sc.h"
+#include "tests/stvcc/pawn/back/BackFixture.h"
 
 namespace pawnrun {
 
@@ -28,22 +29,12 @@ struct HandProgram {
 
 inline std::vector<unsigned char> assembleHand(const HandProgram& program) {
     auto lock = stvcc::pawn::acquireCompilerLock();
-    stvcc::pawn::resetCompilerState();
-    backend_reset();
+    resetBackEnd();
     pc_cellsize = program.cellSize;
     sc_dataalign = program.cellSize;
     pc_stksize = program.stackCells;
-    pc_optimize = 3;
     sc_debug = 0;
-    pc_overlays = 0;
-    pc_cryptkey = 0;
     pc_addlibtable = 0;
-    pc_memflags = 0;
-    sc_status = 2;
-    fcurrent = 0;
-    curfunc = nullptr;
-    inpfname = nullptr;
-    errfname[0] = '\0';
 
     std::ostringstream text;
     text << "\thalt 0\n";
