@@ -67,12 +67,12 @@ void checkvaluetag(int arraytag, int valuetag) {
         error(213);
 }
 
-// A field of more than one cell takes a nested list of its own.
-void initfield(int tag, const constval_t* field, Progression& progression) {
+// A field of more than one cell takes a nested list of its own (or a string), its cells from
+// `start` on in the literal queue.
+void initfield(int tag, const constval_t* field, Progression& progression, int start) {
     cell fsize = fieldsize(field);
     Packer packer;
     packer.packed = field->flag != 0;
-    int start = litidx;
     int open = openlist();
     if (open != 0 && (open == '}') != packer.packed)
         error(229, field->name);
@@ -111,7 +111,12 @@ cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names,
         init(ident, &vtag, packer, progression);
         if (vtag != 0 || tag != 0)
             checkvaluetag(tag, vtag);
-    } else if (!matchtoken(open)) {
+    } else if (int elementstart = litidx; !matchtoken(open)) {
+        // as for the rows of an array: a string looked at ahead is in the queue already
+        auto nextelement = [&elementstart] {
+            elementstart = litidx;
+            return matchtoken(',') != 0;
+        };
         const constval_t* field = names != nullptr ? names->next : nullptr;
         bool ellipsis = false;
         bool toomanyfields = false;
@@ -128,13 +133,12 @@ cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names,
                         error(227);
                     toomanyfields = true;
                     int vtag = 0;
-                    int mark = litidx;
                     init(ident, &vtag, packer, progression);
-                    litidx = mark;
+                    litidx = elementstart;
                     continue;
                 }
                 if (fieldsize(field) > 1) {
-                    initfield(tag, field, progression);
+                    initfield(tag, field, progression, elementstart);
                 } else {
                     int vtag = 0;
                     init(ident, &vtag, packer, progression);
@@ -150,7 +154,7 @@ cell initvector(int ident, int tag, cell size, bool fillzero, constval_t* names,
                 ellipsis = true;
                 break;
             }
-        } while (matchtoken(','));
+        } while (nextelement());
         if (!needtoken(open))
             lexclr(0);
         if (ellipsis) {

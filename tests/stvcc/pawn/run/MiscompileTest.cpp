@@ -105,6 +105,26 @@ main() {
                      pawnrun::standardBuilds());
 }
 
+// The same look-ahead in an array indexed by fields: a string for a field of several cells
+// fills that field and the next value the next field.
+TEST(MiscompileTest, StringsInNamedFields) {
+    expectEverywhere(R"(new first[.name[4], .id] = [''ab'', 7];
+new last[.id, .name[4]] = [8, ''cd''];
+new packed[.label{8}, .count] = ["abcde", 9];
+main() {
+    prints(first.name);
+    printi(first.id);
+    prints(last.name);
+    printi(last.id);
+    prints(packed.label);
+    printi(packed.count);
+    new local[.name[4], .id] = [''ef'', 10];
+    prints(local.name);
+    printi(local.id);
+})",
+                     "ab\n7\ncd\n8\nabcde\n9\nef\n10\n", pawnrun::standardBuilds());
+}
+
 // Text in a UTF-8 main file reads like the same text in an included file: characters as code
 // points, packed strings as their bytes; a byte-order mark is skipped.
 TEST(MiscompileTest, Utf8MainFile) {
