@@ -5,14 +5,12 @@
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/FlatSteps.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
 namespace stvcc::adapters::editor {
 namespace {
-
-Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::string& pageName,
-                            const std::string& chainName, const std::string& prefix);
 
 Json branchToFlatJson(const ast::Branch& branch, const std::string& pageName, const std::string& chainName,
                       const std::string& idPath) {
@@ -25,16 +23,6 @@ Json branchToFlatJson(const ast::Branch& branch, const std::string& pageName, co
     return Json::array();
 }
 
-// A "nop" that only carries a label the next written element cannot take.
-Json anchorStep(const std::string& label, const std::string& pageName, const std::string& chainName,
-                const std::string& idPath) {
-    return Json{{"block", {{"name", "nop"}}}, {"label", label}, {"x-ui", makeXuiObj(makeUiNodeId(pageName, chainName, idPath))}};
-}
-
-bool isLabelOnly(const ast::Step& step) {
-    return step.blockName == "nop" && !step.isConditional() && !step.fields.gotoTarget;
-}
-
 std::string gotoBlockTarget(const ast::Step& step) {
     auto label = step.params.find("label");
     if (label != step.params.end()) {
@@ -45,10 +33,7 @@ std::string gotoBlockTarget(const ast::Step& step) {
 
 Json blockStepJson(const ast::Step& step, const std::string& pageName, const std::string& chainName,
                    const std::string& idPath) {
-    Json block{{"name", step.blockName}};
-    if (!step.params.empty()) block["value"] = paramsToJson(step.params);
-    writeReferenceHints(block, step.params);
-    Json element{{"block", std::move(block)}};
+    Json element{{"block", makeBlockJson(step)}};
     if (step.fields.thenBranch) {
         element["then"] = branchToFlatJson(*step.fields.thenBranch, pageName, chainName, idPath + "-t");
     }
@@ -72,11 +57,14 @@ std::vector<Json> stepElements(const ast::Step& step, const std::string& pageNam
         return {std::move(jump)};
     }
     std::vector<Json> elements{blockStepJson(step, pageName, chainName, idPath)};
-    if (step.fields.gotoTarget && step.blockName != "nop") {
+    // The lowering ignores the jump of a step with branches; written as a goto step it would be taken.
+    if (step.fields.gotoTarget && step.blockName != "nop" && !step.isConditional()) {
         elements.push_back(makeGotoStepJson(*step.fields.gotoTarget, pageName, chainName, idPath + "-g"));
     }
     return elements;
 }
+
+}  // namespace
 
 Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::string& pageName,
                             const std::string& chainName, const std::string& prefix) {
@@ -86,16 +74,16 @@ Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::stri
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const ast::Step& step = steps[i];
         const std::string idPath = prefix + std::to_string(i);
-        if (isLabelOnly(step)) {
+        if (isLabelOnlyStep(step)) {
             if (!step.fields.label) continue;
-            if (pendingLabel) result.push_back(anchorStep(*pendingLabel, pageName, chainName, idPath + "_anchor"));
+            if (pendingLabel) result.push_back(makeAnchorStepJson(*pendingLabel, pageName, chainName, idPath + "_anchor"));
             pendingLabel = step.fields.label;
             continue;
         }
         std::vector<Json> elements = stepElements(step, pageName, chainName, idPath);
         if (pendingLabel) {
             if (elements.front().contains("label")) {
-                result.push_back(anchorStep(*pendingLabel, pageName, chainName, idPath + "_anchor"));
+                result.push_back(makeAnchorStepJson(*pendingLabel, pageName, chainName, idPath + "_anchor"));
             } else {
                 elements.front()["label"] = *pendingLabel;
             }
@@ -103,11 +91,9 @@ Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::stri
         }
         for (auto& element : elements) result.push_back(std::move(element));
     }
-    if (pendingLabel) result.push_back(anchorStep(*pendingLabel, pageName, chainName, prefix + "anchor"));
+    if (pendingLabel) result.push_back(makeAnchorStepJson(*pendingLabel, pageName, chainName, prefix + "anchor"));
     return result;
 }
-
-}  // namespace
 
 std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
                                                  std::vector<Diagnostic>& diagnostics) const {

@@ -98,6 +98,24 @@ TEST(FlatExport, DeclarationsHintsAndValues) {
                    "Setup", "boot");
 }
 
+// The lowering ignores the jump of a step with branches; a goto step written for it would be
+// taken once the document is read back.
+TEST(FlatExport, TheJumpOfAStepWithBranchesIsNotWritten) {
+    ast::Step branching = makeStep("set");
+    branching.fields.thenBranch = ast::Branch{std::vector<ast::Step>{makeStep("delay")}};
+    branching.fields.gotoTarget = "L";
+    ast::Chain chain;
+    chain.name = "c";
+    chain.steps = {branching, labelOnly("L")};
+    ast::Program program;
+    program.pages.push_back({"P", {chain}});
+    expectDocument(flat(program), R"({"version": 1, "program": {"name": "", "version": 0, "pages": [{"name": "P", "chains": [
+      {"name": "c", "steps": [
+        {"block": {"name": "set"}, "then": [{"block": {"name": "delay"}, "x-ui": {"id": "@id:0-t0"}}], "x-ui": {"id": "@id:0"}},
+        {"block": {"name": "nop"}, "label": "L", "x-ui": {"id": "@id:anchor"}}]}]}]}})",
+                   "P", "c");
+}
+
 TEST(FlatExport, TextIsCompactUtf8WithDoubleDigits) {
     const std::string document = flat(declarationsProgram());
     EXPECT_EQ(document.find('\n'), std::string::npos);
