@@ -1,5 +1,5 @@
-# Subsystems 11 and 12: editor documents: the shared JSON pieces, meta.config, the flat editor
-# graph, the read-only graph and the flow graph.
+# Subsystems 11 and 12: editor documents: the shared JSON pieces, meta.config, the editor graph in
+# flat and structured modes and its import, the read-only graph and the flow graph.
 stv_library(stvcc_editor
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/DocumentInput.cpp
@@ -8,13 +8,20 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphDocument.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlatExport.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ChainFlowView.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/StructuredSteps.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/LabelLoops.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/StructuredExport.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphConverter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/StepImport.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphImport.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ReadonlyGraph.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FloatFields.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ListReferenceKinds.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlattenCtx.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphReader.cpp
-  PUBLIC_DEPS stvcc_cfg stvcc_passes stvcc_config nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_structure stvcc_cfg stvcc_passes stvcc_config nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_editor_tests
@@ -27,7 +34,12 @@ stv_test(stvcc_editor_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/ReadonlyGraphTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphWriterTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphReaderTest.cpp
-  DEPS stvcc_editor
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/StepImportTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphImportTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphConverterTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/StructuredExportTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphPropertyTest.cpp
+  DEPS stvcc_editor stvcc_twc
 )
 
 # Every document the C++ code writes is checked against the project's JSON Schemas with ajv:
@@ -75,6 +87,7 @@ stv_fuzzer(stvcc_flow_graph_fuzzer
 # Documents read back compile to the image of their program text: the whole compile road and the
 # per-chain lowering of drawn chains.
 stv_test(stvcc_editor_round_trip_tests
-  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphRoundTripTest.cpp
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphRoundTripTest.cpp
   DEPS stvcc_editor stvcc_cli stvcc_structure
 )

@@ -1,16 +1,42 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/ports/ICfgLowering.h"
+#include "stvcc/schema/Schema.h"
 
 namespace stvcc::adapters::editor {
 
-// Turns programs into the editor's documents. Keeps no state between calls apart from its two
-// fields, so one converter serves any number of conversions.
+// Structured writes conditions, loops, break and continue found in each chain's control-flow
+// graph; flat writes steps, labels and jumps as the program stores them. Any value other than
+// Flat is taken as Structured.
+enum class EditorGraphMode : std::int32_t { Structured = 0, Flat = 1 };
+
+struct ToEditorGraphResult {
+    // Whether the editor may edit the document; every conversion sets it.
+    bool editable = false;
+    // "structured" or "flat".
+    std::string graphKind;
+    std::string graphJson;
+    std::vector<Diagnostic> diagnostics;
+};
+
+// Warning: the lowering's node-to-step mapping is incomplete.
+inline constexpr int MAPPING_INTEGRITY_CODE = 500;
+// Warning: a chain whose structured form would read back with another flow is written flat.
+inline constexpr int STRUCTURED_FALLBACK_CODE = 515;
+// Error: the root "version" of an editor graph is not 1.
+inline constexpr int UNSUPPORTED_VERSION_CODE = 507;
+// Warning: a placement id used more than once in an editor graph.
+inline constexpr int DUPLICATE_PLACEMENT_ID_CODE = 510;
+
+// Turns programs into the editor's documents and editor graphs back into programs. Keeps no state
+// between calls apart from its two fields, so one converter serves any number of conversions.
 class EditorGraphConverter {
 public:
     EditorGraphConverter() = default;
@@ -21,10 +47,33 @@ public:
     const std::vector<std::string>& availableAnchorBlocks() const { return m_availableAnchorBlocks; }
     ports::ICfgLoweringWithMappings* lowering() const { return m_lowering; }
 
+    // The editor-graph document of the program. Structured mode lowers the program with mappings
+    // (the converter's lowering, or a default one for the call) and reports the lowering's
+    // diagnostics, the integrity warning and the structured writer's own. A string that is not
+    // valid UTF-8 throws the JSON library's type error.
+    ToEditorGraphResult toEditorGraph(const ast::Program& program, EditorGraphMode mode) const;
+
+    // True when every node of every chain graph has an entry in nodeToStep and the map holds no
+    // other entries; otherwise appends one warning 500 and returns false.
+    static bool validateMappingIntegrity(const ports::LoweringWithMappingsResult& lowered,
+                                         std::vector<Diagnostic>& diagnostics);
+
+    // The structured document, written from the program's own step lists with the loops and jumps
+    // of each chain's graph. Appends the loop analysis' diagnostics and one warning 515 per chain
+    // that is written flat because its structured form would not read back to the same flow.
+    std::string buildStructuredGraphFromCfg(const ast::Program& program, const ports::LoweringWithMappingsResult& lowered,
+                                            std::vector<Diagnostic>& diagnostics) const;
+
     // The editor-graph document in flat mode: steps, labels and jumps as the program stores them.
     // Reports only trigger parameters the document cannot hold; a string that is not valid UTF-8
     // throws the JSON library's type error.
     std::string buildFlatGraph(const ast::Program& program, std::vector<Diagnostic>& diagnostics) const;
+
+    // The program of an editor-graph document, read with the given schema (for the inline integer
+    // checks) or with the built-in one. Any text gives a result: problems are diagnostics, and
+    // `ok` is false when one of them is an error.
+    FromFlowGraphResult fromEditorGraph(const std::string& text) const;
+    FromFlowGraphResult fromEditorGraph(const std::string& text, const schema::Schema& schema) const;
 
     // The read-only overview: one node per trigger and top-level step, "next" and "goto" edges.
     std::string buildReadonlyGraph(const ast::Program& program) const;

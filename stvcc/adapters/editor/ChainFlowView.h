@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <unordered_map>
+
+#include "stvcc/cfg/Graph.h"
+
+namespace stvcc::adapters::editor {
+
+// One chain graph as the device runs it: a "nop" emits no action and passes control to its next
+// step (its branches are not followed), and a "goto" block without branches is written and read
+// back as such a "nop" by the editor graph. Keeps pointers into the graph, which must outlive the
+// view.
+class ChainFlowView {
+public:
+    // Where control lands for a jump to a node that does not exist or leads off the chain's end.
+    static constexpr const char* CHAIN_END = "";
+    // Where it lands in a ring of pass-through nodes.
+    static constexpr const char* SPIN = "\x01spin";
+
+    explicit ChainFlowView(const cfg::ChainGraph& graph);
+
+    const cfg::ChainGraph& graph() const { return *m_graph; }
+    // The first node from `id` on that is not a pass-through.
+    std::string landing(const std::string& id) const;
+    // The successor of the given kind; CHAIN_END when the node has none.
+    const std::string& successor(const std::string& id, cfg::EdgeKind kind) const;
+    bool isPassThrough(const std::string& id) const;
+    // The first node of the id; null when none.
+    const cfg::Node* node(const std::string& id) const;
+
+private:
+    struct NodeFlow {
+        const cfg::Node* node = nullptr;
+        // Next, Then, Else, as the linearizer reads them: the last edge of a kind wins.
+        std::array<std::string, 3> successors;
+    };
+
+    const cfg::ChainGraph* m_graph;
+    std::unordered_map<std::string, NodeFlow> m_nodes;
+};
+
+// Whether two chain graphs run the same actions (block names and parameter names) with the same
+// successors from their entries once pass-through nodes are skipped, and hold the same actions
+// overall. Node ids, labels and parameter values do not take part.
+bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b);
+
+}  // namespace stvcc::adapters::editor

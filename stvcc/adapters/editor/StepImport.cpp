@@ -1,0 +1,356 @@
+#include "stvcc/adapters/editor/StepImport.h"
+
+#include <utility>
+
+#include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/adapters/validators/InlineIntegerChecks.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+using Json = nlohmann::json;
+
+// Suffix of the label a do-while puts on its condition step when a continue needs one, as the
+// program-text parser names it.
+constexpr const char* CONTINUE_SUFFIX = "_cond";
+
+Diagnostic stepError(std::string message) {
+    return Diagnostic(Severity::Error, EDITOR_SHAPE_CODE, std::move(message), DiagnosticCategory::Editor);
+}
+
+ast::Step nopStep() {
+    ast::Step step;
+    step.blockName = "nop";
+    return step;
+}
+
+ast::Step labelledStep(std::string block, std::string label) {
+    ast::Step step;
+    step.blockName = std::move(block);
+    step.fields.label = std::move(label);
+    return step;
+}
+
+ast::Step jumpStep(std::string target) {
+    ast::Step step = nopStep();
+    step.fields.gotoTarget = std::move(target);
+    return step;
+}
+
+// The block name of an element's "block", or nothing when the element has no object there.
+std::optional<std::string> blockNameOf(const Json& element) {
+    const Json* block = findMember(element, "block");
+    if (block == nullptr || !block->is_object()) return std::nullopt;
+    const Json* name = findMember(*block, "name");
+    if (name == nullptr) return std::string();
+    if (!name->is_string()) return std::nullopt;
+    return name->get<std::string>();
+}
+
+// Reads one chain's step lists; one reader per call of convertEditorStepsImpl.
+class StepReader {
+public:
+    StepReader(std::vector<Diagnostic>& diagnostics, int& counter, LabelTracker& tracker,
+               const std::vector<std::string>& anchors, const schema::Schema& schema)
+        : m_diagnostics(diagnostics), m_counter(counter), m_tracker(tracker), m_anchors(anchors), m_schema(schema) {}
+
+    void readList(const Json& elements, std::vector<ast::Step>& out, FromEditorLoopCtx* loop, const std::string& path,
+                  int depth) {
+        if (depth > MAX_STEP_NESTING) {
+            throw DocumentShapeError(path, "step lists nest deeper than " + std::to_string(MAX_STEP_NESTING) + " levels");
+        }
+        // The end label of a loop just read waits for the next step this list adds.
+        std::string pending;
+        forEachListElement(elements, path, [&](const Json& element, const std::string& at) {
+            readElement(element, out, loop, pending, at, depth);
+        });
+        if (pending.empty()) return;
+        if (m_anchors.empty()) {
+            m_diagnostics.emplace_back(Severity::Error, NO_ANCHOR_CODE, "No valid no-op anchor block for terminal break target",
+                                       DiagnosticCategory::Editor);
+            return;
+        }
+        const std::string& anchor = m_anchors.front();
+        out.push_back(labelledStep(anchor, pending));
+        if (anchor != "nop") {
+            m_diagnostics.emplace_back(Severity::Warning, ANCHOR_FALLBACK_CODE,
+                                       "Nop unavailable for terminal break anchor, using fallback: " + anchor,
+                                       DiagnosticCategory::Editor);
+        }
+    }
+
+private:
+    static void placePending(std::vector<ast::Step>& out, std::string& pending, const std::string& block = "nop") {
+        if (pending.empty()) return;
+        out.push_back(labelledStep(block, std::move(pending)));
+        pending.clear();
+    }
+
+    // Where a continue of the loop goes: a do-while tests its condition first, so it gets a
+    // label on the condition step when the document names none.
+    std::string continueTarget(FromEditorLoopCtx& loop) {
+        if (loop.kind != "do_while") return loop.headerLabel;
+        if (loop.continueLabel.empty()) loop.continueLabel = m_tracker.reserve(loop.headerLabel + CONTINUE_SUFFIX);
+        return loop.continueLabel;
+    }
+
+    void readElement(const Json& element, std::vector<ast::Step>& out, FromEditorLoopCtx* loop, std::string& pending,
+                     const std::string& path, int depth) {
+        if (!element.is_object()) {
+            m_diagnostics.push_back(stepError("Unknown step type in EditorGraph"));
+            return;
+        }
+        if (const Json* block = findMember(element, "block")) {
+            readBlockElement(element, *block, out, loop, pending, path, depth);
+        } else if (const Json* loopJson = findMember(element, "loop")) {
+            placePending(out, pending, m_anchors.empty() ? std::string("nop") : m_anchors.front());
+            lowerLoop(*loopJson, out, pending, memberPath(path, "loop"), depth);
+        } else {
+            m_diagnostics.push_back(stepError("Unknown step type in EditorGraph"));
+        }
+    }
+
+    void readBlockElement(const Json& element, const Json& block, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
+                          std::string& pending, const std::string& path, int depth) {
+        const std::string blockPath = memberPath(path, "block");
+        requireObject(block, blockPath);
+        const std::string name = stringOr(block, "name", blockPath);
+        if (name.empty()) {
+            m_diagnostics.push_back(stepError("Block step has empty or missing block.name"));
+            return;
+        }
+        if (name == "break" || name == "continue") {
+            if (loop == nullptr) {
+                // Nothing to leave or repeat: the jump has no target, so it cannot be kept.
+                m_diagnostics.push_back(stepError(name == "break" ? "Break step outside any loop in EditorGraph"
+                                                                  : "Continue step outside any loop in EditorGraph"));
+                return;
+            }
+            placePending(out, pending);
+            if (name == "break") {
+                out.push_back(jumpStep(loop->endLabel));
+                loop->endLabelUsed = true;
+            } else {
+                out.push_back(jumpStep(continueTarget(*loop)));
+            }
+            return;
+        }
+        if (name == "goto") {
+            ast::Step step = nopStep();
+            if (auto label = optionalString(element, "label", path)) {
+                m_tracker.used.insert(*label);
+                step.fields.label = std::move(*label);
+                step.ui = parseXui(element, path);
+            }
+            const Json* value = findMember(block, "value");
+            if (value != nullptr && value->is_object()) {
+                step.fields.gotoTarget = optionalString(*value, "target", memberPath(blockPath, "value"));
+            }
+            placePending(out, pending);
+            out.push_back(std::move(step));
+            return;
+        }
+
+        ast::Step step;
+        step.blockName = name;
+        readParameters(block, step.params, blockPath);
+        if (auto label = optionalString(element, "label", path)) {
+            m_tracker.used.insert(*label);
+            step.fields.label = std::move(*label);
+        }
+        placePending(out, pending);
+        if (const Json* thenJson = findMember(element, "then")) {
+            step.fields.thenBranch = readBranch(*thenJson, loop, memberPath(path, "then"), depth);
+        }
+        if (const Json* elseJson = findMember(element, "else")) {
+            step.fields.elseBranch = readBranch(*elseJson, loop, memberPath(path, "else"), depth);
+        }
+        step.ui = parseXui(element, path);
+        out.push_back(std::move(step));
+    }
+
+    // A block's (or a loop condition's) "value" and "referenceHints".
+    void readParameters(const Json& block, ast::ParamMap& params, const std::string& blockPath) {
+        if (const Json* value = findMember(block, "value")) {
+            validators::validateInlineBlockValues(stringOr(block, "name", blockPath), *value, m_schema, m_diagnostics);
+            readBlockValue(*value, params);
+        }
+        readReferenceHints(block, params, blockPath);
+    }
+
+    // A branch that is a lone jump becomes a branch given as a label; anything else a nested list.
+    ast::Branch readBranch(const Json& value, FromEditorLoopCtx* loop, const std::string& path, int depth) {
+        if (!value.is_array() && !value.is_object() && !value.is_null()) {
+            throw DocumentShapeError(path, "must be an array");
+        }
+        if (auto label = branchShortcut(value, loop)) return ast::Branch{std::move(*label)};
+        std::vector<ast::Step> nested;
+        readList(value, nested, loop, path, depth + 1);
+        return ast::Branch{std::move(nested)};
+    }
+
+    std::optional<std::string> branchShortcut(const Json& value, FromEditorLoopCtx* loop) {
+        if (!value.is_array() || value.size() != 1 || !value[0].is_object()) return std::nullopt;
+        const Json& element = value[0];
+        const auto name = blockNameOf(element);
+        if (!name) return std::nullopt;
+        if (*name == "goto" && findMember(element, "label") == nullptr) {
+            const Json* target = findMember(element["block"], "value");
+            target = target != nullptr ? findMember(*target, "target") : nullptr;
+            if (target == nullptr || !target->is_string()) return std::nullopt;
+            return target->get<std::string>();
+        }
+        if (loop == nullptr) return std::nullopt;
+        if (*name == "break") {
+            loop->endLabelUsed = true;
+            return loop->endLabel;
+        }
+        if (*name == "continue") return continueTarget(*loop);
+        return std::nullopt;
+    }
+
+    std::vector<ast::Step> readBody(const Json& loopJson, FromEditorLoopCtx& record, const std::string& path, int depth) {
+        std::vector<ast::Step> body;
+        if (const Json* bodyJson = findMember(loopJson, "body")) {
+            readList(*bodyJson, body, &record, memberPath(path, "body"), depth + 1);
+        }
+        return body;
+    }
+
+    // The loop's first step carries the header label; a step with a label of its own keeps it
+    // and the header label goes on a step in front of it.
+    static void appendWithHeaderLabel(std::vector<ast::Step>& out, std::vector<ast::Step> body, const std::string& header) {
+        if (body.empty() || body.front().fields.label) {
+            out.push_back(labelledStep("nop", header));
+        } else {
+            body.front().fields.label = header;
+        }
+        for (auto& step : body) out.push_back(std::move(step));
+    }
+
+    ast::Step conditionStep(const Json& condition, const std::string& path) {
+        requireObject(condition, path);
+        ast::Step step;
+        step.blockName = stringOr(condition, "name", path);
+        readParameters(condition, step.params, path);
+        return step;
+    }
+
+    void lowerLoop(const Json& loopJson, std::vector<ast::Step>& out, std::string& pending, const std::string& path,
+                   int depth) {
+        requireObject(loopJson, path);
+        const std::string kind = stringOr(loopJson, "kind", path);
+        if (kind.empty()) {
+            m_diagnostics.push_back(stepError("Loop step has empty or missing loop.kind"));
+            return;
+        }
+        if (kind != "while" && kind != "do_while" && kind != "infinite") {
+            m_diagnostics.push_back(stepError("Unknown loop.kind: " + kind));
+            return;
+        }
+        const Json noCondition = Json::object();
+        const Json* conditionJson = findMember(loopJson, "condition");
+        const Json& condition = conditionJson != nullptr ? *conditionJson : noCondition;
+        const std::string conditionPath = memberPath(path, "condition");
+
+        FromEditorLoopCtx record;
+        if (auto header = optionalString(loopJson, "headerLabel", path)) {
+            record.headerLabel = m_tracker.reserve(*header);
+        } else {
+            record.headerLabel = m_tracker.reserve("_loop_" + std::to_string(++m_counter));
+        }
+        const auto endLabel = optionalString(loopJson, "endLabel", path);
+        record.endLabel = m_tracker.reserve(endLabel ? *endLabel : record.headerLabel + "_end");
+        if (auto continueLabel = optionalString(loopJson, "continueLabel", path)) {
+            record.continueLabel = m_tracker.reserve(*continueLabel);
+        }
+        record.kind = kind;
+        const std::string& header = record.headerLabel;
+
+        if (kind == "while") {
+            if (!condition.is_object() || (!condition.contains("name") && !condition.contains("left"))) {
+                m_diagnostics.push_back(stepError("While loop condition has no name or left operand"));
+                return;
+            }
+            ast::Step test = conditionStep(condition, conditionPath);
+            test.fields.label = header;
+            std::vector<ast::Step> body = readBody(loopJson, record, path, depth);
+            body.push_back(jumpStep(header));
+            test.fields.thenBranch = ast::Branch{std::move(body)};
+            out.push_back(std::move(test));
+        } else if (kind == "do_while") {
+            appendWithHeaderLabel(out, readBody(loopJson, record, path, depth), header);
+            ast::Step test = conditionStep(condition, conditionPath);
+            test.fields.thenBranch = ast::Branch{header};
+            if (!record.continueLabel.empty()) test.fields.label = record.continueLabel;
+            out.push_back(std::move(test));
+        } else {
+            appendWithHeaderLabel(out, readBody(loopJson, record, path, depth), header);
+            // Close the loop with a jump back, on the last step when it can take one; a return
+            // ends the chain and takes none, as in program text.
+            ast::Step& last = out.back();
+            if (last.blockName == "nop" || last.fields.gotoTarget || last.isConditional()) {
+                out.push_back(jumpStep(header));
+            } else if (last.blockName != "return") {
+                last.fields.gotoTarget = header;
+            }
+        }
+        if (endLabel || record.endLabelUsed) pending = record.endLabel;
+    }
+
+    std::vector<Diagnostic>& m_diagnostics;
+    int& m_counter;
+    LabelTracker& m_tracker;
+    const std::vector<std::string>& m_anchors;
+    const schema::Schema& m_schema;
+};
+
+}  // namespace
+
+std::string LabelTracker::reserve(const std::string& name) {
+    if (used.insert(name).second) return name;
+    std::uint64_t& suffix = m_lastSuffix[name];
+    if (suffix < 1) suffix = 1;
+    for (;;) {
+        std::string candidate = name + "_" + std::to_string(++suffix);
+        if (used.insert(candidate).second) return candidate;
+    }
+}
+
+void seedDocumentLabels(const Json& elements, LabelTracker& tracker) {
+    // An explicit stack: a document may nest deeper than the import later accepts.
+    std::vector<const Json*> pending{&elements};
+    while (!pending.empty()) {
+        const Json* list = pending.back();
+        pending.pop_back();
+        if (!list->is_structured()) continue;
+        for (const Json& element : *list) {
+            if (!element.is_object()) continue;
+            const Json* label = findMember(element, "label");
+            if (label != nullptr && label->is_string() && findMember(element, "block") != nullptr) {
+                tracker.used.insert(label->get<std::string>());
+            }
+            for (const char* key : {"then", "else"}) {
+                if (const Json* branch = findMember(element, key)) pending.push_back(branch);
+            }
+            const Json* loop = findMember(element, "loop");
+            if (const Json* body = loop != nullptr ? findMember(*loop, "body") : nullptr) pending.push_back(body);
+        }
+    }
+}
+
+void convertEditorStepsImpl(const Json& elements, std::vector<ast::Step>& out, std::vector<Diagnostic>& diagnostics,
+                            int& counter, LabelTracker& tracker, FromEditorLoopCtx* loop,
+                            const std::vector<std::string>& anchors, const schema::Schema& schema, const std::string& path) {
+    StepReader(diagnostics, counter, tracker, anchors, schema).readList(elements, out, loop, path, 0);
+}
+
+std::optional<ast::UiMetadata> parseXui(const Json& element, const std::string& path) {
+    const Json* xui = findMember(element, "x-ui");
+    if (xui == nullptr) return std::nullopt;
+    return readPlacement(*xui, memberPath(path, "x-ui"));
+}
+
+}  // namespace stvcc::adapters::editor

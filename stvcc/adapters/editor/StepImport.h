@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Program.h"
+#include "stvcc/schema/Schema.h"
+
+// Reading of an editor graph's step elements into program steps: blocks, branches and jumps as
+// they are, loops lowered to labelled steps and gotos.
+namespace stvcc::adapters::editor {
+
+// Error: a label is left at the end of a step list and there is no anchor block to carry it.
+inline constexpr int NO_ANCHOR_CODE = 512;
+// Warning: such a label is carried by an anchor block other than "nop".
+inline constexpr int ANCHOR_FALLBACK_CODE = 513;
+// Step lists nest no deeper than program text may (the parser's limit).
+inline constexpr int MAX_STEP_NESTING = 200;
+
+// The labels taken in one chain. The import seeds it with every label the chain's elements
+// carry before it reads them, so a generated label never repeats one of the document's.
+struct LabelTracker {
+    std::set<std::string> used;
+
+    // `name` when it is free, else the first free of name_2, name_3, ...; the answer is taken.
+    std::string reserve(const std::string& name);
+
+private:
+    // The last suffix handed out per name: every smaller one is taken already.
+    std::unordered_map<std::string, std::uint64_t> m_lastSuffix;
+};
+
+// The loop whose body is being read.
+struct FromEditorLoopCtx {
+    std::string headerLabel;
+    std::string endLabel;
+    // Label of a do-while's condition step: the document's, or one made when a continue needs it.
+    std::string continueLabel;
+    std::string kind;
+    // A break inside the body jumped to endLabel, so the label must be placed after the loop.
+    bool endLabelUsed = false;
+};
+
+// Every "label" of the block and goto elements of a step list, at any depth, into the tracker.
+void seedDocumentLabels(const nlohmann::json& elements, LabelTracker& tracker);
+
+// Appends the steps of `elements` (a step list as the document walks it) to `out`. `counter`
+// numbers the chain's generated loops; `loop` is the enclosing loop (null outside loops);
+// `anchors` names the blocks that may carry a label left at the end of a list; `schema` serves
+// the inline integer checks. `path` is the JSON path of `elements` for shape errors, which are
+// thrown as DocumentShapeError.
+void convertEditorStepsImpl(const nlohmann::json& elements, std::vector<ast::Step>& out,
+                            std::vector<Diagnostic>& diagnostics, int& counter, LabelTracker& tracker,
+                            FromEditorLoopCtx* loop, const std::vector<std::string>& anchors,
+                            const schema::Schema& schema, const std::string& path = "steps");
+
+// The placement of an element: none when it is no object or has no "x-ui".
+std::optional<ast::UiMetadata> parseXui(const nlohmann::json& element, const std::string& path = {});
+
+}  // namespace stvcc::adapters::editor

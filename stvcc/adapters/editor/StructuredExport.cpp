@@ -1,0 +1,264 @@
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "stvcc/UiNodeId.h"
+#include "stvcc/adapters/editor/ChainFlowView.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/EditorGraphConverter.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/FlatSteps.h"
+#include "stvcc/adapters/editor/LabelLoops.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/adapters/editor/StepImport.h"
+#include "stvcc/adapters/editor/StructuredSteps.h"
+#include "stvcc/ast_utils/InlinedLiteralConsts.h"
+#include "stvcc/cfg/CfgLowering.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+using Json = nlohmann::json;
+using ChainKey = std::pair<std::uint64_t, std::uint64_t>;
+
+std::string chainNodePrefix(std::uint64_t pageIndex, std::uint64_t chainIndex) {
+    return "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_";
+}
+
+// The (page, chain) a node id of the lowering names: "node_<page>_<chain>_...".
+std::optional<ChainKey> chainOfNode(const std::string& id) {
+    constexpr std::string_view head = "node_";
+    if (id.compare(0, head.size(), head) != 0) return std::nullopt;
+    std::size_t at = head.size();
+    auto number = [&]() -> std::optional<std::uint64_t> {
+        const std::size_t start = at;
+        std::uint64_t value = 0;
+        while (at < id.size() && id[at] >= '0' && id[at] <= '9' && at - start < 19) value = value * 10 + (id[at++] - '0');
+        if (at == start || at >= id.size() || id[at] != '_') return std::nullopt;
+        ++at;
+        return value;
+    };
+    const auto page = number();
+    if (!page) return std::nullopt;
+    const auto chain = number();
+    if (!chain) return std::nullopt;
+    return ChainKey{*page, *chain};
+}
+
+const char* edgeKindText(cfg::EdgeKind kind) {
+    switch (kind) {
+        case cfg::EdgeKind::Then: return "then";
+        case cfg::EdgeKind::Else: return "else";
+        default: return "default";
+    }
+}
+
+// What one chain's structured writing works from.
+struct ChainInput {
+    const ast::Chain* chain = nullptr;
+    const cfg::ChainGraph* graph = nullptr;
+    std::vector<cfg::ExplicitJumpEdge> jumps;
+    std::uint64_t pageIndex = 0;
+    std::uint64_t chainIndex = 0;
+    const std::string* pageName = nullptr;
+};
+
+ChainCfgCtx chainContext(const ChainInput& input, const StepMap& nodeToStep, const cfg::StructuralAnalysisResult& analysis,
+                         const ChainFlowView& flow) {
+    ChainCfgCtx ctx;
+    ctx.loops = &analysis.loops;
+    std::set<std::string> exits;
+    for (std::size_t i = 0; i < analysis.loops.size(); ++i) {
+        const cfg::LoopInfo& loop = analysis.loops[i];
+        ctx.loopByHeader[loop.header] = static_cast<std::int32_t>(i);
+        for (const auto& edge : loop.edges) ctx.jumpsByNode[edge.from].push_back(edge);
+        if (loop.exit) exits.insert(*loop.exit);
+    }
+    for (cfg::ClassifiedEdge edge : analysis.jumps) {
+        if (exits.count(edge.to) != 0) edge.jumpClass = cfg::JumpClass::Break;
+        ctx.jumpsByNode[edge.from].push_back(std::move(edge));
+    }
+    ctx.nodeToStep = &nodeToStep;
+    ctx.pageIndex = input.pageIndex;
+    ctx.chainIndex = input.chainIndex;
+    ctx.pageName = *input.pageName;
+    ctx.chainName = input.chain->name;
+    ctx.flow = &flow;
+
+    // Labels resolve within their chain, so only the chain's own steps are looked at.
+    std::set<std::string> chainLabels;
+    for (const cfg::Node& node : input.graph->nodes) {
+        const ast::Step* step = stepOfNode(nodeToStep, node.id);
+        if (step != nullptr && step->fields.label) chainLabels.insert(*step->fields.label);
+    }
+    for (const cfg::LoopInfo& loop : analysis.loops) {
+        const ast::Step* header = stepOfNode(nodeToStep, loop.header);
+        if (header != nullptr && header->fields.label) ctx.headerLabels.insert(*header->fields.label);
+        const ast::Step* exit = loop.exit ? stepOfNode(nodeToStep, *loop.exit) : nullptr;
+        if (exit == nullptr) continue;
+        if (exit->fields.label) {
+            ctx.headerLabels.insert(*exit->fields.label);
+            ctx.breakLabels.insert(*exit->fields.label);
+        } else if (exit->blockName == "nop" && exit->fields.gotoTarget &&
+                   (loop.exit->find("_then_") != std::string::npos || loop.exit->find("_else_") != std::string::npos) &&
+                   chainLabels.count(*exit->fields.gotoTarget) != 0) {
+            ctx.headerLabels.insert(*exit->fields.gotoTarget);
+            ctx.breakLabels.insert(*exit->fields.gotoTarget);
+        }
+    }
+    return ctx;
+}
+
+// Whether the written steps read back (through the import) to a chain with the graph's flow.
+bool readsBackToSameFlow(const Json& steps, const ChainInput& input) {
+    std::vector<ast::Step> reread;
+    std::vector<Diagnostic> diagnostics;
+    int loopCounter = 0;
+    LabelTracker tracker;
+    seedDocumentLabels(steps, tracker);
+    try {
+        convertEditorStepsImpl(steps, reread, diagnostics, loopCounter, tracker, nullptr, {"nop"}, schema::Schema());
+    } catch (const DocumentShapeError&) {
+        return false;
+    }
+    for (const auto& diagnostic : diagnostics) {
+        if (diagnostic.severity == Severity::Error) return false;
+    }
+    ast::Program program;
+    ast::Chain chain;
+    chain.name = input.chain->name;
+    chain.steps = std::move(reread);
+    program.pages.push_back({*input.pageName, {std::move(chain)}});
+    const cfg::Graph lowered = CfgLowering().lower(program);
+    return !lowered.chains.empty() && sameChainFlow(*input.graph, lowered.chains.front());
+}
+
+// The graph's edges between written elements, by editor id; an edge from an element that is not
+// written is carried on to the first written element its first successors reach.
+Json chainEdges(const ChainInput& input, const StepMap& nodeToStep, const Json& chainJson) {
+    const cfg::ChainGraph& graph = *input.graph;
+    const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);
+    std::unordered_map<std::string, std::string> editorId;
+    for (const cfg::Node& node : graph.nodes) {
+        const ast::Step* step = stepOfNode(nodeToStep, node.id);
+        if (step != nullptr && step->ui) {
+            editorId[node.id] = step->ui->id;
+        } else if (node.id.starts_with(prefix)) {
+            editorId[node.id] = makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size()));
+        }
+    }
+    std::set<std::string> declared;
+    collectDeclaredXuiIds(chainJson["steps"], declared);
+    if (chainJson.contains("trigger")) collectDeclaredXuiIds(chainJson["trigger"], declared);
+
+    auto ends = [&](const cfg::Edge& edge) -> std::optional<std::pair<std::string, std::string>> {
+        const auto from = editorId.find(edge.from);
+        const auto to = editorId.find(edge.to);
+        if (from == editorId.end() || to == editorId.end()) return std::nullopt;
+        return std::pair{from->second, to->second};
+    };
+    std::unordered_map<std::string, std::vector<std::string>> passThrough;
+    for (const cfg::Edge& edge : graph.edges) {
+        const auto pair = ends(edge);
+        if (pair && declared.count(pair->first) == 0) passThrough[pair->first].push_back(pair->second);
+    }
+
+    Json edges = Json::array();
+    std::set<std::tuple<std::string, std::string, cfg::EdgeKind>> written;
+    for (const cfg::Edge& edge : graph.edges) {
+        const auto pair = ends(edge);
+        if (!pair || declared.count(pair->first) == 0) continue;
+        std::string target = pair->second;
+        std::set<std::string> visited;
+        while (declared.count(target) == 0) {
+            const auto next = passThrough.find(target);
+            if (next == passThrough.end() || next->second.empty() || !visited.insert(target).second) break;
+            target = next->second.front();
+        }
+        if (declared.count(target) == 0) continue;
+        if (!written.emplace(pair->first, target, edge.kind).second) continue;
+        edges.push_back(Json{{"source", pair->first}, {"target", target}, {"kind", edgeKindText(edge.kind)}});
+    }
+    return edges;
+}
+
+void writeChainSteps(Json& chainJson, const ChainInput& input, const StepMap& nodeToStep,
+                     std::vector<Diagnostic>& diagnostics) {
+    cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps);
+    addLabelLoops(*input.graph, nodeToStep, analysis);
+    diagnostics.insert(diagnostics.end(), analysis.diagnostics.begin(), analysis.diagnostics.end());
+
+    const ChainFlowView flow(*input.graph);
+    const ChainCfgCtx ctx = chainContext(input, nodeToStep, analysis, flow);
+    Json steps = emitStepsFromCfg(input.chain->steps, "", ctx, {}, 0, END_OF_LIST, -1);
+    if (!readsBackToSameFlow(steps, input)) {
+        // Steps, labels and jumps as stored read back to the same flow.
+        diagnostics.emplace_back(Severity::Warning, STRUCTURED_FALLBACK_CODE,
+                                 "Structured form of chain '" + input.chain->name + "' on page '" + *input.pageName +
+                                     "' would change its control flow; the chain is written flat",
+                                 DiagnosticCategory::Editor);
+        chainJson["steps"] = convertStepsToFlatJson(input.chain->steps, *input.pageName, input.chain->name, "");
+        return;
+    }
+    chainJson["steps"] = std::move(steps);
+    Json edges = chainEdges(input, nodeToStep, chainJson);
+    if (!edges.empty()) chainJson["cfgEdges"] = std::move(edges);
+}
+
+}  // namespace
+
+std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program& program,
+                                                              const ports::LoweringWithMappingsResult& lowered,
+                                                              std::vector<Diagnostic>& diagnostics) const {
+    // Chains and graphs pair by the chain the graph's node ids name, so a missing graph leaves
+    // every other pair as it is. A graph without nodes belongs to a chain without steps, which
+    // reads the same either way.
+    std::map<ChainKey, const cfg::ChainGraph*> graphOf;
+    for (const cfg::ChainGraph& graph : lowered.graph.chains) {
+        if (graph.nodes.empty()) continue;
+        if (const auto key = chainOfNode(graph.nodes.front().id)) graphOf.try_emplace(*key, &graph);
+    }
+    std::map<ChainKey, std::vector<cfg::ExplicitJumpEdge>> jumpsOf;
+    for (const cfg::ExplicitJumpEdge& jump : lowered.explicitJumps) {
+        if (const auto key = chainOfNode(jump.from)) jumpsOf[*key].push_back(jump);
+    }
+
+    Json programJson{{"name", program.name}, {"version", program.version}};
+    Json meta = buildMetaJson(program);
+    if (!meta.empty()) programJson["meta"] = std::move(meta);
+    Json pages = Json::array();
+    for (std::size_t pi = 0; pi < program.pages.size(); ++pi) {
+        const ast::Page& page = program.pages[pi];
+        Json chains = Json::array();
+        for (std::size_t ci = 0; ci < page.chains.size(); ++ci) {
+            const ast::Chain& chain = page.chains[ci];
+            Json chainJson{{"name", chain.name}};
+            if (!chain.trigger.event.empty()) {
+                chainJson["trigger"] = buildTriggerJson(chain.trigger, page.name, chain.name, diagnostics);
+            }
+            const auto graph = graphOf.find({pi, ci});
+            if (graph == graphOf.end()) {
+                chainJson["steps"] = convertStepsToJson(chain.steps, page.name, chain.name, "");
+            } else {
+                ChainInput input{&chain, graph->second, {}, pi, ci, &page.name};
+                if (auto jumps = jumpsOf.find({pi, ci}); jumps != jumpsOf.end()) input.jumps = std::move(jumps->second);
+                writeChainSteps(chainJson, input, lowered.nodeToStep, diagnostics);
+            }
+            chains.push_back(std::move(chainJson));
+        }
+        pages.push_back(Json{{"name", page.name}, {"chains", std::move(chains)}});
+    }
+    programJson["pages"] = std::move(pages);
+    Json root{{"version", EDITOR_GRAPH_VERSION}, {"program", std::move(programJson)}};
+    removeInlinedReferenceHints(root, ast_utils::collectInlinedLiteralConsts(program));
+    return dumpDocument(root);
+}
+
+}  // namespace stvcc::adapters::editor

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/adapters/editor/ChainFlowView.h"
+#include "stvcc/ast/Program.h"
+#include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"
+
+// Structured step emission: a chain's steps written as the nesting its control-flow graph shows,
+// with loops, break, continue and the jumps that remain.
+namespace stvcc::adapters::editor {
+
+// The lowering's map from node id to the step the node came from (possibly null).
+using StepMap = std::unordered_map<std::string, const ast::Step*>;
+
+// The step of a node; null when the map has none.
+inline const ast::Step* stepOfNode(const StepMap& nodeToStep, const std::string& id) {
+    const auto found = nodeToStep.find(id);
+    return found == nodeToStep.end() ? nullptr : found->second;
+}
+
+// The end index that stands for the end of the step list.
+inline constexpr std::uint64_t END_OF_LIST = std::numeric_limits<std::uint64_t>::max();
+
+// What the structured writer knows of one chain, filled by the structured export before the
+// first call and read as constant. Analysis data is keyed by the lowering's node ids.
+struct ChainCfgCtx {
+    const std::vector<cfg::LoopInfo>* loops = nullptr;
+    std::unordered_map<std::string, std::int32_t> loopByHeader;
+    // The classified jumps leaving a node, in the order added; per slot the last one counts.
+    std::unordered_map<std::string, std::vector<cfg::ClassifiedEdge>> jumpsByNode;
+    const StepMap* nodeToStep = nullptr;
+    std::uint64_t pageIndex = 0;
+    std::uint64_t chainIndex = 0;
+    std::string pageName;
+    std::string chainName;
+    // Labels the loop structure makes implicit (loop headers and exits): not written, unless a
+    // jump that stays a goto needs one.
+    std::set<std::string> headerLabels;
+    std::set<std::string> breakLabels;
+    // The chain's graph as the device runs it. A jump is written as break or continue only when
+    // the import brings it back to the step it lands on here; without a view, when it targets the
+    // loop's exit or continue point by node id.
+    const ChainFlowView* flow = nullptr;
+};
+
+// The steps [first, end) of `steps` as a structured step array. `prefix` is the path prefix of
+// the list's step paths, `skip` the node ids to leave out and `loopIndex` the loop whose body is
+// written (-1 for none). Labels that the loop structure implies are left out unless a jump written
+// as goto needs them; then they are kept (on the step, or on an anchor step before a while loop).
+nlohmann::json emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::string& prefix, const ChainCfgCtx& ctx,
+                                const std::set<std::string>& skip, std::uint64_t first, std::uint64_t end,
+                                std::int32_t loopIndex);
+
+// "node_<page>_<chain>_" followed by the step path of step `index` under `prefix`.
+std::string computeNodeId(std::uint64_t pageIndex, std::uint64_t chainIndex, const std::string& prefix,
+                          std::uint64_t index);
+
+// {"block": {"name": "break"|"continue"}, "x-ui": {"id": makeUiNodeId(a, b, c)}}.
+nlohmann::json makeBreakJson(const std::string& a, const std::string& b, const std::string& c);
+nlohmann::json makeContinueJson(const std::string& a, const std::string& b, const std::string& c);
+
+// A chain's steps as they stand (block steps with nested branches), for a chain without a graph.
+nlohmann::json convertStepsToJson(const std::vector<ast::Step>& steps, const std::string& pageName,
+                                  const std::string& chainName, const std::string& prefix);
+
+// Every string "x-ui"."id" anywhere in the value.
+void collectDeclaredXuiIds(const nlohmann::json& value, std::set<std::string>& ids);
+
+}  // namespace stvcc::adapters::editor
