@@ -89,5 +89,6 @@ stv_fuzzer(stvcc_flow_graph_fuzzer
 stv_test(stvcc_editor_round_trip_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphRoundTripTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphRoundTripTest.cpp
   DEPS stvcc_editor stvcc_cli stvcc_structure
 )

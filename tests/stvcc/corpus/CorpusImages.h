@@ -47,6 +47,18 @@ inline CompileOutcome compileCorpusText(const std::string& text, const schema::S
     return runCompileRoad(request, sink);
 }
 
+// The whole compile road on a program already read (as a converter reads it back), scripts stamped.
+inline CompileOutcome compileCorpusProgram(const ast::Program& program, const schema::Schema& schema) {
+    StampingScriptCompiler scripts;
+    CompileRequest request;
+    request.input = ProgramInput{program, "corpus.twc"};
+    request.schema = &schema;
+    request.scriptCompiler = &scripts;
+    request.pawnNativesPath = stubNativesFile();
+    SilentCompileSink sink;
+    return runCompileRoad(request, sink);
+}
+
 // The program as the editor server converts it: parsed and run through the AST passes, names
 // resolved to references, not normalised for the image.
 inline CompileOutcome checkCorpusText(const std::string& text, const schema::Schema& schema) {

@@ -50,6 +50,14 @@ bool writeDocuments(const fs::path& directory, const std::string& name, const as
                              adapters::editor::dumpDocument(adapters::editor::configToJson(*program.config)));
     }
     for (const auto& diagnostic : diagnostics) std::cerr << name << ": " << diagnostic.message << "\n";
+    // Structured mode reports the lowering's and the loop analysis' warnings; only errors fail.
+    const auto structured = converter.toEditorGraph(program, adapters::editor::EditorGraphMode::Structured);
+    bool structuredOk = true;
+    for (const auto& diagnostic : structured.diagnostics) {
+        std::cerr << name << " (structured): " << diagnostic.message << "\n";
+        structuredOk = structuredOk && diagnostic.severity != Severity::Error;
+    }
+    ok = ok && structuredOk && writeText(directory / (name + ".structured.editor-graph.json"), structured.graphJson);
     return ok && diagnostics.empty();
 }
 

@@ -33,6 +33,22 @@ function errorsOf(validate, document) {
   return validate(document) ? [] : validate.errors.map((e) => `${e.instancePath} ${e.message}`);
 }
 
+function chains(document) {
+  return document.program.pages.flatMap((page) => page.chains);
+}
+
+function firstLoop(document) {
+  for (const chain of chains(document)) {
+    const step = chain.steps.find((s) => s.loop && s.loop.kind === 'while');
+    if (step) return step.loop;
+  }
+  throw new Error('no while loop');
+}
+
+function chainWithEdges(document) {
+  return chains(document).find((chain) => chain.cfgEdges);
+}
+
 function readDocument(file) {
   return JSON.parse(fs.readFileSync(path.join(documentsDir, file), 'utf8'));
 }
@@ -47,6 +63,9 @@ test('the writer produced the documents of every fixture program', () => {
   for (const name of ['declarations', 'configured']) {
     assert.ok(files.includes(`${name}.meta-config.json`), `${name}.meta-config.json missing`);
   }
+  for (const name of ['empty', 'labels', 'declarations', 'tracker', 'hello', 'configured', 'statements', 'jumps']) {
+    assert.ok(files.includes(`${name}.structured.editor-graph.json`), `${name}.structured.editor-graph.json missing`);
+  }
   // The labels fixture jumps to labels it lacks: the flow-graph writer refuses it.
   const flowGraphs = ['empty', 'declarations', 'tracker', 'hello', 'configured', 'statements', 'blocks', 'filters',
     'triggers', 'jumps', 'config', 'declared-names'];
@@ -56,9 +75,36 @@ test('the writer produced the documents of every fixture program', () => {
   assert.ok(!files.includes('labels.flow-graph.json'));
 });
 
+// Every structured shape the writer has: loops of each kind, break, continue, and the graph's edges.
+test('the structured documents hold loops, break, continue and edges', () => {
+  const seen = new Set();
+  const walk = (steps) => {
+    for (const step of steps) {
+      if (step.loop) {
+        seen.add(`loop:${step.loop.kind}`);
+        walk(step.loop.body || []);
+      } else {
+        seen.add(step.block.name);
+        walk(step.then || []);
+        walk(step.else || []);
+      }
+    }
+  };
+  const document = readDocument('statements.structured.editor-graph.json');
+  for (const page of document.program.pages) {
+    for (const chain of page.chains) {
+      walk(chain.steps);
+      if (chain.cfgEdges) seen.add('cfgEdges');
+    }
+  }
+  for (const shape of ['loop:while', 'loop:do_while', 'loop:infinite', 'break', 'continue', 'cfgEdges']) {
+    assert.ok(seen.has(shape), `${shape} missing from statements.structured.editor-graph.json`);
+  }
+});
+
 test('every written document validates against its schema', () => {
   const files = fs.readdirSync(documentsDir).filter(kindOf);
-  assert.ok(files.length >= 32);
+  assert.ok(files.length >= 45);
   for (const file of files) {
     assert.deepStrictEqual(errorsOf(validators[kindOf(file)], readDocument(file)), [], file);
   }
@@ -77,6 +123,10 @@ test('the schemas refuse documents of the wrong shape', () => {
     ['declarations.meta-config.json', (d) => { d.params[0].min = 1; }],
     ['declarations.meta-config.json', (d) => { d.scriptId = d.scriptId.toUpperCase(); }],
     ['labels.readonly-graph.json', (d) => { d.edges[0].type = 'then'; }],
+    ['statements.structured.editor-graph.json', (d) => { firstLoop(d).kind = 'until'; }],
+    ['statements.structured.editor-graph.json', (d) => { delete firstLoop(d).condition; }],
+    ['statements.structured.editor-graph.json', (d) => { firstLoop(d).headerLabel = 'L'; }],
+    ['statements.structured.editor-graph.json', (d) => { chainWithEdges(d).cfgEdges[0].kind = 'next'; }],
     ['statements.flow-graph.json', (d) => { delete d.nodes[0].position; }],
     ['statements.flow-graph.json', (d) => { d.nodes[1].type = 'loopNode'; }],
     ['statements.flow-graph.json', (d) => { d.nodes[0].data.event = ''; }],
