@@ -74,13 +74,21 @@ stv_fuzzer(stvcc_editor_meta_fuzzer
 
 # scripts/build.sh bench && build/bench/stvcc_editor_bench
 stv_bench(stvcc_editor_bench
-  SOURCES ${PROJECT_SOURCE_DIR}/bench/editor/FlowGraphBench.cpp
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/bench/editor/FlowGraphBench.cpp
+    ${PROJECT_SOURCE_DIR}/bench/editor/EditorGraphBench.cpp
   DEPS stvcc_editor stvcc_twc
 )
 
 # scripts/build.sh fuzz && build/fuzz/stvcc_flow_graph_fuzzer -max_total_time=300 tests/fuzz/editor/flow-corpus
 stv_fuzzer(stvcc_flow_graph_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/editor/FlowGraphFuzzer.cpp
+  DEPS stvcc_editor
+)
+
+# scripts/build.sh fuzz && build/fuzz/stvcc_editor_graph_fuzzer -max_total_time=300 tests/fuzz/editor/editor-graph-corpus
+stv_fuzzer(stvcc_editor_graph_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/editor/EditorGraphFuzzer.cpp
   DEPS stvcc_editor
 )
 

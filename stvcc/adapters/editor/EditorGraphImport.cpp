@@ -1,9 +1,11 @@
 #include <set>
+#include <variant>
 #include <utility>
 
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/ListReferenceKinds.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/adapters/editor/StepImport.h"
@@ -168,6 +170,7 @@ private:
             chain.trigger.event = stringOr(*trigger, "event", triggerPath);
             chain.trigger.ui = parseXui(*trigger, triggerPath);
             readTriggerParams(*trigger, chain.trigger.params);
+            restoreTriggerFloats(*trigger, chain.trigger);
             readReferenceHints(*trigger, chain.trigger.params, triggerPath);
         }
         const Json& steps = memberOr(chainJson, "steps", emptyArray);
@@ -192,6 +195,15 @@ private:
             }
         }
         return chain;
+    }
+
+    // An integral number in a trigger field the schema types as float is a float.
+    void restoreTriggerFloats(const Json& triggerJson, ast::Trigger& trigger) const {
+        for (auto& [name, value] : trigger.params) {
+            const Json* member = findMember(triggerJson, name.c_str());
+            if (member == nullptr || !member->is_number() || !std::holds_alternative<std::int32_t>(value)) continue;
+            if (takesFloatOnly(triggerFieldDef(m_schema, trigger.event, name))) value = static_cast<float>(member->get<double>());
+        }
     }
 
     const schema::Schema& m_schema;

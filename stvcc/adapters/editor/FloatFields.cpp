@@ -1,6 +1,7 @@
 #include "stvcc/adapters/editor/FloatFields.h"
 
 #include <algorithm>
+#include <variant>
 
 namespace stvcc::adapters::editor {
 
@@ -28,6 +29,21 @@ bool takesFloatOnly(const schema::ParamDef* def) {
         return std::find(def->accepts.begin(), def->accepts.end(), kind) != def->accepts.end();
     };
     return def->type == "value" && accepts("float") && !accepts("int");
+}
+
+void restoreFloatFields(const schema::Schema& schema, const std::string& blockName, const nlohmann::json& blockValue,
+                        ast::ParamMap& params) {
+    const auto restore = [&](const std::string& name, const nlohmann::json& member) {
+        if (!member.is_number()) return;
+        const auto param = params.find(name);
+        if (param == params.end() || !std::holds_alternative<std::int32_t>(param->second)) return;
+        if (takesFloatOnly(blockFieldDef(schema, blockName, name))) param->second = static_cast<float>(member.get<double>());
+    };
+    if (blockValue.is_object()) {
+        for (const auto& [name, member] : blockValue.items()) restore(name, member);
+    } else {
+        restore("value", blockValue);
+    }
 }
 
 }  // namespace stvcc::adapters::editor

@@ -297,29 +297,13 @@ private:
         if (const Json* blockValue = findMember(data, "blockValue")) {
             validators::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
             readBlockValue(*blockValue, step.params);
-            restoreFloats(*blockValue, step);
+            // An integral number in a field the schema types as float is a float: the document
+            // cannot tell 2.0 from 2.
+            restoreFloatFields(m_schema, step.blockName, *blockValue, step.params);
         }
         readReferenceHints(data, step.params, dataPath);
         step.ui = placementOf(node);
         return step;
-    }
-
-    // An integral number in a field the schema types as float is a float: the document cannot
-    // tell 2.0 from 2.
-    void restoreFloats(const Json& blockValue, ast::Step& step) const {
-        const auto restore = [&](const std::string& name, const Json& member) {
-            if (!member.is_number()) return;
-            const auto param = step.params.find(name);
-            if (param == step.params.end() || !std::holds_alternative<std::int32_t>(param->second)) return;
-            if (takesFloatOnly(blockFieldDef(m_schema, step.blockName, name))) {
-                param->second = static_cast<float>(member.get<double>());
-            }
-        };
-        if (blockValue.is_object()) {
-            for (const auto& [name, member] : blockValue.items()) restore(name, member);
-        } else {
-            restore("value", blockValue);
-        }
     }
 
     void buildChain(const std::vector<std::size_t>& group, const std::string& triggerEvent, ast::Chain& chain) {

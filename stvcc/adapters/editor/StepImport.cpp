@@ -4,6 +4,7 @@
 
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/adapters/validators/InlineIntegerChecks.h"
 
@@ -171,11 +172,14 @@ private:
         out.push_back(std::move(step));
     }
 
-    // A block's (or a loop condition's) "value" and "referenceHints".
+    // A block's (or a loop condition's) "value" and "referenceHints". The document cannot tell 2.0
+    // from 2, so a field the schema types as float keeps an integral number a float.
     void readParameters(const Json& block, ast::ParamMap& params, const std::string& blockPath) {
+        const std::string name = stringOr(block, "name", blockPath);
         if (const Json* value = findMember(block, "value")) {
-            validators::validateInlineBlockValues(stringOr(block, "name", blockPath), *value, m_schema, m_diagnostics);
+            validators::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
             readBlockValue(*value, params);
+            restoreFloatFields(m_schema, name, *value, params);
         }
         readReferenceHints(block, params, blockPath);
     }

@@ -177,6 +177,23 @@ TEST(EditorGraphImport, DeclarationsTriggersAndEdges) {
     EXPECT_EQ(chain.edges[2].target, "");
 }
 
+// A document cannot tell 2.0 from 2: fields the schema types as float keep an integral number a float.
+TEST(EditorGraphImport, FloatFieldsKeepIntegralFloats) {
+    schema::Schema floats = twc::testing::builtInSchema();
+    floats.blocks.at("delay").fields.at("duration").type = "float";
+    floats.triggers.at("incoming_call").fields.at("authorized_numbers").accepts = {"float"};
+    const std::string text = R"({"version": 1, "program": {"pages": [{"chains": [{"name": "c",
+        "trigger": {"event": "incoming_call", "authorized_numbers": 2.0, "other": 2.0},
+        "steps": [{"block": {"name": "delay", "value": {"duration": 2.0, "other": 2.0}}},
+                  {"loop": {"kind": "do_while", "condition": {"name": "delay", "value": {"duration": 3}}}}]}]}]}})";
+    const FromFlowGraphResult result = EditorGraphConverter().fromEditorGraph(text, floats);
+    ASSERT_TRUE(result.ok) << dumpDiagnostics(result.diagnostics);
+    const ast::Chain& chain = result.program.pages.at(0).chains.at(0);
+    EXPECT_EQ(twc::testing::dumpParams(chain.trigger.params), "authorized_numbers=2f,other=2");
+    EXPECT_EQ(twc::testing::dumpSteps(chain.steps),
+              "delay(duration=2f,other=2); nop L:_loop_1; delay(duration=3f) then->_loop_1");
+}
+
 TEST(EditorGraphImport, TheOneArgumentImportReadsWithTheBuiltInSchema) {
     const std::string text = documentWithSteps({R"([{"block": {"name": "init_can", "value": {"allow_send": 5}}}])"});
     const FromFlowGraphResult builtIn = EditorGraphConverter().fromEditorGraph(text);

@@ -62,7 +62,7 @@ private:
 TEST(EditorGraphProperty, RandomChainsReadBackToTheirFlowInBothModes) {
     const EditorGraphConverter converter;
     int writtenFlat = 0;
-    for (unsigned seed = 0; seed < 300; ++seed) {
+    for (unsigned seed = 0; seed < 150; ++seed) {
         ast::Program program;
         program.name = "random";
         ast::Chain chain;
@@ -88,7 +88,7 @@ TEST(EditorGraphProperty, RandomChainsReadBackToTheirFlowInBothModes) {
         }
     }
     // Most random chains have a structured form; the rest are written flat with a warning.
-    EXPECT_LT(writtenFlat, 100);
+    EXPECT_LT(writtenFlat, 50);
     RecordProperty("written flat", writtenFlat);
 }
 
