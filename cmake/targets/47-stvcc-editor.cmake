@@ -7,6 +7,7 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ConfigJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphDocument.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphWriting.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlatExport.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ChainFlowView.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/StructuredSteps.cpp

@@ -3,11 +3,9 @@
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
-#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/EditorGraphWriting.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
-#include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -97,26 +95,10 @@ Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::stri
 
 std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
                                                  std::vector<Diagnostic>& diagnostics) const {
-    Json programJson{{"name", program.name}, {"version", program.version}};
-    Json meta = buildMetaJson(program);
-    if (!meta.empty()) programJson["meta"] = std::move(meta);
-    Json pages = Json::array();
-    for (const auto& page : program.pages) {
-        Json chains = Json::array();
-        for (const auto& chain : page.chains) {
-            Json chainJson{{"name", chain.name}};
-            if (!chain.trigger.event.empty()) {
-                chainJson["trigger"] = buildTriggerJson(chain.trigger, page.name, chain.name, diagnostics);
-            }
-            chainJson["steps"] = convertStepsToFlatJson(chain.steps, page.name, chain.name, "");
-            chains.push_back(std::move(chainJson));
-        }
-        pages.push_back(Json{{"name", page.name}, {"chains", std::move(chains)}});
-    }
-    programJson["pages"] = std::move(pages);
-    Json root{{"version", EDITOR_GRAPH_VERSION}, {"program", std::move(programJson)}};
-    removeInlinedReferenceHints(root, ast_utils::collectInlinedLiteralConsts(program));
-    return dumpDocument(root);
+    return writeEditorGraph(program, diagnostics,
+                            [](Json& chainJson, const ast::Chain& chain, std::size_t, std::size_t, const std::string& pageName) {
+                                chainJson["steps"] = convertStepsToFlatJson(chain.steps, pageName, chain.name, "");
+                            });
 }
 
 }  // namespace stvcc::adapters::editor

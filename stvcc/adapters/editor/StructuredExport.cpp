@@ -1,25 +1,20 @@
-#include <algorithm>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/ChainFlowView.h"
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
-#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/EditorGraphWriting.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
 #include "stvcc/adapters/editor/LabelLoops.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/adapters/editor/StepImport.h"
 #include "stvcc/adapters/editor/StructuredSteps.h"
-#include "stvcc/ast_utils/InlinedLiteralConsts.h"
 #include "stvcc/cfg/CfgLowering.h"
 
 namespace stvcc::adapters::editor {
@@ -230,35 +225,20 @@ std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program
         if (const auto key = chainOfNode(jump.from)) jumpsOf[*key].push_back(jump);
     }
 
-    Json programJson{{"name", program.name}, {"version", program.version}};
-    Json meta = buildMetaJson(program);
-    if (!meta.empty()) programJson["meta"] = std::move(meta);
-    Json pages = Json::array();
-    for (std::size_t pi = 0; pi < program.pages.size(); ++pi) {
-        const ast::Page& page = program.pages[pi];
-        Json chains = Json::array();
-        for (std::size_t ci = 0; ci < page.chains.size(); ++ci) {
-            const ast::Chain& chain = page.chains[ci];
-            Json chainJson{{"name", chain.name}};
-            if (!chain.trigger.event.empty()) {
-                chainJson["trigger"] = buildTriggerJson(chain.trigger, page.name, chain.name, diagnostics);
-            }
-            const auto graph = graphOf.find({pi, ci});
-            if (graph == graphOf.end()) {
-                chainJson["steps"] = convertStepsToJson(chain.steps, page.name, chain.name, "");
-            } else {
-                ChainInput input{&chain, graph->second, {}, pi, ci, &page.name};
-                if (auto jumps = jumpsOf.find({pi, ci}); jumps != jumpsOf.end()) input.jumps = std::move(jumps->second);
-                writeChainSteps(chainJson, input, lowered.nodeToStep, diagnostics);
-            }
-            chains.push_back(std::move(chainJson));
-        }
-        pages.push_back(Json{{"name", page.name}, {"chains", std::move(chains)}});
-    }
-    programJson["pages"] = std::move(pages);
-    Json root{{"version", EDITOR_GRAPH_VERSION}, {"program", std::move(programJson)}};
-    removeInlinedReferenceHints(root, ast_utils::collectInlinedLiteralConsts(program));
-    return dumpDocument(root);
+    return writeEditorGraph(program, diagnostics,
+                            [&](Json& chainJson, const ast::Chain& chain, std::size_t pi, std::size_t ci,
+                                const std::string& pageName) {
+                                const auto graph = graphOf.find({pi, ci});
+                                if (graph == graphOf.end()) {
+                                    chainJson["steps"] = convertStepsToJson(chain.steps, pageName, chain.name, "");
+                                    return;
+                                }
+                                ChainInput input{&chain, graph->second, {}, pi, ci, &pageName};
+                                if (auto jumps = jumpsOf.find({pi, ci}); jumps != jumpsOf.end()) {
+                                    input.jumps = std::move(jumps->second);
+                                }
+                                writeChainSteps(chainJson, input, lowered.nodeToStep, diagnostics);
+                            });
 }
 
 }  // namespace stvcc::adapters::editor
