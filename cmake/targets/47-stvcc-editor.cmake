@@ -41,6 +41,7 @@ stv_test(stvcc_editor_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/StructuredExportTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphPropertyTest.cpp
   DEPS stvcc_editor stvcc_twc
+  SHARDS 2
 )
 
 # Every document the C++ code writes is checked against the project's JSON Schemas with ajv:
