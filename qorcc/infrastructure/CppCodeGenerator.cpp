@@ -28,7 +28,7 @@ constexpr std::string_view kSignatureTypeDefines[] = {
     "#define FST_FLOAT   3", "#define FST_FIXED   4",
 };
 
-std::string quoted(std::string_view text) {
+std::string pawnQuoted(std::string_view text) {
     return "\"" + escapeStr(text) + "\"";
 }
 
@@ -46,7 +46,7 @@ std::string formatSignatureArgs(const std::vector<domain::SignatureArg>& signatu
 void emitFieldNameDefines(std::ostringstream& out, const std::vector<ConfigField>& fields, std::set<std::string>& seen) {
     for (const ConfigField& field : fields) {
         const std::string define = "F_" + toUpperAscii(field.name);
-        if (seen.insert(define).second) emit(out, "#define " + define + " " + quoted(field.name));
+        if (seen.insert(define).second) emit(out, "#define " + define + " " + pawnQuoted(field.name));
         if (field.type == FieldType::DATA_MAP && !field.nestedFields.empty()) {
             emitFieldNameDefines(out, field.nestedFields, seen);
         }
@@ -61,7 +61,7 @@ std::vector<ConfigField> keptConfigFields(const Project& project, std::ostringst
         if (names.insert(field.name).second) {
             kept.push_back(std::move(field));
         } else {
-            emit(warnings, "// WARNING: duplicate config field name " + quoted(field.name) +
+            emit(warnings, "// WARNING: duplicate config field name " + pawnQuoted(field.name) +
                                " \u2014 second occurrence skipped");
         }
     }
@@ -73,7 +73,7 @@ void emitConfigBlock(std::ostringstream& out, const Project& project, const std:
     emit(out, "");
     emit(out, "    new metaDesc;");
     emit(out, "");
-    emit(out, "    if (!ConfigNewMeta(" + quoted(project.configName) + ", metaDesc))");
+    emit(out, "    if (!ConfigNewMeta(" + pawnQuoted(project.configName) + ", metaDesc))");
     emit(out, "        return;");
     emit(out, "");
     for (const ConfigField& field : kept) emitFieldOnDesc(out, "MetaAddField", "metaDesc", "    ", field);
@@ -99,7 +99,7 @@ void emitLiveDataBlock(std::ostringstream& out, const domain::Archive& live) {
         emit(out, "    // WARNING: callback not set on livedata \"" + name + "\" \u2014 emitting no-op block");
         return;
     }
-    const std::string callback = quoted(live.callback);
+    const std::string callback = pawnQuoted(live.callback);
     emitNewMeta(out, live.name, "    ");
     emit(out, "");
     emitMetaAddFields(out, live.name, live.fields, lower + "MetaDesc", "    ");
@@ -118,8 +118,8 @@ void emitSubscriptionsBlock(std::ostringstream& out, const Project& project) {
     emit(out, "");
     emit(out, "    // ---- Subscriptions ----");
     for (const domain::Subscription& subscription : project.subscriptions) {
-        const std::string path = quoted(subscription.path);
-        const std::string function = quoted(subscription.function);
+        const std::string path = pawnQuoted(subscription.path);
+        const std::string function = pawnQuoted(subscription.function);
         if (!endpointNames.contains(subscription.function)) {
             emit(out, "    // WARNING: subscription " + path + " \u2192 " + function +
                           " \u2014 function has no RegisterSignature, firmware will reject this Subscribe call");
@@ -132,7 +132,7 @@ void emitEventsBlock(std::ostringstream& out, const Project& project) {
     emit(out, "");
     emit(out, "    // ---- Events emitted by this script ----");
     for (const domain::Event& event : project.events) {
-        emit(out, "    RegisterEvent(" + quoted(event.path) + ", " + std::to_string(event.signature.size()) + ", " +
+        emit(out, "    RegisterEvent(" + pawnQuoted(event.path) + ", " + std::to_string(event.signature.size()) + ", " +
                       formatSignatureArgs(event.signature) + ");");
     }
 }
@@ -147,20 +147,20 @@ std::string CppCodeGenerator::generateProjectInc(const Project& project) const {
     emit(out, "// Auto-generated from tw_project.json on save.");
     emit(out, "// Manual edits will be overwritten \u2014 edit configFields/liveData/archive in the UI.");
     emit(out, "");
-    emit(out, "#define UUID " + quoted(project.scriptId));
-    emit(out, "#define VERSION " + quoted(project.version));
+    emit(out, "#define UUID " + pawnQuoted(project.scriptId));
+    emit(out, "#define VERSION " + pawnQuoted(project.version));
     emit(out, "");
     emit(out, "#include \"tw_natives.inc\"");
     emit(out, "#include <float>");
     emit(out, "");
-    emit(out, "#define UUID_CFG_ENTRY " + quoted(project.configEntryUuid));
-    emit(out, "#define UUID_CFG_DESCRIPTOR " + quoted(project.configDescriptorUuid));
+    emit(out, "#define UUID_CFG_ENTRY " + pawnQuoted(project.configEntryUuid));
+    emit(out, "#define UUID_CFG_DESCRIPTOR " + pawnQuoted(project.configDescriptorUuid));
     emit(out, "");
     if (project.liveData) {
-        emit(out, "#define UUID_" + toUpperAscii(project.liveData->name) + " " + quoted(project.liveData->uuid));
+        emit(out, "#define UUID_" + toUpperAscii(project.liveData->name) + " " + pawnQuoted(project.liveData->uuid));
     }
     if (project.archive) {
-        emit(out, "#define UUID_" + toUpperAscii(project.archive->name) + " " + quoted(project.archive->uuid));
+        emit(out, "#define UUID_" + toUpperAscii(project.archive->name) + " " + pawnQuoted(project.archive->uuid));
     }
     if (project.liveData || project.archive) emit(out, "");
     for (std::string_view line : kTypeDefines) emit(out, line);
@@ -178,7 +178,7 @@ std::string CppCodeGenerator::generateProjectInc(const Project& project) const {
     emit(out, "    Delay(1000);");
     emit(out, "");
     for (const domain::Endpoint& endpoint : project.endpoints) {
-        emit(out, "    RegisterSignature(" + quoted(endpoint.name) + ", " + std::to_string(endpoint.signature.size()) +
+        emit(out, "    RegisterSignature(" + pawnQuoted(endpoint.name) + ", " + std::to_string(endpoint.signature.size()) +
                       ", " + formatSignatureArgs(endpoint.signature) + ");");
     }
     if (!project.endpoints.empty()) emit(out, "");

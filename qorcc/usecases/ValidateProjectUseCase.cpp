@@ -27,7 +27,7 @@ void addError(Findings& findings, std::string code, std::string message) {
     findings.push_back(domain::projectDiagnostic(Severity::Error, std::move(code), std::move(message)));
 }
 
-std::string quoted(std::string_view text) {
+std::string quotedText(std::string_view text) {
     return "'" + std::string(text) + "'";
 }
 
@@ -55,7 +55,7 @@ void checkNestedNames(const ConfigField& parent, const std::string& parentChain,
         const std::string chain = parentChain + "." + nested.name;
         if (!domain::isCIdentifier(nested.name)) {
             addError(findings, "PROJECT_NESTED_FIELD_BAD_NAME",
-                     "Вложенное поле " + quoted(chain) + " не является валидным C-идентификатором");
+                     "Вложенное поле " + quotedText(chain) + " не является валидным C-идентификатором");
         }
         checkNestedNames(nested, chain, findings);
     }
@@ -64,7 +64,7 @@ void checkNestedNames(const ConfigField& parent, const std::string& parentChain,
 void checkUuid(std::string_view place, const std::string& uuid, Findings& findings) {
     if (uuid.empty() || domain::isUuidText(uuid)) return;
     addError(findings, "PROJECT_BAD_UUID",
-             "UUID " + std::string(place) + " " + quoted(uuid) +
+             "UUID " + std::string(place) + " " + quotedText(uuid) +
                  " не соответствует формату 8-4-4-4-12 из шестнадцатеричных цифр");
 }
 
@@ -94,9 +94,9 @@ void checkSectionHead(const Archive& section, const SectionTexts& texts, Finding
     const std::string prefix = texts.codePrefix;
     if (!domain::isCIdentifier(section.name)) {
         addError(findings, prefix + "_BAD_NAME",
-                 texts.nameSubject + quoted(section.name) + " некорректно (должно быть C-идентификатором)");
+                 texts.nameSubject + quotedText(section.name) + " некорректно (должно быть C-идентификатором)");
     }
-    if (section.uuid.empty()) addError(findings, prefix + "_NO_UUID", texts.owner + quoted(section.name) + " не содержит UUID");
+    if (section.uuid.empty()) addError(findings, prefix + "_NO_UUID", texts.owner + quotedText(section.name) + " не содержит UUID");
     checkUuid(texts.uuidPlace, section.uuid, findings);
 }
 
@@ -105,7 +105,7 @@ void checkSectionFields(const Archive& section, const SectionTexts& texts, Findi
         const std::string chain = section.name + "." + field.name;
         if (!domain::isCIdentifier(field.name)) {
             addError(findings, std::string(texts.codePrefix) + "_FIELD_BAD_NAME",
-                     texts.fieldSubject + quoted(chain) + " не является валидным C-идентификатором");
+                     texts.fieldSubject + quotedText(chain) + " не является валидным C-идентификатором");
         }
         checkNestedNames(field, chain, findings);
     }
@@ -115,13 +115,13 @@ void checkLiveData(const Project& project, Findings& findings) {
     const Archive& live = *project.liveData;
     checkSectionHead(live, kLiveDataTexts, findings);
     if (live.callback.empty()) {
-        addError(findings, "PROJECT_LIVEDATA_NO_CALLBACK", "LiveData " + quoted(live.name) + " не содержит callback");
+        addError(findings, "PROJECT_LIVEDATA_NO_CALLBACK", "LiveData " + quotedText(live.name) + " не содержит callback");
     } else {
         bool declared = false;
         for (const domain::Endpoint& endpoint : project.endpoints) declared = declared || endpoint.name == live.callback;
         if (!declared) {
             addError(findings, "PROJECT_LIVEDATA_CALLBACK_NO_ENDPOINT",
-                     "LiveData " + quoted(live.name) + " callback " + quoted(live.callback) +
+                     "LiveData " + quotedText(live.name) + " callback " + quotedText(live.callback) +
                          " не объявлен в endpoints[]");
         }
         checkNoControl("liveData.callback", live.callback, findings);
@@ -136,7 +136,7 @@ void checkArchive(const Archive& archive, Findings& findings) {
 }
 
 std::string argumentLabel(const SignatureArg& arg, std::size_t position) {
-    if (arg.name && !arg.name->empty()) return quoted(*arg.name);
+    if (arg.name && !arg.name->empty()) return quotedText(*arg.name);
     return "[" + std::to_string(position) + "]";
 }
 
@@ -149,7 +149,7 @@ void validateSignatureArrayPairs(const std::vector<SignatureArg>& signature, std
                                                                 signature[i + 1].type == SignatureArgType::FST_FIXED);
         if (lengthFollows) continue;
         addError(findings, "ENDPOINT_ARRAY_NEEDS_LENGTH",
-                 std::string(kind) + " " + quoted(owner) + ": FST_ARRAY arg " + argumentLabel(signature[i], i) +
+                 std::string(kind) + " " + quotedText(owner) + ": FST_ARRAY arg " + argumentLabel(signature[i], i) +
                      " must be immediately followed by FST_CELL with the array length "
                      "(firmware EmitEvent/response convention)");
     }
@@ -183,9 +183,9 @@ ValidateResult ValidateProjectUseCase::validate(Project project) const {
     for (const ConfigField& field : project.configFields) {
         if (!domain::isCIdentifier(field.name)) {
             addError(findings, "PROJECT_FIELD_BAD_NAME",
-                     "Имя поля " + quoted(field.name) + " не является валидным C-идентификатором");
+                     "Имя поля " + quotedText(field.name) + " не является валидным C-идентификатором");
         } else if (field.type == FieldType::ENUM && field.enumOptions.empty()) {
-            addError(findings, "PROJECT_ENUM_NO_OPTIONS", "Enum-поле " + quoted(field.name) + " не содержит вариантов");
+            addError(findings, "PROJECT_ENUM_NO_OPTIONS", "Enum-поле " + quotedText(field.name) + " не содержит вариантов");
         }
         checkNestedNames(field, field.name, findings);
     }
