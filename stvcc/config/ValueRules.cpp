@@ -1,6 +1,6 @@
 #include "stvcc/config/ValueRules.h"
 
-#include <cstdio>
+#include <charconv>
 #include <limits>
 
 #include "stvcc/config/TwcKeywords.h"
@@ -51,9 +51,12 @@ std::uint8_t romSize(const ast::ParamDecl& param) {
 
 std::string formatFloat32(float value) {
     if (value == 0.0f) return "0";
+    // printf's %.9g would follow the process locale's decimal point; the text goes into
+    // descriptors and generated code, which must not depend on it.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    return buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                       std::chars_format::general, 9);
+    return std::string(buffer, written.ptr);
 }
 
 }  // namespace stvcc::config

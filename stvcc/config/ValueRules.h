@@ -25,7 +25,7 @@ const ast::ParamDecl* findParam(const ast::Program& program, std::string_view sy
 // ROM bytes the parameter occupies: a string its size (4 when absent), everything else 4.
 std::uint8_t romSize(const ast::ParamDecl& param);
 
-// "0" for either zero, otherwise "%.9g" of the value widened to double.
+// "0" for either zero, otherwise "%.9g" of the value widened to double, whatever the locale.
 std::string formatFloat32(float value);
 
 }  // namespace stvcc::config
