@@ -1,6 +1,7 @@
 # Subsystem 8, scripts: the natives file and tessar.inc, script preparation, the adapter over the
-# embedded compiler core, message parsing and the compilation pass of the compile road; and the
-# standard include folder shipped beside stvcc.
+# embedded compiler core, message parsing and the compilation pass of the compile road; the
+# configuration-section generator (canonical text, descriptor, service module, generated scripts,
+# lowering); and the standard include folder shipped beside stvcc.
 stv_library(stvcc_scripts
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/NativesFile.cpp
@@ -15,7 +16,15 @@ stv_library(stvcc_scripts
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/ScriptCompiler.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/ScriptCompilationPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/EmbeddedScriptCompiler.cpp
-  PUBLIC_DEPS stvcc_model stvcc_cfg stvcc_text stvcc_pawn nlohmann_json::nlohmann_json
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigValueText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/SchemaCanonicalText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigDescriptor.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ServiceModuleText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigScriptTexts.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigScripts.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigLowering.cpp
+  PUBLIC_DEPS stvcc_model stvcc_cfg stvcc_text stvcc_pawn stvcc_config stvcc_twc stvcc_container stvcc_artifacts
+    nlohmann_json::nlohmann_json
 )
 
 # The standard include folder: stvcc looks for pawn-include/float.inc beside itself (and in
@@ -46,6 +55,10 @@ stv_test(stvcc_scripts_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/PawnCompilerAdapterTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ScriptCompilationPassTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/FloatIncludeTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/SchemaCanonicalTextTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ConfigDescriptorTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ConfigScriptsTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ConfigLoweringTest.cpp
   DEPS stvcc_scripts
 )
 if(TARGET stvcc_scripts_tests)

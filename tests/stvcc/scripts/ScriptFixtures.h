@@ -63,6 +63,20 @@ inline std::string accessorNatives(const std::string& syntax = "accessors") {
            "{\"id\": 4, \"name\": \"FormatFloat\", \"params\": [\"Float:value\", \"text[]\", \"size\"]}]}";
 }
 
+// A natives file with what the generated configuration scripts call: the accessors, ROM, the
+// float formatting, and the command text's number (the catalogue's, for runs without one).
+inline std::string configNatives() {
+    return "{\"natives\": ["
+           "{\"id\": 1, \"name\": \"GetVar\", \"params\": [\"id\"]},"
+           "{\"id\": 2, \"name\": \"SetVar\", \"params\": [\"id\", \"value\"]},"
+           "{\"id\": 3, \"name\": \"GetStringVar\", \"params\": [\"id\", \"dest[]\", \"size\"]},"
+           "{\"id\": 4, \"name\": \"SetStringVar\", \"params\": [\"id\", \"const value[]\", \"size\"]},"
+           "{\"id\": 5, \"name\": \"ROMReadEx\", \"params\": [\"key\", \"data[]\", \"size\"]},"
+           "{\"id\": 6, \"name\": \"ROMWrite\", \"params\": [\"key\", \"const data[]\", \"size\"]},"
+           "{\"id\": 7, \"name\": \"FormatFloat\", \"params\": [\"Float:value\", \"text[]\", \"size\"]}],"
+           "\"defines\": [{\"name\": \"COMMAND_TEXT\", \"value\": \"0x401E\"}]}";
+}
+
 // The parts of a script image the tests look at, read back from its bytes.
 struct AmxImage {
     std::uint32_t size = 0;
