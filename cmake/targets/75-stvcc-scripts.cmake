@@ -74,6 +74,15 @@ if(TARGET stvcc_scripts_e2e_tests AND TARGET stvcc)
   add_dependencies(stvcc_scripts_e2e_tests stvcc)
 endif()
 
+# Configured programs through the real executable; the record is read back with Python.
+stv_test(stvcc_config_e2e_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/StvccConfigTest.cpp
+  DEPS stvcc_scripts nlohmann_json::nlohmann_json
+)
+if(TARGET stvcc_config_e2e_tests AND TARGET stvcc)
+  add_dependencies(stvcc_config_e2e_tests stvcc)
+endif()
+
 # A program with 100 scripts of 50 lines each, compiled whole.
 stv_bench(stvcc_scripts_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/scripts/ScriptsCompileBench.cpp

@@ -10,6 +10,7 @@
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/Graph.h"
 #include "stvcc/cli/PathLedger.h"
+#include "stvcc/scripts/ConfigDescriptor.h"
 
 namespace stvcc {
 
@@ -60,7 +61,11 @@ struct CompileOutcome {
     // The script search list the road ended with.
     std::vector<std::string> scriptIncludeDirs;
 
-    // The device image as the emitter wrote it, and the local-raw artifact made of it.
+    // The descriptor of a configured program's configuration section.
+    std::optional<config::ConfigDescriptor> descriptor;
+
+    // The device image as the emitter wrote it, and the local-raw artifact made of it: the image
+    // itself, or for a configured program the image, the descriptor archive and its footer.
     std::vector<std::uint8_t> image;
     std::vector<std::uint8_t> artifact;
 

@@ -12,7 +12,9 @@
 #include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cli/ConfigResolver.h"
+#include "stvcc/cli/ConfigSection.h"
 #include "stvcc/cli/ContainerInput.h"
+#include "stvcc/cli/DescriptorRecord.h"
 #include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/FilesystemFileReader.h"
 #include "stvcc/cli/InputPath.h"
@@ -133,12 +135,15 @@ private:
             }
             return;
         }
-        if (!lowerConfigSection() || !prune() || !lowerAndCheck() || !compileScripts() || !emitImage()) {
+        if (!lowerConfiguration() || !prune() || !lowerAndCheck() || !compileScripts() || !emitImage()) {
             return;
         }
-        // A program with a configuration section gets its descriptor record here, once the
-        // configuration lowering is built; until then such programs stop at that step.
-        m_out.artifact = m_out.image;
+        // A configured program carries its descriptor archive and footer behind the image.
+        if (m_out.descriptor) {
+            m_out.artifact = container::buildRecord(m_out.image, m_out.descriptor->zip, m_out.descriptor->scriptId);
+        } else {
+            m_out.artifact = m_out.image;
+        }
     }
 
     bool loadSchema() {
@@ -290,13 +295,22 @@ private:
         return true;
     }
 
-    bool lowerConfigSection() {
+    // The generated service module joins the program as it was read, before reference resolution.
+    bool lowerConfiguration() {
         if (!m_parsed.config) {
             return true;
         }
         enter(CompileStep::Configuration);
-        refuse("programs with a configuration section are not yet supported");
-        return false;
+        auto lowered = lowerConfigSection(m_parsed, *m_schema, m_request.strictVariableTypes);
+        if (!lowered.isOk()) {
+            failed(lowered.error(), lowered.error());
+            return false;
+        }
+        passed({});
+        m_out.program = std::move(lowered.value().program);
+        m_out.symbols = std::move(lowered.value().symbols);
+        m_out.descriptor = std::move(lowered.value().descriptor);
+        return true;
     }
 
     bool prune() {

@@ -202,8 +202,6 @@ TEST_F(StvccCommandLine, RunModeRefusalsInTheirOrder) {
         {"--to-twc is not built yet", {"--to-twc", "box.tws"}, "", "Error: --to-twc is not yet supported\n", 1},
         {"a missing container", {"box.tws"}, "",
          "Parse error:\nerror: Failed to read TWS file: Cannot open file: box.tws\n", 1},
-        {"configuration sections are not built yet", {"configured.twc"}, "",
-         "Error: programs with a configuration section are not yet supported\n", 1},
     };
     fs::create_directory(m_work / "empty_dir");
     const auto before = snapshot();

@@ -5,6 +5,7 @@
 // program's own variables, constants and literals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/DescriptorRecord.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/linear/VariableIndexingPass.h"
 #include "tests/stvcc/linear/ImageDecoder.h"
@@ -445,10 +447,10 @@ TEST(CompileRoad, EachStepStopsTheRoadWithItsOwnDiagnosticsOrMessage) {
          head + "script sc = \"main() {}\"\nchain c {\n on device_start\n script(sc)\n}\n", false,
          CompileStep::ScriptCompilation,
          "this program has scripts, and the caller gave no script compiler to compile them"},
-        {"a configuration section",
-         head + "config \"0b5e1b4c-7f6a-4c7e-9a51-3d7c2b1e0f11\" {\n  param int speed = 60 (id: 1, rom: 1, label: \"Speed\")\n}\n"
-                "chain c {\n on device_start\n a = speed\n}\n",
-         true, CompileStep::Configuration, "programs with a configuration section are not yet supported"},
+        {"a configuration section too large to describe",
+         head + "config \"0b5e1b4c-7f6a-4c7e-9a51-3d7c2b1e0f11\" {\n  param int speed = 60 (id: 1, rom: 1, hint: \"" +
+             std::string(70000, 'h') + "\")\n}\nchain c {\n on device_start\n a = speed\n}\n",
+         true, CompileStep::Configuration, "the parameter descriptor is 141085 bytes zipped"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,6 +467,72 @@ TEST(CompileRoad, EachStepStopsTheRoadWithItsOwnDiagnosticsOrMessage) {
         for (const Diagnostic& d : result.steps.back().diagnostics) messages += d.message + "\n";
         EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
     }
+}
+
+const std::string CONFIGURED =
+    "program \"p\"\n"
+    "config \"0b5e1b4c-7f6a-4c7e-9a51-3d7c2b1e0f11\" {\n"
+    "  param int speed = 60 (id: 1, rom: 1, min: 0, max: 250)\n"
+    "  param string apn = \"net\" (id: 2, rom: 2, size: 8)\n"
+    "}\n"
+    "int limit = 0\n"
+    "chain boot on device_start {\n  limit = speed\n}\n";
+
+// The configured program: the parameters are variables, every chain waits for them, the service
+// chains follow, and the artifact is the image with the descriptor archive and its footer.
+TEST(CompileRoad, AConfiguredProgramCompilesToItsRecord) {
+    FakeScriptCompiler scripts;
+    const CompileOutcome outcome = compileWith(requestWithScripts(CONFIGURED, scripts));
+    ASSERT_TRUE(outcome.succeeded()) << outcome.error;
+    ASSERT_TRUE(outcome.descriptor);
+    EXPECT_EQ(outcome.artifact,
+              container::buildRecord(outcome.image, outcome.descriptor->zip, outcome.descriptor->scriptId));
+    EXPECT_EQ(outcome.descriptor->scriptIdHex, "0b5e1b4c7f6a4c7e9a513d7c2b1e0f11");
+    const auto configuration = std::find_if(outcome.steps.begin(), outcome.steps.end(),
+                                            [](const StepReport& step) { return step.step == CompileStep::Configuration; });
+    ASSERT_NE(configuration, outcome.steps.end());
+    EXPECT_TRUE(configuration->diagnostics.empty());
+
+    ASSERT_TRUE(scripts.handedMap);
+    for (const char* name : {"speed", "apn", "limit", "stvcfg_ready", "stvcfg_stored", "stvcfg_answer"}) {
+        EXPECT_TRUE(scripts.handedMap->globals.count(name)) << name;
+    }
+    EXPECT_TRUE(outcome.graph->scripts.count("stvcfg_init"));
+    EXPECT_TRUE(outcome.graph->scripts.count("stvcfg_set"));
+
+    const auto decoded = decodeImage(outcome.image);
+    ASSERT_TRUE(decoded.isOk()) << decoded.error();
+    ASSERT_EQ(decoded.value().chains.size(), 3u);
+    const Renderer render(*scripts.handedMap, driverSchema());
+    Lines boot;
+    for (const DecodedAction& action : decoded.value().chains[0].actions) {
+        boot.push_back(render.blockName(action.opcode, false) + render.words(action.params));
+    }
+    // The barrier (while stvcfg_ready == 0, wait 20 ms), then the chain's own step.
+    ASSERT_EQ(boot.size(), 3u);
+    EXPECT_EQ(boot[0].substr(0, 16), "if $stvcfg_ready");
+    EXPECT_EQ(boot[1].substr(0, 5), "delay");
+    EXPECT_EQ(boot[2], "set $limit $speed");
+    EXPECT_EQ(render.triggerName(decoded.value().chains[2].triggerId), "incoming_command");
+}
+
+// A fault of the generated code is the generator's, reported as an internal error under the
+// configuration step's header.
+TEST(CompileRoad, AGeneratedProgramThatFailsItsChecksIsAnInternalError) {
+    schema::Schema noDelay = driverSchema();
+    noDelay.blocks.erase("delay");
+    FakeScriptCompiler scripts;
+    CompileRequest request = programTextRequest(CONFIGURED, noDelay, "main.twc");
+    request.scriptCompiler = &scripts;
+    request.pawnNativesPath = nativesFile();
+    CollectingSink sink;
+    const CompileOutcome outcome = runCompileRoad(request, sink);
+    ASSERT_EQ(outcome.failedStep, CompileStep::Configuration);
+    EXPECT_EQ(sink.events.back(), "report Configuration errors: (1)");
+    ASSERT_EQ(outcome.steps.back().diagnostics.size(), 1u);
+    const Diagnostic& error = outcome.steps.back().diagnostics[0];
+    EXPECT_EQ(error.code, diagCode(680));
+    EXPECT_EQ(error.message.rfind("internal error in the configuration code generator: ", 0), 0u) << error.message;
 }
 
 // A file that cannot be read is a message, not an escaping exception.
