@@ -27,7 +27,7 @@ inline std::string generatedProgram(int chains, int chainsPerPage = 50) {
         text += "@ui(id: \"chain" + n + "\", x: " + std::to_string(c * 10) + ", y: -20.5)\n";
         text += "chain worker" + n + " on incoming_command(\"CMD" + n + "\", " + v + ") {\n";
         text += "  " + v + " = " + v + " + 1\n";
-        text += "  if " + v + " > LIMIT3 {\n    diag(\"over\", " + v + ", 1.5)\n  } else if " + v +
+        text += "  if " + v + " > LIMIT3 {\n    diag(\"over\", " + v + ", level1)\n  } else if " + v +
                 " == 0 {\n    goto done\n  } else {\n    delay(250ms)\n  }\n";
         text += "  while " + v + " < 100 {\n    " + v + " += 3\n    if " + v + " == 50 {\n      break\n    }\n  }\n";
         text += "  do {\n    level1 = level1 * 2\n    if level1 > 10 {\n      continue\n    }\n  } while level1 < 1000\n";

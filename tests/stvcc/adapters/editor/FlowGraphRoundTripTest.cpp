@@ -28,10 +28,8 @@ TEST(FlowGraphRoundTrip, ReadBackProgramsCompileToTheImageOfTheirText) {
 
         ASSERT_EQ(read.program.config.has_value(), checked.program.config.has_value());
         if (checked.program.config) {
-            // The compile road does not build configuration sections yet; the section itself
-            // must come back whole.
+            // The image holds the section's parameters and scripts, not the texts of its descriptor.
             EXPECT_EQ(configToJson(*read.program.config), configToJson(*checked.program.config));
-            continue;
         }
         const CompileOutcome compiled = stvcc::testing::compileCorpusText(corpus.text, schema);
         ASSERT_TRUE(compiled.succeeded()) << compiled.error << stvcc::testing::diagnosticsText(compiled.diagnostics);

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> compiledImage(const std::string& text, const schema::S
                       << testing::dumpDiagnostics(outcome.diagnostics) << "\n"
                       << text;
     }
-    return outcome.image;
+    // A configured program's artifact carries its descriptor behind the image.
+    return outcome.artifact;
 }
 
 std::string dumpConfig(const ast::ConfigDecl& section) {
@@ -100,7 +101,6 @@ TEST(TwcPrinterRoundTrip, PrintedTextReadsBackToTheSameProgramAndCompilesToTheSa
         const testing::Printed second = testing::printProgram(reread.value(), &schema);
         EXPECT_EQ(second.text, first.text);
 
-        if (original.value().config) continue;  // the compile road does not build configuration sections yet
         EXPECT_EQ(compiledImage(first.text, schema), compiledImage(program.text, schema));
     }
 }
