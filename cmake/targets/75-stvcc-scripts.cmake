@@ -74,6 +74,15 @@ if(TARGET stvcc_scripts_e2e_tests AND TARGET stvcc)
   add_dependencies(stvcc_scripts_e2e_tests stvcc)
 endif()
 
+# The generated configuration scripts compiled on the compile road and run in the test machine.
+if(TARGET stvcc_pawn_run)
+  stv_test(stvcc_config_scripts_run_tests
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ConfigScriptsRunTest.cpp
+    DEPS stvcc_cli stvcc_scripts stvcc_pawn_run
+  )
+  add_dependencies(stvcc_config_scripts_run_tests stvcc_pawn_include)
+endif()
+
 # Configured programs through the real executable; the record is read back with Python.
 stv_test(stvcc_config_e2e_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/StvccConfigTest.cpp
