@@ -43,15 +43,13 @@ TEST(EditorGraphRoundTrip, ImportedProgramsCompileToTheImageOfTheirText) {
 
             ASSERT_EQ(imported.program.config.has_value(), checked.program.config.has_value());
             if (checked.program.config) {
-                // The compile road does not build configuration sections yet; the section itself
-                // must come back whole.
                 EXPECT_EQ(configToJson(*imported.program.config), configToJson(*checked.program.config));
-                continue;
             }
             ASSERT_TRUE(compiled.succeeded()) << compiled.error << diagnosticsText(compiled.diagnostics);
             const CompileOutcome reread = stvcc::testing::compileCorpusProgram(imported.program, schema);
             ASSERT_TRUE(reread.succeeded()) << reread.error << diagnosticsText(reread.diagnostics);
-            EXPECT_TRUE(reread.image == compiled.image) << "another image from\n" << exported.graphJson;
+            // A configured program's artifact carries its descriptor behind the image.
+            EXPECT_TRUE(reread.artifact == compiled.artifact) << "another image from\n" << exported.graphJson;
         }
     }
 }
