@@ -143,6 +143,9 @@ struct ParamDecl {
     std::optional<std::string> unit;
     std::optional<std::string> widget;
     std::optional<Span> span;
+
+    // Every member but the source span; values compare by alternative, then by content.
+    bool operator==(const ParamDecl& other) const;
 };
 
 struct Tombstone {
@@ -157,6 +160,9 @@ struct ConfigDecl {
     std::vector<Tombstone> tombstones;
     std::vector<std::uint8_t> reservedRom;
     std::optional<Span> span;
+
+    // Script id, parameters, tombstones (id and ROM key) and reserved ROM keys; spans are ignored.
+    bool operator==(const ConfigDecl& other) const;
 };
 
 struct Program {

@@ -1,0 +1,253 @@
+// Program images: what two programs must share to put the same thing on the device, and what may
+// differ (labels, routing steps, how a number is written, declared names under one source name).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "stvcc/adapters/verification/ImageComparison.h"
+#include "stvcc/adapters/verification/ProgramImage.h"
+#include "stvcc/twc/TwcParser.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
+
+namespace stvcc::adapters::verification {
+namespace {
+
+using twc::testing::builtInSchema;
+
+std::string renderChain(const ImageChain& chain) {
+    auto index = [](std::size_t i) { return i == IMAGE_END ? std::string("END") : std::to_string(i); };
+    std::string text = "entry=" + index(chain.entry);
+    for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
+        const ImageNode& node = chain.nodes[i];
+        text += " | " + std::to_string(i) + " " + node.block + "{";
+        bool first = true;
+        for (const auto& [name, value] : node.params) {
+            text += (first ? "" : " ") + name + "=" + describe(value);
+            first = false;
+        }
+        text += "} ->";
+        for (std::size_t s = 0; s < node.next.size(); ++s) text += (s == 0 ? " " : ",") + index(node.next[s]);
+    }
+    return text;
+}
+
+std::string render(const std::vector<ImageMismatch>& mismatches) {
+    std::string text;
+    for (const auto& mismatch : mismatches) text += mismatch.text + "\n";
+    return text;
+}
+
+std::string renderDeclarations(const ProgramImage& image) {
+    std::string text = "globals:";
+    for (const auto& [identity, global] : image.globals) {
+        text += " " + identity + "=" + (global.init ? describe(*global.init) : "-");
+    }
+    text += " | consts:";
+    for (const auto& [identity, constant] : image.consts) text += " " + identity + "=" + describe(constant.value);
+    text += " | scripts:";
+    for (const auto& [identity, script] : image.scripts) {
+        text += " " + identity + "=" + script.file.value_or("inline") + ":" + script.source;
+    }
+    auto list = [](const std::vector<std::string>& items) {
+        std::string joined;
+        for (const auto& item : items) joined += (joined.empty() ? "" : ",") + item;
+        return joined;
+    };
+    return text + " | globalOrder: " + list(image.globalOrder) + " | constOrder: " + list(image.constOrder);
+}
+
+ast::Program parse(const std::string& text) {
+    auto parsed = twc::TwcParser().parse("program \"p\"\n" + text, builtInSchema(), nullptr, "");
+    if (!parsed.isOk()) {
+        ADD_FAILURE() << "does not parse: " << parsed.error().front().message << "\n" << text;
+        return {};
+    }
+    return parsed.value();
+}
+
+Result<ProgramImage, std::string> imageOf(const ast::Program& program) {
+    return buildProgramImage(program, builtInSchema());
+}
+
+// The image of the first chain, or the error text of the image.
+std::string firstChain(const ast::Program& program) {
+    const auto image = imageOf(program);
+    if (!image.isOk()) return "error: " + image.error();
+    if (image.value().pages.empty() || image.value().pages.front().chains.empty()) return "no chain";
+    return renderChain(image.value().pages.front().chains.front());
+}
+
+ast::Step step(const std::string& block, ast::ParamMap params = {}) {
+    ast::Step step;
+    step.blockName = block;
+    step.params = std::move(params);
+    return step;
+}
+
+ast::Program oneStepProgram(const std::string& block, const std::string& param, ast::Value value) {
+    ast::Program program;
+    program.vars.push_back({"x", ast::VarType::Int, 0, std::nullopt, std::nullopt});
+    program.vars.push_back({"s", ast::VarType::String, std::string(), std::nullopt, std::nullopt});
+    program.consts.push_back({"K", ast::VarType::Int, 3, std::nullopt, std::nullopt});
+    ast::Chain chain;
+    chain.name = "c";
+    chain.trigger.event = "device_start";
+    chain.steps.push_back(step(block, {{param, std::move(value)}}));
+    program.pages.push_back({"", {chain}});
+    return program;
+}
+
+TEST(ProgramImage, ValuesReduceByTheFieldThatHoldsThem) {
+    using ast::Ref;
+    using ast::RefKind;
+    struct Case {
+        const char* name;
+        const char* block;
+        const char* param;
+        ast::Value value;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"an integer where numbers lift", "set", "value", 5, "lifted:5"},
+        {"the same number as text", "set", "value", std::string("5"), "lifted:5"},
+        {"a number text in a string field stays text", "diag", "message", std::string("5"), "\"5\""},
+        {"hexadecimal text", "set", "value", std::string("0x1F"), "lifted:31"},
+        {"decimal text with a point", "set", "value", std::string("1.50"), "lifted:1.5"},
+        {"a leading plus is no number", "set", "value", std::string("+5"), "\"+5\""},
+        {"leading zeros stay in text", "set", "value", std::string("007"), "lifted:007"},
+        {"but not in an integer", "set", "value", 7, "lifted:7"},
+        {"a float keeps its value", "set", "value", 1.5f, "1.5f"},
+        {"a bracketed list in a variadic field", "diag", "args", std::string("[ x ,\t5, +5, nope]"),
+         "[global:x, lifted:5, ?+5, ?nope]"},
+        {"a list of references", "diag", "args", std::vector<Ref>{{RefKind::Global, "x"}, {RefKind::Const, "nope"}},
+         "[global:x, ?nope]"},
+        {"a string global named in a string field", "diag", "message", std::string("s"), "global:s"},
+        {"an int global is not a string field's name", "diag", "message", std::string("x"), "\"x\""},
+        {"a constant named in a string field", "diag", "message", std::string("K"), "const:K"},
+        {"a text that starts like a reference is never a name", "diag", "message", std::string("$s"), "\"$s\""},
+        {"a block the schema lacks lifts", "custom", "n", 5, "lifted:5"},
+        {"a reference keeps its kind", "set", "result", Ref{RefKind::Global, "x"}, "global:x"},
+    };
+    for (const Case& c : cases) {
+        const std::string rendered = firstChain(oneStepProgram(c.block, c.param, c.value));
+        EXPECT_EQ(rendered, std::string("entry=0 | 0 ") + c.block + "{" + c.param + "=" + c.expected + "} ->" +
+                                (c.block == std::string("if") ? " END,END" : " END"))
+            << c.name;
+    }
+}
+
+TEST(ProgramImage, ChainsAreActionsNumberedFromTheEntryWithRoutingStepsGone) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"gotos through routing steps; an unreachable action comes last",
+         "x = 1\n goto L\n x = 2\nL:\n goto M\nM:\n x = 3\n",
+         "entry=0 | 0 set{result=global:x value=lifted:1} -> 1 | 1 set{result=global:x value=lifted:3} -> END"
+         " | 2 set{result=global:x value=lifted:2} -> 1"},
+        {"the then target is numbered before the else target",
+         "if x > 1 { x = 2 } else { x = 3 }\n x = 4\n",
+         "entry=0 | 0 if{left=global:x op=\"GT\" right=lifted:1} -> 1,2"
+         " | 1 set{result=global:x value=lifted:2} -> 3 | 2 set{result=global:x value=lifted:3} -> 3"
+         " | 3 set{result=global:x value=lifted:4} -> END"},
+        {"a block with an else branch followed by a plain step fills both slots",
+         "semaphore_take(0, 100)\n x = 1\n",
+         "entry=0 | 0 semaphore_take{id=lifted:0 timeout=lifted:100} -> 1,1"
+         " | 1 set{result=global:x value=lifted:1} -> END"},
+        {"labels and loops as written do not matter, only where control goes",
+         "while x < 3 {\n x += 1\n}\n",
+         "entry=0 | 0 if{left=global:x op=\"LT\" right=lifted:3} -> 1,END"
+         " | 1 math{left=global:x op=\"ADD\" result=global:x right=lifted:1} -> 0"},
+        {"routing steps in a cycle", "L:\n goto M\nM:\n goto L\n", "error: chain 'c': routing nodes form a cycle"},
+    };
+    for (const Case& c : cases) {
+        const ast::Program program = parse("int x = 0\nchain c on device_start {\n" + c.body + "}\n");
+        EXPECT_EQ(firstChain(program), c.expected) << c.name;
+    }
+}
+
+TEST(ProgramImage, AnEntryThatLeadsNowhereEndsAndTheRestIsNumberedInGraphOrder) {
+    ast::Program program;
+    ast::Chain chain;
+    chain.name = "c";
+    ast::Step jump = step("nop");
+    jump.fields.gotoTarget = "E";
+    ast::Step end = step("nop");
+    end.fields.label = "E";
+    chain.steps = {jump, step("save_point"), end};
+    program.pages.push_back({"", {chain}});
+    EXPECT_EQ(firstChain(program), "entry=END | 0 save_point{} -> END");
+}
+
+TEST(ProgramImage, DeclarationsAreKeyedByTheirContainerNames) {
+    const ast::Program renamed = parse(
+        "@name(\"s\")\nscript run_1 = \"main() {}\"\n@name(\"LIMIT\")\nconst const_1 = 100\n"
+        "@name(\"speed\")\nint v_1 = 5\nchain c on device_start {\n v_1 = const_1\n script(run_1)\n}\n");
+    ast::Program named = parse("script s = \"main() {}\"\nconst LIMIT = 100\nint speed = 5\n"
+                               "chain c on device_start {\n speed = LIMIT\n script(s)\n}\n");
+    const auto plain = imageOf(named);
+    named.vars[0].sourceName = "speed";
+    named.consts[0].sourceName = "LIMIT";
+    named.scripts[0].sourceName = "s";
+    const auto a = imageOf(named);
+    const auto b = imageOf(renamed);
+    ASSERT_TRUE(a.isOk()) << a.error();
+    ASSERT_TRUE(b.isOk()) << b.error();
+    EXPECT_EQ(render(compareImages(a.value(), b.value())), "");
+    EXPECT_EQ(renderDeclarations(a.value()),
+              "globals: speed=5 | consts: ANY_TEXT=\"\" LIMIT=100 | scripts: s=inline:main() {} | globalOrder: speed"
+              " | constOrder: const:ANY_TEXT,const:LIMIT,script:s");
+    // Without container names a constant is numbered by its value, as the container numbers it.
+    ASSERT_TRUE(plain.isOk()) << plain.error();
+    EXPECT_EQ(render(compareImages(plain.value(), a.value())),
+              "const order differs at 0: 'const:LIMIT' != 'const:ANY_TEXT'\n");
+}
+
+TEST(ProgramImage, NumberingOrdersFollowTheContainersSortOfNames) {
+    const ast::Program program = parse(
+        "const B1 = \"B\"\nconst A1 = \"a\"\nconst N2 = 7\nconst N1 = 7\n"
+        "script zeta = \"main() {}\"\nimport \"lib.p\" as alpha\n"
+        "int beta = 0\nint Alpha = 0\nchain c on device_start {\n beta = 1\n}\n");
+    const auto image = imageOf(program);
+    ASSERT_TRUE(image.isOk()) << image.error();
+    // Constants without container names sort by value, case-folded, equal values in program order;
+    // scripts by identity; the mandatory constant by its name.
+    EXPECT_EQ(renderDeclarations(image.value()),
+              "globals: Alpha=0 beta=0 | consts: A1=\"a\" ANY_TEXT=\"\" B1=\"B\" N1=7 N2=7"
+              " | scripts: alpha=lib.p: zeta=inline:main() {} | globalOrder: Alpha,beta"
+              " | constOrder: const:N2,const:N1,const:A1,script:alpha,const:ANY_TEXT,const:B1,script:zeta");
+}
+
+TEST(ProgramImage, ImplicitLocalConstantsResolveOnlyInTheirOwnChain) {
+    const ast::Program program = parse(
+        "chain a on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT)\n}\n"
+        "chain b on device_start {\n diag(\"x\", COMMAND_TEXT)\n}\n");
+    const auto image = imageOf(program);
+    ASSERT_TRUE(image.isOk()) << image.error();
+    const auto& chains = image.value().pages.front().chains;
+    ASSERT_EQ(chains.size(), 2u);
+    EXPECT_EQ(describe(chains[0].nodes[0].params.at("args")), "[localConst:COMMAND_TEXT]");
+    EXPECT_EQ(describe(chains[1].nodes[0].params.at("args")), "[?COMMAND_TEXT]");
+}
+
+TEST(ProgramImage, ProgramsWithoutAnImageSayWhy) {
+    ast::Program twice = parse("int x = 0\nint y = 0\nchain c on device_start {\n x = 1\n}\n");
+    twice.vars[1].sourceName = "x";
+    ast::Program sharedFile = parse("import \"a.p\" as a\nimport \"a.p\" as b\nchain c on device_start {\n}\n");
+    sharedFile.scripts[1].code = "other";
+    ast::Program collision = oneStepProgram("set", "value", 5);
+    collision.vars.push_back({"5", ast::VarType::Int, 0, std::nullopt, std::nullopt});
+    ast::Program unlowerable = oneStepProgram("set", "value", 5);
+    unlowerable.pages[0].chains[0].steps[0].fields.gotoTarget = "nowhere";
+
+    EXPECT_EQ(imageOf(twice).error(), "declaration 'x' is declared more than once");
+    EXPECT_EQ(imageOf(sharedFile).error(), "scripts 'a' and 'b' share file a.p with different sources");
+    EXPECT_EQ(imageOf(collision).error(), "the literal 5 is lifted under the internal name of global '5'");
+    EXPECT_EQ(imageOf(unlowerable).error().rfind("chain 'c': ", 0), 0u) << imageOf(unlowerable).error();
+}
+
+}  // namespace
+}  // namespace stvcc::adapters::verification
