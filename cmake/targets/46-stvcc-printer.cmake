@@ -1,4 +1,5 @@
-# Program text printer and loop pattern detection. The parser library does not depend on it.
+# Program text printer, loop pattern detection and printing chains from their graphs. The parser
+# library does not depend on it.
 stv_library(stvcc_printer
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPatternDetector.cpp
@@ -9,7 +10,9 @@ stv_library(stvcc_printer
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/StepPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LabelFlowPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPrinter.cpp
-  PUBLIC_DEPS stvcc_twc stvcc_passes stvcc_name_order
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/ExecutableGraph.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/VerifiedChainPrinter.cpp
+  PUBLIC_DEPS stvcc_twc stvcc_passes stvcc_name_order stvcc_structure
 )
 
 stv_test(stvcc_printer_tests
@@ -20,6 +23,7 @@ stv_test(stvcc_printer_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterRobustnessTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterRoundTripTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterStepsTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/VerifiedChainPrinterTest.cpp
   DEPS stvcc_printer stvcc_cli
 )
 

@@ -51,6 +51,7 @@ std::string TwcPrinter::print(const ast::Program& program, const ChainLoops& loo
     keptLabels.clear();
     loopStack.clear();
     diagnostics.clear();
+    chainPrints.clear();
     m_substituting.clear();
     m_warned.clear();
     m_nestedLabelIfs = 0;
@@ -270,6 +271,10 @@ void TwcPrinter::printChain(std::ostringstream& out, const ast::Chain& chain, in
 
 void TwcPrinter::printChainBody(std::ostringstream& out, const ast::Chain& chain, int indent,
                                 const ChainLoops& loops) const {
+    if (verifiedChains) {
+        printVerifiedChain(out, chain, indent);
+        return;
+    }
     const auto found = loops.find(chain.name);
     printSteps(out, chain.steps, indent, found == loops.end() ? nullptr : &found->second);
 }

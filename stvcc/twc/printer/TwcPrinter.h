@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
@@ -35,7 +37,26 @@ public:
         std::optional<std::string> breakLabel;
     };
 
-    explicit TwcPrinter(const schema::Schema* schema) : schema(schema) {}
+    // A chain's place: page index, chain index within the page.
+    using ChainKey = std::pair<std::size_t, std::size_t>;
+
+    // How one chain was printed in verified-chain mode.
+    struct ChainPrint {
+        static constexpr int STRUCTURED = 0;
+        static constexpr int IRREDUCIBLE = 1;          // goto form
+        static constexpr int UNREACHABLE = 2;          // goto form: an action no path reaches
+        static constexpr int STRUCTURING_FAILED = 3;   // goto form; `detail` says why
+        static constexpr int GOTO_REQUESTED = 4;       // goto form: the chain is in `gotoChains`
+        static constexpr int NOT_PRINTED = 5;          // the chain has no graph; `detail` says why
+
+        std::size_t page = 0;
+        std::size_t chain = 0;
+        int kind = STRUCTURED;
+        std::string detail;
+    };
+
+    explicit TwcPrinter(const schema::Schema* schema, bool verifiedChains = false)
+        : schema(schema), verifiedChains(verifiedChains) {}
 
     // The whole program text. A chain with an entry in `loops` prints its detected loops as loops;
     // a chain without one prints its labels and jumps structured only where branches nest.
@@ -43,10 +64,18 @@ public:
 
     // Without a schema every block prints in the generic call form and triggers by name.
     const schema::Schema* schema = nullptr;
+    // Each chain is printed from its control-flow graph (structured, or in goto form) and
+    // leaves a record in `chainPrints`, instead of being printed from its steps as they stand.
+    bool verifiedChains = false;
+    // Chains printed in goto form without trying to structure them; set by the owner between prints.
+    std::set<ChainKey> gotoChains;
+    // Told of every chain about to be structured; an exception it throws fails the structuring.
+    std::function<void(const ast::Chain&)> onChain;
 
     // Per-print state.
     mutable std::size_t currentPage = 0;
     mutable std::size_t currentChain = 0;
+    mutable std::vector<ChainPrint> chainPrints;
     mutable std::vector<LoopPrintContext> loopStack;
     mutable std::set<std::string> jumpedLabels;
     mutable std::set<std::string> referencedLabels;
@@ -65,9 +94,17 @@ public:
     void printConfig(std::ostringstream& out, const ast::ConfigDecl& config) const;
     void printPages(std::ostringstream& out, const std::vector<ast::Page>& pages, const ChainLoops& loops) const;
     void printChain(std::ostringstream& out, const ast::Chain& chain, int indent, const ChainLoops& loops) const;
-    // The steps of one chain between its braces, in label and jump form with detected loops.
+    // The steps of one chain between its braces: from the chain's graph in verified-chain mode, else
+    // in label and jump form with detected loops.
     void printChainBody(std::ostringstream& out, const ast::Chain& chain, int indent, const ChainLoops& loops) const;
     void printTrigger(std::ostringstream& out, const ast::Trigger& trigger) const;
+    // A chain body from the chain's graph: nested if, while, do and scope blocks when the graph
+    // structures, else every action under a label in one `scope _cfg_exit` with explicit jumps.
+    // Appends one record to `chainPrints`; never throws.
+    void printVerifiedChain(std::ostringstream& out, const ast::Chain& chain, int indent) const;
+    // The head of a conditional step, without brace or line end. Throws std::invalid_argument
+    // for a step it cannot write as a condition.
+    void printConditionHead(std::ostringstream& out, const ast::Step& step, int indent) const;
     static void printUiAnnotation(std::ostringstream& out, const ast::UiMetadata& ui, int indent);
     static void writeIndent(std::ostringstream& out, int n);
     static void printString(std::ostringstream& out, const std::string& text);
