@@ -1,5 +1,5 @@
-# Program text printer, loop pattern detection and printing chains from their graphs. The parser
-# library does not depend on it.
+# Program text printer, loop pattern detection, printing chains from their graphs and verified
+# printing. The parser library does not depend on it.
 stv_library(stvcc_printer
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPatternDetector.cpp
@@ -12,7 +12,8 @@ stv_library(stvcc_printer
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/ExecutableGraph.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/VerifiedChainPrinter.cpp
-  PUBLIC_DEPS stvcc_twc stvcc_passes stvcc_name_order stvcc_structure
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/VerifiedPrint.cpp
+  PUBLIC_DEPS stvcc_twc stvcc_passes stvcc_name_order stvcc_structure stvcc_verification
 )
 
 stv_test(stvcc_printer_tests
@@ -24,6 +25,7 @@ stv_test(stvcc_printer_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterRoundTripTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterStepsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/VerifiedChainPrinterTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/VerifiedPrintTest.cpp
   DEPS stvcc_printer stvcc_cli
 )
 

@@ -10,6 +10,7 @@
 #include "PrinterTestSupport.h"
 #include "stvcc/cli/CompileRoad.h"
 #include "stvcc/config/ScriptId.h"
+#include "stvcc/twc/printer/VerifiedPrint.h"
 #include "tests/stvcc/corpus/CorpusImages.h"
 #include "tests/stvcc/corpus/ProgramCorpus.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
@@ -102,6 +103,21 @@ TEST(TwcPrinterRoundTrip, PrintedTextReadsBackToTheSameProgramAndCompilesToTheSa
         EXPECT_EQ(second.text, first.text);
 
         EXPECT_EQ(compiledImage(first.text, schema), compiledImage(program.text, schema));
+    }
+}
+
+// Verified printing proves the corpus without falling back to goto form anywhere.
+TEST(TwcPrinterRoundTrip, VerifiedTextIsFullyStructuredAndCompilesToTheSameImage) {
+    for (const CorpusProgram& program : corpus()) {
+        SCOPED_TRACE(program.name);
+        const schema::Schema& schema = *program.schema;
+        auto original = parse(program.text, schema);
+        ASSERT_TRUE(original.isOk()) << testing::dumpDiagnostics(original.error());
+        const VerifiedPrintResult printed = printVerifiedTwc(original.value(), schema);
+        EXPECT_TRUE(printed.verified) << testing::dumpDiagnostics(printed.diagnostics);
+        EXPECT_TRUE(printed.fullyStructured) << testing::dumpDiagnostics(printed.diagnostics);
+        if (original.value().config) continue;  // the compile road does not build configuration sections yet
+        EXPECT_EQ(compiledImage(printed.text, schema), compiledImage(program.text, schema)) << printed.text;
     }
 }
 
