@@ -27,6 +27,7 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRequest.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileOutcome.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRoad.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/LedgerObserver.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileCommand.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerUpdate.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp

@@ -6,24 +6,11 @@
 #include "stvcc/cli/CompileRoad.h"
 #include "stvcc/cli/Driver.h"
 #include "stvcc/cli/InputPath.h"
+#include "stvcc/cli/LedgerObserver.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/scripts/EmbeddedScriptCompiler.h"
 
 namespace {
-
-// The run's ledger learns every file the road reads; at the road's checkpoints a --log that names
-// one of them stops the run.
-class LedgerObserver final : public stvcc::IRunPathObserver {
-public:
-    LedgerObserver(const Options& options, stvcc::PathLedger& ledger) : m_options(options), m_ledger(ledger) {}
-
-    void pathUsed(const std::string& path, const std::string& role) override { m_ledger.reserve(path, role); }
-    bool refusesRun() override { return refuseLogClash(m_options, m_ledger); }
-
-private:
-    const Options& m_options;
-    stvcc::PathLedger& m_ledger;
-};
 
 stvcc::CompileRequest compileRequest(const Options& options, const stvcc::ScriptKeySelection& key,
                                      stvcc::IRunPathObserver& paths, stvcc::ports::IScriptCompiler& scripts) {

@@ -11,11 +11,11 @@ using Read = stvcc::Result<ContainerProgram, stvcc::Diagnostics>;
 
 template <typename Parse>
 Read readWith(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelection& key, stvcc::ICompileSink& sink,
-              Parse parse) {
+              const std::string& header, Parse parse) {
     stvcc::adapters::TwsToAstParser reader(&schema, key.key.data());
     auto result = parse(reader);
     if (!result.isOk()) {
-        sink.report("Parse error:", result.error());
+        sink.report(header, result.error());
         std::ostringstream hint;
         stvcc::printScriptKeyHint(reader.decryptStatus(), key, hint);
         std::string text = hint.str();
@@ -33,15 +33,15 @@ Read readWith(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelecti
 }  // namespace
 
 Read readContainerInput(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelection& key,
-                        const std::string& path, stvcc::ICompileSink& sink) {
-    return readWith(schema, key, sink, [&path](stvcc::adapters::TwsToAstParser& reader) {
+                        const std::string& path, stvcc::ICompileSink& sink, const std::string& header) {
+    return readWith(schema, key, sink, header, [&path](stvcc::adapters::TwsToAstParser& reader) {
         return reader.parseFile(path);
     });
 }
 
 Read readContainerBytes(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelection& key,
                         std::vector<std::uint8_t> bytes, stvcc::ICompileSink& sink) {
-    return readWith(schema, key, sink, [&bytes](stvcc::adapters::TwsToAstParser& reader) {
+    return readWith(schema, key, sink, "Parse error:", [&bytes](stvcc::adapters::TwsToAstParser& reader) {
         return reader.parseBytes(std::move(bytes));
     });
 }

@@ -20,12 +20,13 @@ struct ContainerProgram {
 };
 
 // Reads the container at `path` (or its bytes) with the run's schema and script key. On failure
-// it has already reported why (under "Parse error:", with the key hint when the bytes held no
+// it has already reported why (under `header`, with the key hint when the bytes held no
 // document), and the road ends.
 stvcc::Result<ContainerProgram, stvcc::Diagnostics> readContainerInput(const stvcc::schema::Schema& schema,
                                                                          const stvcc::ScriptKeySelection& key,
                                                                          const std::string& path,
-                                                                         stvcc::ICompileSink& sink);
+                                                                         stvcc::ICompileSink& sink,
+                                                                         const std::string& header = "Parse error:");
 stvcc::Result<ContainerProgram, stvcc::Diagnostics> readContainerBytes(const stvcc::schema::Schema& schema,
                                                                          const stvcc::ScriptKeySelection& key,
                                                                          std::vector<std::uint8_t> bytes,

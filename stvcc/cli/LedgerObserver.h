@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/Options.h"
+#include "stvcc/cli/PathLedger.h"
+
+// The run's ledger learns every file a road reads; at the road's checkpoints a --log that names
+// one of them stops the run.
+class LedgerObserver final : public stvcc::IRunPathObserver {
+public:
+    LedgerObserver(const Options& options, stvcc::PathLedger& ledger) : m_options(options), m_ledger(ledger) {}
+
+    void pathUsed(const std::string& path, const std::string& role) override;
+    bool refusesRun() override;
+
+private:
+    const Options& m_options;
+    stvcc::PathLedger& m_ledger;
+};
