@@ -30,10 +30,13 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/LedgerObserver.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileCommand.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerUpdate.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/TwcExport.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerToTwc.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
-  # .tws input and --to-tws go through the container reader (fragment 60).
+  # .tws input and --to-tws go through the container reader (fragment 60); --to-twc prints through
+  # verified printing (fragment 46).
   PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model stvcc_twc stvcc_passes stvcc_cfg stvcc_linear
-    stvcc_tws stvcc_scripts nlohmann_json::nlohmann_json
+    stvcc_tws stvcc_scripts stvcc_printer nlohmann_json::nlohmann_json
 )
 
 stv_executable(stvcc
@@ -51,6 +54,15 @@ if(TARGET stvcc_e2e_tests)
   add_dependencies(stvcc_e2e_tests stvcc)
 endif()
 
+# --to-twc through the executable; the texts it writes are compiled back on the in-process road.
+stv_test(stvcc_to_twc_e2e_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/ToTwcCommandLineTest.cpp
+  DEPS stvcc_cli
+)
+if(TARGET stvcc_to_twc_e2e_tests)
+  add_dependencies(stvcc_to_twc_e2e_tests stvcc)
+endif()
+
 stv_test(stvcc_cli_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/OptionsAndPlanTest.cpp
@@ -58,6 +70,7 @@ stv_test(stvcc_cli_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/PathsAndFilesTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/StepNormalizationTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/CompileRoadTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/TwcExportTest.cpp
   DEPS stvcc_cli
 )
 

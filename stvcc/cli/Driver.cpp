@@ -9,6 +9,7 @@
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/ConsoleSink.h"
+#include "stvcc/cli/ContainerToTwc.h"
 #include "stvcc/cli/ContainerUpdate.h"
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
@@ -106,7 +107,7 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
         if (extension == "twc") {
             return fail("--to-twc requires .tws input file");
         }
-        return fail("--to-twc is not yet supported");
+        return runContainerToTwc(options, selection, ledger, sink);
     }
     return runCompileCommand(options, selection, log, ledger, sink);
 }

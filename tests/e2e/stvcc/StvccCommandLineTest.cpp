@@ -199,7 +199,8 @@ TEST_F(StvccCommandLine, RunModeRefusalsInTheirOrder) {
         {"--to-tws needs a container", {"--to-tws", "-o", "x.tws", "hello.twc"}, "",
          "Error: --to-tws requires .tws input file\n", 1},
         {"--to-twc needs a container", {"--to-twc", "hello.twc"}, "", "Error: --to-twc requires .tws input file\n", 1},
-        {"--to-twc is not built yet", {"--to-twc", "box.tws"}, "", "Error: --to-twc is not yet supported\n", 1},
+        {"a missing container to convert", {"--to-twc", "box.tws"}, "",
+         "Error parsing TWS:\nerror: Failed to read TWS file: Cannot open file: box.tws\n", 1},
         {"a missing container", {"box.tws"}, "",
          "Parse error:\nerror: Failed to read TWS file: Cannot open file: box.tws\n", 1},
     };

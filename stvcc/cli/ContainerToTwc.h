@@ -1,0 +1,11 @@
+#pragma once
+
+#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/Options.h"
+#include "stvcc/cli/PathLedger.h"
+#include "stvcc/container/ScriptKey.h"
+
+// --to-twc: the container's program printed as proven program text, every inline script written
+// as <name>.p beside it, all or nothing. The exit status.
+int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& key, stvcc::PathLedger& ledger,
+                      stvcc::ICompileSink& sink);
