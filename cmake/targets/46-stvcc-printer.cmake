@@ -33,3 +33,8 @@ stv_bench(stvcc_printer_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/twc/TwcPrinterBench.cpp
   DEPS stvcc_printer
 )
+
+stv_bench(stvcc_verified_print_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/twc/VerifiedPrintBench.cpp
+  DEPS stvcc_printer
+)

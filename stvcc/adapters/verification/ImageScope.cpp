@@ -1,5 +1,6 @@
 #include "stvcc/adapters/verification/ImageScope.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -116,7 +117,10 @@ std::optional<std::string> Scope::identity(ast::RefKind kind, const std::string&
         case ast::RefKind::Const: table = &consts; break;
         case ast::RefKind::Script: table = &scripts; break;
         case ast::RefKind::LocalConst:
-            if (localConsts.count(name) != 0) return name;
+            if (localConsts.count(name) != 0 ||
+                std::find(chainLocalConsts.begin(), chainLocalConsts.end(), name) != chainLocalConsts.end()) {
+                return name;
+            }
             return std::nullopt;
     }
     if (table == nullptr) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "stvcc/adapters/verification/ProgramImage.h"
 #include "stvcc/ast/Value.h"
@@ -38,6 +39,9 @@ struct Scope {
     std::set<std::string> stringGlobals;
     std::set<std::string> mandatoryConsts;
     std::set<std::string> localConsts;
+    // The local constants the current chain's trigger adds; set for one chain at a time, so the
+    // tables above (which grow with the program) are never copied per chain.
+    std::vector<std::string> chainLocalConsts;
 
     std::optional<std::string> identity(ast::RefKind kind, const std::string& name) const;
     ImageValue ref(const ast::Ref& ref) const;

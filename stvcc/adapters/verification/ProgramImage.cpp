@@ -258,12 +258,13 @@ private:
     std::vector<ImageNode> m_nodes;
 };
 
-ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Scope scope) {
+// The chain's trigger makes its implicit local constants visible in this chain only.
+ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope) {
     const auto trigger = schema.triggers.find(chain.trigger.event);
-    if (trigger != schema.triggers.end()) {
-        scope.localConsts.insert(trigger->second.implicitLocalConst.begin(), trigger->second.implicitLocalConst.end());
-    }
-    return ChainImager(chain, schema, scope).build();
+    if (trigger != schema.triggers.end()) scope.chainLocalConsts = trigger->second.implicitLocalConst;
+    ImageChain image = ChainImager(chain, schema, scope).build();
+    scope.chainLocalConsts.clear();
+    return image;
 }
 
 // Names resolved as a compile resolves them; what the passes report does not matter here.
