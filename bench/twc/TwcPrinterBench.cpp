@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "stvcc/twc/TwcParser.h"
 #include "stvcc/twc/printer/TwcPrinter.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 #include "tests/stvcc/twc/GeneratedProgram.h"
@@ -14,14 +13,8 @@ namespace {
 
 using namespace stvcc;
 
-ast::Program generated(int chains) {
-    auto parsed = twc::TwcParser().parse(twc::testing::generatedProgram(chains), twc::testing::builtInSchema(), nullptr,
-                                         "bench.twc");
-    return parsed.isOk() ? std::move(parsed.value()) : ast::Program{};
-}
-
 void BM_PrintChains(benchmark::State& state) {
-    const ast::Program program = generated(static_cast<int>(state.range(0)));
+    const ast::Program program = twc::testing::parsedGeneratedProgram(static_cast<int>(state.range(0)));
     const auto loops = twc::testing::detectChainLoops(program);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -35,7 +28,7 @@ void BM_PrintChains(benchmark::State& state) {
 }
 
 void BM_DetectChainLoops(benchmark::State& state) {
-    const ast::Program program = generated(static_cast<int>(state.range(0)));
+    const ast::Program program = twc::testing::parsedGeneratedProgram(static_cast<int>(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(twc::testing::detectChainLoops(program));
     state.SetComplexityN(state.range(0));
 }

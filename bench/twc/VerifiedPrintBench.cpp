@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "stvcc/twc/TwcParser.h"
 #include "stvcc/twc/printer/VerifiedPrint.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 #include "tests/stvcc/twc/GeneratedProgram.h"
@@ -13,14 +12,8 @@ namespace {
 
 using namespace stvcc;
 
-ast::Program generated(int chains) {
-    auto parsed = twc::TwcParser().parse(twc::testing::generatedProgram(chains), twc::testing::builtInSchema(), nullptr,
-                                         "bench.twc");
-    return parsed.isOk() ? std::move(parsed.value()) : ast::Program{};
-}
-
 void BM_VerifiedPrint(benchmark::State& state) {
-    const ast::Program program = generated(static_cast<int>(state.range(0)));
+    const ast::Program program = twc::testing::parsedGeneratedProgram(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const twc::VerifiedPrintResult result = twc::printVerifiedTwc(program, twc::testing::builtInSchema());
         if (!result.verified) state.SkipWithError("the generated program did not prove");

@@ -138,10 +138,7 @@ public:
                 line(out, n, labelPrefix(flow.identity) + "while true {");
                 headLine(out, head, n + 4);
                 loopBody(out, flow, n + 8);
-                line(out, n + 4, "} else {");
-                line(out, n + 8, "break");
-                line(out, n + 4, "}");
-                line(out, n, "}");
+                closeWithElseBreak(out, n);
                 return;
             }
             case FlowKind::Until: {
@@ -171,10 +168,7 @@ public:
                 line(out, n, labelPrefix(flow.identity) + "while true {");
                 loopBody(out, flow, n + 4);
                 headLine(out, latch, n + 4);
-                line(out, n + 4, "} else {");
-                line(out, n + 8, "break");
-                line(out, n + 4, "}");
-                line(out, n, "}");
+                closeWithElseBreak(out, n);
                 return;
             }
             case FlowKind::Action:
@@ -214,6 +208,14 @@ private:
     static void line(std::ostringstream& out, int indent, const std::string& text) {
         TwcPrinter::writeIndent(out, indent);
         out << text << '\n';
+    }
+
+    // Ends a test inside an endless loop at n: its else branch leaves the loop.
+    static void closeWithElseBreak(std::ostringstream& out, int n) {
+        line(out, n + 4, "} else {");
+        line(out, n + 8, "break");
+        line(out, n + 4, "}");
+        line(out, n, "}");
     }
 
     static const StructuredFlow& only(const StructuredFlow& flow) {

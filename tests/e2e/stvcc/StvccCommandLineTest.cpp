@@ -31,25 +31,15 @@ struct Case {
     int status;
 };
 
-class StvccCommandLine : public ::testing::Test {
+class StvccCommandLine : public ProcessTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "capture");
-        fs::copy(SOURCE_DIR / "inputs", m_root / "work", fs::copy_options::recursive);
-        m_work = fs::canonical(m_root / "work");
-    }
-
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(m_root);
-        }
+        ProcessTest::SetUp();
+        fs::copy(SOURCE_DIR / "inputs", m_work, fs::copy_options::recursive);
     }
 
     Outcome run(const std::vector<std::string>& args, RunLimits limits = {}) const {
-        return runProcess(EXECUTABLE, args, m_work, m_root / "capture", limits);
+        return runIn(EXECUTABLE, args, limits);
     }
 
     std::string expand(std::string text) const {
@@ -91,9 +81,6 @@ protected:
         std::ofstream(m_work / name, std::ios::binary) << content;
     }
     static std::string golden(const std::string& name) { return slurp(SOURCE_DIR / "golden" / name); }
-
-    fs::path m_root;
-    fs::path m_work;
 };
 
 TEST_F(StvccCommandLine, UsageHelpAndVersion) {

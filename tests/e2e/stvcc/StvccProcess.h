@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -85,5 +87,28 @@ inline Outcome runProcess(const fs::path& executable, const std::vector<std::str
     outcome.err = slurp(errPath);
     return outcome;
 }
+
+// A test that runs the executable in a work directory of its own under the build tree, with the
+// captured output beside it; both stay after a failure for a look and go otherwise.
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "capture");
+        fs::create_directories(m_root / "work");
+        m_work = fs::canonical(m_root / "work");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(m_root);
+    }
+    Outcome runIn(const fs::path& executable, const std::vector<std::string>& args, RunLimits limits = {}) const {
+        return runProcess(executable, args, m_work, m_root / "capture", limits);
+    }
+
+    fs::path m_root;
+    fs::path m_work;
+};
 
 }  // namespace stvcc::e2e

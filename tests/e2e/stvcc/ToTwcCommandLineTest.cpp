@@ -35,25 +35,16 @@ ScriptKeySelection testKey() {
     return key;
 }
 
-class ToTwcCommandLine : public ::testing::Test {
+class ToTwcCommandLine : public ProcessTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "capture");
-        fs::create_directories(m_root / "work" / "out");
+        ProcessTest::SetUp();
+        fs::create_directories(m_work / "out");
         for (const auto& entry : fs::directory_iterator(FIXTURES)) {
-            if (entry.path().extension() == ".tws") fs::copy(entry.path(), m_root / "work" / entry.path().filename());
+            if (entry.path().extension() == ".tws") fs::copy(entry.path(), m_work / entry.path().filename());
         }
-        m_work = fs::canonical(m_root / "work");
     }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(m_root);
-    }
-    Outcome run(const std::vector<std::string>& args) const {
-        return runProcess(EXECUTABLE, args, m_work, m_root / "capture");
-    }
+    Outcome run(const std::vector<std::string>& args) const { return runIn(EXECUTABLE, args); }
     void write(const std::string& name, const std::string& content) const {
         std::ofstream(m_work / name, std::ios::binary) << content;
     }
@@ -62,9 +53,6 @@ protected:
         for (const auto& entry : fs::directory_iterator(m_work / directory)) names.insert(entry.path().filename());
         return names;
     }
-
-    fs::path m_root;
-    fs::path m_work;
 };
 
 TEST_F(ToTwcCommandLine, EveryContainerBecomesTextThatCompilesToTheContainersImage) {

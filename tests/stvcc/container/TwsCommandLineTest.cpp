@@ -19,33 +19,18 @@ const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
 const std::string KEY_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 const std::string OTHER_KEY_HEX(64, '1');
 
-class TwsCommandLine : public ::testing::Test {
+class TwsCommandLine : public ProcessTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "capture");
-        fs::create_directories(m_root / "work");
+        ProcessTest::SetUp();
         for (const auto& entry : fs::directory_iterator(FIXTURES)) {
-            fs::copy(entry.path(), m_root / "work" / entry.path().filename());
-        }
-        m_work = fs::canonical(m_root / "work");
-    }
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(m_root);
+            fs::copy(entry.path(), m_work / entry.path().filename());
         }
     }
-    Outcome run(const std::vector<std::string>& args) const {
-        return runProcess(EXECUTABLE, args, m_work, m_root / "capture");
-    }
+    Outcome run(const std::vector<std::string>& args) const { return runIn(EXECUTABLE, args); }
     void write(const std::string& name, const std::string& content) const {
         std::ofstream(m_work / name, std::ios::binary) << content;
     }
-
-    fs::path m_root;
-    fs::path m_work;
 };
 
 TEST_F(TwsCommandLine, EveryStoredFormCompilesToTheImageOfTheProgramText) {

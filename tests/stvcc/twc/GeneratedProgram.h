@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "stvcc/twc/TwcParser.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
+
 namespace stvcc::twc::testing {
 
 // A program text of `chains` chains using every kind of statement, for size and speed checks.
@@ -37,6 +40,12 @@ inline std::string generatedProgram(int chains, int chainsPerPage = 50) {
         if (paged && (c % chainsPerPage == chainsPerPage - 1 || c + 1 == chains)) text += "}\n";
     }
     return text;
+}
+
+// The generated program as the parser reads it with the built-in schema; empty if it does not parse.
+inline ast::Program parsedGeneratedProgram(int chains) {
+    auto parsed = TwcParser().parse(generatedProgram(chains), builtInSchema(), nullptr, "generated.twc");
+    return parsed.isOk() ? std::move(parsed.value()) : ast::Program{};
 }
 
 }  // namespace stvcc::twc::testing

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "stvcc/ast/Program.h"
 #include "stvcc/twc/printer/LoopPatternDetector.h"
+#include "stvcc/twc/TwcParser.h"
 #include "stvcc/twc/printer/TwcPrinter.h"
+#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace stvcc::twc::testing {
 
@@ -22,6 +26,17 @@ struct Printed {
     std::string text;
     Diagnostics diagnostics;
 };
+
+// `program "p"`, a global `int x = 0` and then `text`, read with the built-in schema; an empty
+// program after a test failure when it does not parse.
+inline ast::Program parseWithX(const std::string& text) {
+    auto parsed = TwcParser().parse("program \"p\"\nint x = 0\n" + text, builtInSchema(), nullptr, "");
+    if (!parsed.isOk()) {
+        ADD_FAILURE() << parsed.error().front().message << "\n" << text;
+        return {};
+    }
+    return parsed.value();
+}
 
 inline Printed printProgram(const ast::Program& program, const schema::Schema* schema) {
     const TwcPrinter printer(schema);

@@ -25,17 +25,8 @@ struct Printed {
     std::string diagnostics;
 };
 
-ast::Program parse(const std::string& text) {
-    auto parsed = TwcParser().parse("program \"p\"\nint x = 0\n" + text, builtInSchema(), nullptr, "");
-    if (!parsed.isOk()) {
-        ADD_FAILURE() << parsed.error().front().message << "\n" << text;
-        return {};
-    }
-    return parsed.value();
-}
-
 ast::Program withChain(std::vector<ast::Step> steps) {
-    ast::Program program = parse("");
+    ast::Program program = testing::parseWithX("");
     ast::Chain chain;
     chain.name = "c";
     chain.trigger.event = "device_start";
@@ -162,7 +153,7 @@ TEST(VerifiedChainPrinter, StructuredChainsNestAsTheirGraphsDo) {
          "}\n"},
     };
     for (const Case& c : cases) {
-        const Printed printed = printVerified(parse(c.chain));
+        const Printed printed = printVerified(testing::parseWithX(c.chain));
         EXPECT_EQ(printed.body, c.printed) << c.name;
         EXPECT_EQ(printed.records, "0.0 0\n") << c.name;
         EXPECT_EQ(printed.diagnostics, "") << c.name;
@@ -227,7 +218,7 @@ TEST(VerifiedChainPrinter, ChainsThatCannotBeStructuredFallBackToGotoForm) {
          "    }\n",
          "0.0 4\n", ""},
         {"irreducible flow",
-         parse("chain c on device_start {\n if x > 0 { goto A } else { goto B }\nA:\n x = 1\nB:\n x = 2\n goto A\n}\n"),
+         testing::parseWithX("chain c on device_start {\n if x > 0 { goto A } else { goto B }\nA:\n x = 1\nB:\n x = 2\n goto A\n}\n"),
          false,
          "    scope _cfg_exit {\n"
          "        _cfg_0:\n"

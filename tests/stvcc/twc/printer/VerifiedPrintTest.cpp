@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "PrinterTestSupport.h"
 #include "StepBuilders.h"
 #include "stvcc/twc/TwcParser.h"
 #include "stvcc/twc/printer/VerifiedPrint.h"
@@ -15,15 +16,6 @@ namespace {
 
 using testing::block;
 using testing::builtInSchema;
-
-ast::Program parse(const std::string& text) {
-    auto parsed = TwcParser().parse("program \"p\"\nint x = 0\n" + text, builtInSchema(), nullptr, "");
-    if (!parsed.isOk()) {
-        ADD_FAILURE() << parsed.error().front().message << "\n" << text;
-        return {};
-    }
-    return parsed.value();
-}
 
 struct Outcome {
     VerifiedPrintResult result;
@@ -74,7 +66,7 @@ TEST(VerifiedPrint, ProvenTextComesBackWithTheChainsPrintedWithGoto) {
          "deep)"},
     };
     for (const Case& c : cases) {
-        ast::Program program = parse(c.program);
+        ast::Program program = testing::parseWithX(c.program);
         if (program.pages[0].chains[0].name == "deep") {
             // Containers and editor graphs can nest branches deeper than the parser reads.
             ast::Step nested = program.pages[0].chains[0].steps[0];
@@ -94,10 +86,10 @@ TEST(VerifiedPrint, ProvenTextComesBackWithTheChainsPrintedWithGoto) {
 }
 
 TEST(VerifiedPrint, TextThatCannotBeProvenIsRefusedWithTheReason) {
-    ast::Program includes = parse("chain c on device_start {\n x = 1\n}\n");
+    ast::Program includes = testing::parseWithX("chain c on device_start {\n x = 1\n}\n");
     includes.pawnIncludes = {"extra.inc"};
-    ast::Program twice = parse("int y = 0\nchain c on device_start {\n x = 1\n}\n");
-    ast::Program dropped = parse("chain c on device_start {\n x = 1\n}\n");
+    ast::Program twice = testing::parseWithX("int y = 0\nchain c on device_start {\n x = 1\n}\n");
+    ast::Program dropped = testing::parseWithX("chain c on device_start {\n x = 1\n}\n");
     dropped.pages[0].chains[0].steps[0].params["colour"] = 3;  // an assignment has no place for it
     twice.vars[1].sourceName = "x";
 
@@ -120,7 +112,7 @@ TEST(VerifiedPrint, TextThatCannotBeProvenIsRefusedWithTheReason) {
 }
 
 TEST(VerifiedPrint, WhatThePrinterCannotWriteIsNotProvenButShown) {
-    ast::Program program = parse("chain c on device_start {\n delay(1s)\n}\n");
+    ast::Program program = testing::parseWithX("chain c on device_start {\n delay(1s)\n}\n");
     program.pages[0].chains[0].steps[0].params["colour"] = 3;
     const Outcome outcome = printVerified(program);
     EXPECT_FALSE(outcome.result.verified);
