@@ -21,6 +21,11 @@ using cfg::StructuredFlow;
 using detail::executableGraph;
 using detail::UnreachableInput;
 
+// The structurer nests a block per branching action and works recursively; past this many
+// branching actions a chain is printed in goto form, so that a deep chain from a container or an
+// editor graph cannot exhaust the stack. Text nested this deep would not read back anyway.
+constexpr std::size_t MAX_STRUCTURED_CONDITIONALS = 400;
+
 // A structuring failure other than irreducible flow: the chain goes to goto form with its message.
 class StructuringFailure : public std::runtime_error {
 public:
@@ -350,6 +355,10 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
             std::set<std::string> conditionals;
             for (const cfg::Node& node : exec.nodes) {
                 if (flow.isConditionalNode(node.id)) conditionals.insert(node.id);
+            }
+            if (conditionals.size() > MAX_STRUCTURED_CONDITIONALS) {
+                throw StructuringFailure(std::to_string(conditionals.size()) + " branching actions are more than " +
+                                         std::to_string(MAX_STRUCTURED_CONDITIONALS) + " to structure");
             }
             const auto structured = cfg::structureFlow(exec, conditionals);
             if (!structured.isOk() && structured.error().kind == 1) {

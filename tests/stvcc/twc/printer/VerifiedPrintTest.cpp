@@ -60,6 +60,10 @@ TEST(VerifiedPrint, ProvenTextComesBackWithTheChainsPrintedWithGoto) {
              if (chain.name == "d") throw std::runtime_error("not d");
          },
          "/d structuring_failed not d\n", "w702 chain 'd' is printed with goto: the structurer failed (not d)"},
+        {"more branching actions than are structured", "chain wide on device_start {\n x = 1\n}\n", {},
+         "/wide structuring_failed 401 branching actions are more than 400 to structure\n",
+         "w702 chain 'wide' is printed with goto: the structurer failed (401 branching actions are more than 400 to "
+         "structure)"},
         {"nesting deeper than the text may be", "chain deep on device_start {\n x = 1\n}\n", {},
          "/deep structuring_failed control flow is nested more than 200 levels deep\n",
          "w702 chain 'deep' is printed with goto: the structurer failed (control flow is nested more than 200 levels "
@@ -72,6 +76,11 @@ TEST(VerifiedPrint, ProvenTextComesBackWithTheChainsPrintedWithGoto) {
             ast::Step nested = program.pages[0].chains[0].steps[0];
             for (int i = 0; i < 201; ++i) nested = testing::ifStep("x", "GT", i).then({nested});
             program.pages[0].chains[0].steps = {nested};
+        }
+        if (program.pages[0].chains[0].name == "wide") {
+            // A chain from a container can hold any number of branching actions one after another.
+            auto& steps = program.pages[0].chains[0].steps;
+            for (int i = 0; i < 401; ++i) steps.push_back(testing::ifStep("x", "EQ", i).then({steps.front()}));
         }
         const Outcome outcome = printVerified(program, c.onChain);
         const VerifiedPrintResult& result = outcome.result;
