@@ -54,10 +54,9 @@ if(TARGET stvcc_e2e_tests)
   add_dependencies(stvcc_e2e_tests stvcc)
 endif()
 
-# --to-twc through the executable; the texts it writes are compiled back on the in-process road.
+# --to-twc through the executable, and the texts it writes compiled back by it.
 stv_test(stvcc_to_twc_e2e_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/ToTwcCommandLineTest.cpp
-  DEPS stvcc_cli
 )
 if(TARGET stvcc_to_twc_e2e_tests)
   add_dependencies(stvcc_to_twc_e2e_tests stvcc)

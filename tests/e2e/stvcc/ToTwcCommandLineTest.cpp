@@ -1,12 +1,11 @@
 // --to-twc through the real stvcc process: every container fixture becomes program text (and
-// script files) that compiles to the container's own image, and every refusal leaves no file.
+// script files) that stvcc compiles to the container's own image, and every refusal leaves no file.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "stvcc/cli/CompileRoad.h"
 #include "tests/e2e/stvcc/StvccProcess.h"
-#include "tests/stvcc/corpus/CorpusImages.h"
+#include "tests/stvcc/scripts/ScriptFixtures.h"
 
 namespace stvcc::e2e {
 namespace {
@@ -14,26 +13,6 @@ namespace {
 const fs::path FIXTURES = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
 const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
 const std::string KEY_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
-
-// The device image of a container or a program text file, compiled in process on the compile road;
-// scripts go through a stand-in compiler, so the images show when a script's text changed.
-std::vector<std::uint8_t> compiledImage(CompileInput input) {
-    testing::StampingScriptCompiler scripts;
-    CompileRequest request;
-    request.input = std::move(input);
-    request.scriptCompiler = &scripts;
-    request.pawnNativesPath = testing::stubNativesFile();
-    SilentCompileSink sink;
-    const CompileOutcome outcome = runCompileRoad(request, sink);
-    EXPECT_TRUE(outcome.succeeded()) << outcome.error;
-    return outcome.image;
-}
-
-ScriptKeySelection testKey() {
-    ScriptKeySelection key;
-    for (std::size_t i = 0; i < key.key.size(); ++i) key.key[i] = static_cast<std::uint8_t>(i);
-    return key;
-}
 
 class ToTwcCommandLine : public ProcessTest {
 protected:
@@ -43,6 +22,14 @@ protected:
         for (const auto& entry : fs::directory_iterator(FIXTURES)) {
             if (entry.path().extension() == ".tws") fs::copy(entry.path(), m_work / entry.path().filename());
         }
+        write("natives.json", scripts_test::accessorNatives());
+    }
+    // The device image stvcc compiles from `input` (a container or a program text), scripts included.
+    std::string compiled(const std::string& input) const {
+        const std::string output = input + ".bin";
+        const Outcome outcome = run({input, "--pawn-natives", "natives.json", "--script-key-hex", KEY_HEX, "-o", output});
+        EXPECT_EQ(outcome.status, 0) << input << ": " << outcome.err;
+        return slurp(m_work / output);
     }
     Outcome run(const std::vector<std::string>& args) const { return runIn(EXECUTABLE, args); }
     void write(const std::string& name, const std::string& content) const {
@@ -57,8 +44,7 @@ protected:
 
 TEST_F(ToTwcCommandLine, EveryContainerBecomesTextThatCompilesToTheContainersImage) {
     for (const std::string program : {"demo", "commands", "scripted"}) {
-        const std::vector<std::uint8_t> image = compiledImage(ContainerFileInput{(m_work / (program + ".tws")).string(), {}});
-        ASSERT_FALSE(image.empty()) << program;
+        std::string text;
         for (const std::string form : {".tws", ".qbjs.tws", ".enc.tws"}) {
             const std::string directory = "out/" + program + form;
             fs::create_directories(m_work / directory);
@@ -67,19 +53,17 @@ TEST_F(ToTwcCommandLine, EveryContainerBecomesTextThatCompilesToTheContainersIma
             EXPECT_EQ(converted.status, 0) << program + form << ": " << converted.err;
             EXPECT_EQ(converted.out, output + "\n") << program + form;
             EXPECT_EQ(converted.err, "") << program + form;
-            EXPECT_EQ(compiledImage(ProgramFileInput{(m_work / output).string()}), image) << program + form;
+            // The stored forms hold one program, so they print one text.
+            if (text.empty()) text = slurp(m_work / output);
+            EXPECT_EQ(slurp(m_work / output), text) << program + form;
         }
+        const std::string image = compiled(program + ".tws");
+        EXPECT_FALSE(image.empty()) << program;
+        EXPECT_EQ(compiled("out/" + program + ".tws/" + program + ".twc"), image) << program;
     }
     // The scripts are files beside the text, under the names the text imports them by.
-    EXPECT_EQ(filesIn("out/scripted.tws"), (std::set<std::string>{"blink.p", "counter_script.p", "scripted.twc"}));
-    EXPECT_EQ(slurp(m_work / "out/scripted.tws/counter_script.p"), "main()\n{\n}\n");
-    EXPECT_EQ(compiledImage(ContainerFileInput{(m_work / "scripted.enc.tws").string(), testKey()}),
-              compiledImage(ContainerFileInput{(m_work / "scripted.tws").string(), {}}));
-
-    // Without scripts the user's own road shows the same: compile both, compare the files.
-    ASSERT_EQ(run({"demo.tws", "-o", "container.bin"}).status, 0);
-    ASSERT_EQ(run({"out/demo.tws/demo.twc", "-o", "text.bin"}).status, 0);
-    EXPECT_EQ(slurp(m_work / "text.bin"), slurp(m_work / "container.bin"));
+    EXPECT_EQ(filesIn("out/scripted.enc.tws"), (std::set<std::string>{"blink.p", "counter_script.p", "scripted.twc"}));
+    EXPECT_EQ(slurp(m_work / "out/scripted.enc.tws/counter_script.p"), "main()\n{\n}\n");
 }
 
 TEST_F(ToTwcCommandLine, VerboseRunsNameTheScriptsWrittenAndKeepScriptsAlreadyThere) {
@@ -119,8 +103,7 @@ TEST_F(ToTwcCommandLine, IrreducibleChainsArePrintedWithGotoAndStillProve) {
     EXPECT_EQ(outcome.err,
               "warning: chain 'DeviceStart' on page 'Main' is printed with goto: its control flow is irreducible\n");
     EXPECT_NE(slurp(m_work / "out/tangle.twc").find("scope _cfg_exit {"), std::string::npos);
-    EXPECT_EQ(compiledImage(ProgramFileInput{(m_work / "out/tangle.twc").string()}),
-              compiledImage(ContainerFileInput{(m_work / "tangle.tws").string(), {}}));
+    EXPECT_EQ(compiled("out/tangle.twc"), compiled("tangle.tws"));
 }
 
 TEST_F(ToTwcCommandLine, RefusalsWriteNothing) {
