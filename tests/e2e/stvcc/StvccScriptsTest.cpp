@@ -26,20 +26,13 @@ std::string program(const std::string& declarations, const std::vector<std::stri
     return text + "}\n";
 }
 
-class StvccScripts : public ::testing::Test {
+class StvccScripts : public ProcessTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(m_root);
-        for (const char* folder : {"capture", "work", "tmp"}) fs::create_directories(m_root / folder);
-        m_work = fs::canonical(m_root / "work");
+        ProcessTest::SetUp();
+        fs::create_directories(m_root / "tmp");
         m_tmp = fs::canonical(m_root / "tmp");
         write("natives.json", NATIVES);
-    }
-
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(m_root);
     }
 
     // Runs stvcc in the work folder with its own temporary folder.
@@ -47,7 +40,7 @@ protected:
         RunLimits limits;
         limits.maxFileBytes = maxFileBytes;
         limits.environment = {{"TMPDIR", m_tmp.string()}};
-        return runProcess(EXECUTABLE, args, m_work, m_root / "capture", limits);
+        return runIn(EXECUTABLE, args, limits);
     }
 
     void write(const std::string& name, const std::string& content) const {
@@ -76,8 +69,6 @@ protected:
         return text;
     }
 
-    fs::path m_root;
-    fs::path m_work;
     fs::path m_tmp;
 };
 
