@@ -99,6 +99,14 @@ private:
     std::set<std::string> m_saved;
 };
 
+// Whether printed statements jump to `label` by name.
+bool namesLabel(std::string_view text, const std::string& label) {
+    for (const char* jump : {"goto ", "break ", "continue "}) {
+        if (text.find(jump + label + "\n") != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 bool endsWithLabelLine(const std::ostringstream& out) {
     const std::string_view text = out.view();
     return text.size() >= 2 && text.substr(text.size() - 2) == ":\n";
@@ -118,6 +126,32 @@ void TwcPrinter::printLabelLine(std::ostringstream& out, const std::string& labe
 void TwcPrinter::printGotoLine(std::ostringstream& out, const std::string& label, int indent) const {
     writeIndent(out, indent);
     out << "goto " << printableName("label", label) << '\n';
+}
+
+void TwcPrinter::printJump(std::ostringstream& out, const std::string& target, int indent) const {
+    if (!loopStack.empty()) {
+        const LoopPrintContext& innermost = loopStack.back();
+        if (innermost.breakLabel == target || innermost.continueLabel == target) {
+            const bool isBreak = innermost.breakLabel == target;
+            if (isBreak) jumpedLabels.insert(target);
+            writeIndent(out, indent);
+            out << (isBreak ? "break" : "continue") << '\n';
+            return;
+        }
+        // Leaving an enclosing loop that the text names L: the reader reserves L's exit marker
+        // "L_end" for its own, so a goto to it and a label line of it would not read back.
+        for (auto loop = loopStack.rbegin() + 1; loop != loopStack.rend(); ++loop) {
+            if (loop->breakLabel != target || target != loop->continueLabel + "_end" ||
+                loop->continueLabel.starts_with("_loop_")) {
+                continue;
+            }
+            jumpedLabels.insert(target);
+            writeIndent(out, indent);
+            out << "break " << printableName("label", loop->continueLabel) << '\n';
+            return;
+        }
+    }
+    printGotoLine(out, target, indent);
 }
 
 void TwcPrinter::printSteps(std::ostringstream& out, const Steps& steps, int indent,
@@ -222,8 +256,7 @@ void TwcPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std
                     case DetectedLoopKind::While: printWhileLoop(text, detected, steps, indent, loops); break;
                     case DetectedLoopKind::Infinite: printInfiniteLoop(text, detected, steps, indent, loops); break;
                 }
-                if (label && (localKept.count(*label) != 0 ||
-                              text.view().find("goto " + printableName("label", *label) + "\n") != std::string_view::npos)) {
+                if (label && (localKept.count(*label) != 0 || namesLabel(text.view(), printableName("label", *label)))) {
                     if (endsWithLabelLine(out)) printGotoLine(out, *label, indent);
                     printLabelLine(out, *label, indent);
                     jumpedLabels.insert(*label);
@@ -343,17 +376,7 @@ std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& 
 
 void TwcPrinter::printBranchBody(std::ostringstream& out, const ast::Branch& branch, int indent) const {
     if (const auto* label = std::get_if<std::string>(&branch)) {
-        if (!loopStack.empty() && loopStack.back().breakLabel == *label) {
-            jumpedLabels.insert(*label);
-            writeIndent(out, indent);
-            out << "break\n";
-        } else if (!loopStack.empty() && loopStack.back().continueLabel == *label) {
-            jumpedLabels.insert(*label);
-            writeIndent(out, indent);
-            out << "continue\n";
-        } else {
-            printGotoLine(out, *label, indent);
-        }
+        printJump(out, *label, indent);
         return;
     }
     const Steps& steps = std::get<Steps>(branch);

@@ -74,16 +74,7 @@ void TwcPrinter::printStep(std::ostringstream& out, const ast::Step& step, int i
     } else if (block == "save_point") {
         printSavePointBlock(out, indent);
     } else if (block == "nop") {
-        const std::string& target = *step.fields.gotoTarget;
-        writeIndent(out, indent);
-        if (!loopStack.empty() && loopStack.back().breakLabel == target) {
-            jumpedLabels.insert(target);
-            out << "break\n";
-        } else if (!loopStack.empty() && loopStack.back().continueLabel == target) {
-            out << "continue\n";
-        } else {
-            out << "goto " << printableName("label", target) << '\n';
-        }
+        printJump(out, *step.fields.gotoTarget, indent);
     } else {
         const schema::BlockDef* def = nullptr;
         if (schema != nullptr) {

@@ -181,6 +181,9 @@ private:
     static bool startsLikeReference(const std::string& text);
     void printLabelLine(std::ostringstream& out, const std::string& label, int indent) const;
     void printGotoLine(std::ostringstream& out, const std::string& label, int indent) const;
+    // A jump as `break`/`continue` of the innermost loop being printed, as `break L` out of an
+    // enclosing loop the text names L, or as a goto line.
+    void printJump(std::ostringstream& out, const std::string& target, int indent) const;
     // A loop body run through loop detection and printed with `context` innermost.
     void printLoopBody(std::ostringstream& out, const std::vector<ast::Step>& body, int indent,
                        LoopPrintContext context) const;

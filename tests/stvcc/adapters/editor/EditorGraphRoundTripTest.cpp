@@ -13,20 +13,8 @@ namespace {
 
 using stvcc::testing::diagnosticsText;
 
-// The corpus, and programs whose jumps lead into, out of and across loops.
-std::vector<stvcc::testing::CorpusProgram> programs() {
-    auto programs = stvcc::testing::programCorpus();
-    const std::filesystem::path folder = std::filesystem::path(STV_SOURCE_DIR) / "tests/stvcc/adapters/editor/programs";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".twc") continue;
-        programs.push_back({entry.path().filename().string(), stvcc::testing::readCorpusFile(entry.path()),
-                            &twc::testing::builtInSchema()});
-    }
-    return programs;
-}
-
 TEST(EditorGraphRoundTrip, ImportedProgramsCompileToTheImageOfTheirText) {
-    for (const auto& corpus : programs()) {
+    for (const auto& corpus : stvcc::testing::programCorpus()) {
         SCOPED_TRACE(corpus.name);
         const schema::Schema& schema = *corpus.schema;
         const CompileOutcome checked = stvcc::testing::checkCorpusText(corpus.text, schema);

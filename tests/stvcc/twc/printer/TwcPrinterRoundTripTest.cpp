@@ -116,7 +116,6 @@ TEST(TwcPrinterRoundTrip, VerifiedTextIsFullyStructuredAndCompilesToTheSameImage
         const VerifiedPrintResult printed = printVerifiedTwc(original.value(), schema);
         EXPECT_TRUE(printed.verified) << testing::dumpDiagnostics(printed.diagnostics);
         EXPECT_TRUE(printed.fullyStructured) << testing::dumpDiagnostics(printed.diagnostics);
-        if (original.value().config) continue;  // the compile road does not build configuration sections yet
         EXPECT_EQ(compiledImage(printed.text, schema), compiledImage(program.text, schema)) << printed.text;
     }
 }

@@ -101,6 +101,10 @@ TEST(TwcPrinterSteps, JumpsInsideALoopAreBreakAndContinueOfTheInnermostLoopOnly)
     EXPECT_EQ(printStep(jumpTo("inner_end"), loops).text, "    break\n");
     EXPECT_EQ(printStep(jumpTo("inner"), loops).text, "    continue\n");
     EXPECT_EQ(printStep(jumpTo("outer"), loops).text, "    goto outer\n");
+    // The reader keeps "outer_end" for the exit of a loop labelled outer: no goto can name it.
+    EXPECT_EQ(printStep(jumpTo("outer_end"), loops).text, "    break outer\n");
+    const std::vector<TwcPrinter::LoopPrintContext> numbered = {{"_loop_0", std::string("_loop_0_end")}, {"inner", std::string("inner_end")}};
+    EXPECT_EQ(printStep(jumpTo("_loop_0_end"), numbered).text, "    goto _loop_0_end\n");
     EXPECT_EQ(printStep(ifStep("x", "EQ", 1).then("inner_end").otherwise("inner"), loops).text,
               "    if x == 1 {\n        break\n    } else {\n        continue\n    }\n");
 }
