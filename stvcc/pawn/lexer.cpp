@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "stvcc/pawn/sc.h"
 
@@ -34,8 +35,41 @@ bool isName(int c) {
 }
 
 void setText(const char* text) {
-    std::strncpy(_lexstr, text, sLINEMAX);
-    _lexstr[sLINEMAX] = '\0';
+    const std::size_t len = strnlen(text, sLINEMAX);
+    std::memcpy(_lexstr, text, len);
+    _lexstr[len] = '\0';
+}
+
+// The operators, keywords and directives of the token table grouped by their first byte, each
+// group in table order (an operator that is a prefix of another comes after it there), with
+// their lengths: a token is compared only with the entries that can match it.
+struct TokenEntry {
+    int token;
+    std::size_t length;
+};
+
+struct TokenIndex {
+    std::vector<TokenEntry> operators[256];
+    std::vector<TokenEntry> words[256];
+
+    TokenIndex() {
+        for (int i = TK_MUL_ASSIGN; i <= TK_SCOPE; ++i) add(operators, i);
+        for (int i = TK_ASSERT; i <= TK_P_WARNING; ++i) add(words, i);
+    }
+
+    static void add(std::vector<TokenEntry> (&groups)[256], int token) {
+        const char* text = sc_tokens[token - TK_FIRST];
+        groups[static_cast<unsigned char>(text[0])].push_back({token, std::strlen(text)});
+    }
+};
+
+const TokenIndex& tokenIndex() {
+    static const TokenIndex index;
+    return index;
+}
+
+bool startsWithToken(const unsigned char* at, const TokenEntry& entry) {
+    return std::strncmp(reinterpret_cast<const char*>(at) + 1, sc_tokens[entry.token - TK_FIRST] + 1, entry.length - 1) == 0;
 }
 
 // Measures the indentation of the first token of a line.
@@ -273,25 +307,22 @@ int lex(cell* lexvalue, char** lexsym) {
 
     const unsigned char* tokstart = lptr;
     // Multi-character operators, in table order.
-    for (int i = TK_MUL_ASSIGN; i <= TK_SCOPE; ++i) {
-        const char* text = sc_tokens[i - TK_FIRST];
-        std::size_t len = std::strlen(text);
-        if (std::strncmp(reinterpret_cast<const char*>(lptr), text, len) == 0) {
-            lptr += len;
-            setText(text);
-            _lextok = i;
+    const TokenIndex& index = tokenIndex();
+    for (const TokenEntry& entry : index.operators[*lptr]) {
+        if (startsWithToken(lptr, entry)) {
+            lptr += entry.length;
+            setText(sc_tokens[entry.token - TK_FIRST]);
+            _lextok = entry.token;
             break;
         }
     }
     // Keywords and directives.
     if (_lextok == 0) {
-        for (int i = TK_ASSERT; i <= TK_P_WARNING; ++i) {
-            const char* text = sc_tokens[i - TK_FIRST];
-            std::size_t len = std::strlen(text);
-            if (std::strncmp(reinterpret_cast<const char*>(lptr), text, len) == 0 && !isName(lptr[len])) {
-                lptr += len;
-                setText(text);
-                _lextok = i;
+        for (const TokenEntry& entry : index.words[*lptr]) {
+            if (startsWithToken(lptr, entry) && !isName(lptr[entry.length])) {
+                lptr += entry.length;
+                setText(sc_tokens[entry.token - TK_FIRST]);
+                _lextok = entry.token;
                 errorset(0, 0);
                 break;
             }
