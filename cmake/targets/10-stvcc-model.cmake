@@ -14,6 +14,7 @@ stv_library(stvcc_model
     ${PROJECT_SOURCE_DIR}/stvcc/schema/LocalConstCatalogue.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultLocalConstData.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultSchemaData.cpp
+  DEPS stvcc_io
   PUBLIC_DEPS nlohmann_json::nlohmann_json
 )
 

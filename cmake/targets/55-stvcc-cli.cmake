@@ -33,6 +33,7 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/TwcExport.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerToTwc.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
+  DEPS stvcc_io
   # .tws input and --to-tws go through the container reader (fragment 60); --to-twc prints through
   # verified printing (fragment 46).
   PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model stvcc_twc stvcc_passes stvcc_cfg stvcc_linear

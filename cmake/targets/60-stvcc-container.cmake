@@ -29,7 +29,7 @@ stv_library(stvcc_container
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsPayload.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsPlaintext.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/LocalConstRow.cpp
-  DEPS ZLIB::ZLIB
+  DEPS ZLIB::ZLIB stvcc_io
   PUBLIC_DEPS nlohmann_json::nlohmann_json
 )
 
@@ -49,6 +49,7 @@ stv_library(stvcc_tws
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsNameLookups.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKeyHint.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsScriptSync.cpp
+  DEPS stvcc_io
   PUBLIC_DEPS stvcc_container stvcc_model stvcc_passes stvcc_name_order
 )
 

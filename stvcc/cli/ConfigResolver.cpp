@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "stvcc/io/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -55,14 +56,13 @@ std::string ConfigResolver::validateExplicitPath(ConfigKind kind, const std::str
     if (error || !fs::exists(status)) {
         return prefix + "file not found";
     }
-    if (fs::is_directory(status)) {
-        return prefix + "not a regular file";
+    // Opening a FIFO for reading would wait for a writer: only a regular file is opened at all.
+    switch (io::probeRegularFile(path)) {
+        case io::FileReadFailure::None: return {};
+        case io::FileReadFailure::Directory:
+        case io::FileReadFailure::NotRegular: return prefix + "not a regular file";
+        default: return prefix + "cannot read file";
     }
-    std::ifstream probe(path, std::ios::binary);
-    if (!probe) {
-        return prefix + "cannot read file";
-    }
-    return {};
 }
 
 Result<ResolvedConfigFile, std::string> ConfigResolver::resolveLocalConst() const {

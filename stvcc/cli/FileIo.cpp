@@ -1,47 +1,15 @@
 #include "stvcc/cli/FileIo.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
 
-namespace fs = std::filesystem;
-
-namespace {
-
-std::runtime_error tooLarge(const std::string& path) {
-    return std::runtime_error("Cannot read file: " + path + ": it is larger than " +
-                              std::to_string(MAX_INPUT_FILE_SIZE / (1024 * 1024)) + " MiB");
-}
-
-}  // namespace
+#include "stvcc/io/RegularFile.h"
 
 std::string readFile(const std::string& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) {
-        throw std::runtime_error("Cannot read file: " + path + ": it is a directory");
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("Cannot open file: " + path);
-    }
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!error && size > MAX_INPUT_FILE_SIZE) {
-        throw tooLarge(path);
-    }
-    // Read in pieces and stop past the limit: a pipe or device has no size up front and may never end.
     std::string text;
-    char chunk[64 * 1024];
-    while (file) {
-        file.read(chunk, sizeof chunk);
-        text.append(chunk, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > MAX_INPUT_FILE_SIZE) {
-            throw tooLarge(path);
-        }
-    }
-    if (file.bad()) {
-        throw std::runtime_error("Cannot read file: " + path);
+    const stvcc::io::FileReadFailure failure = stvcc::io::readRegularFile(path, text, MAX_INPUT_FILE_SIZE);
+    if (failure != stvcc::io::FileReadFailure::None) {
+        throw std::runtime_error(stvcc::io::readFailureMessage(path, failure, MAX_INPUT_FILE_SIZE));
     }
     return text;
 }

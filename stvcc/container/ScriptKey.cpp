@@ -1,12 +1,9 @@
 #include "stvcc/container/ScriptKey.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
+
+#include "stvcc/io/RegularFile.h"
 
 // The built-in key comes from the build (CMake cache variable STV_SCRIPT_MASTER_KEY_HEX) and is
 // compiled into this source alone.
@@ -101,49 +98,6 @@ std::optional<std::string> processEnvironment(const std::string& name) {
     return std::string(value);
 }
 
-enum class ReadOutcome { Ok, NoSuchFile, NotRegular, CannotOpen, CannotRead };
-
-// Refuses anything but a regular file before opening it, and opens without blocking, so a FIFO or
-// device named as key file can neither hang the run nor be read.
-ReadOutcome readRegularFile(const std::string& path, std::string& content) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-        return ReadOutcome::NoSuchFile;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return ReadOutcome::NotRegular;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return ReadOutcome::CannotOpen;
-    }
-    // The path may have been replaced between stat and open.
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        return ReadOutcome::NotRegular;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            wipeBytes(buffer, sizeof buffer);
-            ::close(fd);
-            return ReadOutcome::CannotRead;
-        }
-        if (got == 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
-    wipeBytes(buffer, sizeof buffer);
-    ::close(fd);
-    return ReadOutcome::Ok;
-}
-
 // Reads the brace list of `#define SCRIPT_ENC_KEY { ... }`.
 std::string parseEncKeyHeader(const std::string& content, ScriptKeyArray& key) {
     const std::size_t name = content.find("SCRIPT_ENC_KEY");
@@ -226,17 +180,9 @@ bool parseScriptKeyHex(std::string_view text, ScriptKeyArray& key) {
 
 std::string parseScriptKeyFile(const std::string& path, ScriptKeyArray& key) {
     WipedText content;
-    switch (readRegularFile(path, content.text())) {
-    case ReadOutcome::Ok:
-        break;
-    case ReadOutcome::NoSuchFile:
-        return "no such file";
-    case ReadOutcome::NotRegular:
-        return "not a regular file";
-    case ReadOutcome::CannotOpen:
-        return "cannot be opened";
-    case ReadOutcome::CannotRead:
-        return "cannot be read";
+    const io::FileReadFailure failure = io::readRegularFile(path, content.text());
+    if (failure != io::FileReadFailure::None) {
+        return io::fileReadProblem(failure);
     }
     const std::string& text = content.text();
     if (text.find("SCRIPT_ENC_KEY") != std::string::npos) {

@@ -1,12 +1,10 @@
 #include "stvcc/container/TwsScriptSync.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <utility>
+
+#include "stvcc/io/RegularFile.h"
 
 namespace stvcc::adapters::tws {
 
@@ -20,45 +18,22 @@ std::string stringField(const nlohmann::json& object, const char* key) {
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// The file's bytes, or the problem message. The file is opened without blocking and checked
-// before anything is read, so a FIFO or a device named like a script can neither stall the run
-// nor feed it.
+// The file's bytes, or the problem message. A FIFO or a device named like a script is refused
+// before anything is read, so it can neither stall the run nor feed it.
 std::pair<std::optional<std::string>, std::string> readScriptFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {std::nullopt, "no such file"};
+    std::string bytes;
+    switch (io::readRegularFile(path, bytes, MAX_SCRIPT_FILE_BYTES)) {
+        case io::FileReadFailure::None: return {std::move(bytes), ""};
+        case io::FileReadFailure::Missing:
+        case io::FileReadFailure::CannotOpen: return {std::nullopt, "no such file"};
+        case io::FileReadFailure::Directory:
+        case io::FileReadFailure::NotRegular: return {std::nullopt, "not a regular file"};
+        case io::FileReadFailure::TooLarge:
+            return {std::nullopt,
+                    "the file is larger than " + std::to_string(MAX_SCRIPT_FILE_BYTES / (1024 * 1024)) + " MiB"};
+        case io::FileReadFailure::CannotRead: break;
     }
-    struct stat info {};
-    std::optional<std::string> text;
-    std::string problem;
-    if (::fstat(fd, &info) != 0) {
-        problem = "the file could not be read";
-    } else if (!S_ISREG(info.st_mode)) {
-        problem = "not a regular file";
-    } else if (static_cast<std::uint64_t>(info.st_size) > MAX_SCRIPT_FILE_BYTES) {
-        problem = "the file is larger than " + std::to_string(MAX_SCRIPT_FILE_BYTES / (1024 * 1024)) + " MiB";
-    } else {
-        std::string bytes;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0) {
-                problem = "the file could not be read";
-                break;
-            }
-            if (count == 0) {
-                text = std::move(bytes);
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(count));
-            if (bytes.size() > MAX_SCRIPT_FILE_BYTES) {
-                problem = "the file is larger than " + std::to_string(MAX_SCRIPT_FILE_BYTES / (1024 * 1024)) + " MiB";
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return {std::move(text), problem};
+    return {std::nullopt, "the file could not be read"};
 }
 
 std::string withoutCarriageReturnsBeforeLineFeeds(const std::string& text) {

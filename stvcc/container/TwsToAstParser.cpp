@@ -1,9 +1,5 @@
 #include "stvcc/container/TwsToAstParser.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "stvcc/VariableNameOrder.h"
@@ -12,6 +8,7 @@
 #include "stvcc/container/TwsDocument.h"
 #include "stvcc/container/TwsPayload.h"
 #include "stvcc/container/TwsValues.h"
+#include "stvcc/io/RegularFile.h"
 
 namespace stvcc::adapters {
 
@@ -23,28 +20,6 @@ ScriptKey builtInKey() {
     // No options and no environment: resolution ends at the built-in key.
     auto resolved = resolveScriptKey(ScriptKeyOptions{}, [](const std::string&) { return std::optional<std::string>(); });
     return resolved.isOk() ? resolved.value().key : ScriptKey();
-}
-
-// The whole file, when it is a regular file that can be read. It is opened without blocking and
-// checked first, so a FIFO or a device named like a container cannot stall the run.
-bool readRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    std::uint8_t buffer[65536];
-    while (ok) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count <= 0) {
-            ok = count == 0;
-            break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + count);
-    }
-    ::close(fd);
-    return ok;
 }
 
 bool isBlank(char c) {
@@ -129,8 +104,8 @@ TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path, std::st
     m_lastError.clear();
     shortfall.clear();
     std::vector<std::uint8_t> bytes;
-    if (!readRegularFile(path, bytes)) {
-        m_lastError = "Cannot open file: " + path;
+    if (const io::FileReadFailure failure = io::readRegularFile(path, bytes); failure != io::FileReadFailure::None) {
+        m_lastError = io::readFailureMessage(path, failure, io::NO_SIZE_LIMIT);
         m_decryptStatus = TwsDecryptStatus::OpenFailed;
         return nullptr;
     }

@@ -1,8 +1,8 @@
 // Reading a local-constant catalogue (localConst.json) and applying it to a loaded schema.
 #include <algorithm>
-#include <fstream>
 #include <set>
 
+#include "stvcc/io/RegularFile.h"
 #include "stvcc/schema/JsonFields.h"
 #include "stvcc/schema/SchemaLoader.h"
 
@@ -17,12 +17,13 @@ constexpr std::int64_t kMaxLocalConstId = 65535;  // device ids are unsigned 16-
 using ApplyResult = Result<std::uint64_t, std::string>;
 
 std::string parseLocalConstFile(const std::string& path, Json& out) {
-    std::ifstream stream(path);
-    if (!stream.good()) {
+    // A FIFO or a device where the catalogue is looked for is refused, not waited on.
+    std::string text;
+    if (io::readRegularFile(path, text) != io::FileReadFailure::None) {
         return "cannot read file";
     }
     try {
-        out = Json::parse(stream, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
+        out = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
     } catch (const Json::exception& error) {  // also a number beyond a double's range
         return std::string("invalid JSON: ") + error.what();
     }

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
+#include "stvcc/io/RegularFile.h"
 #include "stvcc/scripts/PawnTextScan.h"
 
 namespace stvcc::adapters::transformers {
@@ -172,16 +171,15 @@ public:
             if (!resolved || !m_visited.insert(*resolved).second) {
                 continue;
             }
-            std::ifstream file(*resolved, std::ios::binary);
-            if (!file) {
+            // An include that names a FIFO or a device is skipped like one that cannot be read.
+            std::string content;
+            if (io::readRegularFile(resolved->string(), content) != io::FileReadFailure::None) {
                 continue;
             }
             if (*m_onFileRead) {
                 (*m_onFileRead)(resolved->string());
             }
-            std::ostringstream content;
-            content << file.rdbuf();
-            pawn(content.str(), resolved->parent_path());
+            pawn(content, resolved->parent_path());
         }
     }
 

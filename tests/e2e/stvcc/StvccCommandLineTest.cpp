@@ -433,6 +433,38 @@ TEST_F(StvccCommandLine, BadInputGivesOneClearMessage) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// A FIFO with no writer never ends a plain open or read: every input of a run is refused at once.
+TEST_F(StvccCommandLine, InputsThatAreNotRegularFilesAreRefusedNotWaitedOn) {
+    for (const char* fifo : {"fifo.twc", "fifo.json"}) {
+        ASSERT_EQ(mkfifo((m_work / fifo).c_str(), 0600), 0) << fifo;
+    }
+    const RunLimits limits{.timeoutSeconds = 20};
+    const Case cases[] = {
+        {"program text", {"fifo.twc"}, "", "Error: Cannot read file: fifo.twc: not a regular file\n", 1},
+        {"schema", {"-s", "fifo.json", "hello.twc"}, "", "Error: Cannot read file: fifo.json: not a regular file\n", 1},
+        {"named catalogue", {"--local-const", "fifo.json", "hello.twc"}, "",
+         "Error: --local-const: fifo.json: not a regular file\n", 1},
+        {"named natives", {"--pawn-natives", "fifo.json", "hello.twc"}, "",
+         "Error: --pawn-natives: fifo.json: not a regular file\n", 1},
+        {"key file", {"--script-key-file", "fifo.json", "hello.twc"}, "",
+         "Error: --script-key-file: fifo.json: not a regular file\n", 1},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = run(c.args, limits);
+        EXPECT_EQ(outcome.out, c.out) << c.name;
+        EXPECT_EQ(outcome.err, c.err) << c.name;
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+    }
+    fs::create_directory(m_work / "config");
+    ASSERT_EQ(mkfifo((m_work / "config" / "localConst.json").c_str(), 0600), 0);
+    const Outcome found = run({"hello.twc"}, limits);
+    EXPECT_EQ(found.out, "hello.bin\n");
+    EXPECT_EQ(found.err,
+              "warning: the localConst.json this run found, config/localConst.json, cannot be read; its local "
+              "constants are ignored\n");
+    EXPECT_EQ(found.status, 0);
+}
+
 TEST_F(StvccCommandLine, UnreadableInputAndUnwritableFolder) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind the superuser";
@@ -454,13 +486,13 @@ TEST_F(StvccCommandLine, AFullDiskLeavesThePreviousArtifactsAsTheyWere) {
     write("p.srv.raw.bin", "previous payload");
     const auto before = snapshot();
     // The 152-byte image fits under the limit, the 272-byte payload does not.
-    const Outcome outcome = run({"--emit=local-raw,server-raw", "-o", "p.bin", "hello.twc"}, {200});
+    const Outcome outcome = run({"--emit=local-raw,server-raw", "-o", "p.bin", "hello.twc"}, {.maxFileBytes = 200});
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "Error: Cannot write file: p.srv.raw.bin\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(snapshot(), before);
 
-    const Outcome single = run({"-o", "p.lcl.raw.bin", "hello.twc"}, {100});
+    const Outcome single = run({"-o", "p.lcl.raw.bin", "hello.twc"}, {.maxFileBytes = 100});
     EXPECT_EQ(single.err, "Error: Cannot write file: p.lcl.raw.bin\n");
     EXPECT_EQ(single.status, 1);
     EXPECT_EQ(snapshot(), before);

@@ -32,6 +32,11 @@ struct RunLimits {
     rlim_t maxFileBytes = 0;
     // Variables set for the run ("TMPDIR", "/some/where"), on top of the inherited environment.
     std::vector<std::pair<std::string, std::string>> environment = {};
+    // A run still going after this long is killed (and has no status), so that a run that waits
+    // for ever fails its test instead of stalling the suite.
+    unsigned timeoutSeconds = 120;
+    // Where standard output goes instead of the capture file (such as /dev/full); empty: captured.
+    std::string stdoutPath;
 };
 
 inline std::string slurp(const fs::path& path) {
@@ -59,7 +64,8 @@ inline Outcome runProcess(const fs::path& executable, const std::vector<std::str
     const pid_t child = fork();
     if (child == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const fs::path stdoutTarget = limits.stdoutPath.empty() ? outPath : fs::path(limits.stdoutPath);
+        const int out = open(stdoutTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             chdir(workDir.c_str()) != 0) {
@@ -75,6 +81,7 @@ inline Outcome runProcess(const fs::path& executable, const std::vector<std::str
             const rlimit limit{limits.maxFileBytes, limits.maxFileBytes};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        alarm(limits.timeoutSeconds);
         execv(executable.c_str(), argv.data());
         _exit(127);
     }
@@ -83,7 +90,7 @@ inline Outcome runProcess(const fs::path& executable, const std::vector<std::str
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
         outcome.status = WEXITSTATUS(status);
     }
-    outcome.out = slurp(outPath);
+    outcome.out = limits.stdoutPath.empty() ? slurp(outPath) : std::string();
     outcome.err = slurp(errPath);
     return outcome;
 }

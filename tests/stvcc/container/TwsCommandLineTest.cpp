@@ -77,7 +77,7 @@ TEST_F(TwsCommandLine, FailuresShowTheReasonAndTheKeyNoteOnlyForAnUnreadablePayl
     };
     const std::vector<Case> cases = {
         {"missing file", {"missing.tws"}, header + "Cannot open file: missing.tws\n"},
-        {"a FIFO, which must not stall the run", {"pipe.tws"}, header + "Cannot open file: pipe.tws\n"},
+        {"a FIFO, which must not stall the run", {"pipe.tws"}, header + "Cannot read file: pipe.tws: not a regular file\n"},
         {"17 bytes", {"odd.tws"}, header + "File size is not multiple of XTEA block length\n"},
         {"enciphered, read under the zero key", {"demo.enc.tws", "--script-key-hex", std::string(64, '0')},
          header + "Failed to parse JSON from TWS payload\n"

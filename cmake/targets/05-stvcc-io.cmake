@@ -1,0 +1,9 @@
+# Reading the files a run is given: regular files only, never waiting on a FIFO or a device.
+stv_library(stvcc_io
+  SOURCES ${PROJECT_SOURCE_DIR}/stvcc/io/RegularFile.cpp
+)
+
+stv_test(stvcc_io_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/io/RegularFileTest.cpp
+  DEPS stvcc_io
+)
