@@ -1,6 +1,8 @@
 #include "stvcc/cli/Driver.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -64,6 +66,20 @@ int checkNativesFile(const Options& options) {
         return fail("--pawn-natives: " + resolved.value().path + ": " + adapter.nativesError());
     }
     return 0;
+}
+
+// Everything a run prints on standard output is written by now: a path the caller never saw
+// (standard output on a full disk, a closed pipe) fails the run like any other lost output.
+int flushStandardOutput(int status) {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout) {
+        return status;
+    }
+    const int error = errno;
+    std::cerr << "Error: cannot write to standard output" << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+              << "\n";
+    return status == 0 ? 1 : status;
 }
 
 int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
@@ -181,14 +197,14 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
         return 1;
     }
     if (options.logPath.empty()) {
-        return runStvcc(options, programText, nullptr, ledger, sink);
+        return flushStandardOutput(runStvcc(options, programText, nullptr, ledger, sink));
     }
 
     stvcc::RunLog log(options.input, std::string("stvcc ") + STVCC_VERSION);
     int status = 0;
     {
         stvcc::StreamTee tee(std::cerr);
-        status = runStvcc(options, programText, &log, ledger, sink);
+        status = flushStandardOutput(runStvcc(options, programText, &log, ledger, sink));
         tee.stop();
         log.setDiagnostics(tee.captured());
     }

@@ -505,6 +505,24 @@ TEST_F(StvccCommandLine, ALogThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(outcome.status, 1);
 }
 
+// The written paths are the run's answer to its caller: losing them is a failed run.
+TEST_F(StvccCommandLine, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    const RunLimits full{.stdoutPath = "/dev/full"};
+    const std::string lost = "Error: cannot write to standard output: No space left on device\n";
+    const Outcome compiled = run({"hello.twc"}, full);
+    EXPECT_EQ(compiled.err, lost);
+    EXPECT_EQ(compiled.status, 1);
+    const Outcome version = run({"--version"}, full);
+    EXPECT_EQ(version.err, lost);
+    EXPECT_EQ(version.status, 1);
+    // The log tells the same end as the exit status.
+    const Outcome logged = run({"--log", "run.log", "hello.twc"}, full);
+    EXPECT_EQ(logged.err, lost);
+    EXPECT_EQ(logged.status, 1);
+    EXPECT_NE(read("run.log").find(lost), std::string::npos);
+    EXPECT_NE(read("run.log").find("result: failure\nexit: 1\n"), std::string::npos);
+}
+
 TEST_F(StvccCommandLine, ADiscoveredCatalogueThatDoesNotParseIsReported) {
     write("config/localConst.json", "{ not json");
     expectCase({"not JSON", {"hello.twc"}, "hello.bin\n",
