@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "stvcc/container/ScriptKey.h"
 #include "stvcc/io/RegularFile.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +51,7 @@ std::vector<std::string> ConfigResolver::buildDiscoveryPaths(ConfigKind kind, co
 }
 
 std::string ConfigResolver::validateExplicitPath(ConfigKind kind, const std::string& path) {
-    const std::string prefix = optionName(kind) + ": " + path + ": ";
+    const std::string prefix = optionName(kind) + ": " + shownArgument(path) + ": ";
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error || !fs::exists(status)) {

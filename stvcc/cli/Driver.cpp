@@ -108,7 +108,7 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
 
     const std::string extension = inputExtension(options.input);
     if (extension != "tws" && extension != "twc") {
-        return fail("unsupported input format ." + extension + "; expected .twc or .tws");
+        return fail("unsupported input format ." + stvcc::shownArgument(extension) + "; expected .twc or .tws");
     }
     if (options.verbose && (extension == "tws" || selection.fromOption)) {
         std::cout << "Script key: " << stvcc::describeScriptKeySource(selection) << "\n";
@@ -200,7 +200,11 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
         return flushStandardOutput(runStvcc(options, programText, nullptr, ledger, sink));
     }
 
-    stvcc::RunLog log(options.input, std::string("stvcc ") + STVCC_VERSION);
+    // A key given in the input's place never reaches the log; a file that is there is named as it is.
+    std::error_code missing;
+    const bool inputExists = fs::exists(options.input, missing);
+    stvcc::RunLog log(inputExists ? options.input : stvcc::shownArgument(options.input),
+                      std::string("stvcc ") + STVCC_VERSION);
     int status = 0;
     {
         stvcc::StreamTee tee(std::cerr);

@@ -3,13 +3,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "stvcc/container/ScriptKey.h"
 #include "stvcc/io/RegularFile.h"
 
 std::string readFile(const std::string& path) {
     std::string text;
     const stvcc::io::FileReadFailure failure = stvcc::io::readRegularFile(path, text, MAX_INPUT_FILE_SIZE);
     if (failure != stvcc::io::FileReadFailure::None) {
-        throw std::runtime_error(stvcc::io::readFailureMessage(path, failure, MAX_INPUT_FILE_SIZE));
+        throw std::runtime_error(stvcc::io::readFailureMessage(stvcc::shownArgument(path), failure, MAX_INPUT_FILE_SIZE));
     }
     return text;
 }

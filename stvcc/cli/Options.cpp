@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "stvcc/container/ScriptKey.h"
+
 namespace {
 
 constexpr const char* EMIT_EXPECTED = " (expected local-raw, server-raw, server-enc or all)";
@@ -98,6 +100,16 @@ std::string trimBlanks(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+// An unknown option as its message may show it. The value joined by "=" is never echoed: a
+// mistyped key option (--script-key=...) would put the key into the log and the diagnostics.
+std::string shownOption(const std::string& argument) {
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string::npos) {
+        return stvcc::shownArgument(argument);
+    }
+    return stvcc::shownArgument(argument.substr(0, equals)) + " (its value is not shown)";
+}
+
 void addTarget(Options& options, EmitTarget target) {
     if (!options.emits(target)) {
         options.emit.push_back(target);
@@ -144,7 +156,7 @@ bool parseEmitList(const std::string& list, Options& options) {
             addTarget(options, EmitTarget::ServerEnc);
             options.emitAll = true;
         } else {
-            std::cerr << "Error: unknown --emit target: " << element << EMIT_EXPECTED << "\n";
+            std::cerr << "Error: unknown --emit target: " << stvcc::shownArgument(element) << EMIT_EXPECTED << "\n";
             accepted = false;
         }
     }
@@ -162,7 +174,8 @@ void applyDiagnosticsFormat(Options& options, const std::string& value) {
         std::cerr << "Error: empty --diagnostics-format value (expected text or json)\n";
         markError(options);
     } else {
-        std::cerr << "Error: unknown --diagnostics-format value: " << value << " (expected text or json)\n";
+        std::cerr << "Error: unknown --diagnostics-format value: " << stvcc::shownArgument(value)
+                  << " (expected text or json)\n";
         markError(options);
     }
 }
@@ -214,7 +227,7 @@ Options parseArgs(int argc, const char* const* argv) {
         }
 
         if (!argument.empty() && argument[0] == '-') {
-            std::cerr << "Error: unknown option: " << argument << "\n";
+            std::cerr << "Error: unknown option: " << shownOption(argument) << "\n";
             markError(options);
             continue;
         }

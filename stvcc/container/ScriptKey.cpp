@@ -77,6 +77,9 @@ private:
     std::string m_text;
 };
 
+// What key text may hold between its digits.
+bool isKeySeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':'; }
+
 std::string trim(std::string_view text) {
     const std::size_t first = text.find_first_not_of(ASCII_WHITESPACE);
     if (first == std::string_view::npos) {
@@ -153,12 +156,30 @@ ScriptKey::~ScriptKey() {
     wipeBytes(data(), size());
 }
 
+bool readsAsKeyMaterial(std::string_view text) {
+    std::size_t run = 0;
+    for (char c : text) {
+        if (isKeySeparator(c)) {
+            continue;
+        }
+        run = hexValue(c) < 0 ? 0 : run + 1;
+        if (run == 2 * SCRIPT_KEY_SIZE) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string shownArgument(std::string_view text) {
+    return readsAsKeyMaterial(text) ? std::string("<not shown: it reads as a script key>") : std::string(text);
+}
+
 bool parseScriptKeyHex(std::string_view text, ScriptKeyArray& key) {
     ScriptKeyArray bytes{};
     std::size_t digits = 0;
     bool valid = true;
     for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ':') {
+        if (isKeySeparator(c)) {
             continue;
         }
         const int nibble = hexValue(c);
@@ -234,7 +255,7 @@ Result<ScriptKeySelection, std::string> resolveScriptKey(const ScriptKeyOptions&
     if (!options.keyFile.empty()) {
         const std::string reason = parseScriptKeyFile(options.keyFile, selection.key);
         if (!reason.empty()) {
-            return "--script-key-file: " + options.keyFile + ": " + reason;
+            return "--script-key-file: " + shownArgument(options.keyFile) + ": " + reason;
         }
         selection.source = ScriptKeySource::KeyFile;
         selection.origin = options.keyFile;

@@ -65,6 +65,14 @@ Result<ScriptKeySelection, std::string> resolveScriptKey(const ScriptKeyOptions&
 // 64 hex digits; blanks, tabs, line breaks and colons anywhere are ignored.
 bool parseScriptKeyHex(std::string_view text, ScriptKeyArray& key);
 
+// Whether text given on the command line holds what reads as a script key: 64 hex digits in a
+// row, counting across the blanks, tabs, line breaks and colons that key text may hold. Messages,
+// and so the run log and the JSON diagnostics, never echo such text.
+bool readsAsKeyMaterial(std::string_view text);
+
+// The text as a message may show it: itself, or a placeholder when it reads as key material.
+std::string shownArgument(std::string_view text);
+
 // An enckey.h-style SCRIPT_ENC_KEY list, 64 hex digits, or 32 raw bytes. Returns an empty text on
 // success, else the reason.
 std::string parseScriptKeyFile(const std::string& path, ScriptKeyArray& key);

@@ -105,7 +105,7 @@ TEST_F(StvccCommandLine, UsageHelpAndVersion) {
 TEST_F(StvccCommandLine, ArgumentErrorsAreEachReportedThenTheUsage) {
     const Case cases[] = {
         {"value option at the end", {"hello.twc", "-o"}, "{usage}", "Error: -o requires an argument\n", 1},
-        {"-o has no = form", {"--output=x.bin", "hello.twc"}, "{usage}", "Error: unknown option: --output=x.bin\n", 1},
+        {"-o has no = form", {"--output=x.bin", "hello.twc"}, "{usage}", "Error: unknown option: --output (its value is not shown)\n", 1},
         {"empty = value", {"--schema=", "hello.twc"}, "{usage}", "Error: --schema= requires an argument\n", 1},
         {"empty --log= value", {"--log=", "hello.twc"}, "{usage}", "Error: --log= requires an argument\n", 1},
         {"empty --emit", {"--emit=", "hello.twc"}, "{usage}", "Error: empty --emit target" + EMIT_EXPECTED, 1},
@@ -123,7 +123,7 @@ TEST_F(StvccCommandLine, ArgumentErrorsAreEachReportedThenTheUsage) {
         {"four v's", {"-vvvv", "hello.twc"}, "{usage}", "Error: unknown option: -vvvv\n", 1},
         {"a lone dash", {"-", "hello.twc"}, "{usage}", "Error: unknown option: -\n", 1},
         {"a flag has no = form", {"--plaintext=yes", "hello.twc"}, "{usage}",
-         "Error: unknown option: --plaintext=yes\n", 1},
+         "Error: unknown option: --plaintext (its value is not shown)\n", 1},
         {"every error of one run, in order",
          {"--bogus", "--emit=raw", "hello.twc", "--log"},
          "{usage}",
@@ -135,6 +135,54 @@ TEST_F(StvccCommandLine, ArgumentErrorsAreEachReportedThenTheUsage) {
         expectCase(c);
     }
     EXPECT_FALSE(fs::exists(m_work / "hello.bin"));
+}
+
+// A key typed where something else belongs must not reach the screen, the log or the JSON document.
+TEST_F(StvccCommandLine, AnArgumentThatReadsAsAKeyIsNeverEchoed) {
+    std::string colons;
+    for (std::size_t i = 0; i < KEY_HEX.size(); i += 2) {
+        colons += (i == 0 ? "" : ":") + KEY_HEX.substr(i, 2);
+    }
+    const std::string hidden = "<not shown: it reads as a script key>";
+    const Case cases[] = {
+        {"a mistyped key option", {"box.tws", "--script-key=" + KEY_HEX}, "{usage}",
+         "Error: unknown option: --script-key (its value is not shown)\n", 1},
+        {"the value of any unknown = option", {"hello.twc", "--scriptkey=secret"}, "{usage}",
+         "Error: unknown option: --scriptkey (its value is not shown)\n", 1},
+        {"a key after a dash", {"hello.twc", "-" + KEY_HEX}, "{usage}", "Error: unknown option: " + hidden + "\n", 1},
+        {"a key as --emit target", {"hello.twc", "--emit", KEY_HEX}, "{usage}",
+         "Error: unknown --emit target: " + hidden + EMIT_EXPECTED, 1},
+        {"a key where the key file belongs", {"hello.twc", "--script-key-file", KEY_HEX}, "",
+         "Error: --script-key-file: " + hidden + ": no such file\n", 1},
+        {"a key in colon form, joined", {"hello.twc", "--script-key-file=" + colons}, "",
+         "Error: --script-key-file: " + hidden + ": no such file\n", 1},
+        {"a key as the catalogue", {"hello.twc", "--local-const", KEY_HEX}, "",
+         "Error: --local-const: " + hidden + ": file not found\n", 1},
+        {"a key as the input", {KEY_HEX}, "", "Error: unsupported input format ." + hidden + "; expected .twc or .tws\n",
+         1},
+        {"a key-named program that is not there", {KEY_HEX + ".twc"}, "", "Error: Cannot open file: " + hidden + "\n",
+         1},
+        {"an ordinary missing key file is named", {"hello.twc", "--script-key-file", "k.bin"}, "",
+         "Error: --script-key-file: k.bin: no such file\n", 1},
+    };
+    for (const Case& c : cases) {
+        expectCase(c);
+    }
+    for (const auto& extra : std::vector<std::vector<std::string>>{{"--log", "run.log"},
+                                                                    {"--diagnostics-format", "json"}}) {
+        for (const auto& args : std::vector<std::vector<std::string>>{{"--script-key-file", KEY_HEX, "hello.twc"},
+                                                                      {KEY_HEX},
+                                                                      {"--script-key=" + KEY_HEX, "hello.twc"}}) {
+            std::vector<std::string> line = extra;
+            line.insert(line.end(), args.begin(), args.end());
+            const Outcome outcome = run(line);
+            EXPECT_EQ(outcome.status, 1) << line[0] << " " << line[2];
+            EXPECT_EQ(outcome.err.find(KEY_HEX), std::string::npos) << outcome.err;
+            for (const auto& [name, content] : snapshot()) {
+                EXPECT_EQ(content.find(KEY_HEX), std::string::npos) << name;
+            }
+        }
+    }
 }
 
 TEST_F(StvccCommandLine, RunModeRefusalsInTheirOrder) {

@@ -80,7 +80,7 @@ TEST(Options, ParseTable) {
         {{"-o", "--verbose", "a.twc"}, "input=a.twc output=--verbose", ""},
         {{"-o", ""}, "", ""},
         {{"a.twc", "-o"}, "input=a.twc help argError", "Error: -o requires an argument\n"},
-        {{"--output=x"}, "help argError", "Error: unknown option: --output=x\n"},
+        {{"--output=x"}, "help argError", "Error: unknown option: --output (its value is not shown)\n"},
         {{"--schema=s.json"}, "schema=s.json ownSchema", ""},
         {{"--schema="}, "help argError", "Error: --schema= requires an argument\n"},
         {{"-s", ""}, "ownSchema", ""},
