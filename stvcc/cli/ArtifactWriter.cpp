@@ -18,6 +18,9 @@ std::string failureMessage(const stvcc::ReplacementFailure& failure, const std::
         case Stage::Write: return "Cannot write file: " + target;
         case Stage::Rename: return "Cannot replace file: " + target + ": " + failure.detail;
         case Stage::Destination: return failure.detail;
+        case Stage::Claim:
+            return "Cannot write file: " + target + ": every temporary name beside it is taken (" + target +
+                   ".stvcc-new and -1 to -63)";
         default: return "Cannot create file: " + target;
     }
 }

@@ -1,6 +1,12 @@
 #include "stvcc/cli/FileReplacement.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 namespace stvcc {
@@ -44,6 +50,65 @@ ReplacementFailure::Stage writeWhole(const fs::path& file, const std::string& co
     return written && flushed && closed ? ReplacementFailure::Stage::None : ReplacementFailure::Stage::Write;
 }
 
+fs::path temporaryName(const fs::path& target, std::int32_t attempt) {
+    fs::path directory = target;
+    directory += attempt == 0 ? std::string(".stvcc-new") : ".stvcc-new-" + std::to_string(attempt);
+    return directory;
+}
+
+bool sameFile(const struct stat& first, const struct stat& second) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// An open, locked descriptor of the directory this run has just created, or -1 when the
+// directory is not the one at that path any more (a run that took it for stale removed it).
+int lockDirectory(const fs::path& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0 || ::lstat(directory.c_str(), &named) != 0 ||
+        !sameFile(held, named)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool before(const timespec& time, const timespec& reference) {
+    return time.tv_sec < reference.tv_sec || (time.tv_sec == reference.tv_sec && time.tv_nsec < reference.tv_nsec);
+}
+
+// Removes the temporary directory of a run that ended without releasing it. Only what such a run
+// leaves is touched: a directory (not a link to one) of this user, locked by no run, unchanged
+// since before `began` and holding at most the file it was to write. A second's grace covers a
+// run that has created its directory and is about to lock it.
+void removeIfStale(const fs::path& directory, const std::string& fileName, const timespec& began) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat held {};
+    timespec cutoff = began;
+    cutoff.tv_sec -= 1;
+    bool stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_uid == ::geteuid() &&
+                 before(held.st_mtim, cutoff);
+    if (stale) {
+        std::error_code error;
+        for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
+            stale = stale && entry->path().filename() == fileName;
+        }
+        stale = stale && !error;
+    }
+    if (stale) {
+        ::unlinkat(fd, fileName.c_str(), 0);
+        ::rmdir(directory.c_str());
+    }
+    ::close(fd);
+}
+
 void releaseAll(const std::vector<TemporaryClaim>& claims) {
     for (const TemporaryClaim& claim : claims) {
         releaseTemporary(claim);
@@ -53,12 +118,20 @@ void releaseAll(const std::vector<TemporaryClaim>& claims) {
 }  // namespace
 
 TemporaryClaim claimTemporaryBeside(const fs::path& target, std::int32_t attempts) {
+    const std::string fileName = target.filename().string();
+    timespec began{};
+    ::clock_gettime(CLOCK_REALTIME, &began);
     for (std::int32_t attempt = 0; attempt < attempts; ++attempt) {
-        fs::path directory = target;
-        directory += attempt == 0 ? std::string(".stvcc-new") : ".stvcc-new-" + std::to_string(attempt);
-        std::error_code error;
-        if (fs::create_directory(directory, error) && !error) {
-            return TemporaryClaim{directory, directory / target.filename()};
+        removeIfStale(temporaryName(target, attempt), fileName, began);
+    }
+    for (std::int32_t attempt = 0; attempt < attempts; ++attempt) {
+        const fs::path directory = temporaryName(target, attempt);
+        if (::mkdir(directory.c_str(), 0700) != 0) {
+            continue;
+        }
+        const int lock = lockDirectory(directory);
+        if (lock >= 0) {
+            return TemporaryClaim{directory, directory / target.filename(), lock};
         }
     }
     return {};
@@ -70,6 +143,9 @@ void releaseTemporary(const TemporaryClaim& claim) {
     }
     std::error_code ignored;
     fs::remove_all(claim.directory, ignored);
+    if (claim.lock >= 0) {
+        ::close(claim.lock);
+    }
 }
 
 ReplacementFailure replaceFiles(const std::vector<PendingFile>& files) {

@@ -8,10 +8,12 @@
 namespace stvcc {
 
 // A temporary directory created beside one target, and the file inside it that will be renamed
-// onto the target. An empty directory means no claim.
+// onto the target. An empty directory means no claim. While the claim is held its directory is
+// locked (`lock`, an open descriptor of it), which tells a later run that it is in use.
 struct TemporaryClaim {
     std::filesystem::path directory;
     std::filesystem::path file;
+    int lock = -1;
 };
 
 struct PendingFile {
@@ -21,8 +23,11 @@ struct PendingFile {
 };
 
 // Claims "<target>.stvcc-new", then "<target>.stvcc-new-1" and so on, by creating the directory;
-// an empty claim when none of the `attempts` names could be created.
+// an empty claim when none of the `attempts` names could be created. Temporaries that runs killed
+// part way left under these names are removed first: a directory that no run holds locked, that
+// was last changed before this claim began and that holds nothing but the target's file.
 TemporaryClaim claimTemporaryBeside(const std::filesystem::path& target, std::int32_t attempts);
+// Removes the claim's directory with what it holds and gives up its lock.
 void releaseTemporary(const TemporaryClaim& claim);
 
 // Writes the file in full beside the target, then renames it over the target. The message of the

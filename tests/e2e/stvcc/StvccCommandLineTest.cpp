@@ -3,8 +3,10 @@
 // artifact bytes in golden/; every test runs in a fresh copy of inputs/.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <set>
 
 #include "tests/e2e/stvcc/StvccProcess.h"
@@ -544,6 +546,46 @@ TEST_F(StvccCommandLine, AFullDiskLeavesThePreviousArtifactsAsTheyWere) {
     EXPECT_EQ(single.err, "Error: Cannot write file: p.lcl.raw.bin\n");
     EXPECT_EQ(single.status, 1);
     EXPECT_EQ(snapshot(), before);
+}
+
+// A run killed while renaming its artifacts leaves its temporary folder behind; later runs clean up
+// after dead runs, but never take the folder of a run still going or a folder that is not theirs.
+TEST_F(StvccCommandLine, TemporariesOfDeadRunsAreRemovedAndTakenNamesAreNamed) {
+    const auto temporary = [](int n) { return "hello.bin.stvcc-new" + (n == 0 ? "" : "-" + std::to_string(n)); };
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int n = 0; n < 64; ++n) {
+        fs::create_directory(m_work / temporary(n));
+        if (n % 2 == 0) {
+            write(temporary(n) + "/hello.bin", "half an image");
+        }
+        fs::last_write_time(m_work / temporary(n), hourAgo);
+    }
+    write("other.bin.stvcc-new/notes.txt", "not a temporary of stvcc");
+    fs::last_write_time(m_work / "other.bin.stvcc-new", hourAgo);
+    expectCase({"every name left by a dead run", {"hello.twc"}, "hello.bin\n", "", 0});
+    EXPECT_EQ(read("hello.bin"), golden("hello.bin"));
+    for (int n = 0; n < 64; ++n) {
+        EXPECT_FALSE(fs::exists(m_work / temporary(n))) << temporary(n);
+    }
+    expectCase({"a folder that is not a temporary", {"-o", "other.bin", "hello.twc"}, "other.bin\n", "", 0});
+    EXPECT_EQ(read("other.bin.stvcc-new/notes.txt"), "not a temporary of stvcc");
+
+    // Runs still going hold their folders locked, however old the folders are.
+    std::vector<int> locks;
+    for (int n = 0; n < 64; ++n) {
+        fs::create_directory(m_work / temporary(n));
+        fs::last_write_time(m_work / temporary(n), hourAgo);
+        locks.push_back(open((m_work / temporary(n)).c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_EQ(flock(locks.back(), LOCK_EX | LOCK_NB), 0);
+    }
+    expectCase({"every name held by a live run", {"hello.twc"}, "",
+                "Error: Cannot write file: hello.bin: every temporary name beside it is taken (hello.bin.stvcc-new and "
+                "-1 to -63)\n",
+                1});
+    for (int n = 0; n < 64; ++n) {
+        EXPECT_TRUE(fs::is_directory(m_work / temporary(n))) << temporary(n);
+        close(locks[static_cast<std::size_t>(n)]);
+    }
 }
 
 TEST_F(StvccCommandLine, ALogThatCannotBeWrittenFailsTheRun) {

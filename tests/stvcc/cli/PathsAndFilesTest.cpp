@@ -2,6 +2,7 @@
 // and all-or-nothing file replacement. Each test works in a fresh directory.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -168,12 +169,17 @@ TEST_F(PathsAndFiles, ReplacingFilesIsAllOrNothing) {
     EXPECT_EQ(read("a.txt"), "new a");
     EXPECT_EQ(listing(), std::vector<std::string>{"a.txt"});
 
-    // A leftover temporary directory moves the claim on to the next name.
-    fs::create_directory(m_dir / "b.txt.stvcc-new");
+    // The temporary directory of a run still going moves the claim on to the next name; one changed
+    // after this run began is such a run's (one that a run killed left behind is older).
+    const auto takenByAnotherRun = [this](const std::string& name) {
+        fs::create_directory(m_dir / name);
+        fs::last_write_time(m_dir / name, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    };
+    takenByAnotherRun("b.txt.stvcc-new");
     const stvcc::TemporaryClaim claim = stvcc::claimTemporaryBeside(m_dir / "b.txt", 64);
     EXPECT_EQ(claim.directory, m_dir / "b.txt.stvcc-new-1");
     stvcc::releaseTemporary(claim);
-    for (int n = 1; n < 64; ++n) fs::create_directory(m_dir / ("b.txt.stvcc-new-" + std::to_string(n)));
+    for (int n = 1; n < 64; ++n) takenByAnotherRun("b.txt.stvcc-new-" + std::to_string(n));
     EXPECT_EQ(stvcc::writeFileReplacing(path("b.txt"), "b"),
               "cannot write " + path("b.txt") + ": every temporary name beside it is taken");
     EXPECT_FALSE(fs::exists(m_dir / "b.txt"));
