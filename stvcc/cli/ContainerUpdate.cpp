@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/FileReplacement.h"
@@ -27,6 +28,48 @@ std::string scriptsDirectory(const Options& options) {
     }
     const std::string parent = fs::path(options.input).parent_path().string();
     return parent.empty() ? "." : parent;
+}
+
+// The JSON the container is written as holds UTF-8 only, so its writer would reject the text.
+bool holdsUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+// A script file in another encoding (Windows-1251, say) is named before the writer would refuse
+// the whole document in its own words.
+bool refuseNonUtf8Scripts(const nlohmann::json& document, const stvcc::adapters::tws::ScriptSyncResult& sync) {
+    std::vector<std::string> files;
+    for (const auto& entry : document["vars"]) {
+        const auto type = entry.find("type");
+        const auto name = entry.find("name");
+        const auto value = entry.find("value");
+        if (!entry.is_object() || type == entry.end() || *type != "script" || name == entry.end() ||
+            !name->is_string() || value == entry.end() || !value->is_string() ||
+            holdsUtf8(value->get_ref<const std::string&>())) {
+            continue;
+        }
+        for (const auto& update : sync.updates) {
+            if (update.name == *name) {
+                files.push_back("  script '" + update.name + "' <- " + update.path);
+                break;
+            }
+        }
+    }
+    if (files.empty()) {
+        return false;
+    }
+    std::cerr << "Error: refusing to update the container - "
+              << (files.size() == 1 ? "a script file is" : "script files are") << " not UTF-8 text:\n";
+    for (const std::string& file : files) {
+        std::cerr << file << "\n";
+    }
+    std::cerr << "note: a container holds its scripts as UTF-8; save the file as UTF-8 and run again\n";
+    return true;
 }
 
 }  // namespace
@@ -76,6 +119,9 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
         }
         std::cerr << "note: every script variable is read from <name>.p in " << directory
                   << "; name another directory with --scripts-from\n";
+        return 1;
+    }
+    if (refuseNonUtf8Scripts(document, sync)) {
         return 1;
     }
     for (const auto& update : sync.updates) {

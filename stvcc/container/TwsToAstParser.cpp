@@ -95,14 +95,8 @@ void TwsToAstParser::emitError(const std::string& message) {
 }
 
 TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
-    std::string shortfall;
-    return decryptTws(path, shortfall);
-}
-
-TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path, std::string& shortfall) {
     m_decryptStatus = TwsDecryptStatus::Ok;
     m_lastError.clear();
-    shortfall.clear();
     std::vector<std::uint8_t> bytes;
     if (const io::FileReadFailure failure = io::readRegularFile(path, bytes); failure != io::FileReadFailure::None) {
         m_lastError = io::readFailureMessage(path, failure, io::NO_SIZE_LIMIT);
@@ -113,11 +107,16 @@ TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path, std::st
     switch (m_payloadForm) {
         case TwsPayloadForm::Plain:
         case TwsPayloadForm::Encrypted: {
-            // The bytes now hold the open payload, whichever form it came in.
+            // Qt Binary JSON keeps its member table at the end, so a file cut short reads as a
+            // document that lost members (all of them when the table went): used, it would
+            // silently become another program, or be written back without them. The bytes now
+            // hold the open payload, whichever form it came in.
             const auto declared = QbjsReader::declaredSize(bytes.data(), bytes.size());
             if (declared && *declared > bytes.size()) {
-                shortfall = "Qt Binary JSON data is cut short (declares " + std::to_string(*declared) +
-                            " bytes, the file holds " + std::to_string(bytes.size()) + ")";
+                m_decryptStatus = TwsDecryptStatus::BadSize;
+                m_lastError = "Qt Binary JSON data is cut short (declares " + std::to_string(*declared) +
+                              " bytes, the file holds " + std::to_string(bytes.size()) + ")";
+                return nullptr;
             }
             return document;
         }
@@ -135,13 +134,10 @@ TwsToAstParser::Json TwsToAstParser::decryptTws(const std::string& path, std::st
 
 TwsToAstParser::ProgramResult TwsToAstParser::parseFile(const std::string& path) {
     m_diagnostics.clear();
-    std::string shortfall;
-    Json document = decryptTws(path, shortfall);
-    // A file that holds nothing is no container. A Qt Binary JSON file cut short loses the members
-    // whose table entries were in the missing bytes (all of them when the table was): compiled,
-    // it would silently become another program.
-    if (document.is_null() || (document.is_object() && document.empty()) || !shortfall.empty()) {
-        emitError("Failed to read TWS file: " + (document.is_null() ? m_lastError : shortfall));
+    Json document = decryptToJson(path);
+    // A file that holds nothing is no container.
+    if (document.is_null() || (document.is_object() && document.empty())) {
+        emitError("Failed to read TWS file: " + m_lastError);
         return ProgramResult::fail(m_diagnostics);
     }
     return parseJson(document);

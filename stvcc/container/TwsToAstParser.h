@@ -54,6 +54,7 @@ public:
     ProgramResult parseBytes(std::vector<std::uint8_t> bytes);
     ProgramResult parseJson(const Json& document);
     // The container's document, or null; decryptStatus(), payloadForm() and lastError() say why.
+    // A Qt Binary JSON payload that declares more bytes than the file holds is refused (BadSize).
     Json decryptToJson(const std::string& path);
 
     TwsDecryptStatus decryptStatus() const { return m_decryptStatus; }
@@ -112,9 +113,6 @@ private:
     // Object indices by the input line numbers they list, each list ascending.
     using LineIndex = std::map<std::int64_t, std::vector<std::int32_t>>;
 
-    // decryptToJson's work; `shortfall` tells of a Qt Binary JSON payload that declares more bytes
-    // than the file holds (empty when it does not).
-    Json decryptTws(const std::string& path, std::string& shortfall);
     ProgramResult convert(const Json& document);
     static LineIndex indexInputLines(const Json& objects);
     // Chains that share their objects multiply them; past this many steps in all a crafted

@@ -186,6 +186,9 @@ TEST_F(TwsUpdate, RefusalsWriteNothing) {
     write("bad.tws", SCRIPTED);
     fs::create_directory(m_work / "bad");
     write("bad/calc.p", "caf\xE9\n");
+    const std::string binary = slurp(m_work / "demo.qbjs.tws");
+    write("halfbinary.tws", binary.substr(0, binary.size() / 2));
+    write("lastbyte.tws", binary.substr(0, binary.size() - 1));
     const std::string missingNote =
         "note: every script variable is read from <name>.p in .; name another directory with --scripts-from\n";
     struct Case {
@@ -214,8 +217,16 @@ TEST_F(TwsUpdate, RefusalsWriteNothing) {
         {"scripts directory missing", {"scripted.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "nowhere"},
          "Error: nowhere is not a directory to read scripts from\n"},
         {"script that is not UTF-8", {"bad.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "bad"},
-         "note: script 'calc' <- bad/calc.p\nError: the updated container cannot be written as JSON: "
-         "[json.exception.type_error.316] invalid UTF-8 byte at index 4: 0x0A\n"},
+         "Error: refusing to update the container - a script file is not UTF-8 text:\n"
+         "  script 'calc' <- bad/calc.p\n"
+         "note: a container holds its scripts as UTF-8; save the file as UTF-8 and run again\n"},
+        // Written back, the part that was read would become the whole container.
+        {"Qt Binary JSON cut in half", {"halfbinary.tws", "--to-tws", "-o", "out.tws"},
+         "Error reading TWS: Qt Binary JSON data is cut short (declares " + std::to_string(binary.size()) +
+             " bytes, the file holds " + std::to_string(binary.size() / 2) + ")\n"},
+        {"Qt Binary JSON one byte short", {"lastbyte.tws", "--to-tws", "-o", "out.tws"},
+         "Error reading TWS: Qt Binary JSON data is cut short (declares " + std::to_string(binary.size()) +
+             " bytes, the file holds " + std::to_string(binary.size() - 1) + ")\n"},
         {"output folder missing", {"scripted.tws", "--to-tws", "-o", "gone/out.tws", "--scripts-from", "bad"},
          "note: script 'calc' <- bad/calc.p\nError: cannot write gone/out.tws: directory gone does not exist\n"},
         {"unreadable container", {"missing.tws", "--to-tws", "-o", "out.tws"},
