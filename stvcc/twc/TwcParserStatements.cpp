@@ -193,11 +193,18 @@ void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
     parseStatement(steps, nullptr);
     if (steps.size() > before && m_pendingLabel) steps.back().fields.label = name;
     m_pendingLabel.reset();
-    for (std::size_t i = before; i < steps.size(); ++i) {
-        if (steps[i].fields.label == name) {
-            steps[i].location.labelSpan = labelSpan;
-            break;
-        }
+    const auto labelled = std::find_if(steps.begin() + static_cast<std::ptrdiff_t>(before), steps.end(),
+                                       [&](const ast::Step& step) { return step.fields.label == name; });
+    if (labelled != steps.end()) {
+        labelled->location.labelSpan = labelSpan;
+    } else if (steps.size() > before) {
+        // The statement took a label of its own (a second label, a loop's or a region's name), and a
+        // step holds one label: this one marks a "nop" of its own that runs on into the statement.
+        ast::Step mark;
+        mark.blockName = "nop";
+        mark.fields.label = name;
+        mark.location.labelSpan = labelSpan;
+        steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(before), std::move(mark));
     }
 }
 

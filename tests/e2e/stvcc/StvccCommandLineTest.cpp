@@ -626,6 +626,19 @@ TEST_F(StvccCommandLine, ADiscoveredCatalogueThatDoesNotParseIsReported) {
                 0});
 }
 
+// Two labels before one statement both mark it: a jump to either lands on the same action.
+TEST_F(StvccCommandLine, TwoLabelsOnOneStatementAreTheSamePlace) {
+    const auto program = [](const std::string& firstTarget) {
+        return "program \"labels\"\nint n = 0\nchain c on device_start {\n  n = 1\nfirst:\nsecond:\n  n = n + 1\n"
+               "  if n < 5 {\n    goto " + firstTarget + "\n  }\n  if n < 9 {\n    goto second\n  }\n}\n";
+    };
+    write("both.twc", program("first"));
+    write("one.twc", program("second"));
+    expectCase({"both labels", {"both.twc"}, "both.bin\n", "", 0});
+    expectCase({"one label", {"one.twc"}, "one.bin\n", "", 0});
+    EXPECT_EQ(read("both.bin"), read("one.bin"));
+}
+
 TEST_F(StvccCommandLine, TheShippedExampleCompilesCleanly) {
     fs::copy_file(fs::path(STV_SOURCE_DIR) / "examples" / "tracker.twc", m_work / "tracker.twc");
     expectCase({"tracker", {"-o", "tracker.bin", "tracker.twc"}, "tracker.bin\n", "", 0});

@@ -281,7 +281,12 @@ TEST(TwcParserTest, Statements) {
         {"step merges a trailing goto", chainSource("a = 1\ngoto done\ndone: save_point"),
          "c: set(result='a',value=1) ->done; save_point L:done", ""},
         {"gotos that stay", chainSource("if a > 1 {\n}\ngoto x\ngoto y\ngoto z\nx: y: z: save_point"),
-         "c: if(left='a',op='GT',right=1) then{}; nop ->x; nop ->y; nop ->z; save_point L:z", ""},
+         "c: if(left='a',op='GT',right=1) then{}; nop ->x; nop ->y; nop ->z; nop L:x; nop L:y; save_point L:z", ""},
+        // A step holds one label: a label before a statement that takes its own marks a step of its own.
+        {"two labels on one statement", chainSource("first:\nsecond: count = 1"),
+         "c: nop L:first; set(result='count',value=1) L:second", ""},
+        {"a label before a region", chainSource("outer: scope s {\ncount = 1\n}"),
+         "c: nop L:outer; set(result='count',value=1)", ""},
     };
     runChainCases(cases);
 }
