@@ -181,6 +181,17 @@ std::optional<ast::Ref> ReferenceResolutionPass::resolveToRef(const std::string&
     return std::nullopt;
 }
 
+std::optional<ast::Ref> ReferenceResolutionPass::resolveToProgramRef(const std::string& name) const {
+    if (m_liftedConsts.contains(name)) {
+        return ast::Ref{ast::RefKind::Const, name};
+    }
+    const Symbol* symbol = m_symbols->find(name);
+    if (symbol == nullptr || symbolTypeToRefKind(symbol->type) == ast::RefKind::LocalConst) {
+        return std::nullopt;
+    }
+    return ast::Ref{symbolTypeToRefKind(symbol->type), name};
+}
+
 void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast::Value& value,
                                               const schema::ParamDef& def, const std::string& context) {
     if (!def.tupleItems.empty()) {
@@ -233,7 +244,19 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
     }
 
     const bool refTyped = def.type == "ref";
-    if (auto ref = resolveToRef(text)) {
+    std::optional<ast::Ref> found = resolveToRef(text);
+    // A text such as the command word "STATUS" given where only program names or a lifted text can
+    // stand would otherwise become the device's local constant of that name: wrong in kind, and
+    // with type errors ignored a different value. There it means the program's name or the text.
+    const bool takesNoLocalConst = !def.refKind.empty() && !hasRefKind(def, "localConst");
+    if (found && found->kind == ast::RefKind::LocalConst && takesNoLocalConst) {
+        if (auto own = resolveToProgramRef(text)) {
+            found = own;
+        } else if (refTyped && hasRefKind(def, "const")) {
+            found.reset();
+        }
+    }
+    if (auto ref = found) {
         if (refTyped && hasRefKind(def, "const") && ref->kind == ast::RefKind::Global) {
             emitDiagnostic(Severity::Error, diagCode(101),
                            "Ambiguous reference '" + text + "' for parameter '" + paramName + "' in " + context +

@@ -32,6 +32,8 @@ private:
                              const std::string& context);
     void checkRefList(const std::vector<ast::Ref>& refs, const std::string& paramName, const std::string& context);
     std::optional<ast::Ref> resolveToRef(const std::string& name) const;
+    // The same look-up for a parameter that cannot take a local constant: the program's own names.
+    std::optional<ast::Ref> resolveToProgramRef(const std::string& name) const;
     bool isVisibleLocalConst(const std::string& name) const;
     void autoLiftStringToConst(const std::string& text, ast::Value& value);
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message);

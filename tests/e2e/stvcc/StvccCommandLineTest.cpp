@@ -643,6 +643,11 @@ TEST_F(StvccCommandLine, TheShippedExampleCompilesCleanly) {
     fs::copy_file(fs::path(STV_SOURCE_DIR) / "examples" / "tracker.twc", m_work / "tracker.twc");
     expectCase({"tracker", {"-o", "tracker.bin", "tracker.twc"}, "tracker.bin\n", "", 0});
     EXPECT_FALSE(read("tracker.bin").empty());
+    // Its command words stay texts when the device has local constants of those names.
+    write("catalogue.json", R"({"localConst": {"STATUS": {"id": 120, "type": "int"}, "RESET": {"id": 7}}})");
+    expectCase({"tracker with a catalogue", {"--local-const", "catalogue.json", "-o", "local.bin", "tracker.twc"},
+                "local.bin\n", "", 0});
+    EXPECT_EQ(read("local.bin"), read("tracker.bin"));
 }
 
 }  // namespace

@@ -114,6 +114,29 @@ TEST(ReferenceResolutionPass, LocalConstantsWinAndFollowTheTrigger) {
               (Lines{"error 101 @9: Unknown reference 'SMS_MESSAGE' for parameter 'value' in block 'set'"}));
 }
 
+// A command word such as "STATUS" must not turn into the device's local constant of that name in a
+// field that takes no local constant: there it is the program's name, or the text lifted.
+TEST(ReferenceResolutionPass, ALocalConstantNameWhereNoneFitsIsTheProgramsOwn) {
+    const schema::Schema s = withLocalConsts(testSchema(), {{"STATUS", 120}});
+    const Resolved lifted = resolve(oneStep("send_answer", "text", "STATUS"), s);
+    EXPECT_EQ(firstParam(lifted.program, "text"), ast::Value(constant("STATUS")));
+    ASSERT_EQ(lifted.program.consts.size(), 2u);
+    EXPECT_EQ(lifted.program.consts[1].value, ast::Value(std::string("STATUS")));
+    EXPECT_TRUE(lifted.diagnostics.empty());
+
+    ast::Program declared = oneStep("send_answer", "text", "STATUS");
+    declared.consts.push_back(constDecl("STATUS", "status text"));
+    const Resolved own = resolve(declared, s);
+    EXPECT_EQ(firstParam(own.program, "text"), ast::Value(constant("STATUS")));
+    EXPECT_EQ(own.program.consts.size(), 2u) << "no second constant of that name";
+
+    // Where nothing else fits, the local constant stays, for the type check to name the mismatch.
+    EXPECT_EQ(firstParam(resolve(oneStep("set", "target", "STATUS"), s).program, "target"),
+              ast::Value(localConst("STATUS")));
+    EXPECT_EQ(firstParam(resolve(oneStep("set", "value", "STATUS"), s).program, "value"),
+              ast::Value(localConst("STATUS")));
+}
+
 TEST(ReferenceResolutionPass, SpansFollowTheWalk) {
     ast::Step inner = step("set", {{"value", "b"}}, 5);
     ast::Step outer = step("if", {{"left", "a"}, {"right", "c"}}, 4);
