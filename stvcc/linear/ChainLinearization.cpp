@@ -3,6 +3,8 @@
 #include <cctype>
 #include <deque>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "stvcc/linear/Linearizer.h"
 
@@ -158,10 +160,21 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     result.triggerParams = encodeTriggerParams(chain.trigger, program, symbols);
     if (chain.nodes.empty() || chain.entry.empty()) return result;
 
+    // Looked up once per id rather than by a scan of the chain each time: a chain may hold tens of
+    // thousands of nodes. The first node of an id wins, as in ChainGraph::getNode.
+    std::unordered_map<std::string_view, const cfg::Node*> nodes;
+    for (const cfg::Node& node : chain.nodes) nodes.emplace(node.id, &node);
+    const auto nodeOf = [&nodes](const std::string& id) -> const cfg::Node* {
+        const auto found = nodes.find(id);
+        return found == nodes.end() ? nullptr : found->second;
+    };
+    std::unordered_map<std::string_view, const std::string*> firstTarget;
+    for (const cfg::Edge& edge : chain.edges) firstTarget.emplace(edge.from, &edge.to);
+
     ChainContext context;
     context.order = computeRPO(chain);
     for (const std::string& id : context.order) {
-        const cfg::Node* node = chain.getNode(id);
+        const cfg::Node* node = nodeOf(id);
         if (!node || node->blockName == "nop") continue;
         if (const schema::BlockDef* block = blockDef(node->blockName); block && block->skipInBinary) continue;
         m_node = node;
@@ -174,14 +187,9 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
 
     for (const std::string& id : context.order) {
         if (context.labels.count(id)) continue;
-        const cfg::Node* node = chain.getNode(id);
+        const cfg::Node* node = nodeOf(id);
         if (!node || node->blockName != "nop") continue;
-        for (const cfg::Edge& edge : chain.edges) {
-            if (edge.from == id) {
-                context.aliases[id] = edge.to;
-                break;
-            }
-        }
+        if (const auto edge = firstTarget.find(id); edge != firstTarget.end()) context.aliases[id] = *edge->second;
     }
     for (auto& [id, target] : context.aliases) {
         std::set<std::string> met;
