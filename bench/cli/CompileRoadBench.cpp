@@ -60,4 +60,42 @@ void BM_LinearizeAndEmit(benchmark::State& state) {
 }
 BENCHMARK(BM_LinearizeAndEmit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// One chain of N plain steps: the linearizer looks nodes up by id for each of them.
+void BM_CompileOneLongChain(benchmark::State& state) {
+    std::string text = "program \"bench\"\nint v = 0\nchain c on device_start {\n";
+    for (std::int64_t i = 0; i < state.range(0); ++i) text += "  v = v + 1\n";
+    text += "}\n";
+    for (auto _ : state) {
+        const CompileOutcome outcome = compileProgramText(text, builtInSchema());
+        if (!outcome.succeeded()) {
+            state.SkipWithError(("the benchmark program does not compile: " + outcome.error).c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(outcome.image.data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CompileOneLongChain)->Arg(8192)->Arg(65535)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// Program text of N small chains, far more than the image holds (60 MiB at 1,500,000): the run
+// must stop at the first chain beyond the limit, so the time is the reading of the text, not the
+// compile of the whole program. Peak memory is worth watching by hand (/usr/bin/time -v).
+void BM_RefuseChainsBeyondTheImage(benchmark::State& state) {
+    std::string text = "program \"bench\"\nint v = 0\npage \"a\" {\n";
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        text += "  chain c" + std::to_string(i) + " on device_start { v = 1 }\n";
+    }
+    text += "}\n";
+    for (auto _ : state) {
+        const CompileOutcome outcome = compileProgramText(text, builtInSchema());
+        if (outcome.succeeded() || outcome.failedStep != CompileStep::Parse) {
+            state.SkipWithError("the program was not refused while it was read");
+            return;
+        }
+        benchmark::DoNotOptimize(outcome.steps.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_RefuseChainsBeyondTheImage)->Arg(70000)->Arg(1500000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

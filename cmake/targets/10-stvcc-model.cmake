@@ -3,6 +3,7 @@ stv_library(stvcc_model
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/Diagnostic.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/FloatLiteral.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/ast/ImageLimits.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/LoopLabel.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/Program.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/UniqueChainName.cpp

@@ -9,6 +9,7 @@
 
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 #include "stvcc/adapters/validators/AstPassRunner.h"
+#include "stvcc/ast/ImageLimits.h"
 #include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cli/ConfigResolver.h"
@@ -345,6 +346,13 @@ private:
 
     bool lowerAndCheck() {
         enter(CompileStep::CfgValidation);
+        // A program read from a container has not been counted while it was read; one beyond the
+        // image's counts stops here rather than after the graph, its checks and the linearizer.
+        if (auto breach = ast::findImageLimitBreach(m_out.program, *m_schema)) {
+            m_out.diagnostics.push_back(*breach);
+            failed(m_out.diagnostics, {std::move(*breach)});
+            return false;
+        }
         m_sink.progress("Lowering to CFG...");
         m_out.graph = adapters::CfgLowering().lower(m_out.program);
         m_sink.progress("  Chains: " + std::to_string(m_out.graph->chains.size()));

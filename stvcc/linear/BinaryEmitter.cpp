@@ -67,9 +67,8 @@ std::uint64_t BinaryEmitter::calculateChainSizeInWords(const LinearChain& chain)
 
 Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
     Diagnostics errors;
-    if (program.chains.size() > MAX_U16) {
-        errors.push_back(limitError("the program has " + std::to_string(program.chains.size()) +
-                                    " chains; the image holds at most 65535"));
+    if (program.chains.size() > ast::MAX_IMAGE_CHAINS) {
+        errors.push_back(ast::tooManyChains(program.chains.size()));
     }
     auto checkCells = [&](const std::vector<Variable>& cells, const char* table) {
         for (std::size_t i = 0; i < cells.size(); ++i) {
@@ -86,9 +85,8 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
     for (std::size_t c = 0; c < program.chains.size(); ++c) {
         const LinearChain& chain = program.chains[c];
         const std::string where = "chain " + std::to_string(c + 1);
-        if (chain.actions.size() > MAX_U16) {
-            errors.push_back(limitError(where + " has " + std::to_string(chain.actions.size()) +
-                                        " actions; a chain holds at most 65535"));
+        if (chain.actions.size() > ast::MAX_CHAIN_ACTIONS) {
+            errors.push_back(ast::tooManyActions(c + 1, chain.actions.size()));
         }
         if (chain.triggerParams.size() > MAX_U16) {
             errors.push_back(limitError(where + " has " + std::to_string(chain.triggerParams.size()) +

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/ast/ImageLimits.h"
+
 namespace stvcc::linear {
 
 // Device numbers: a constant-table cell i is CONST_BASE + i, a global-table cell GLOBAL_BASE + i,
@@ -17,7 +19,7 @@ inline constexpr std::size_t MAX_TABLE_CELLS = 0x4000;
 
 // Codes of the back end's own errors, clear of the graph and flow-analysis codes (1003 to 1101).
 inline constexpr std::int32_t LINEARIZER_ERROR = 1110;   // a value the device tables or words cannot hold
-inline constexpr std::int32_t IMAGE_LIMIT_ERROR = 1111;  // a count beyond its image field
+inline constexpr std::int32_t IMAGE_LIMIT_ERROR = ast::IMAGE_LIMIT_ERROR;  // a count beyond its image field
 
 enum class VarType : std::uint16_t { Int = 0, Float = 1, String = 2, Script = 3 };
 

@@ -1,5 +1,6 @@
 #include "stvcc/twc/TwcParser.h"
 
+#include "stvcc/ast/ImageLimits.h"
 #include "stvcc/twc/StringLiteral.h"
 #include "stvcc/twc/TwcLexer.h"
 
@@ -34,11 +35,16 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_declaredConsts.clear();
     m_pages.clear();
     m_depth = 0;
+    m_chainCount = 0;
+    m_chainPage = 0;
+    m_chainActions = 0;
+    m_stopped = false;
 
     prescanDeclaredNames();
 
     ast::Program program;
     program.version = 2;
+    m_program = &program;
     skipNewlines();
     parseProgram(program);
     while (m_pos < m_tokens.size() && !check(TokenKind::Eof)) {
@@ -54,6 +60,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
 
     m_schema = nullptr;
     m_fileReader = nullptr;
+    m_program = nullptr;
     m_tokens.clear();
     m_pages.clear();
     if (hasErrors(m_diagnostics)) {
@@ -105,15 +112,40 @@ void TwcParser::skipNewlines() {
 }
 
 void TwcParser::addError(std::int32_t code, std::string message, const Span& span) {
+    if (m_stopped) return;
     Diagnostic diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Syntax);
     diagnostic.spans.push_back(span);
     m_diagnostics.push_back(std::move(diagnostic));
 }
 
 void TwcParser::addWarning(std::int32_t code, std::string message, const Span& span) {
+    if (m_stopped) return;
     Diagnostic diagnostic(Severity::Warning, code, std::move(message), DiagnosticCategory::Syntax);
     diagnostic.spans.push_back(span);
     m_diagnostics.push_back(std::move(diagnostic));
+}
+
+void TwcParser::stopAtLimit(Diagnostic diagnostic) {
+    if (m_stopped) return;
+    m_diagnostics.push_back(std::move(diagnostic));
+    m_stopped = true;
+    m_pos = m_tokens.size();
+}
+
+void TwcParser::appendStep(std::vector<ast::Step>& steps, ast::Step step) {
+    if (ast::countsAsAction(step.blockName, *m_schema) && ++m_chainActions > ast::MAX_CHAIN_ACTIONS) {
+        stopAtLimit(ast::tooManyActions(currentChainNumber(), m_chainActions, m_statementStart));
+    }
+    steps.push_back(std::move(step));
+}
+
+// Pages in order, their chains in order: the chain being read follows those of its page so far.
+std::size_t TwcParser::currentChainNumber() const {
+    std::size_t number = 1;
+    for (std::size_t page = 0; page <= m_chainPage && page < m_program->pages.size(); ++page) {
+        number += m_program->pages[page].chains.size();
+    }
+    return number;
 }
 
 bool TwcParser::isStatementStart(TokenKind kind) {

@@ -49,6 +49,12 @@ private:
     void skipNewlines();
     void addError(std::int32_t code, std::string message, const Span& span);
     void addWarning(std::int32_t code, std::string message, const Span& span);
+    // Reports a count the image cannot hold and ends the parse there: the rest of the text is
+    // neither read nor reported on.
+    void stopAtLimit(Diagnostic diagnostic);
+    // Appends a step the statement made, counting it against its chain's action limit.
+    void appendStep(std::vector<ast::Step>& steps, ast::Step step);
+    std::size_t currentChainNumber() const;
     static bool isStatementStart(TokenKind kind);
     void synchronize();
     void skipNestedStatement();
@@ -148,6 +154,14 @@ private:
     std::set<std::string> m_declaredConsts;
 
     int m_depth = 0;
+
+    // Counts the image limits apply to, and whether one has stopped the parse.
+    ast::Program* m_program = nullptr;
+    std::size_t m_chainCount = 0;
+    std::size_t m_chainPage = 0;
+    std::size_t m_chainActions = 0;
+    bool m_stopped = false;
+    Span m_statementStart;  // the first token of the statement being read
 };
 
 }  // namespace stvcc::twc

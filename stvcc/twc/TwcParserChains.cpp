@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "stvcc/ast/ImageLimits.h"
 #include "stvcc/twc/StringLiteral.h"
 #include "stvcc/twc/TwcParser.h"
 
@@ -109,6 +110,12 @@ void TwcParser::parseChain(ast::Program& program, const std::string& pageName, s
         return;
     }
     advance();
+    if (++m_chainCount > ast::MAX_IMAGE_CHAINS) {
+        stopAtLimit(ast::tooManyChains(m_chainCount, chainSpan));
+        return;
+    }
+    m_chainPage = static_cast<std::size_t>(&m_pages.page(program, pageName) - program.pages.data());
+    m_chainActions = 0;
 
     ast::Chain chain;
     chain.name = name;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "stvcc/FloatLiteral.h"
+#include "stvcc/ast/ImageLimits.h"
 #include "stvcc/twc/NumberText.h"
 #include "stvcc/twc/StringLiteral.h"
 #include "stvcc/twc/TwcParser.h"
@@ -66,6 +67,10 @@ void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
             return;
         }
     }
+    if (program.vars.size() >= ast::MAX_SYMBOL_INDICES) {
+        stopAtLimit(ast::tooManyDefinitions("variable", decl.name, program.vars.size(), decl.span));
+        return;
+    }
     program.vars.push_back(std::move(decl));
     skipNewlines();
 }
@@ -113,6 +118,10 @@ void TwcParser::parseConstDecl(ast::Program& program) {
             decl.value = parseIntegerText(number.text, negative, number.span);
         }
     }
+    if (program.consts.size() >= ast::MAX_SYMBOL_INDICES) {
+        stopAtLimit(ast::tooManyDefinitions("constant", decl.name, program.consts.size(), decl.span));
+        return;
+    }
     program.consts.push_back(std::move(decl));
     skipNewlines();
 }
@@ -135,6 +144,10 @@ void TwcParser::parseInlineScriptDecl(ast::Program& program) {
         return;
     }
     decl.code = decodeStringLiteral(advance().text);
+    if (program.scripts.size() >= ast::MAX_SYMBOL_INDICES) {
+        stopAtLimit(ast::tooManyDefinitions("script", decl.name, program.scripts.size(), decl.span));
+        return;
+    }
     program.scripts.push_back(std::move(decl));
     skipNewlines();
 }
@@ -161,6 +174,10 @@ void TwcParser::parseImportDecl(ast::Program& program) {
         decl.span = alias.span;
     } else {
         decl.name = extractStem(path);
+    }
+    if (program.scripts.size() >= ast::MAX_SYMBOL_INDICES) {
+        stopAtLimit(ast::tooManyDefinitions("script", decl.name, program.scripts.size(), decl.span));
+        return;
     }
     if (m_fileReader != nullptr) {
         auto read = m_fileReader->readFile(path);

@@ -154,7 +154,7 @@ void TwcParser::parseWhile(std::vector<ast::Step>& steps) {
         ast::Step head = conditionStep(condition, condition.op);
         head.fields.label = label;
         head.fields.thenBranch = std::move(body);
-        steps.push_back(std::move(head));
+        appendStep(steps, std::move(head));
     } else {
         std::vector<ast::Step> body;
         parseBlockBody(body, nullptr);
@@ -198,7 +198,7 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
         test.fields.thenBranch = label;
         test.ui = std::move(placement);
         test.location.statementSpan = whileSpan;
-        steps.push_back(std::move(test));
+        appendStep(steps, std::move(test));
     } else {
         ast::Step test = conditionStep(condition, negatedCompareOp(condition.op));
         test.fields.thenBranch = std::vector<ast::Step>{nopWithGoto(label + "_end")};
@@ -213,7 +213,7 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
             }
             test.fields.label = conditionLabel;
         }
-        steps.push_back(std::move(test));
+        appendStep(steps, std::move(test));
         steps.push_back(nopWithGoto(label));
         steps.push_back(nopWithLabel(label + "_end"));
     }

@@ -1,6 +1,7 @@
 // Statements: assignments, labels, block calls, goto, finish, if, wait_until and block bodies.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "stvcc/twc/TwcParser.h"
 
@@ -61,7 +62,9 @@ void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast:
         return;
     }
     ++m_depth;
+    const Span enclosing = std::exchange(m_statementStart, first);
     parseStatementAt(steps, ui);
+    m_statementStart = enclosing;
     --m_depth;
     for (std::size_t i = before; i < steps.size(); ++i) {
         if (!steps[i].location.statementSpan) steps[i].location.statementSpan = first;
@@ -161,7 +164,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
         } else {
             ast::Step step;
             step.blockName = name;
-            steps.push_back(std::move(step));
+            appendStep(steps, std::move(step));
         }
         advance();
         skipNewlines();
@@ -224,7 +227,7 @@ void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
         step.blockName = "set";
         step.params["value"] = std::move(first);
     }
-    steps.push_back(std::move(step));
+    appendStep(steps, std::move(step));
     skipNewlines();
 }
 
@@ -245,7 +248,7 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     step.params["left"] = target;
     step.params["op"] = op;
     step.params["right"] = std::move(operand);
-    steps.push_back(std::move(step));
+    appendStep(steps, std::move(step));
     skipNewlines();
 }
 
@@ -347,7 +350,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, const Span& nameSpa
         }
     }
     if (check(TokenKind::LBrace)) parseBranches(step, true);
-    steps.push_back(std::move(step));
+    appendStep(steps, std::move(step));
     skipNewlines();
 }
 
@@ -375,7 +378,7 @@ void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
     }
     expect(TokenKind::RParen, "after call arguments");
     if (check(TokenKind::LBrace)) parseBranches(step, false);
-    steps.push_back(std::move(step));
+    appendStep(steps, std::move(step));
     skipNewlines();
 }
 
@@ -385,7 +388,7 @@ void TwcParser::parseGoto(std::vector<ast::Step>& steps) {
         ast::Step step;
         step.blockName = "nop";
         step.fields.gotoTarget = advance().text;
-        steps.push_back(std::move(step));
+        appendStep(steps, std::move(step));
         skipNewlines();
         return;
     }
@@ -397,7 +400,7 @@ void TwcParser::parseFinish(std::vector<ast::Step>& steps) {
     advance();
     ast::Step step;
     step.blockName = "return";
-    steps.push_back(std::move(step));
+    appendStep(steps, std::move(step));
     skipNewlines();
 }
 
@@ -425,7 +428,7 @@ void TwcParser::parseIf(std::vector<ast::Step>& steps) {
     advance();
     ast::Step step = conditionStep("if", parseCondition(false));
     parseBranches(step, true);
-    steps.push_back(std::move(step));
+    appendStep(steps, std::move(step));
     skipNewlines();
 }
 
@@ -434,7 +437,7 @@ void TwcParser::parseWaitUntil(std::vector<ast::Step>& steps) {
     ast::Step step = conditionStep("wait_until", parseCondition(false));
     if (match(TokenKind::Comma)) step.params["timeout"] = parseOperand(nullptr);
     parseBranches(step, true);
-    steps.push_back(std::move(step));
+    appendStep(steps, std::move(step));
     skipNewlines();
 }
 

@@ -5,14 +5,9 @@
 #include <limits>
 
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
+#include "stvcc/ast/ImageLimits.h"
 
 namespace stvcc::adapters::validators {
-
-namespace {
-
-constexpr std::size_t kIndexLimit = std::size_t{std::numeric_limits<std::uint16_t>::max()} + 1;
-
-}  // namespace
 
 Diagnostics NameResolutionPass::validate(const ast::Program& program, const schema::Schema& schema,
                                          const SymbolTable* /*symbols*/) {
@@ -50,11 +45,8 @@ void NameResolutionPass::checkReservedNames(const ast::Program& program) {
 
 void NameResolutionPass::defineNumbered(const std::string& name, SymbolType type, std::size_t index,
                                         const std::string& kindText, const std::optional<Span>& span) {
-    if (index >= kIndexLimit) {
-        emitDiagnostic(Severity::Error, diagCode(101),
-                       "Too many " + kindText + " definitions: " + name + " would take index " +
-                           std::to_string(index) + ", beyond the 16-bit limit of " + std::to_string(kIndexLimit),
-                       span);
+    if (index >= ast::MAX_SYMBOL_INDICES) {
+        m_diagnostics.push_back(ast::tooManyDefinitions(kindText, name, index, span));
         return;
     }
     m_symbolTable.define(name, type, static_cast<std::uint16_t>(index));

@@ -626,6 +626,28 @@ TEST_F(StvccCommandLine, ADiscoveredCatalogueThatDoesNotParseIsReported) {
                 0});
 }
 
+// A count the image cannot hold stops the run where it passes its limit, while the text is read,
+// rather than after the graph and the image are built for the whole program.
+TEST_F(StvccCommandLine, ACountBeyondTheImageStopsTheParseAtOnce) {
+    std::string chains = "program \"p\"\n";
+    std::string actions = "program \"p\"\nchain a on device_start {\n";
+    for (int i = 0; i < 65536; ++i) {
+        chains += "chain a{}\n";
+        actions += "save_point\n";
+    }
+    write("chains.twc", chains + "chain a{}\n");
+    write("actions.twc", actions + "}\n");
+    const std::string progress = "Using built-in schema\n  Blocks: 56\n  Triggers: 10\nParsing: ";
+    expectCase({"chains", {"-v", "chains.twc"}, progress + "chains.twc\n",
+                "Parse error:\nerror: the program has 65536 chains; the image holds at most 65535\n"
+                "  --> chains.twc:65537:1\n",
+                1});
+    expectCase({"actions of one chain", {"-v", "actions.twc"}, progress + "actions.twc\n",
+                "Parse error:\nerror: chain 1 has 65536 actions; a chain holds at most 65535\n"
+                "  --> actions.twc:65538:1\n",
+                1});
+}
+
 // Two labels before one statement both mark it: a jump to either lands on the same action.
 TEST_F(StvccCommandLine, TwoLabelsOnOneStatementAreTheSamePlace) {
     const auto program = [](const std::string& firstTarget) {

@@ -624,6 +624,35 @@ TEST(CompileRoad, ContainerBytesAndAReadProgramCompileLikeTheText) {
     EXPECT_EQ(program.image, text.image);
 }
 
+// A program not read from program text (a container, a program built in process) was not counted
+// while it was read: a chain beyond the image's action count stops the road before the lowering.
+TEST(CompileRoad, AProgramReadElsewhereBeyondTheImageStopsBeforeTheGraph) {
+    ast::Program program;
+    program.name = "p";
+    ast::Chain chain;
+    chain.name = "c";
+    chain.trigger.event = "device_start";
+    ast::Step returnStep;
+    returnStep.blockName = "return";
+    chain.steps.push_back(returnStep);  // left out of the image, so not counted
+    ast::Step savePoint;
+    savePoint.blockName = "save_point";
+    chain.steps.insert(chain.steps.begin(), 65536, savePoint);
+    program.pages.push_back(ast::Page{"main", {ast::Chain{}, chain}});
+    program.pages.front().chains.front().name = "first";
+    program.pages.front().chains.front().trigger.event = "device_start";
+
+    CompileRequest request;
+    request.input = ProgramInput{program, "built.tws"};
+    request.schema = &twc::testing::builtInSchema();
+    SilentCompileSink sink;
+    const CompileOutcome outcome = runCompileRoad(request, sink);
+    EXPECT_EQ(outcome.failedStep, CompileStep::CfgValidation);
+    EXPECT_FALSE(outcome.graph.has_value());
+    ASSERT_EQ(outcome.steps.back().diagnostics.size(), 1u);
+    EXPECT_EQ(outcome.steps.back().diagnostics[0].message, "chain 2 has 65536 actions; a chain holds at most 65535");
+}
+
 // The editor server's mode: every pass runs whatever the earlier ones found, the goto-only steps
 // stay as written, and the road ends after the graph checks without an image.
 TEST(CompileRoad, CheckModeRunsThePassesAndTheGraphChecksOnly) {

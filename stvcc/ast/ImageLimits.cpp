@@ -1,0 +1,85 @@
+#include "stvcc/ast/ImageLimits.h"
+
+namespace stvcc::ast {
+
+namespace {
+
+Diagnostic withSpan(Diagnostic diagnostic, const std::optional<Span>& span) {
+    if (span) {
+        diagnostic.spans.push_back(*span);
+    }
+    return diagnostic;
+}
+
+std::size_t countActions(const std::vector<Step>& steps, const schema::Schema& schema) {
+    std::size_t actions = 0;
+    for (const Step& step : steps) {
+        actions += countsAsAction(step.blockName, schema) ? 1 : 0;
+        for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (*branch) {
+                if (const auto* nested = std::get_if<std::vector<Step>>(&**branch)) {
+                    actions += countActions(*nested, schema);
+                }
+            }
+        }
+    }
+    return actions;
+}
+
+}  // namespace
+
+Diagnostic tooManyChains(std::size_t chains, const std::optional<Span>& span) {
+    return withSpan(Diagnostic(Severity::Error, IMAGE_LIMIT_ERROR,
+                               "the program has " + std::to_string(chains) + " chains; the image holds at most " +
+                                   std::to_string(MAX_IMAGE_CHAINS),
+                               DiagnosticCategory::Validation),
+                    span);
+}
+
+Diagnostic tooManyActions(std::size_t chainNumber, std::size_t actions, const std::optional<Span>& span) {
+    return withSpan(Diagnostic(Severity::Error, IMAGE_LIMIT_ERROR,
+                               "chain " + std::to_string(chainNumber) + " has " + std::to_string(actions) +
+                                   " actions; a chain holds at most " + std::to_string(MAX_CHAIN_ACTIONS),
+                               DiagnosticCategory::Validation),
+                    span);
+}
+
+Diagnostic tooManyDefinitions(const std::string& kind, const std::string& name, std::size_t index,
+                              const std::optional<Span>& span) {
+    return withSpan(Diagnostic(Severity::Error, SYMBOL_LIMIT_ERROR,
+                               "Too many " + kind + " definitions: " + name + " would take index " +
+                                   std::to_string(index) + ", beyond the 16-bit limit of " +
+                                   std::to_string(MAX_SYMBOL_INDICES),
+                               DiagnosticCategory::Validation),
+                    span);
+}
+
+bool countsAsAction(const std::string& blockName, const schema::Schema& schema) {
+    if (blockName == "nop" || blockName == "goto") {
+        return false;
+    }
+    const auto block = schema.blocks.find(blockName);
+    return block == schema.blocks.end() || !block->second.skipInBinary;
+}
+
+std::optional<Diagnostic> findImageLimitBreach(const Program& program, const schema::Schema& schema) {
+    std::size_t chains = 0;
+    for (const Page& page : program.pages) {
+        chains += page.chains.size();
+    }
+    if (chains > MAX_IMAGE_CHAINS) {
+        return tooManyChains(chains);
+    }
+    std::size_t number = 0;
+    for (const Page& page : program.pages) {
+        for (const Chain& chain : page.chains) {
+            ++number;
+            if (const std::size_t actions = countActions(chain.steps, schema); actions > MAX_CHAIN_ACTIONS) {
+                return tooManyActions(number, actions, chain.span);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace stvcc::ast
