@@ -628,21 +628,27 @@ TEST_F(StvccCommandLine, ADiscoveredCatalogueThatDoesNotParseIsReported) {
 
 // A count the image cannot hold stops the run where it passes its limit, while the text is read,
 // rather than after the graph and the image are built for the whole program.
-TEST_F(StvccCommandLine, ACountBeyondTheImageStopsTheParseAtOnce) {
-    std::string chains = "program \"p\"\n";
-    std::string actions = "program \"p\"\nchain a on device_start {\n";
-    for (int i = 0; i < 65536; ++i) {
-        chains += "chain a{}\n";
-        actions += "save_point\n";
+const std::string PARSE_PROGRESS = "Using built-in schema\n  Blocks: 56\n  Triggers: 10\nParsing: ";
+
+TEST_F(StvccCommandLine, OneChainTooManyStopsTheParseThere) {
+    std::string text = "program \"p\"\n";
+    for (int i = 0; i < 65537; ++i) {
+        text += "chain a{}\n";
     }
-    write("chains.twc", chains + "chain a{}\n");
-    write("actions.twc", actions + "}\n");
-    const std::string progress = "Using built-in schema\n  Blocks: 56\n  Triggers: 10\nParsing: ";
-    expectCase({"chains", {"-v", "chains.twc"}, progress + "chains.twc\n",
+    write("chains.twc", text);
+    expectCase({"chains", {"-v", "chains.twc"}, PARSE_PROGRESS + "chains.twc\n",
                 "Parse error:\nerror: the program has 65536 chains; the image holds at most 65535\n"
                 "  --> chains.twc:65537:1\n",
                 1});
-    expectCase({"actions of one chain", {"-v", "actions.twc"}, progress + "actions.twc\n",
+}
+
+TEST_F(StvccCommandLine, OneActionTooManyInAChainStopsTheParseThere) {
+    std::string text = "program \"p\"\nchain a on device_start {\n";
+    for (int i = 0; i < 65536; ++i) {
+        text += "save_point\n";
+    }
+    write("actions.twc", text + "}\n");
+    expectCase({"actions of one chain", {"-v", "actions.twc"}, PARSE_PROGRESS + "actions.twc\n",
                 "Parse error:\nerror: chain 1 has 65536 actions; a chain holds at most 65535\n"
                 "  --> actions.twc:65538:1\n",
                 1});
