@@ -1,7 +1,7 @@
 # Subsystem 7: the embedded script compiler core (plain functions over process-wide state).
 file(GLOB STV_PAWN_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/stvcc/pawn/*.cpp)
 if(STV_PAWN_SOURCES)
-  stv_library(stvcc_pawn SOURCES ${STV_PAWN_SOURCES} PUBLIC_DEPS Threads::Threads)
+  stv_library(stvcc_pawn SOURCES ${STV_PAWN_SOURCES} DEPS stvcc_io PUBLIC_DEPS Threads::Threads)
 endif()
 
 # Back end: host interface, diagnostics, tables, code generator, peephole optimiser, assembler.

@@ -131,6 +131,13 @@ FileReadFailure probeRegularFile(const std::string& path) {
     return failure;
 }
 
+int openRegularFile(const std::string& path, FileReadFailure& failure) {
+    int fd = -1;
+    std::uint64_t size = 0;
+    failure = openRegular(path, fd, size);
+    return fd;
+}
+
 const char* fileReadProblem(FileReadFailure failure) {
     switch (failure) {
         case FileReadFailure::None: return "";

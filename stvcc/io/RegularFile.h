@@ -32,6 +32,10 @@ FileReadFailure readRegularFile(const std::string& path, std::vector<std::uint8_
 // Whether the path names a regular file that can be opened for reading, without reading it.
 FileReadFailure probeRegularFile(const std::string& path);
 
+// Opens a regular file for reading, as readRegularFile does, for a reader of its own: the open
+// descriptor (the caller closes it), or -1 with the reason in `failure`.
+int openRegularFile(const std::string& path, FileReadFailure& failure);
+
 // The failure in a few words, as the key-file and script readers word it: "no such file", "not a
 // regular file" (a folder too), "cannot be opened", "cannot be read", "too large"; empty for None.
 const char* fileReadProblem(FileReadFailure failure);

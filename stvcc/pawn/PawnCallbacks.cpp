@@ -2,7 +2,12 @@
 // memory file, the image in one process-wide byte buffer, log and messages as text.
 #include "stvcc/pawn/sc.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+
+#include "stvcc/io/RegularFile.h"
 
 namespace stvcc::pawn {
 
@@ -104,7 +109,18 @@ void* pc_opensrc(const char* filename) {
                 g_sourceObserverFn(path);
         }
     }
-    return std::fopen(path.c_str(), "rb");
+    // Only a regular file is opened, without waiting: a FIFO named like an include would stall
+    // the compile for ever; for the compiler it is a file it cannot read.
+    stvcc::io::FileReadFailure failure = stvcc::io::FileReadFailure::None;
+    const int fd = stvcc::io::openRegularFile(path, failure);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
 }
 
 void* pc_createsrc(const char* filename) {

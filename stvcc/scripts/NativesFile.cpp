@@ -1,12 +1,11 @@
 #include "stvcc/scripts/NativesFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "stvcc/io/RegularFile.h"
 
 namespace stvcc::adapters {
 
@@ -98,17 +97,14 @@ void clearLists(NativesDescription& description) {
 
 Result<std::size_t, std::string> loadNativesFile(const std::string& path, NativesDescription& into) {
     using R = Result<std::size_t, std::string>;
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        return R::fail("cannot read file");
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return R::fail("cannot read file");
+    // A FIFO found where the natives file is looked for is refused, not waited on.
+    std::string text;
+    if (const io::FileReadFailure failure = io::readRegularFile(path, text); failure != io::FileReadFailure::None) {
+        return R::fail(failure == io::FileReadFailure::NotRegular ? "not a regular file" : "cannot read file");
     }
     Json root;
     try {
-        root = Json::parse(file, nullptr, true, false);
+        root = Json::parse(text, nullptr, true, false);
     } catch (const Json::parse_error& parseError) {
         return R::fail(std::string("invalid JSON: ") + parseError.what());
     }

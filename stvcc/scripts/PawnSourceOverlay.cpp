@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "stvcc/io/RegularFile.h"
 #include "stvcc/scripts/WorkingFiles.h"
 
 namespace stvcc::adapters {
@@ -53,12 +52,8 @@ std::optional<std::string> PawnSourceOverlay::rewritePath(const std::string& pat
 }
 
 std::string PawnSourceOverlay::transformFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {};
-    }
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad() || !isTextFile(content)) {
+    std::string content;
+    if (io::readRegularFile(path, content) != io::FileReadFailure::None || !isTextFile(content)) {
         return {};
     }
     const std::string prepared = m_transformer.transform(content, path);

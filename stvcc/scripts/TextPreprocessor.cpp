@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "stvcc/io/RegularFile.h"
 #include "stvcc/scripts/IncludeLines.h"
 #include "stvcc/scripts/PawnSourceTransformer.h"
 
@@ -76,12 +75,13 @@ std::string TextPreprocessor::findIncludeFile(const std::string& name, const std
     return {};
 }
 
+// An include that cannot be read, or that is a FIFO or a device, reads as empty.
 std::string TextPreprocessor::readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (io::readRegularFile(path, text) != io::FileReadFailure::None) {
         return {};
     }
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return text;
 }
 
 }  // namespace stvcc::adapters

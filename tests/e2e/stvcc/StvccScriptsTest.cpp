@@ -1,6 +1,7 @@
 // Programs with scripts through the stvcc executable: what a user sees on standard output and
 // error, the image the scripts end up in, and what is left in the temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
@@ -188,6 +189,25 @@ TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
     EXPECT_EQ(none.status, 1);
     EXPECT_FALSE(fs::exists(m_work / "hello.bin"));
     EXPECT_TRUE(leftovers().empty());
+}
+
+// A FIFO has no end: one named like an include file or found as the natives file is refused at
+// once instead of stalling the run.
+TEST_F(StvccScripts, AFifoAmongTheScriptFilesIsRefusedNotWaitedOn) {
+    ASSERT_EQ(mkfifo((m_work / "fifo.inc").c_str(), 0600), 0);
+    write("inc.twc", program("script x = \"#include \\\"fifo.inc\\\"\\nmain() { Report(1); }\"\n", {"x"}));
+    const Outcome included = run({"--pawn-natives", "natives.json", "inc.twc"});
+    EXPECT_EQ(withKeptDirectory(included.err),
+              "PAWN compilation errors:\nerror: Script 'x': cannot read from file: \"fifo.inc\"\n  --> inc.twc:2:8\n"
+              "info: Intermediate PAWN source kept for analysis: {kept}\n");
+    EXPECT_EQ(included.status, 1);
+
+    fs::create_directory(m_work / "config");
+    ASSERT_EQ(mkfifo((m_work / "config" / "pawn_natives.json").c_str(), 0600), 0);
+    write("plain.twc", program("script x = \"main() { Report(1); }\"\n", {"x"}));
+    const Outcome found = run({"plain.twc"});
+    EXPECT_EQ(found.err, "Error: pawn_natives.json: config/pawn_natives.json: not a regular file\n");
+    EXPECT_EQ(found.status, 1);
 }
 
 TEST_F(StvccScripts, TheStandardIncludeFolderServesFloatWithoutAnOption) {
