@@ -30,8 +30,8 @@ std::string programText(int chains) {
     return text;
 }
 
-void BM_CompileRoad(benchmark::State& state) {
-    const std::string text = programText(static_cast<int>(state.range(0)));
+// Compiles the text once per iteration; N is the benchmark's argument.
+void compileEachIteration(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         const CompileOutcome outcome = compileProgramText(text, builtInSchema());
         if (!outcome.succeeded()) {
@@ -42,6 +42,8 @@ void BM_CompileRoad(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
+
+void BM_CompileRoad(benchmark::State& state) { compileEachIteration(state, programText(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_CompileRoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 void BM_LinearizeAndEmit(benchmark::State& state) {
@@ -64,16 +66,7 @@ BENCHMARK(BM_LinearizeAndEmit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisec
 void BM_CompileOneLongChain(benchmark::State& state) {
     std::string text = "program \"bench\"\nint v = 0\nchain c on device_start {\n";
     for (std::int64_t i = 0; i < state.range(0); ++i) text += "  v = v + 1\n";
-    text += "}\n";
-    for (auto _ : state) {
-        const CompileOutcome outcome = compileProgramText(text, builtInSchema());
-        if (!outcome.succeeded()) {
-            state.SkipWithError(("the benchmark program does not compile: " + outcome.error).c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(outcome.image.data());
-    }
-    state.SetComplexityN(state.range(0));
+    compileEachIteration(state, text + "}\n");
 }
 BENCHMARK(BM_CompileOneLongChain)->Arg(8192)->Arg(65535)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
