@@ -11,10 +11,16 @@ stv_library(qorcc_domain
     ${QORCC_DIR}/domain/DataHeader.cpp
     ${QORCC_DIR}/domain/Diagnostic.cpp
     ${QORCC_DIR}/domain/FieldType.cpp
+    ${QORCC_DIR}/domain/HandlesCheatSheet.cpp
+    ${QORCC_DIR}/domain/LineEnding.cpp
     ${QORCC_DIR}/domain/PawnIdentifierRules.cpp
     ${QORCC_DIR}/domain/ProjectTextRules.cpp
+    ${QORCC_DIR}/domain/ScriptTextCursor.cpp
     ${QORCC_DIR}/domain/Sha256.cpp
     ${QORCC_DIR}/domain/SignatureArgType.cpp
+    ${QORCC_DIR}/domain/StartSubscription.cpp
+    ${QORCC_DIR}/domain/StubRendering.cpp
+    ${QORCC_DIR}/domain/TextSplicing.cpp
 )
 
 # Interfaces only.
@@ -61,8 +67,11 @@ stv_test(qorcc_domain_tests
   SOURCES
     ${QORCC_TEST_DIR}/domain/DataHeaderTest.cpp
     ${QORCC_TEST_DIR}/domain/DomainTablesTest.cpp
+    ${QORCC_TEST_DIR}/domain/HandlesCheatSheetTest.cpp
     ${QORCC_TEST_DIR}/domain/PawnIdentifierRulesTest.cpp
     ${QORCC_TEST_DIR}/domain/Sha256Test.cpp
+    ${QORCC_TEST_DIR}/domain/StartSubscriptionTest.cpp
+    ${QORCC_TEST_DIR}/domain/StubTextTest.cpp
   DEPS qorcc_domain
 )
 

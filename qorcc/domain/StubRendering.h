@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qorcc/domain/LineEnding.h"
+#include "qorcc/domain/Project.h"
+
+// The Pawn text that stub synchronisation writes into main.p: parameter lists and handler stubs.
+namespace qorcc::domain {
+
+enum class StubKeyword : std::uint32_t {
+    Public = 0,
+    Event = 1,
+};
+
+enum class StubBodyKind : std::uint32_t {
+    Plain = 0,
+    LiveDataCallback = 1,
+    ArchiveCallback = 2,
+};
+
+struct StubFieldInfo {
+    std::string name;
+    bool isString = false;  // the field's type is STRING, so its placeholder value is ""
+
+    bool operator==(const StubFieldInfo&) const = default;
+};
+
+// What a callback body names; each body kind reads only its own members.
+struct StubBodyContext {
+    std::vector<StubFieldInfo> liveDataFields;
+    std::string archiveName;
+    std::vector<StubFieldInfo> archiveFields;
+
+    bool operator==(const StubBodyContext&) const = default;
+};
+
+// One parameter as Pawn writes it ("id", "s[]", "Float:t", "Fixed:x"); absent without a name.
+std::optional<std::string> renderParam(const SignatureArg& arg);
+
+// The parameters joined by ", "; empty for a signature that declares none (no argument, or one
+// cell without a name), absent when one argument has no name.
+std::optional<std::string> renderParamList(const std::vector<SignatureArg>& signature);
+
+// The head, braces and body of a handler, every line ended by the given break.
+std::string renderStubBlock(std::string_view name, std::string_view paramList, LineEnding ending, StubKeyword keyword,
+                            StubBodyKind body, const StubBodyContext& context);
+
+}  // namespace qorcc::domain
