@@ -47,16 +47,20 @@ stv_library(qorcc_wire
 stv_library(qorcc_infrastructure
   SOURCES
     ${QORCC_DIR}/infrastructure/CppCodeGenerator.cpp
+    ${QORCC_DIR}/infrastructure/ExtractManifest.cpp
     ${QORCC_DIR}/infrastructure/FieldDescriptorWriter.cpp
     ${QORCC_DIR}/infrastructure/IncludeText.cpp
     ${QORCC_DIR}/infrastructure/JsonProjectLoader.cpp
     ${QORCC_DIR}/infrastructure/MetaBlockWriter.cpp
+    ${QORCC_DIR}/infrastructure/ParamListLocator.cpp
+    ${QORCC_DIR}/infrastructure/PawncCallbackScanner.cpp
     ${QORCC_DIR}/infrastructure/PawnStderrParser.cpp
     ${QORCC_DIR}/infrastructure/PawnWorkerAdapter.cpp
     ${QORCC_DIR}/infrastructure/ProjectEndpointDecoding.cpp
     ${QORCC_DIR}/infrastructure/ProjectFieldDecoding.cpp
     ${QORCC_DIR}/infrastructure/ProjectIcon.cpp
     ${QORCC_DIR}/infrastructure/ProjectJsonValues.cpp
+    ${QORCC_DIR}/infrastructure/SourceLineIndex.cpp
     ${QORCC_DIR}/infrastructure/StdFilesystem.cpp
     ${QORCC_DIR}/infrastructure/StdProcessSpawner.cpp
     ${QORCC_DIR}/infrastructure/ValidUtf8.cpp
@@ -94,8 +98,11 @@ stv_test(qorcc_wire_tests
 stv_test(qorcc_infrastructure_tests
   SOURCES
     ${QORCC_TEST_DIR}/infrastructure/CppCodeGeneratorTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/ExtractManifestTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/FieldDescriptorWriterTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/JsonProjectLoaderTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/ParamListLocatorTest.cpp
+    ${QORCC_TEST_DIR}/infrastructure/PawncCallbackScannerTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/PawnStderrParserTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/PawnWorkerAdapterTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/ProjectFieldDecodingTest.cpp
