@@ -32,7 +32,10 @@ stv_library(qorcc_usecases
   SOURCES
     ${QORCC_DIR}/usecases/ArtifactHeaderFields.cpp
     ${QORCC_DIR}/usecases/BuildOrchestrator.cpp
+    ${QORCC_DIR}/usecases/CheckEventRegistrationUseCase.cpp
+    ${QORCC_DIR}/usecases/ExtractSymbolsUseCase.cpp
     ${QORCC_DIR}/usecases/PawnIdentifierRulesHash.cpp
+    ${QORCC_DIR}/usecases/SyncStubsUseCase.cpp
     ${QORCC_DIR}/usecases/ValidateProjectUseCase.cpp
   PUBLIC_DEPS qorcc_ports qorcc_domain
 )
@@ -40,6 +43,8 @@ stv_library(qorcc_usecases
 stv_library(qorcc_wire
   SOURCES
     ${QORCC_DIR}/wire/DiagnosticJson.cpp
+    ${QORCC_DIR}/wire/ScriptSymbolsJson.cpp
+    ${QORCC_DIR}/wire/SyncChangesJson.cpp
     ${QORCC_DIR}/wire/WorkerRequest.cpp
   PUBLIC_DEPS qorcc_domain nlohmann_json::nlohmann_json
 )
@@ -83,14 +88,17 @@ stv_test(qorcc_usecases_tests
   SOURCES
     ${QORCC_TEST_DIR}/usecases/ArtifactHeaderFieldsTest.cpp
     ${QORCC_TEST_DIR}/usecases/BuildOrchestratorTest.cpp
+    ${QORCC_TEST_DIR}/usecases/CheckEventRegistrationUseCaseTest.cpp
     ${QORCC_TEST_DIR}/usecases/PawnIdentifierRulesHashTest.cpp
+    ${QORCC_TEST_DIR}/usecases/SyncStubsUseCaseTest.cpp
     ${QORCC_TEST_DIR}/usecases/ValidateProjectUseCaseTest.cpp
-  DEPS qorcc_usecases nlohmann_json::nlohmann_json
+  DEPS qorcc_usecases qorcc_wire nlohmann_json::nlohmann_json
 )
 
 stv_test(qorcc_wire_tests
   SOURCES
     ${QORCC_TEST_DIR}/wire/DiagnosticJsonTest.cpp
+    ${QORCC_TEST_DIR}/wire/SymbolDocumentsTest.cpp
     ${QORCC_TEST_DIR}/wire/WorkerRequestTest.cpp
   DEPS qorcc_wire
 )
