@@ -1,8 +1,9 @@
 # The qorcc libraries, subsystems 14 and 15: the project model, its validation, the identifier
 # rules, SHA-256, the project file loader and the project.inc generator; the artifact header, the
 # build pipeline, the worker request record, the worker adapter, the process spawner and the file
-# system. One library per folder; records and rules depend on nothing, ports on the records, the
-# rest on both. The command line and the executable are in 81-qorcc-cli.cmake.
+# system; symbol extraction, the event-registration check and stub synchronisation with the stub
+# text it writes into main.p. One library per folder; records and rules depend on nothing, ports
+# on the records, the rest on both. The command line and the executable are in 81-qorcc-cli.cmake.
 set(QORCC_DIR ${PROJECT_SOURCE_DIR}/qorcc)
 set(QORCC_TEST_DIR ${PROJECT_SOURCE_DIR}/tests/qorcc)
 

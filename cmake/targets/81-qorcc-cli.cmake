@@ -6,6 +6,7 @@ stv_library(qorcc_cli
     ${QORCC_DIR}/cli/BuildCommand.cpp
     ${QORCC_DIR}/cli/CommandLine.cpp
     ${QORCC_DIR}/cli/Discovery.cpp
+    ${QORCC_DIR}/cli/ExtractCommand.cpp
     ${QORCC_DIR}/cli/GenerateCommand.cpp
     ${QORCC_DIR}/cli/InfoCommand.cpp
     ${QORCC_DIR}/cli/OutputDocument.cpp
@@ -13,7 +14,10 @@ stv_library(qorcc_cli
     ${QORCC_DIR}/cli/QorccMain.cpp
     ${QORCC_DIR}/cli/StderrSink.cpp
     ${QORCC_DIR}/cli/SteadyClock.cpp
+    ${QORCC_DIR}/cli/SyncStubsCommand.cpp
     ${QORCC_DIR}/cli/Usage.cpp
+    ${QORCC_DIR}/cli/ValidateCommand.cpp
+    ${QORCC_DIR}/cli/WorkerInputs.cpp
   PUBLIC_DEPS qorcc_usecases qorcc_infrastructure qorcc_wire nlohmann_json::nlohmann_json
 )
 
@@ -38,7 +42,7 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
   set(QORCC_TEST_WORKER_DIR ${PROJECT_BINARY_DIR}/tests/qorcc-worker)
   add_executable(qorcc_test_worker ${QORCC_TEST_DIR}/worker/QorccPawnWorker.cpp)
   target_include_directories(qorcc_test_worker PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(qorcc_test_worker PRIVATE stv_warnings stvcc_pawn)
+  target_link_libraries(qorcc_test_worker PRIVATE stv_warnings stvcc_pawn nlohmann_json::nlohmann_json)
   target_compile_definitions(qorcc_test_worker PRIVATE
     QORCC_WORKER_INCLUDE_DIR="${QORCC_TEST_DIR}/worker/include")
   set_target_properties(qorcc_test_worker PROPERTIES
@@ -55,7 +59,9 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
 
   # The qorcc executable run as a process over the shipped example and hand-made projects.
   stv_test(qorcc_e2e_tests
-    SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccCommandLineTest.cpp
+    SOURCES
+      ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccCommandLineTest.cpp
+      ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccStubsTest.cpp
     DEPS qorcc_domain nlohmann_json::nlohmann_json
     SHARDS 2
   )

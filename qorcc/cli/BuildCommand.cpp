@@ -10,6 +10,7 @@
 #include "qorcc/cli/ProjectInput.h"
 #include "qorcc/cli/SteadyClock.h"
 #include "qorcc/cli/StderrSink.h"
+#include "qorcc/cli/WorkerInputs.h"
 #include "qorcc/domain/ProjectTextRules.h"
 #include "qorcc/infrastructure/CppCodeGenerator.h"
 #include "qorcc/infrastructure/JsonProjectLoader.h"
@@ -64,31 +65,15 @@ std::string artifactStem(const domain::Project& project) {
 
 int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose) {
     if (!checkProjectFolder(context.out, projectDir)) return 2;
-    const DiscoveryInputs discovery{context.executablePath, fs::current_path(), context.workerPathVariable,
-                                    context.nativesIncPathVariable};
-    const fs::path worker = findWorker(discovery);
-    if (worker.empty() || !fs::exists(worker)) {
-        return failEarly(context.out, "CLI_WORKER_NOT_FOUND",
-                         "qorcc-pawn-worker not found \u2014 set QORCC_PAWN_WORKER_PATH or ship the worker next to "
-                         "the qorcc binary",
-                         3);
-    }
-    const fs::path natives = findNativesInc(projectDir, discovery);
-    if (natives.empty() || !fs::exists(natives)) {
-        return failEarly(context.out, "CLI_NATIVES_NOT_FOUND",
-                         "tw_natives.inc not found in project (or via QORCC_NATIVES_INC_PATH / sibling-of-binary "
-                         "fallback)",
-                         2);
-    }
-    const fs::path mainPath = projectDir / "main.p";
-    if (!fs::exists(mainPath)) {
-        return failEarly(context.out, "CLI_MAIN_NOT_FOUND", "main.p not found at " + mainPath.string(), 2);
-    }
+    const WorkerInputs inputs = findWorkerInputs(context, projectDir,
+                                                 "tw_natives.inc not found in project (or via QORCC_NATIVES_INC_PATH / "
+                                                 "sibling-of-binary fallback)");
+    if (inputs.failureStatus != 0) return inputs.failureStatus;
 
     infrastructure::StdFilesystem files;
     infrastructure::JsonProjectLoader loader(files);
     infrastructure::StdProcessSpawner spawner;
-    infrastructure::PawnWorkerAdapter compiler(spawner, makeWorkerConfig(worker, kBuildWorkerSeconds));
+    infrastructure::PawnWorkerAdapter compiler(spawner, makeWorkerConfig(inputs.worker, kBuildWorkerSeconds));
     SteadyClock clock;
     StderrSink sink(verbose, context.err);
     const usecases::ServerInfoUseCase serverInfo(makeIdentity());
@@ -114,8 +99,8 @@ int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose
 
     usecases::BuildRequest request;
     request.project = loaded->project;
-    request.mainPath = mainPath;
-    request.nativesPath = natives;
+    request.mainPath = inputs.mainPath;
+    request.nativesPath = inputs.natives;
     request.projectIncPath = projectDir / "project.inc";
     if (!scriptId.empty()) request.descPath = projectDir / (scriptId + ".desc.bin");
     request.binPath = projectDir / (stem + ".bin");

@@ -8,11 +8,14 @@
 
 #include "qorcc/cli/BuildCommand.h"
 #include "qorcc/cli/CommandLine.h"
+#include "qorcc/cli/ExtractCommand.h"
 #include "qorcc/cli/GenerateCommand.h"
 #include "qorcc/cli/InfoCommand.h"
 #include "qorcc/cli/OutputDocument.h"
 #include "qorcc/cli/RunContext.h"
+#include "qorcc/cli/SyncStubsCommand.h"
 #include "qorcc/cli/Usage.h"
+#include "qorcc/cli/ValidateCommand.h"
 
 namespace qorcc::cli {
 
@@ -37,11 +40,6 @@ int refuse(std::ostream& err, const std::string& message) {
     return 2;
 }
 
-// Commands whose roads this version does not have yet.
-int notYetBuilt(const RunContext& context, const std::string& subcommand) {
-    return failEarly(context.out, "CLI_NOT_YET_BUILT", "qorcc " + subcommand + " is not yet built in this version", 2);
-}
-
 int dispatch(const std::vector<std::string>& args, const RunContext& context) {
     const ParsedArgs parsed = parseArgs(args);
     if (!parsed.ok) return refuse(context.err, parsed.error);
@@ -49,9 +47,9 @@ int dispatch(const std::vector<std::string>& args, const RunContext& context) {
     if (subcommand == "info") return runInfo(context, parsed.exportRules);
     if (subcommand == "generate") return runGenerate(context, parsed.projectDir);
     if (subcommand == "build") return runBuild(context, parsed.projectDir, parsed.verbose);
-    if (subcommand == "validate" || subcommand == "extract" || subcommand == "sync-stubs") {
-        return notYetBuilt(context, subcommand);
-    }
+    if (subcommand == "validate") return runValidate(context, parsed.projectDir);
+    if (subcommand == "extract") return runExtract(context, parsed.projectDir);
+    if (subcommand == "sync-stubs") return runSyncStubs(context, parsed.projectDir, parsed.only);
     if (subcommand == "--help" || subcommand == "-h") {
         context.err << usageText();
         return 0;

@@ -59,4 +59,13 @@ std::string replaceInvalidUtf8(std::string_view text) {
     return out;
 }
 
+std::optional<std::size_t> firstInvalidUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = sequenceLength(text, at);
+        if (length == 0) return at;
+        at += length;
+    }
+    return std::nullopt;
+}
+
 }  // namespace qorcc::infrastructure

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,5 +11,8 @@ namespace qorcc::infrastructure {
 // U+FFFD. Parser messages quote the bytes they stopped at, which may cut a character in
 // two; the output documents accept only valid UTF-8.
 std::string replaceInvalidUtf8(std::string_view text);
+
+// The offset of the first byte that is not part of a well-formed UTF-8 sequence, if any.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view text);
 
 }  // namespace qorcc::infrastructure

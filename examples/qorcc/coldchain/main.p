@@ -5,12 +5,12 @@
 // Alarm threshold in tenths of a degree.
 new g_thresholdTenths = 80;
 
-forward onClimate(const data[], size);
+forward onClimate();
 forward setThreshold(tenths);
 
-public onClimate(const data[], size)
+public onClimate()
 {
-    Diagnostics("climate sample of %d bytes", size);
+    Diagnostics("climate sample requested");
 }
 
 public setThreshold(tenths)

@@ -1,30 +1,18 @@
 // The qorcc executable run as a process: refused command lines with their exact standard error,
 // the info, generate and build documents, the artifact read back, and every way a build fails.
-// Each test works on a fresh copy of the shipped example project; builds run the stand-in
-// compiler worker, told through its environment how to behave.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <regex>
 
-#include <nlohmann/json.hpp>
-
 #include "qorcc/domain/Sha256.h"
-#include "tests/e2e/qorcc/QorccProcess.h"
+#include "tests/e2e/qorcc/QorccRun.h"
 
 namespace qorcc::e2e {
 namespace {
 
-const fs::path SOURCE_DIR = fs::path(STV_SOURCE_DIR);
-const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "qorcc";
-const fs::path WORKER = QORCC_TEST_WORKER;
 const std::string RULES_HASH = "sha256:c5d97d2a57115b2ba306593e534329e932bf6b0abef54d98322c02f8c8869793";
 const std::string SCRIPT_ID = "6a1f0c3e-2b7d-4e58-9a41-0d3c5b7e9f12";
-
-std::uint32_t u32(const std::string& bytes, std::size_t at) {
-    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
-    return b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24);
-}
 
 // The usual CRC-32 by table, to check the header's register (its complement) independently.
 std::uint32_t standardCrc32(const std::string& bytes) {
@@ -48,82 +36,7 @@ std::string sha256Bytes(const std::string& bytes) {
     return std::string(digest.begin(), digest.end());
 }
 
-// The public function names of a script image.
-std::vector<std::string> publicNames(const std::string& image) {
-    std::vector<std::string> names;
-    const std::uint32_t recordSize = static_cast<unsigned char>(image[10]) | (static_cast<unsigned char>(image[11]) << 8);
-    for (std::uint32_t at = u32(image, 0x20); at < u32(image, 0x24); at += recordSize) {
-        names.emplace_back(image.c_str() + u32(image, at + 4));
-    }
-    return names;
-}
-
-std::string codes(const nlohmann::json& document) {
-    std::string text;
-    for (const auto& diagnostic : document["diagnostics"]) text += diagnostic.value("code", "") + " ";
-    return text;
-}
-
-class QorccCommandLine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::path(STV_BINARY_DIR) / "e2e-work" / "qorcc" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "capture");
-        fs::create_directories(root_ / "tmp");
-        fs::copy(SOURCE_DIR / "examples/qorcc/coldchain", root_ / "project", fs::copy_options::recursive);
-        root_ = fs::canonical(root_);
-        project = root_ / "project";
-    }
-
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(root_);
-    }
-
-    // A run from the test's folder with the stand-in worker and a private temporary folder.
-    Invocation invocation(std::vector<std::string> args) const {
-        Invocation run;
-        run.executable = EXECUTABLE;
-        run.args = std::move(args);
-        run.workDir = root_;
-        run.env["QORCC_PAWN_WORKER_PATH"] = WORKER.string();
-        run.env["QORCC_NATIVES_INC_PATH"] = std::nullopt;
-        run.env["QORCC_TEST_WORKER_MODE"] = std::nullopt;
-        run.env["QORCC_TEST_WORKER_PASS"] = std::nullopt;
-        run.env["TMPDIR"] = (root_ / "tmp").string();
-        return run;
-    }
-
-    Outcome launch(const Invocation& invocation) const { return runProcess(invocation, root_ / "capture"); }
-    Outcome run(std::vector<std::string> args) const { return launch(invocation(std::move(args))); }
-
-    // A build whose standard output must be one document.
-    nlohmann::json document(const Outcome& outcome) const {
-        EXPECT_EQ(outcome.out.find('\n'), outcome.out.size() - 1) << outcome.out;
-        return nlohmann::json::parse(outcome.out);
-    }
-
-    void write(const fs::path& path, const std::string& text) const { std::ofstream(path, std::ios::binary) << text; }
-
-    std::string earlyFailure(const std::string& code, const std::string& message) const {
-        return R"({"diagnostics":[{"code":")" + code + R"(","message":")" + message +
-               R"(","severity":"error","source":"qorcc"}],"ok":false})" + "\n";
-    }
-
-    // Every entry under a folder, relative.
-    static std::vector<std::string> listing(const fs::path& folder) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            names.push_back(fs::relative(entry.path(), folder).string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path root_;
-    fs::path project;
-};
+class QorccCommandLine : public QorccRun {};
 
 TEST_F(QorccCommandLine, RefusedCommandLines) {
     const std::string usage = slurp(SOURCE_DIR / "tests/e2e/qorcc/golden/usage.txt");
@@ -171,14 +84,6 @@ TEST_F(QorccCommandLine, InfoAndItsRules) {
     EXPECT_EQ(outcome.out.back(), '\n');
     EXPECT_NE(outcome.out[outcome.out.size() - 2], '\n');
     EXPECT_EQ(nlohmann::json::parse(outcome.out)["rulesHash"], RULES_HASH);
-}
-
-TEST_F(QorccCommandLine, CommandsNotYetBuiltSaySo) {
-    for (const std::string command : {"validate", "extract", "sync-stubs"}) {
-        const Outcome outcome = run({command, "project"});
-        EXPECT_EQ(outcome.out, earlyFailure("CLI_NOT_YET_BUILT", "qorcc " + command + " is not yet built in this version"));
-        EXPECT_EQ(outcome.status, 2);
-    }
 }
 
 TEST_F(QorccCommandLine, GenerateWritesTheInclude) {

@@ -26,6 +26,11 @@
 //   pwd            print the working directory
 //   fds            print the open descriptors, one per line
 //   stderr=TEXT    read the request, write TEXT to standard error, exit 0
+//   stdout=TEXT    read the request, write TEXT to standard output, exit 0
+//
+// The extract pass answers with the manifest of tests/qorcc/worker/ScriptScan.h on standard output
+// and the compiler's messages on standard error; it exits 0 whenever it wrote a manifest. Every
+// pass compiles the dialect's `event` handlers as public functions.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -40,6 +45,7 @@
 #include <vector>
 
 #include "stvcc/pawn/sc.h"
+#include "tests/qorcc/worker/ScriptScan.h"
 #include "tests/qorcc/worker/WorkerRequestReader.h"
 
 extern char** environ;
@@ -266,9 +272,9 @@ void misbehave(const std::string& mode) {
         }
         std::exit(0);
     }
-    if (mode.rfind("stderr=", 0) == 0) {
+    if (mode.rfind("stderr=", 0) == 0 || mode.rfind("stdout=", 0) == 0) {
         readAll(STDIN_FILENO);
-        writeText(STDERR_FILENO, mode.substr(7));
+        writeText(mode[3] == 'e' ? STDERR_FILENO : STDOUT_FILENO, mode.substr(7));
         std::exit(0);
     }
 }
@@ -281,10 +287,18 @@ int main(int argc, char** argv) {
     const char* modePass = std::getenv("QORCC_TEST_WORKER_PASS");
     if (mode != nullptr && (modePass == nullptr || arguments.pass == modePass)) misbehave(mode);
 
-    const std::optional<qorcctest::DecodedRequest> request = qorcctest::decodeRequest(readAll(STDIN_FILENO));
+    std::optional<qorcctest::DecodedRequest> request = qorcctest::decodeRequest(readAll(STDIN_FILENO));
     if (!request) refuse("the record is cut short, has no QPCW magic or carries bytes past its end");
     checkAgreement(arguments, *request);
-    if (arguments.pass == "extract") refuse("the extract pass is not served by this worker");
+    const qorcctest::ScriptScan scan = qorcctest::scanScript(request->mainSource);
+    request->mainSource = scan.compilable;
+
+    if (arguments.pass == "extract") {
+        const Compiled compiled = compile(*request, 1u << 20);
+        writeText(STDERR_FILENO, compiled.messages);
+        writeText(STDOUT_FILENO, scan.manifest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+        return 0;
+    }
 
     const bool emit = arguments.pass == "emit";
     // The stack pass compiles with room to spare, so the size report is always printed.
