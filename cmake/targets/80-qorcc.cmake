@@ -141,3 +141,17 @@ stv_fuzzer(qorcc_pawn_stderr_fuzzer
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/qorcc/PawnStderrFuzzer.cpp
   DEPS qorcc_infrastructure qorcc_wire
 )
+
+# Reading a manifest and synchronising stubs over scripts of many handlers.
+stv_bench(qorcc_stub_sync_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/qorcc/StubSyncBench.cpp
+  DEPS qorcc_infrastructure qorcc_usecases
+)
+
+# Fuzz target of the extract scan's manifest reader and parameter-list locator and of stub
+# synchronisation over any main.p:
+#   scripts/build.sh fuzz && build/fuzz/qorcc_stub_sync_fuzzer -dict=tests/fuzz/qorcc/stubs.dict tests/fuzz/qorcc/stubs-corpus
+stv_fuzzer(qorcc_stub_sync_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/qorcc/StubSyncFuzzer.cpp
+  DEPS qorcc_infrastructure qorcc_usecases qorcc_wire
+)
