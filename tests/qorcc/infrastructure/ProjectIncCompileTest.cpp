@@ -13,7 +13,7 @@
 #include "qorcc/infrastructure/JsonProjectLoader.h"
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/usecases/ValidateProjectUseCase.h"
-#include "stvcc/pawn/sc.h"
+#include "stvcc/pawn/CompileJob.h"
 #include "tests/qorcc/infrastructure/TempDir.h"
 
 namespace {
@@ -84,17 +84,14 @@ Image compile(const std::string& projectInc, const std::string& mainPrefix = "")
     dir.write("float.inc", qorcctest::readWhole(fs::path(STV_SOURCE_DIR) / "tests/qorcc/worker/include/float.inc"));
     const fs::path main = dir.write("main.p", mainPrefix + qorcctest::readWhole(kFixtures / "script/main.p"));
 
-    std::vector<std::string> args = {(dir.path() / "scriptcc").string(), main.string(), "-p", "-O3", "-d0",
-                                     "-S=1024", "-i" + dir.path().string(), "-o" + (dir.path() / "main").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    stvcc::pawn::CompileJob job;
+    job.arguments = {(dir.path() / "scriptcc").string(), main.string(), "-p", "-O3", "-d0",
+                     "-S=1024", "-i" + dir.path().string(), "-o" + (dir.path() / "main").string()};
+    const stvcc::pawn::CompileRun run = stvcc::pawn::runCompileJob(job);
     Image image;
-    auto lock = stvcc::pawn::acquireCompilerLock();
-    stvcc::pawn::resetCompilerState();
-    image.code = pc_compile(static_cast<int>(args.size()), argv.data());
-    image.messages = stvcc::pawn::getErrors();
-    image.bytes = stvcc::pawn::getBytecode();
+    image.code = run.status;
+    image.messages = run.messages;
+    image.bytes = run.image;
     return image;
 }
 

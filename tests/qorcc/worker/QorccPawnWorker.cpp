@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/pawn/sc.h"
+#include "stvcc/pawn/CompileJob.h"
 #include "tests/qorcc/worker/ScriptScan.h"
 #include "tests/qorcc/worker/WorkerRequestReader.h"
 
@@ -165,32 +165,27 @@ Compiled compile(const qorcctest::DecodedRequest& request, std::uint32_t stackCe
     const MemorySource main(request.sourceName, request.mainSource);
     const MemorySource projectInc("project.inc", request.projectInc);
     const MemorySource natives("tw_natives.inc", request.nativesInc);
-    stvcc::pawn::setSourceRewrite([&](const std::string& path) -> std::optional<std::string> {
+    stvcc::pawn::CompileJob job;
+    job.rewrite = [&](const std::string& path) -> std::optional<std::string> {
         const std::string name = baseName(path);
         if (name == request.sourceName) return main.path();
         if (name == "project.inc") return projectInc.path();
         if (name == "tw_natives.inc") return natives.path();
         return std::nullopt;
-    });
+    };
     // The core needs at least 33 cells; a define without a value is defined as 1.
-    std::vector<std::string> args = {"qorcc-pawn-worker", request.sourceName, "-p", "-O3", "-d0", "-v2",
-                                     "-S=" + std::to_string(std::max<std::uint32_t>(stackCells, 33)),
-                                     std::string("-i") + QORCC_WORKER_INCLUDE_DIR};
+    job.arguments = {"qorcc-pawn-worker", request.sourceName, "-p", "-O3", "-d0", "-v2",
+                     "-S=" + std::to_string(std::max<std::uint32_t>(stackCells, 33)),
+                     std::string("-i") + QORCC_WORKER_INCLUDE_DIR};
     for (const std::string& define : request.defines) {
-        args.push_back(define.find('=') == std::string::npos ? define + "=1" : define);
+        job.arguments.push_back(define.find('=') == std::string::npos ? define + "=1" : define);
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
+    const stvcc::pawn::CompileRun run = stvcc::pawn::runCompileJob(job);
     Compiled compiled;
-    auto lock = stvcc::pawn::acquireCompilerLock();
-    stvcc::pawn::resetCompilerState();
-    compiled.code = pc_compile(static_cast<int>(args.size()), argv.data());
-    compiled.messages = stvcc::pawn::getErrors();
-    compiled.log = stvcc::pawn::getLog();
-    compiled.image = stvcc::pawn::getBytecode();
-    stvcc::pawn::clearSourceRewrite();
+    compiled.code = run.status;
+    compiled.messages = run.messages;
+    compiled.log = run.log;
+    compiled.image = run.image;
     return compiled;
 }
 
