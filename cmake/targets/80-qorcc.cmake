@@ -70,6 +70,7 @@ stv_library(qorcc_infrastructure
     ${QORCC_DIR}/infrastructure/StdFilesystem.cpp
     ${QORCC_DIR}/infrastructure/StdProcessSpawner.cpp
     ${QORCC_DIR}/infrastructure/ValidUtf8.cpp
+    ${QORCC_DIR}/infrastructure/WorkerRun.cpp
   PUBLIC_DEPS qorcc_ports qorcc_domain qorcc_wire nlohmann_json::nlohmann_json
 )
 

@@ -11,7 +11,6 @@
 #include "qorcc/infrastructure/PawncCallbackScanner.h"
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/infrastructure/StdProcessSpawner.h"
-#include "qorcc/ports/FileSystemError.h"
 #include "qorcc/usecases/ExtractSymbolsUseCase.h"
 #include "qorcc/usecases/ValidateProjectUseCase.h"
 #include "qorcc/wire/ScriptSymbolsJson.h"
@@ -60,14 +59,9 @@ int runExtract(const RunContext& context, const fs::path& projectDir) {
     if (inputs.failureStatus != 0) return inputs.failureStatus;
 
     infrastructure::StdFilesystem files;
-    ports::PawnScanInput input;
-    try {
-        ScriptSources sources = readScriptSources(files, inputs.mainPath, inputs.natives);
-        input.mainSource = std::move(sources.mainSource);
-        input.nativesInc = std::move(sources.nativesInc);
-    } catch (const ports::FileSystemError& error) {
-        return failEarly(context.out, "CLI_READ_FAILED", std::string("failed to read source files: ") + error.what(), 3);
-    }
+    std::optional<ports::PawnScanInput> read = readScanInputOrFail(context.out, files, inputs);
+    if (!read) return 3;
+    ports::PawnScanInput input = std::move(*read);
     std::vector<domain::Diagnostic> diagnostics;
     input.projectInc = tryGenerateProjectInc(projectDir, files, diagnostics).value_or("");
 

@@ -17,7 +17,6 @@
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/infrastructure/StdProcessSpawner.h"
 #include "qorcc/infrastructure/ValidUtf8.h"
-#include "qorcc/ports/FileSystemError.h"
 #include "qorcc/usecases/SyncStubsUseCase.h"
 #include "qorcc/usecases/ValidateProjectUseCase.h"
 #include "qorcc/wire/SyncChangesJson.h"
@@ -80,14 +79,9 @@ int runSyncStubs(const RunContext& context, const fs::path& projectDir, const st
     appendDiagnostics(diagnostics, validated.diagnostics);
     if (validated.hasErrors()) return fail(1);
 
-    ports::PawnScanInput input;
-    try {
-        ScriptSources sources = readScriptSources(files, inputs.mainPath, inputs.natives);
-        input.mainSource = std::move(sources.mainSource);
-        input.nativesInc = std::move(sources.nativesInc);
-    } catch (const ports::FileSystemError& error) {
-        return failEarly(context.out, "CLI_READ_FAILED", std::string("failed to read source files: ") + error.what(), 3);
-    }
+    std::optional<ports::PawnScanInput> read = readScanInputOrFail(context.out, files, inputs);
+    if (!read) return 3;
+    ports::PawnScanInput input = std::move(*read);
     if (std::optional<domain::Diagnostic> problem = notUtf8(inputs.mainPath, input.mainSource)) {
         appendDiagnostics(diagnostics, {*problem});
         return fail(1);

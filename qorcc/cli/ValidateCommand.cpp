@@ -46,9 +46,7 @@ void appendOrphanEventDiagnostics(const RunContext& context, const fs::path& pro
     infrastructure::StdFilesystem files;
     ports::PawnScanInput input;
     try {
-        ScriptSources sources = readScriptSources(files, mainPath, natives);
-        input.mainSource = std::move(sources.mainSource);
-        input.nativesInc = std::move(sources.nativesInc);
+        input = readScanInput(files, mainPath, natives);
     } catch (const ports::FileSystemError& error) {
         return skip(std::string("could not read sources: ") + error.what());
     }

@@ -2,6 +2,7 @@
 
 #include "qorcc/cli/Discovery.h"
 #include "qorcc/cli/OutputDocument.h"
+#include "qorcc/ports/FileSystemError.h"
 
 namespace qorcc::cli {
 
@@ -32,10 +33,23 @@ WorkerInputs findWorkerInputs(const RunContext& context, const fs::path& project
     return inputs;
 }
 
-ScriptSources readScriptSources(ports::IFileSystem& files, const fs::path& mainPath, const fs::path& nativesPath) {
+ports::PawnScanInput readScanInput(ports::IFileSystem& files, const fs::path& mainPath, const fs::path& nativesPath) {
     const std::vector<std::uint8_t> main = files.readBytes(mainPath);
     const std::vector<std::uint8_t> natives = files.readBytes(nativesPath);
-    return {std::string(main.begin(), main.end()), std::string(natives.begin(), natives.end())};
+    ports::PawnScanInput input;
+    input.mainSource.assign(main.begin(), main.end());
+    input.nativesInc.assign(natives.begin(), natives.end());
+    return input;
+}
+
+std::optional<ports::PawnScanInput> readScanInputOrFail(std::ostream& out, ports::IFileSystem& files,
+                                                        const WorkerInputs& inputs) {
+    try {
+        return readScanInput(files, inputs.mainPath, inputs.natives);
+    } catch (const ports::FileSystemError& error) {
+        failEarly(out, "CLI_READ_FAILED", std::string("failed to read source files: ") + error.what(), 3);
+        return std::nullopt;
+    }
 }
 
 }  // namespace qorcc::cli

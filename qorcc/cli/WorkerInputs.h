@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "qorcc/cli/RunContext.h"
 #include "qorcc/ports/IFileSystem.h"
+#include "qorcc/ports/IPawnScanner.h"
 
 namespace qorcc::cli {
 
@@ -24,13 +27,13 @@ struct WorkerInputs {
 WorkerInputs findWorkerInputs(const RunContext& context, const std::filesystem::path& projectDir,
                               std::string_view nativesMessage);
 
-struct ScriptSources {
-    std::string mainSource;
-    std::string nativesInc;
-};
+// A scan of main.p: the script and the natives include read whole, byte for byte (main.p first),
+// no project.inc yet; FileSystemError passes through.
+ports::PawnScanInput readScanInput(ports::IFileSystem& files, const std::filesystem::path& mainPath,
+                                   const std::filesystem::path& nativesPath);
 
-// main.p, then the natives include, each whole and byte for byte; FileSystemError passes through.
-ScriptSources readScriptSources(ports::IFileSystem& files, const std::filesystem::path& mainPath,
-                                const std::filesystem::path& nativesPath);
+// The same, or the early-failure document "CLI_READ_FAILED" (status 3) when a file cannot be read.
+std::optional<ports::PawnScanInput> readScanInputOrFail(std::ostream& out, ports::IFileSystem& files,
+                                                        const WorkerInputs& inputs);
 
 }  // namespace qorcc::cli

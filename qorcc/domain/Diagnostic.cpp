@@ -21,13 +21,25 @@ std::string_view sourceText(DiagnosticSource source) {
     }
 }
 
-Diagnostic projectDiagnostic(Severity severity, std::string code, std::string message) {
+namespace {
+
+Diagnostic made(Severity severity, DiagnosticSource source, std::string code, std::string message) {
     Diagnostic diagnostic;
     diagnostic.severity = severity;
     diagnostic.code = std::move(code);
     diagnostic.message = std::move(message);
-    diagnostic.source = DiagnosticSource::Project;
+    diagnostic.source = source;
     return diagnostic;
+}
+
+}  // namespace
+
+Diagnostic projectDiagnostic(Severity severity, std::string code, std::string message) {
+    return made(severity, DiagnosticSource::Project, std::move(code), std::move(message));
+}
+
+Diagnostic pawnDiagnostic(Severity severity, std::string code, std::string message) {
+    return made(severity, DiagnosticSource::Pawn, std::move(code), std::move(message));
 }
 
 bool hasSeverity(const std::vector<Diagnostic>& diagnostics, Severity severity) {

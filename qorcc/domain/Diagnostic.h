@@ -45,6 +45,9 @@ std::string_view sourceText(DiagnosticSource source);
 // A finding about the project description itself (loading and validation).
 Diagnostic projectDiagnostic(Severity severity, std::string code, std::string message);
 
+// A finding about the script, from the compiler worker or from what it reported.
+Diagnostic pawnDiagnostic(Severity severity, std::string code, std::string message);
+
 bool hasSeverity(const std::vector<Diagnostic>& diagnostics, Severity severity);
 
 }  // namespace qorcc::domain

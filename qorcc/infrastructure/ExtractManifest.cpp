@@ -16,7 +16,6 @@ namespace qorcc::infrastructure {
 namespace {
 
 using domain::Diagnostic;
-using domain::DiagnosticSource;
 using domain::Severity;
 using nlohmann::json;
 
@@ -66,15 +65,6 @@ Severity severity(const std::string& text) {
     return Severity::Note;
 }
 
-Diagnostic pawnDiagnostic(Severity severity, std::string code, std::string message) {
-    Diagnostic diagnostic;
-    diagnostic.severity = severity;
-    diagnostic.code = std::move(code);
-    diagnostic.message = std::move(message);
-    diagnostic.source = DiagnosticSource::Pawn;
-    return diagnostic;
-}
-
 domain::PublicFunction readFunction(const json& element, std::string_view mainSource, const SourceLineIndex& lines,
                                     std::vector<Diagnostic>& notes) {
     const json& object = asObject(element, "publicFunctions");
@@ -91,7 +81,7 @@ domain::PublicFunction readFunction(const json& element, std::string_view mainSo
     }
     function.paramListSpan = locateParamList(mainSource, lines, function.line, function.name);
     if (!domain::isLocated(function.paramListSpan) && !function.params.empty()) {
-        Diagnostic note = pawnDiagnostic(Severity::Note, "PAWN_SPAN_NOT_FOUND",
+        Diagnostic note = domain::pawnDiagnostic(Severity::Note, "PAWN_SPAN_NOT_FOUND",
                                          "could not locate parameter list span for public '" + function.name +
                                              "' (line " + std::to_string(function.line) + ")");
         note.line = static_cast<std::int32_t>(function.line);
@@ -128,7 +118,7 @@ ports::PawnScanResult read(std::string_view manifestText, std::string_view mainS
     if (const json* diagnostics = list(manifest, "diagnostics")) {
         for (const json& element : *diagnostics) {
             const json& object = asObject(element, "diagnostics");
-            result.diagnostics.push_back(pawnDiagnostic(severity(text(object, "severity", "note")),
+            result.diagnostics.push_back(domain::pawnDiagnostic(severity(text(object, "severity", "note")),
                                                         text(object, "code", "PAWN_NOTE"),
                                                         text(object, "message", "")));
         }

@@ -31,7 +31,6 @@ const std::regex& reWarningN() {
 namespace {
 
 using domain::Diagnostic;
-using domain::DiagnosticSource;
 using domain::Severity;
 
 const std::regex& reEstimated() {
@@ -58,13 +57,9 @@ std::optional<std::int32_t> toInt32(const std::string& digits) {
 
 // The message quotes the line; bytes that are no UTF-8 (a script's own text echoed in another
 // code page) are replaced, since the output document takes UTF-8 only.
-Diagnostic pawnDiagnostic(Severity severity, std::string code, const std::string& line) {
-    Diagnostic diagnostic;
-    diagnostic.severity = severity;
-    diagnostic.code = std::move(code);
-    diagnostic.message = replaceInvalidUtf8(line);
-    diagnostic.source = DiagnosticSource::Pawn;
-    return diagnostic;
+// A message line of the worker; it may quote script text in another code page.
+Diagnostic lineDiagnostic(Severity severity, std::string code, const std::string& line) {
+    return domain::pawnDiagnostic(severity, std::move(code), replaceInvalidUtf8(line));
 }
 
 // "17" gives "017"; longer numbers stay as written.
@@ -84,12 +79,12 @@ void readLine(const std::string& line, ParsedStderr& parsed) {
     }
     if (line.find("due to recursion") != std::string::npos || line.find("recursive function") != std::string::npos) {
         parsed.recursion = true;
-        parsed.diagnostics.push_back(pawnDiagnostic(Severity::Note, "PAWN_RECURSION", line));
+        parsed.diagnostics.push_back(lineDiagnostic(Severity::Note, "PAWN_RECURSION", line));
         return;
     }
     for (const detail::PawnDiagRule& rule : detail::kPawnDiagRules) {
         if (!std::regex_search(head, match, rule.pattern())) continue;
-        Diagnostic diagnostic = pawnDiagnostic(rule.severity, rule.codePrefix + paddedNumber(match[1].str()), line);
+        Diagnostic diagnostic = lineDiagnostic(rule.severity, rule.codePrefix + paddedNumber(match[1].str()), line);
         if (std::smatch where; std::regex_search(head, where, reLineCol())) diagnostic.line = toInt32(where[2].str());
         parsed.diagnostics.push_back(std::move(diagnostic));
         return;
@@ -97,7 +92,7 @@ void readLine(const std::string& line, ParsedStderr& parsed) {
     for (const char* marker : detail::kSkipMarkers) {
         if (line.find(marker) != std::string::npos) return;
     }
-    parsed.diagnostics.push_back(pawnDiagnostic(Severity::Note, "PAWN_UNKNOWN", line));
+    parsed.diagnostics.push_back(lineDiagnostic(Severity::Note, "PAWN_UNKNOWN", line));
 }
 
 }  // namespace

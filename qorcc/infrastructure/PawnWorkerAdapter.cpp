@@ -3,6 +3,7 @@
 #include <string>
 
 #include "qorcc/infrastructure/PawnStderrParser.h"
+#include "qorcc/infrastructure/WorkerRun.h"
 #include "qorcc/wire/WorkerRequest.h"
 
 namespace qorcc::infrastructure {
@@ -16,11 +17,7 @@ ports::CompileResult PawnWorkerAdapter::compile(const ports::CompileRequest& req
     const bool emit = request.pass != CompilePass::StackEstimate;
     const std::string sourceName = request.sourceName.empty() ? "main.p" : request.sourceName;
 
-    ports::SpawnRequest spawn;
-    spawn.executable = config_.workerPath;
-    spawn.wallTimeoutMs = config_.wallTimeoutMs;
-    spawn.idleTimeoutMs = config_.idleTimeoutMs;
-    spawn.outputLimitBytes = config_.outputLimitBytes;
+    ports::SpawnRequest spawn = workerSpawnRequest(config_);
     spawn.args.push_back(emit ? "--pass=emit" : "--pass=stack");
     if (emit) spawn.args.push_back("--final-stack=" + std::to_string(request.finalStackCells));
     for (const std::string& define : request.defines) spawn.args.push_back("--define=" + define);
@@ -36,12 +33,7 @@ ports::CompileResult PawnWorkerAdapter::compile(const ports::CompileRequest& req
     record.nativesInc = request.nativesInc;
     spawn.stdinBytes = wire::encode(record);
 
-    ports::SpawnResult ran;
-    try {
-        ran = spawner_.runOnce(spawn);
-    } catch (const ports::ProcessSpawnError& error) {
-        throw ports::PawnCompilerError(std::string("PAWN_SPAWN_FAILED: ") + error.what());
-    }
+    ports::SpawnResult ran = runWorker(spawner_, spawn);
 
     CompileResult result;
     ParsedStderr parsed = parsePawnStderr(ran.stderrBytes);

@@ -4,6 +4,7 @@
 
 #include "qorcc/infrastructure/ExtractManifest.h"
 #include "qorcc/infrastructure/PawnStderrParser.h"
+#include "qorcc/infrastructure/WorkerRun.h"
 #include "qorcc/ports/IPawnCompiler.h"
 #include "qorcc/wire/WorkerRequest.h"
 
@@ -16,12 +17,7 @@ using domain::Severity;
 using ports::SpawnOutcome;
 
 Diagnostic runError(std::string code, std::string message) {
-    Diagnostic diagnostic;
-    diagnostic.severity = Severity::Error;
-    diagnostic.code = std::move(code);
-    diagnostic.message = std::move(message);
-    diagnostic.source = domain::DiagnosticSource::Pawn;
-    return diagnostic;
+    return domain::pawnDiagnostic(Severity::Error, std::move(code), std::move(message));
 }
 
 std::vector<std::uint8_t> bytes(const std::string& text) {
@@ -31,11 +27,7 @@ std::vector<std::uint8_t> bytes(const std::string& text) {
 }  // namespace
 
 ports::PawnScanResult PawncCallbackScanner::scan(const ports::PawnScanInput& input) {
-    ports::SpawnRequest spawn;
-    spawn.executable = config_.workerPath;
-    spawn.wallTimeoutMs = config_.wallTimeoutMs;
-    spawn.idleTimeoutMs = config_.idleTimeoutMs;
-    spawn.outputLimitBytes = config_.outputLimitBytes;
+    ports::SpawnRequest spawn = workerSpawnRequest(config_);
     spawn.args.push_back("--pass=extract");
 
     wire::WorkerRequest record;
@@ -53,12 +45,7 @@ ports::PawnScanResult PawncCallbackScanner::scan(const ports::PawnScanInput& inp
     record.nativesInc = bytes(input.nativesInc);
     spawn.stdinBytes = wire::encode(record);
 
-    ports::SpawnResult ran;
-    try {
-        ran = spawner_.runOnce(spawn);
-    } catch (const ports::ProcessSpawnError& error) {
-        throw ports::PawnCompilerError(std::string("PAWN_SPAWN_FAILED: ") + error.what());
-    }
+    const ports::SpawnResult ran = runWorker(spawner_, spawn);
 
     ports::PawnScanResult result;
     result.diagnostics = parsePawnStderr(ran.stderrBytes).diagnostics;

@@ -10,11 +10,7 @@ namespace {
 using domain::Diagnostic;
 
 Diagnostic violation(std::string code, std::string message, std::uint32_t line) {
-    Diagnostic diagnostic;
-    diagnostic.severity = domain::Severity::Error;
-    diagnostic.code = std::move(code);
-    diagnostic.message = std::move(message);
-    diagnostic.source = domain::DiagnosticSource::Pawn;
+    Diagnostic diagnostic = domain::pawnDiagnostic(domain::Severity::Error, std::move(code), std::move(message));
     diagnostic.sourceDetail = "main.p";
     diagnostic.line = static_cast<std::int32_t>(line);
     return diagnostic;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qorcc/infrastructure/PawnWorkerAdapter.h"
+#include "tests/qorcc/infrastructure/FakeSpawner.h"
 #include "tests/qorcc/worker/WorkerRequestReader.h"
 
 namespace {
@@ -12,22 +13,8 @@ using ports::CompilePass;
 using ports::CompileStatus;
 using ports::SpawnOutcome;
 
-class FakeSpawner : public ports::IProcessSpawner {
-public:
-    ports::SpawnRequest seen;
-    ports::SpawnResult answer;
-    bool fail = false;
-
-    ports::SpawnResult runOnce(const ports::SpawnRequest& request) override {
-        seen = request;
-        if (fail) throw ports::ProcessSpawnError(0, "executable not found: /opt/w");
-        return answer;
-    }
-};
-
-std::vector<std::uint8_t> bytes(const std::string& text) {
-    return {text.begin(), text.end()};
-}
+using qorcctest::bytes;
+using qorcctest::FakeSpawner;
 
 infrastructure::PawnWorkerConfig config() {
     return {"/opt/w", 60000, 15000, 16777216};
