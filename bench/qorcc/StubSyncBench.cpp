@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "qorcc/infrastructure/ExtractManifest.h"
 #include "qorcc/usecases/SyncStubsUseCase.h"
 

@@ -87,7 +87,9 @@ std::string ensureStartSubscribes(std::string_view text, std::string_view functi
     if (!open) return std::string(text);
     const std::optional<std::size_t> close = findBodyClose(text, *open);
     if (!close) return std::string(text);
-    const std::string quoted = "\"" + std::string(function) + "\"";
+    std::string quoted;
+    quoted.reserve(function.size() + 2);
+    quoted.append(1, '"').append(function).append(1, '"');
     if (text.substr(*open, *close - *open).find(quoted) != std::string_view::npos) return std::string(text);
 
     std::size_t insertAt = *close;
