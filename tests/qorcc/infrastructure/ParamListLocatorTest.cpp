@@ -102,7 +102,10 @@ TEST(ParamListLocator, BinaryAndLargeTexts) {
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 37) % 256);
     for (std::uint32_t line = 0; line < 40; ++line) {
         const ParamListSpan span = locateParamList(binary, SourceLineIndex(binary), line, "f");
-        if (span != ParamListSpan{}) EXPECT_LE(span.byteEnd, binary.size());
+        if (span == ParamListSpan{}) continue;
+        ASSERT_LT(span.byteEnd, binary.size());
+        EXPECT_EQ(binary[span.byteStart - 1], '(');
+        EXPECT_EQ(binary[span.byteEnd], ')');
     }
     // A handler after a megabyte of other code.
     std::string large;
