@@ -34,14 +34,10 @@ TEST(PawnWorkerAdapter, SendsTheArgumentsAndTheRecord) {
     request.nativesInc = bytes("nat");
     adapter.compile(request);
 
-    EXPECT_EQ(spawner.seen.executable, "/opt/w");
-    EXPECT_EQ(spawner.seen.args, (std::vector<std::string>{"--pass=emit", "--final-stack=132", "--define=NO_MAIN",
-                                                           "--define=PAWN_NO_CODEPAGE", "--source-name=main.p"}));
-    EXPECT_EQ(spawner.seen.wallTimeoutMs, 60000);
-    EXPECT_EQ(spawner.seen.idleTimeoutMs, 15000);
-    EXPECT_EQ(spawner.seen.outputLimitBytes, 16777216u);
-    EXPECT_TRUE(spawner.seen.env.empty());
-    EXPECT_FALSE(spawner.seen.workingDir.has_value());
+    qorcctest::expectWorkerRun(spawner.seen,
+                               {"--pass=emit", "--final-stack=132", "--define=NO_MAIN", "--define=PAWN_NO_CODEPAGE",
+                                "--source-name=main.p"},
+                               60000);
     const auto record = qorcctest::decodeRequest(spawner.seen.stdinBytes);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->kind, 1);

@@ -29,14 +29,8 @@ TEST(PawncCallbackScanner, SendsTheExtractRequest) {
     const ports::PawnScanResult result = scanner.scan(input);
     EXPECT_TRUE(result.manifestRead);
 
-    EXPECT_EQ(spawner.seen.executable, "/opt/w");
-    EXPECT_EQ(spawner.seen.args,
-              (std::vector<std::string>{"--pass=extract", "--define=DEBUG", "--define=LEVEL=2", "--source-name=main.p"}));
-    EXPECT_EQ(spawner.seen.wallTimeoutMs, 30000);
-    EXPECT_EQ(spawner.seen.idleTimeoutMs, 15000);
-    EXPECT_EQ(spawner.seen.outputLimitBytes, 16777216u);
-    EXPECT_TRUE(spawner.seen.env.empty());
-    EXPECT_FALSE(spawner.seen.workingDir.has_value());
+    qorcctest::expectWorkerRun(
+        spawner.seen, {"--pass=extract", "--define=DEBUG", "--define=LEVEL=2", "--source-name=main.p"}, 30000);
     const auto record = qorcctest::decodeRequest(spawner.seen.stdinBytes);
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->kind, 2);
