@@ -28,7 +28,7 @@ std::vector<std::uint8_t> bytes(const std::string& text) {
 
 ports::PawnScanResult PawncCallbackScanner::scan(const ports::PawnScanInput& input) {
     ports::SpawnRequest spawn = workerSpawnRequest(config_);
-    spawn.args.push_back("--pass=extract");
+    spawn.args.emplace_back("--pass=extract");
 
     wire::WorkerRequest record;
     record.kind = wire::WorkerRequestKind::Extract;
@@ -38,7 +38,7 @@ ports::PawnScanResult PawncCallbackScanner::scan(const ports::PawnScanInput& inp
         spawn.args.push_back("--define=" + define);
         record.defines.push_back(std::move(define));
     }
-    spawn.args.push_back("--source-name=main.p");
+    spawn.args.emplace_back("--source-name=main.p");
     record.sourceName = "main.p";
     record.mainSource = bytes(input.mainSource);
     record.projectInc = bytes(input.projectInc);
