@@ -21,8 +21,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# node-addon-api builds the plug-ins; ajv checks the editor documents against their JSON Schemas.
-if [ ! -f node_modules/node-addon-api/napi.h ] || [ ! -f node_modules/ajv/package.json ]; then
+# node-addon-api builds the plug-ins; ajv checks the editor documents against their JSON Schemas;
+# json-rpc-2.0 is the independent client that talks to the editor server in its Node test.
+if [ ! -f node_modules/node-addon-api/napi.h ] || [ ! -f node_modules/ajv/package.json ] ||
+   [ ! -f node_modules/json-rpc-2.0/package.json ]; then
   echo "setup: installing the npm dev dependencies"
   npm ci --no-audit --no-fund --silent
 fi
