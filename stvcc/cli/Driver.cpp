@@ -82,6 +82,30 @@ int flushStandardOutput(int status) {
     return status == 0 ? 1 : status;
 }
 
+// The key options must resolve and a named catalogue must be found before the server
+// takes over standard input and output.
+int runServer(const Options& options, const ServerEntry& server) {
+    if (!server) {
+        return fail("--server is not supported by this build");
+    }
+    ServerLaunch launch;
+    launch.keyOptions = stvcc::ScriptKeyOptions{options.scriptKeyHex, options.scriptKeyFile};
+    const auto key = stvcc::resolveScriptKey(launch.keyOptions);
+    if (!key.isOk()) {
+        return fail(key.error());
+    }
+    if (!options.localConstPath.empty()) {
+        const auto resolved =
+            ConfigResolver(ConfigResolverOptions{options.executableDir, "", options.localConstPath, ""})
+                .resolveLocalConst();
+        if (!resolved.isOk()) {
+            return fail(resolved.error());
+        }
+        launch.localConstPath = resolved.value().path;
+    }
+    return server(launch);
+}
+
 int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     const auto key = stvcc::resolveScriptKey(stvcc::ScriptKeyOptions{options.scriptKeyHex, options.scriptKeyFile});
     if (!key.isOk()) {
@@ -131,7 +155,7 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
 }  // namespace
 
 int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* log, stvcc::PathLedger& ledger,
-             stvcc::ICompileSink& sink) {
+             stvcc::ICompileSink& sink, const ServerEntry& server) {
     options.executableDir = getExecutableDir(programText);
     extendIncludeDirectories(options);
 
@@ -175,7 +199,7 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
         }
     }
     if (options.server) {
-        return fail("--server is not yet supported");
+        return runServer(options, server);
     }
     if (options.input.empty()) {
         printUsage(programText);
@@ -184,7 +208,7 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
     return runConvertOrCompile(options, log, ledger, sink);
 }
 
-int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink) {
+int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink, const ServerEntry& server) {
     const std::string programText = argv != nullptr && argv[0] != nullptr ? argv[0] : "stvcc";
     if (!options.logPath.empty() && options.server) {
         return fail("--log is not supported with --server (the server compiles no program)");
@@ -197,7 +221,7 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
         return 1;
     }
     if (options.logPath.empty()) {
-        return flushStandardOutput(runStvcc(options, programText, nullptr, ledger, sink));
+        return flushStandardOutput(runStvcc(options, programText, nullptr, ledger, sink, server));
     }
 
     // A key given in the input's place never reaches the log; a file that is there is named as it is.
@@ -208,7 +232,7 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
     int status = 0;
     {
         stvcc::StreamTee tee(std::cerr);
-        status = flushStandardOutput(runStvcc(options, programText, &log, ledger, sink));
+        status = flushStandardOutput(runStvcc(options, programText, &log, ledger, sink, server));
         tee.stop();
         log.setDiagnostics(tee.captured());
     }
@@ -224,7 +248,7 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
     return status;
 }
 
-int stvccMain(int argc, const char* const* argv) {
+int stvccMain(int argc, const char* const* argv, const ServerEntry& server) {
     stvcc::DiagnosticTranscript transcript;
     stvcc::DiagnosticCapture capture(std::cerr, transcript);
     Options options = parseArgs(argc, argv);
@@ -238,7 +262,7 @@ int stvccMain(int argc, const char* const* argv) {
     }
     int status = 1;
     try {
-        status = runMain(options, argv, sink);
+        status = runMain(options, argv, sink, server);
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << "\n";
         status = 1;

@@ -218,7 +218,6 @@ TEST_F(StvccCommandLine, RunModeRefusalsInTheirOrder) {
          1},
         {"natives with --server", {"--server", "--pawn-natives", "lib.p"}, "",
          "Error: --pawn-natives is not supported with --server (the server does not compile PAWN scripts)\n", 1},
-        {"the server is not built yet", {"--server", "--to-twc"}, "", "Error: --server is not yet supported\n", 1},
         {"--algorithm-name needs a server artifact", {"--emit=local-raw", "--algorithm-name", "x", "hello.twc"}, "",
          "Error: --algorithm-name" + NO_SERVER_ARTIFACT, 1},
         {"--deterministic-fill needs a server artifact", {"--deterministic-fill", "hello.twc"}, "",

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/Diagnostic.h"
+#include "stvcc/SymbolTable.h"
+#include "stvcc/ast/Program.h"
+#include "stvcc/container/ScriptKey.h"
+#include "stvcc/schema/Schema.h"
+
+namespace stvcc::server {
+
+struct RunOptions {
+    // Milliseconds without input after which `run` gives up; 0 or less waits for ever.
+    std::int32_t idleTimeoutMs = 0;
+};
+
+// The editor's JSON-RPC 2.0 server: one request per line on standard input, one compact answer per
+// line on standard output, its life cycle logged on the log stream (standard error by default).
+// Across requests it keeps the key options, the schema with its load diagnostics, the catalogue
+// path and its capabilities; everything else lives for one request.
+class JsonRpcServer {
+public:
+    using Json = nlohmann::json;
+
+    struct Capabilities {
+        std::string protocolVersion = "1.2.0";
+        std::int32_t editorGraphVersion = 1;
+        std::vector<std::string> commands{"initialize",           "formatTwc",        "validateTwc",
+                                          "parseToEditorGraph",   "printFromEditorGraph",
+                                          "parseToFlowGraph",     "printFromFlowGraph",
+                                          "getServerInfo",        "getEditorProfile", "checkStructure"};
+    };
+
+    // How the "source" parameter is encoded: program text, or a Base64 container.
+    enum class SourceFormat { Twc = 0, Tws = 1 };
+
+    // How far a pipeline goes.
+    enum class PipelineStage { Parse = 0, AstPasses = 1, GraphChecks = 2 };
+
+    struct PipelineResult {
+        bool ok = false;
+        ast::Program program;
+        SymbolTable symbols;
+        Diagnostics diagnostics;
+        // The source was not read into a program (syntax, undecodable container, key, schema).
+        bool parseFailed = false;
+        // A validator reported an error.
+        bool hasErrors = false;
+    };
+
+    struct ValidateResult {
+        Diagnostics diagnostics;
+    };
+
+    JsonRpcServer();
+    // Logs to `log`; `schemaText` stands in for the embedded block schema (tests of a failing load).
+    explicit JsonRpcServer(std::ostream& log, std::string_view schemaText = {});
+    ~JsonRpcServer();
+    JsonRpcServer(const JsonRpcServer&) = delete;
+    JsonRpcServer& operator=(const JsonRpcServer&) = delete;
+
+    // Configuration by the command line, before `run`.
+    void setScriptKeyOptions(const ScriptKeyOptions& options);
+    // Empty on success, else why the catalogue could not be applied; loads the schema at once.
+    std::string setLocalConstPath(const std::string& path);
+
+    // Serves standard input and output: 0 at the end of input, 1 after the idle timeout, 2 when
+    // waiting for input fails.
+    int run(const RunOptions& options);
+    // The same loop over a readable descriptor and an output stream.
+    int serve(const RunOptions& options, int inputFd, std::ostream& out);
+
+    // The answer (without line feed) to one non-empty request line.
+    std::string processRequest(const std::string& line);
+
+    static std::string makeErrorResponse(int id, int code, const std::string& message);
+    // `result` is the compact JSON text of the method's result object.
+    static std::string makeSuccessResponse(int id, const std::string& result);
+    static std::string makeSuccessResponse(int id, const Json& result);
+
+    // Method handlers: each returns the complete response text for the request id.
+    std::string handleInitialize(int id);
+    std::string handleValidateTwc(int id, const std::string& source);
+    std::string handleGetServerInfo(int id);
+    std::string handleGetEditorProfile(int id);
+
+    ValidateResult doValidateTwc(const std::string& source);
+
+    // True when a schema is held and no load diagnostic stands; loads it on the first call.
+    bool loadSchema();
+    // The held schema, or null when the load failed before a schema existed.
+    const schema::Schema* schema() const { return m_schema.get(); }
+    const Diagnostics& schemaDiagnostics() const { return m_schemaDiagnostics; }
+    const Capabilities& capabilities() const { return m_capabilities; }
+
+    // Program text (with `import`s read from the include folders) or a Base64 container, read and
+    // checked to the given stage. Containers stop after the AST passes.
+    PipelineResult runTwcPipeline(const std::string& source, PipelineStage stage,
+                                  const std::vector<std::string>& includePaths);
+    PipelineResult runTwsPipeline(const std::string& source);
+
+    // The editor profile's schema members, from the held schema.
+    Json serializeBlocks() const;
+    Json serializeTriggers() const;
+    Json serializeEnums() const;
+    Json serializeCategories() const;
+
+private:
+    std::ostream& m_log;
+    std::string m_schemaText;
+    ScriptKeyOptions m_keyOptions;
+    std::unique_ptr<schema::Schema> m_schema;
+    bool m_schemaLoadAttempted = false;
+    Diagnostics m_schemaDiagnostics;
+    std::string m_localConstPath;
+    std::string m_lastError;
+    Capabilities m_capabilities;
+};
+
+}  // namespace stvcc::server

@@ -1,0 +1,374 @@
+// `stvcc --server` run as a process and spoken to through its standard input and output: the
+// envelope's exact answers, the methods on real programs, how lines are read, the log on standard
+// error, and a flood of malformed lines.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <random>
+
+#include "tests/e2e/stvcc/ServerProcess.h"
+
+namespace stvcc::e2e {
+namespace {
+
+using Json = nlohmann::json;
+
+const fs::path SOURCE_DIR = fs::path(STV_SOURCE_DIR) / "tests" / "e2e" / "stvcc";
+const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
+
+const std::string STARTED = "[stvcc-server] Starting JSON-RPC server (protocol 1.2.0)\n";
+const std::string STOPPED = "[stvcc-server] Server stopped\n";
+const std::string SCHEMA_LOADED =
+    "[stvcc-server] Loading embedded schema...\n[stvcc-server] Schema loaded: 56 blocks, 10 triggers, 409 "
+    "localConsts\n";
+
+std::string request(int id, const std::string& method, const Json& params = nullptr) {
+    Json line{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+    if (!params.is_null()) {
+        line["params"] = params;
+    }
+    return line.dump();
+}
+
+class StvccServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "capture");
+        fs::copy(SOURCE_DIR / "server", m_root / "work", fs::copy_options::recursive);
+        m_work = fs::canonical(m_root / "work");
+    }
+
+    void TearDown() override {
+        if (!HasFailure()) {
+            fs::remove_all(m_root);
+        }
+    }
+
+    std::unique_ptr<ServerProcess> start(const std::vector<std::string>& args = {}) const {
+        return std::make_unique<ServerProcess>(EXECUTABLE, args, m_work, m_root / "capture");
+    }
+
+    // Sends every line, closes the input and returns the answers.
+    std::vector<std::string> exchange(const std::string& input, int* status = nullptr, std::string* err = nullptr) {
+        auto server = start();
+        EXPECT_TRUE(server->send(input));
+        std::vector<std::string> answers = server->finish();
+        if (status != nullptr) {
+            *status = server->status();
+        }
+        if (err != nullptr) {
+            *err = server->err();
+        }
+        return answers;
+    }
+
+    // The result of one request answered by a fresh server.
+    Json resultOf(const std::string& line) {
+        const std::vector<std::string> answers = exchange(line + "\n");
+        EXPECT_EQ(answers.size(), 1u);
+        if (answers.empty()) {
+            return nullptr;
+        }
+        const Json answer = Json::parse(answers[0]);
+        EXPECT_TRUE(answer.contains("result")) << answers[0];
+        return answer.value("result", Json());
+    }
+
+    std::string program(const std::string& name) const { return slurp(m_work / name); }
+
+    fs::path m_root;
+    fs::path m_work;
+};
+
+TEST_F(StvccServer, EnvelopeErrorsAreAnsweredExactly) {
+    struct Row {
+        std::string line;
+        std::string answer;  // empty: no answer at all
+    };
+    const Row rows[] = {
+        {"", ""},
+        {"nope",
+         R"({"error":{"code":-32700,"message":"Parse error: [json.exception.parse_error.101] parse error at line 1, )"
+         R"(column 2: syntax error while parsing value - invalid literal; last read: 'no'"},"id":-1,"jsonrpc":"2.0"})"},
+        {"   ",
+         R"({"error":{"code":-32700,"message":"Parse error: [json.exception.parse_error.101] parse error at line 1, )"
+         R"(column 4: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},)"
+         R"("id":-1,"jsonrpc":"2.0"})"},
+        {"[]", R"({"error":{"code":-32600,"message":"Invalid Request: expected object"},"id":-1,"jsonrpc":"2.0"})"},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"initialize"}])",
+         R"({"error":{"code":-32600,"message":"Invalid Request: expected object"},"id":-1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"1.0","method":"initialize"})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: missing jsonrpc 2.0"},"id":-1,"jsonrpc":"2.0"})"},
+        // A request with a usable id gets it back, even when its version is wrong.
+        {R"({"jsonrpc":"1.0","id":5,"method":"initialize"})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: missing jsonrpc 2.0"},"id":5,"jsonrpc":"2.0"})"},
+        {R"({"id":6,"method":"initialize"})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: missing jsonrpc 2.0"},"id":6,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","method":"initialize"})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: missing id"},"id":-1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":"abc","method":"initialize"})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: id must be a number or boolean within the 32-bit )"
+         R"(integer range"},"id":-1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":4294967296,"method":"initialize"})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: id must be a number or boolean within the 32-bit )"
+         R"(integer range"},"id":-1,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":7})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: missing method"},"id":7,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":8,"method":3})",
+         R"({"error":{"code":-32600,"message":"Invalid Request: missing method"},"id":8,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":9,"method":"bogus","params":{"source":1}})",
+         R"({"error":{"code":-32602,"message":"source must be a string"},"id":9,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":10,"method":"validateTwc","params":{"source":null}})",
+         R"({"error":{"code":-32602,"message":"source must be a string"},"id":10,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":11,"method":"bogus"})",
+         R"({"error":{"code":-32601,"message":"Method not found: bogus"},"id":11,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":12,"method":"Initialize"})",
+         R"({"error":{"code":-32601,"message":"Method not found: Initialize"},"id":12,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":13,"method":"validateTwc","params":["program \"x\""]})",
+         R"({"error":{"code":-32602,"message":"params must be an object"},"id":13,"jsonrpc":"2.0"})"},
+        // Fractions are dropped and booleans count as 0 and 1.
+        {R"({"jsonrpc":"2.0","id":2.9,"method":"bogus"})",
+         R"({"error":{"code":-32601,"message":"Method not found: bogus"},"id":2,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":true,"method":"bogus"})",
+         R"({"error":{"code":-32601,"message":"Method not found: bogus"},"id":1,"jsonrpc":"2.0"})"},
+        {"{\"jsonrpc\":\"2.0\",\"id\":14,\"method\":\"x\"} trailing",
+         R"({"error":{"code":-32700,"message":"Parse error: [json.exception.parse_error.101] parse error at line 1, )"
+         R"(column 42: syntax error while parsing value - invalid literal; last read: '\"x\"} tra'; expected end )"
+         R"(of input"},"id":-1,"jsonrpc":"2.0"})"},
+    };
+    std::string input;
+    std::vector<std::string> expected;
+    for (const Row& row : rows) {
+        input += row.line + "\n";
+        if (!row.answer.empty()) {
+            expected.push_back(row.answer);
+        }
+    }
+    int status = -1;
+    EXPECT_EQ(exchange(input, &status), expected);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(StvccServer, InvalidUtf8InALineIsAnsweredAsValidUtf8) {
+    const std::vector<std::string> answers = exchange("\"\xff\xfe\"\n");
+    ASSERT_EQ(answers.size(), 1u);
+    const Json answer = Json::parse(answers[0]);  // throws on bytes that are not UTF-8
+    EXPECT_EQ(answer["error"]["code"], -32700);
+    EXPECT_EQ(answer["id"], -1);
+}
+
+TEST_F(StvccServer, IdentityMethodsAnswerTheirConstantsWhateverTheParams) {
+    const Json initialize = resultOf(request(1, "initialize", Json::array({1, 2})));
+    EXPECT_EQ(initialize.dump(),
+              R"({"commands":["initialize","formatTwc","validateTwc","parseToEditorGraph","printFromEditorGraph",)"
+              R"("parseToFlowGraph","printFromFlowGraph","getServerInfo","getEditorProfile","checkStructure"],)"
+              R"("editorGraphVersion":1,"protocolVersion":"1.2.0"})");
+    const Json info = resultOf(request(2, "getServerInfo", Json{{"source", "ignored"}}));
+    EXPECT_EQ(info.dump(),
+              R"({"capabilities":{"formatTwc":true,"graphKinds":["structured","readonly","flat"],)"
+              R"("graphModes":["structured","flat"],"parseToEditorGraph":true,"printFromEditorGraph":true,)"
+              R"("readonlyGraph":true,"scriptParams":true,"structuredEditing":true,"validateTwc":true},)"
+              R"("editorGraphVersion":1,"profileVersion":"1.0.0","protocolVersion":"1.2.0","readonlyGraphVersion":1})");
+}
+
+TEST_F(StvccServer, EditorProfileDescribesTheEmbeddedSchema) {
+    int status = -1;
+    std::string err;
+    const std::vector<std::string> answers = exchange(
+        request(1, "getEditorProfile") + "\n" + request(2, "getEditorProfile", Json{{"x", 1}}) + "\n", &status, &err);
+    ASSERT_EQ(answers.size(), 2u);
+    // The same answer twice; the schema is loaded once, by the first request.
+    EXPECT_EQ(Json::parse(answers[0])["result"], Json::parse(answers[1])["result"]);
+    EXPECT_EQ(err, STARTED + SCHEMA_LOADED + STOPPED);
+
+    const Json profile = Json::parse(answers[0])["result"];
+    EXPECT_EQ(profile["profileVersion"], "1.0.0");
+    EXPECT_EQ(profile["edgeKinds"], Json::parse(R"(["Next","Then","Else","LoopBack","LoopExit"])"));
+    EXPECT_EQ(profile["nodeKinds"], Json::parse(R"(["action","trigger","if","loop","join","end"])"));
+    EXPECT_EQ(profile["constraints"]["edges"]["action_max_next"], 1);
+    EXPECT_EQ(profile["blocks"].size(), 56u);
+    EXPECT_EQ(profile["triggers"].size(), 10u);
+
+    const Json& ifBlock = profile["blocks"]["if"];
+    EXPECT_EQ(ifBlock["hasElseBranch"], true);
+    EXPECT_EQ(ifBlock["nodeType"], "ifNode");
+    EXPECT_EQ(ifBlock["outputPorts"], Json::parse(R"([{"id":"then","label":"True"},{"id":"else","label":"False"}])"));
+    EXPECT_EQ(ifBlock["fields"]["left"]["refKind"], Json::parse(R"(["global","const","localConst"])"));
+    EXPECT_TRUE(ifBlock["fields"]["op"].contains("enumType"));
+    EXPECT_FALSE(ifBlock["fields"]["op"].contains("refKind"));
+    EXPECT_FALSE(ifBlock.contains("opcodeDomain"));
+}
+
+TEST_F(StvccServer, ValidateTwcReportsEveryStepOnRealPrograms) {
+    const std::string line = request(1, "validateTwc", Json{{"source", program("fleet.twc")}}) + "\n" +
+                             request(2, "validateTwc", Json{{"source", program("faulty.twc")}}) + "\n" +
+                             request(3, "validateTwc", Json{{"source", program("unreachable.twc")}}) + "\n" +
+                             request(4, "validateTwc", Json{{"source", "program \"x\" {"}}) + "\n" +
+                             request(5, "validateTwc") + "\n";
+    const std::vector<std::string> answers = exchange(line);
+    ASSERT_EQ(answers.size(), 5u);
+    const auto codes = [&](std::size_t index) {
+        const Json answer = Json::parse(answers[index]);
+        EXPECT_EQ(answer["id"], index + 1);
+        std::vector<std::string> found;
+        for (const Json& diagnostic : answer["result"]["diagnostics"]) {
+            found.push_back(diagnostic["severity"].get<std::string>() + " " + diagnostic["code"].get<std::string>());
+        }
+        return found;
+    };
+    EXPECT_EQ(codes(0), std::vector<std::string>{});
+    // Every AST pass runs; the graph checks do not after their errors.
+    EXPECT_EQ(codes(1), (std::vector<std::string>{"error E108", "error E101", "error E104", "error E104"}));
+    // A program whose passes are clean reaches the graph checks.
+    EXPECT_EQ(codes(2), std::vector<std::string>{"error E301"});
+    EXPECT_EQ(codes(3), (std::vector<std::string>{"error E629", "error E628"}));
+    // An absent source is the empty text.
+    EXPECT_EQ(codes(4), std::vector<std::string>{"error E621"});
+
+    const Json unreachable = Json::parse(answers[2])["result"]["diagnostics"][0];
+    EXPECT_EQ(unreachable["category"], "Validation");
+    EXPECT_EQ(unreachable["spans"], Json::parse(R"([{"endByte":111,"endCol":8,"endLine":9,"startByte":106,)"
+                                                R"("startCol":3,"startLine":9}])"));
+    EXPECT_EQ(unreachable["nodeIds"][0]["kind"], "step");
+    const Json typeMismatch = Json::parse(answers[1])["result"]["diagnostics"][2];
+    EXPECT_EQ(typeMismatch["message"],
+              "Type mismatch for parameter 'id' in block 'semaphore_give': expected int, but variable $level is float");
+}
+
+TEST_F(StvccServer, TwoRequestsInOneWriteAreBothAnsweredInOrder) {
+    auto server = start();
+    // The input stays open: the second request must not wait for more input.
+    ASSERT_TRUE(server->send(request(1, "initialize") + "\n" + request(2, "getServerInfo") + "\n"));
+    const auto first = server->readLine();
+    const auto second = server->readLine();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Json::parse(*first)["id"], 1);
+    EXPECT_EQ(Json::parse(*second)["id"], 2);
+    EXPECT_TRUE(server->finish().empty());
+    EXPECT_EQ(server->status(), 0);
+}
+
+TEST_F(StvccServer, ALastRequestWithoutLineFeedIsAnsweredBeforeTheEnd) {
+    int status = -1;
+    std::string err;
+    const std::vector<std::string> answers = exchange(request(3, "initialize"), &status, &err);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(Json::parse(answers[0])["id"], 3);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, STARTED + SCHEMA_LOADED + STOPPED);
+}
+
+TEST_F(StvccServer, LogLinesOnStandardError) {
+    int status = -1;
+    std::string err;
+    EXPECT_TRUE(exchange("", &status, &err).empty());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, STARTED + STOPPED);
+
+    // A request that needs no schema loads none; the first that does logs the load once.
+    exchange(request(1, "bogus") + "\n" + request(2, "validateTwc", Json{{"source", "program \"a\""}}) + "\n" +
+                 request(3, "initialize") + "\n",
+             &status, &err);
+    EXPECT_EQ(err, STARTED + SCHEMA_LOADED + STOPPED);
+}
+
+TEST_F(StvccServer, ALineOverTheLimitIsRefusedAndTheNextIsServed) {
+    auto server = start();
+    ASSERT_TRUE(server->send(std::string(std::size_t{64} * 1024 * 1024 + 1, 'x')));
+    ASSERT_TRUE(server->send("\n" + request(2, "initialize") + "\n"));
+    const std::vector<std::string> answers = server->finish();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0],
+              R"({"error":{"code":-32600,"message":"Invalid Request: request line longer than 67108864 bytes"},)"
+              R"("id":-1,"jsonrpc":"2.0"})");
+    EXPECT_EQ(Json::parse(answers[1])["id"], 2);
+    EXPECT_EQ(server->status(), 0);
+}
+
+// Random bytes, truncated requests, wrong member types, huge numbers and deep nesting: each line
+// gets one error answer and the server lives on to the end of its input.
+TEST_F(StvccServer, TenThousandMalformedLinesAreEachAnsweredWithAnError) {
+    std::mt19937 random(20261216);
+    const std::string valid = request(1, "validateTwc", Json{{"source", "program \"x\"\nchain a on device_start {}"}});
+    const std::vector<std::string> wrongTypes = {
+        R"({"jsonrpc":2.0,"id":1,"method":"initialize"})",
+        R"({"jsonrpc":"2.0","id":{},"method":"initialize"})",
+        R"({"jsonrpc":"2.0","id":null,"method":"initialize"})",
+        R"({"jsonrpc":"2.0","id":1,"method":["initialize"]})",
+        R"({"jsonrpc":"2.0","id":1,"method":"validateTwc","params":"program"})",
+        R"({"jsonrpc":"2.0","id":1,"method":"validateTwc","params":{"source":["x"]}})",
+        R"({"jsonrpc":"2.0","id":1e400,"method":"initialize"})",
+        R"({"jsonrpc":"2.0","id":-1e300,"method":"initialize"})",
+        R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"method":"initialize"})",
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\\ud800\"}",
+    };
+    constexpr int LINES = 10000;
+    std::string input;
+    for (int index = 0; index < LINES; ++index) {
+        std::string line;
+        switch (index % 5) {
+            case 0: {
+                const int length = 1 + static_cast<int>(random() % 200);
+                for (int at = 0; at < length; ++at) {
+                    char byte = static_cast<char>(random() % 256);
+                    line += byte == '\n' ? ' ' : byte;
+                }
+                break;
+            }
+            case 1: line = valid.substr(0, 1 + random() % (valid.size() - 1)); break;
+            case 2: line = wrongTypes[random() % wrongTypes.size()]; break;
+            case 3: line = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":" + std::string(1 + random() % 400, '9') + "}"; break;
+            case 4: {
+                const std::size_t depth = index % 1000 == 4 ? 100000 : 1 + random() % 2000;
+                line = std::string(depth, index % 2 == 0 ? '[' : '{');
+                break;
+            }
+        }
+        input += line + "\n";
+    }
+    int status = -1;
+    const std::vector<std::string> answers = exchange(input, &status);
+    ASSERT_EQ(answers.size(), static_cast<std::size_t>(LINES));
+    for (std::size_t index = 0; index < answers.size(); ++index) {
+        const Json answer = Json::parse(answers[index], nullptr, false);
+        ASSERT_FALSE(answer.is_discarded()) << "line " << index;
+        ASSERT_TRUE(answer.contains("error")) << "line " << index << ": " << answers[index];
+    }
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(StvccServer, CommandLineSetUp) {
+    const auto run = [&](const std::vector<std::string>& args) {
+        auto server = start(args);
+        server->send(request(1, "initialize") + "\n");
+        const std::vector<std::string> answers = server->finish();
+        return std::tuple{answers.size(), server->err(), server->status()};
+    };
+    // The key options must resolve before the server starts.
+    EXPECT_EQ(run({"--script-key-hex", "abc"}),
+              std::tuple(std::size_t{0},
+                         std::string("Error: --script-key-hex: expected 64 hex digits (32 bytes)\n"), 1));
+    EXPECT_EQ(run({"--local-const", "missing.json"}),
+              std::tuple(std::size_t{0}, std::string("Error: --local-const: missing.json: file not found\n"), 1));
+    std::ofstream(m_work / "broken.json") << "{";
+    const auto [brokenAnswers, brokenErr, brokenStatus] = run({"--local-const", "broken.json"});
+    EXPECT_EQ(brokenAnswers, 0u);
+    EXPECT_EQ(brokenStatus, 1);
+    EXPECT_NE(brokenErr.find("Error: --local-const: "), std::string::npos) << brokenErr;
+
+    // A named catalogue is applied at start-up, before the loop starts.
+    std::ofstream(m_work / "lc.json") << R"({"localConst": {"IGNITION": {"id": 3}}})";
+    EXPECT_EQ(run({"--local-const=lc.json"}),
+              std::tuple(std::size_t{1},
+                         "[stvcc-server] Loading embedded schema...\n[stvcc-server] Schema loaded: 56 blocks, 10 "
+                         "triggers, 1 localConsts\n" +
+                             STARTED + STOPPED,
+                         0));
+}
+
+}  // namespace
+}  // namespace stvcc::e2e

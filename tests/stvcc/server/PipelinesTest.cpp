@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "stvcc/server/IncludePathFileReader.h"
+#include "stvcc/server/JsonRpcServer.h"
+#include "stvcc/server/StrictBase64.h"
+
+namespace stvcc::server {
+namespace {
+
+namespace fs = std::filesystem;
+using Stage = JsonRpcServer::PipelineStage;
+
+const fs::path FIXTURES = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
+const std::string KEY_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+
+std::string slurp(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string encodeBase64(const std::string& bytes) {
+    static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t left = bytes.size() - at;
+        std::uint32_t group = static_cast<std::uint8_t>(bytes[at]) << 16;
+        if (left > 1) group |= static_cast<std::uint8_t>(bytes[at + 1]) << 8;
+        if (left > 2) group |= static_cast<std::uint8_t>(bytes[at + 2]);
+        text += ALPHABET[(group >> 18) & 63];
+        text += ALPHABET[(group >> 12) & 63];
+        text += left > 1 ? ALPHABET[(group >> 6) & 63] : '=';
+        text += left > 2 ? ALPHABET[group & 63] : '=';
+    }
+    return text;
+}
+
+// "severity code" of each diagnostic, in order.
+std::vector<std::string> codes(const Diagnostics& diagnostics) {
+    std::vector<std::string> found;
+    for (const Diagnostic& diagnostic : diagnostics) {
+        found.push_back(std::string(severityText(diagnostic.severity)) + " " +
+                        std::to_string(codeNumber(diagnostic.code)));
+    }
+    return found;
+}
+
+class ServerPipelines : public ::testing::Test {
+protected:
+    std::ostringstream m_log;
+    JsonRpcServer m_server{m_log};
+};
+
+TEST(StrictBase64, DecodesOnlyCanonicalStandardBase64) {
+    const struct {
+        const char* text;
+        const char* expected;  // the bytes, or the failure message
+    } rows[] = {
+        {"QQ==", "A"},
+        {"QUI=", "AB"},
+        {"QUJD", "ABC"},
+        {"QUJDQUJD", "ABCABC"},
+        {"", "Invalid TWS base64 payload"},
+        {"QUJ", "Invalid TWS base64 payload"},
+        {"QR==", "Invalid TWS base64 padding bits"},
+        {"QUJ=", "Invalid TWS base64 padding bits"},
+        {"QQ==QUJD", "Invalid TWS base64 padding"},
+        {"=QUJ", "Invalid TWS base64 padding"},
+        {"Q===", "Invalid TWS base64 padding"},
+        {"QUJDQ=JD", "Invalid TWS base64 padding"},
+        {"QQ=A", "Invalid TWS base64 character"},
+        {"QU-D", "Invalid TWS base64 character"},
+        {"QU_D", "Invalid TWS base64 character"},
+        {"QU D", "Invalid TWS base64 character"},
+        {"QUJD\nQUJ", "Invalid TWS base64 character"},
+        // The first faulty group decides.
+        {"Q!JDQR==", "Invalid TWS base64 character"},
+    };
+    for (const auto& row : rows) {
+        const auto decoded = decodeStrictBase64(row.text);
+        const std::string got = decoded.isOk() ? std::string(decoded.value().begin(), decoded.value().end())
+                                               : decoded.error();
+        EXPECT_EQ(got, row.expected) << row.text;
+    }
+}
+
+TEST_F(ServerPipelines, TheTextPipelineStopsWhereItsStageOrAnErrorSaysSo) {
+    const std::string syntaxError = "program \"x\" {";
+    const std::string passError = "program \"x\"\nchain a on device_start {\n  set(speed, 5)\n}\n";
+    const std::string unreachable =
+        "program \"x\"\nint n = 0\nchain a on device_start {\nstart:\n  n += 1\n  goto start\n  delay(1s)\n}\n";
+
+    const auto syntax = m_server.runTwcPipeline(syntaxError, Stage::GraphChecks, {});
+    EXPECT_TRUE(syntax.parseFailed);
+    EXPECT_FALSE(syntax.ok);
+    EXPECT_EQ(codes(syntax.diagnostics), (std::vector<std::string>{"error 629", "error 628"}));
+
+    // Pass errors stop the road before the graph checks.
+    const auto pass = m_server.runTwcPipeline(passError, Stage::GraphChecks, {});
+    EXPECT_FALSE(pass.parseFailed);
+    EXPECT_TRUE(pass.hasErrors);
+    EXPECT_EQ(codes(pass.diagnostics), (std::vector<std::string>{"error 101", "error 104"}));
+
+    const auto parsedOnly = m_server.runTwcPipeline(unreachable, Stage::Parse, {});
+    EXPECT_TRUE(parsedOnly.ok);
+    EXPECT_EQ(parsedOnly.program.pages.size(), 1u);
+    EXPECT_TRUE(m_server.runTwcPipeline(unreachable, Stage::AstPasses, {}).ok);
+    const auto checked = m_server.runTwcPipeline(unreachable, Stage::GraphChecks, {});
+    EXPECT_TRUE(checked.hasErrors);
+    EXPECT_EQ(codes(checked.diagnostics), std::vector<std::string>{"error 301"});
+    // Spans of the request's own text name no file.
+    EXPECT_EQ(checked.diagnostics[0].spans.at(0).file, "");
+}
+
+class IncludeFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = fs::path(STV_BINARY_DIR) / "server-work" / info->name();
+        fs::remove_all(m_root);
+        for (const char* folder : {"a", "b", "a/sub", "outside"}) {
+            fs::create_directories(m_root / folder);
+        }
+        m_root = fs::canonical(m_root);
+        write("a/both.p", "from a");
+        write("b/both.p", "from b");
+        write("b/only_b.p", "only b");
+        write("a/sub/deep.p", "deep");
+        write("outside/secret.p", "secret");
+        fs::create_symlink(m_root / "outside" / "secret.p", m_root / "a" / "link.p");
+        fs::create_symlink(m_root / "a" / "both.p", m_root / "b" / "link_to_a.p");
+        ASSERT_EQ(mkfifo((m_root / "a" / "fifo.p").c_str(), 0600), 0);
+        write("b/fifo.p", "regular in b");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(m_root / name, std::ios::binary) << text;
+    }
+    std::string read(const std::string& name) const {
+        IncludePathFileReader reader({(m_root / "a").string(), (m_root / "b").string()});
+        const auto result = reader.readFile(name);
+        return result.isOk() ? result.value() : result.error().message;
+    }
+
+    fs::path m_root;
+};
+
+TEST_F(IncludeFolders, ImportsAreReadOnlyFromInsideTheFoldersInTheirOrder) {
+    EXPECT_EQ(read("both.p"), "from a");
+    EXPECT_EQ(read("only_b.p"), "only b");
+    EXPECT_EQ(read("sub/deep.p"), "deep");
+    EXPECT_EQ(read("sub/../both.p"), "from a");
+    EXPECT_EQ(read((m_root / "b" / "only_b.p").string()), "only b");
+    // A link that stays inside the folders is followed.
+    EXPECT_EQ(read("link_to_a.p"), "from a");
+    // A pipe would hang the server: skipped, the next folder's regular file is read.
+    EXPECT_EQ(read("fifo.p"), "regular in b");
+    EXPECT_EQ(read("missing.p"), "Cannot open file: missing.p (searched 2 include paths)");
+
+    const std::string outside = (m_root / "outside" / "secret.p").string();
+    EXPECT_EQ(read(outside), "Cannot open file: " + outside + " (outside the 2 include paths)");
+    EXPECT_EQ(read("../outside/secret.p"), "Cannot open file: ../outside/secret.p (outside the 2 include paths)");
+    EXPECT_EQ(read("link.p"), "Cannot open file: link.p (outside the 2 include paths)");
+}
+
+TEST_F(IncludeFolders, TheTextPipelineReadsImportsThroughTheFolders) {
+    std::ostringstream log;
+    JsonRpcServer server(log);
+    const std::string text = "program \"x\"\nimport \"only_b.p\" as helper\nimport \"../outside/secret.p\" as leak\n";
+    const auto withFolders =
+        server.runTwcPipeline(text, Stage::Parse, {(m_root / "a").string(), (m_root / "b").string()});
+    ASSERT_TRUE(withFolders.ok);
+    ASSERT_EQ(withFolders.program.scripts.size(), 2u);
+    EXPECT_EQ(withFolders.program.scripts[0].code, "only b");
+    EXPECT_EQ(withFolders.program.scripts[1].code, "");
+    ASSERT_EQ(withFolders.diagnostics.size(), 1u);
+    EXPECT_EQ(withFolders.diagnostics[0].message,
+              "could not read import '../outside/secret.p': Cannot open file: ../outside/secret.p (outside the 2 "
+              "include paths)");
+
+    // Without folders the parser has no reader: nothing is read, nothing is reported.
+    const auto without = server.runTwcPipeline(text, Stage::Parse, {});
+    ASSERT_TRUE(without.ok);
+    EXPECT_EQ(without.program.scripts.at(0).code, "");
+    EXPECT_TRUE(without.diagnostics.empty());
+}
+
+TEST_F(ServerPipelines, ContainersAreDecodedStrictlyThenReadWithTheKeyOfTheirRequest) {
+    // A decoding failure leaves the schema alone.
+    const auto empty = m_server.runTwsPipeline("");
+    EXPECT_TRUE(empty.parseFailed);
+    ASSERT_EQ(empty.diagnostics.size(), 1u);
+    EXPECT_EQ(empty.diagnostics[0].message, "Invalid TWS base64 payload");
+    EXPECT_EQ(codeNumber(empty.diagnostics[0].code), 10);
+    EXPECT_EQ(m_server.schema(), nullptr);
+    EXPECT_EQ(m_log.str(), "");
+
+    const auto open = m_server.runTwsPipeline(encodeBase64(slurp(FIXTURES / "demo.tws")));
+    EXPECT_TRUE(open.ok) << (open.diagnostics.empty() ? "" : open.diagnostics[0].message);
+    EXPECT_FALSE(open.program.pages.empty());
+
+    // Enciphered: the reader's own failure under the wrong key, a program under the right one.
+    const std::string enciphered = encodeBase64(slurp(FIXTURES / "demo.enc.tws"));
+    const auto wrongKey = m_server.runTwsPipeline(enciphered);
+    EXPECT_TRUE(wrongKey.parseFailed);
+    ASSERT_FALSE(wrongKey.diagnostics.empty());
+    EXPECT_EQ(wrongKey.diagnostics[0].message, "Cannot decode TWS payload: invalid data or incorrect script key");
+    m_server.setScriptKeyOptions(ScriptKeyOptions{KEY_HEX, ""});
+    EXPECT_TRUE(m_server.runTwsPipeline(enciphered).ok);
+
+    m_server.setScriptKeyOptions(ScriptKeyOptions{"zz", ""});
+    const auto badKey = m_server.runTwsPipeline(enciphered);
+    EXPECT_TRUE(badKey.parseFailed);
+    ASSERT_EQ(badKey.diagnostics.size(), 1u);
+    EXPECT_EQ(badKey.diagnostics[0].message, "--script-key-hex: expected 64 hex digits (32 bytes)");
+}
+
+}  // namespace
+}  // namespace stvcc::server

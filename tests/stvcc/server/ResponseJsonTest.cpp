@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "stvcc/server/CompactJson.h"
+#include "stvcc/server/DiagnosticsJson.h"
+#include "stvcc/server/EditorProfile.h"
+#include "stvcc/server/JsonRpcServer.h"
+
+namespace stvcc::server {
+namespace {
+
+using Json = nlohmann::json;
+
+Diagnostic diagnostic(Severity severity, int code, const std::string& message, DiagnosticCategory category) {
+    return Diagnostic(severity, code, message, category);
+}
+
+TEST(DiagnosticsJson, EachDiagnosticIsWrittenWithTheKeysItHas) {
+    Diagnostic bare = diagnostic(Severity::Warning, 1004, "dangling label", DiagnosticCategory::Validation);
+
+    Diagnostic full = diagnostic(Severity::Hint, 207, "m", DiagnosticCategory::Schema);
+    full.spans.push_back(Span{"lib.twc", 0, 12, 1, 1, 1, 13});
+    full.spans.push_back(Span{"", 0, 0, 2, 3, 2, 4});
+    full.related.push_back(RelatedSpan{"declared here", Span{"other.twc", 5, 6, 9, 9, 9, 10}});
+    full.fixes.push_back(QuickFix{"", ""});
+    full.nodeIds.push_back(NodeRef{"n1", ""});
+    full.nodeIds.push_back(NodeRef{"n2", "step"});
+    full.path = "pages[0]";
+
+    const struct {
+        const char* name;
+        Diagnostic diagnostic;
+        std::string expected;
+    } rows[] = {
+        {"no spans, path, fixes or nodes", bare,
+         R"({"category":"Validation","code":"E1004","message":"dangling label","severity":"warning","spans":[]})"},
+        {"everything but the related spans", full,
+         R"({"category":"Schema","code":"E207","fixes":[{"description":"","replacement":""}],"message":"m",)"
+         R"("nodeIds":[{"id":"n1"},{"id":"n2","kind":"step"}],"path":"pages[0]","severity":"hint","spans":[)"
+         R"({"endByte":12,"endCol":13,"endLine":1,"file":"lib.twc","startByte":0,"startCol":1,"startLine":1},)"
+         R"({"endCol":4,"endLine":2,"startCol":3,"startLine":2}]})"},
+        {"syntax error", diagnostic(Severity::Error, 7, "x", DiagnosticCategory::Syntax),
+         R"({"category":"Syntax","code":"E7","message":"x","severity":"error","spans":[]})"},
+        {"info of the script compiler", diagnostic(Severity::Info, 0, "", DiagnosticCategory::Pawn),
+         R"({"category":"Pawn","code":"E0","message":"","severity":"info","spans":[]})"},
+        {"editor", diagnostic(Severity::Error, 511, "bad", DiagnosticCategory::Editor),
+         R"({"category":"Editor","code":"E511","message":"bad","severity":"error","spans":[]})"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(compactJson(diagnosticsToJson({row.diagnostic})), "[" + row.expected + "]") << row.name;
+    }
+    EXPECT_EQ(compactJson(diagnosticsToJson({})), "[]");
+}
+
+TEST(ResponseJson, EnvelopesAreCompactWithSortedKeys) {
+    EXPECT_EQ(JsonRpcServer::makeErrorResponse(-1, -32600, "Invalid Request: expected object"),
+              R"({"error":{"code":-32600,"message":"Invalid Request: expected object"},"id":-1,"jsonrpc":"2.0"})");
+    // The result travels as a value, rewritten: keys at every depth sorted, numbers as numbers.
+    EXPECT_EQ(JsonRpcServer::makeSuccessResponse(7, std::string(R"({"z":{"b":1,"a":[{"y":0.1,"x":2}]},"m":"é"})")),
+              R"({"id":7,"jsonrpc":"2.0","result":{"m":"é","z":{"a":[{"x":2,"y":0.1}],"b":1}}})");
+}
+
+TEST(ResponseJson, TextThatIsNotUtf8BecomesReplacementCharacters) {
+    // Half of a two-byte character, as a diagnostic quoting one byte of the source may hold.
+    const std::string answer =
+        JsonRpcServer::makeSuccessResponse(1, Json{{"message", std::string("bad '\xD0' here \xFF")}});
+    EXPECT_EQ(answer, "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"message\":\"bad '\xEF\xBF\xBD' here \xEF\xBF\xBD\"}}");
+    EXPECT_EQ(JsonRpcServer::makeErrorResponse(2, -32700, "\xC3"),
+              "{\"error\":{\"code\":-32700,\"message\":\"\xEF\xBF\xBD\"},\"id\":2,\"jsonrpc\":\"2.0\"}");
+}
+
+TEST(EditorProfile, ParameterDefinitionsNameReferenceKindsWhereReferencesAreAccepted) {
+    schema::ParamDef integer;
+    integer.type = "int";
+    schema::ParamDef text;
+    text.type = "string";
+    text.maxLength = 32;
+    text.defaultValue = "x";
+    schema::ParamDef own;
+    own.type = "ref";
+    own.required = true;
+    own.refKind = {"global"};
+    own.nullable = true;
+    own.variadic = true;
+    schema::ParamDef list;
+    list.type = "array";
+    list.itemType = "value";
+    list.min = -1;
+    list.max = 5;
+    list.accepts = {"int"};
+    list.format = "hex";
+    list.enumType = "E";
+
+    EXPECT_EQ(serializeParamDef(integer).dump(), R"({"refKind":["global","const","localConst"],"required":false,"type":"int"})");
+    EXPECT_EQ(serializeParamDef(text).dump(), R"({"defaultValue":"x","maxLength":32,"required":false,"type":"string"})");
+    EXPECT_EQ(serializeParamDef(own).dump(),
+              R"({"nullable":true,"refKind":["global"],"required":true,"type":"ref","variadic":true})");
+    EXPECT_EQ(serializeParamDef(list).dump(),
+              R"({"accepts":["int"],"enumType":"E","format":"hex","itemType":"value","max":5,"min":-1,)"
+              R"("refKind":["global","const","localConst"],"required":false,"type":"array"})");
+}
+
+}  // namespace
+}  // namespace stvcc::server
