@@ -36,3 +36,25 @@ stv_test(stvcc_server_e2e_tests
 if(TARGET stvcc_server_e2e_tests)
   add_dependencies(stvcc_server_e2e_tests stvcc)
 endif()
+
+# A session driven by an independent JSON-RPC client from the npm registry.
+stv_node_test(stvcc_server_node_session ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/node)
+if(TEST stvcc_server_node_session)
+  set_property(TEST stvcc_server_node_session APPEND PROPERTY ENVIRONMENT "STV_STVCC=${PROJECT_BINARY_DIR}/stvcc")
+endif()
+
+# scripts/build.sh fuzz && build/fuzz/stvcc_server_request_fuzzer -max_total_time=300 tests/fuzz/server/corpus
+stv_fuzzer(stvcc_server_request_fuzzer
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/server/RequestFuzzer.cpp
+  DEPS stvcc_server
+)
+
+# The same entry as a plain process over the seed corpus, so the test builds keep it working.
+if(STV_BUILD_TESTS)
+  stv_executable(stvcc_server_request_replay
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/server/RequestFuzzer.cpp ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzInputReplay.cpp
+    DEPS stvcc_server
+  )
+  file(GLOB STV_SERVER_FUZZ_SEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/server/corpus/*)
+  add_test(NAME stvcc_server_request_fuzz_seeds COMMAND stvcc_server_request_replay ${STV_SERVER_FUZZ_SEEDS})
+endif()
