@@ -58,3 +58,9 @@ if(STV_BUILD_TESTS)
   file(GLOB STV_SERVER_FUZZ_SEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/server/corpus/*)
   add_test(NAME stvcc_server_request_fuzz_seeds COMMAND stvcc_server_request_replay ${STV_SERVER_FUZZ_SEEDS})
 endif()
+
+# scripts/build.sh bench && build/bench/stvcc_server_bench
+stv_bench(stvcc_server_bench
+  SOURCES ${PROJECT_SOURCE_DIR}/bench/server/ServerBench.cpp
+  DEPS stvcc_server
+)
