@@ -94,23 +94,40 @@ TEST(LineReader, ALineOverTheLimitIsRefusedOnceAndSkippedToItsEnd) {
 
 void ignoreSignal(int) {}
 
+// Sends SIGALRM after `firstUs` and then every `everyUs` (0: once), with a handler installed
+// without SA_RESTART, so that a wait in progress fails with EINTR; undone at the end of the scope.
+class AlarmSignals {
+public:
+    AlarmSignals(long firstUs, long everyUs) {
+        struct sigaction action {};
+        action.sa_handler = ignoreSignal;
+        EXPECT_EQ(sigaction(SIGALRM, &action, &m_previous), 0);
+        const itimerval interval{{0, everyUs}, {0, firstUs}};
+        EXPECT_EQ(setitimer(ITIMER_REAL, &interval, nullptr), 0);
+    }
+    ~AlarmSignals() {
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &m_previous, nullptr);
+    }
+
+private:
+    struct sigaction m_previous {};
+};
+
 TEST(LineReader, AnInterruptedWaitIsResumed) {
     Pipe input;
     LineReader reader(input.reader());
-    // No SA_RESTART: the signal makes poll fail with EINTR.
-    struct sigaction action {};
-    action.sa_handler = ignoreSignal;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
-    const itimerval interval{{0, 0}, {0, 20000}};
-    ASSERT_EQ(setitimer(ITIMER_REAL, &interval, nullptr), 0);
-    std::thread writer([&input] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        input.write("late\n");
-    });
-    const LineReader::Next next = reader.next(0);
-    writer.join();
-    sigaction(SIGALRM, &previous, nullptr);
+    LineReader::Next next;
+    {
+        AlarmSignals alarm(20000, 0);
+        std::thread writer([&input] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            input.write("late\n");
+        });
+        next = reader.next(0);
+        writer.join();
+    }
     EXPECT_EQ(next.status, Status::Line);
     EXPECT_EQ(next.line, "late");
 }
@@ -118,20 +135,10 @@ TEST(LineReader, AnInterruptedWaitIsResumed) {
 TEST(LineReader, AnInterruptedTimedWaitKeepsItsDeadline) {
     Pipe input;
     LineReader reader(input.reader());
-    struct sigaction action {};
-    action.sa_handler = ignoreSignal;
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
-    const itimerval interval{{0, 10000}, {0, 10000}};
-    ASSERT_EQ(setitimer(ITIMER_REAL, &interval, nullptr), 0);
+    AlarmSignals alarm(10000, 10000);
     const auto started = std::chrono::steady_clock::now();
-    const LineReader::Next next = reader.next(100);
-    const auto waited = std::chrono::steady_clock::now() - started;
-    const itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous, nullptr);
-    EXPECT_EQ(next.status, Status::Timeout);
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(reader.next(100).status, Status::Timeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace
