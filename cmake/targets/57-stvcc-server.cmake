@@ -32,6 +32,7 @@ stv_test(stvcc_server_tests
 stv_test(stvcc_server_e2e_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/ServerTest.cpp
   DEPS nlohmann_json::nlohmann_json
+  SHARDS 2
 )
 if(TARGET stvcc_server_e2e_tests)
   add_dependencies(stvcc_server_e2e_tests stvcc)

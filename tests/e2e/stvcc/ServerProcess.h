@@ -118,12 +118,14 @@ public:
     std::optional<std::string> readLine(int timeoutMs = 10000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const std::size_t feed = m_pending.find('\n');
+            const std::size_t feed = m_pending.find('\n', m_taken);
             if (feed != std::string::npos) {
-                std::string line = m_pending.substr(0, feed);
-                m_pending.erase(0, feed + 1);
+                std::string line = m_pending.substr(m_taken, feed - m_taken);
+                m_taken = feed + 1;
                 return line;
             }
+            m_pending.erase(0, m_taken);
+            m_taken = 0;
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd watched{m_out, POLLIN, 0};
@@ -157,7 +159,6 @@ public:
 
     // Only after finish().
     int status() const { return m_status.value_or(-1); }
-    std::string unanswered() const { return m_pending; }
     std::string err() const { return slurp(m_errPath); }
 
 private:
@@ -165,7 +166,8 @@ private:
     pid_t m_pid = -1;
     int m_in = -1;
     int m_out = -1;
-    std::string m_pending;
+    std::string m_pending;  // answers read, from m_taken on not yet returned
+    std::size_t m_taken = 0;
     std::optional<int> m_status;
 };
 
