@@ -152,9 +152,9 @@ std::string JsonRpcServer::processRequest(const std::string& line) {
             return makeErrorResponse(-1, INVALID_REQUEST, "Invalid Request: expected object");
         }
         const auto idMember = request.find("id");
-        const std::optional<int> id = idMember == request.end() ? std::nullopt : readId(*idMember);
+        const std::optional<int> readableId = idMember == request.end() ? std::nullopt : readId(*idMember);
         // A request that names a usable id gets it back on every error, the version check included.
-        answerId = id.value_or(-1);
+        answerId = readableId.value_or(-1);
 
         const auto version = request.find("jsonrpc");
         if (version == request.end() || !version->is_string() || version->get<std::string>() != "2.0") {
@@ -163,13 +163,14 @@ std::string JsonRpcServer::processRequest(const std::string& line) {
         if (idMember == request.end()) {
             return makeErrorResponse(-1, INVALID_REQUEST, "Invalid Request: missing id");
         }
-        if (!id) {
+        if (!readableId) {
             return makeErrorResponse(-1, INVALID_REQUEST,
                                      "Invalid Request: id must be a number or boolean within the 32-bit integer range");
         }
+        const int id = answerId;
         const auto method = request.find("method");
         if (method == request.end() || !method->is_string()) {
-            return makeErrorResponse(*id, INVALID_REQUEST, "Invalid Request: missing method");
+            return makeErrorResponse(id, INVALID_REQUEST, "Invalid Request: missing method");
         }
         const std::string methodName = method->get<std::string>();
 
@@ -179,7 +180,7 @@ std::string JsonRpcServer::processRequest(const std::string& line) {
         if (params.is_object()) {
             const auto source = params.find("source");
             if (source != params.end() && !source->is_string()) {
-                return makeErrorResponse(*id, INVALID_PARAMS, "source must be a string");
+                return makeErrorResponse(id, INVALID_PARAMS, "source must be a string");
             }
         }
 
@@ -190,22 +191,22 @@ std::string JsonRpcServer::processRequest(const std::string& line) {
                 const auto given = params.find("format");
                 if (given != params.end()) {
                     if (!given->is_string()) {
-                        return makeErrorResponse(*id, INVALID_PARAMS, "format must be a string");
+                        return makeErrorResponse(id, INVALID_PARAMS, "format must be a string");
                     }
                     format = given->get<std::string>();
                 }
             }
             if (!formatAccepted(entry->format, format)) {
-                return makeErrorResponse(*id, INVALID_PARAMS, "Unsupported format: " + format);
+                return makeErrorResponse(id, INVALID_PARAMS, "Unsupported format: " + format);
             }
         }
         if (entry == nullptr) {
-            return makeErrorResponse(*id, METHOD_NOT_FOUND, "Method not found: " + methodName);
+            return makeErrorResponse(id, METHOD_NOT_FOUND, "Method not found: " + methodName);
         }
         if (entry->readsParams && !params.is_object()) {
-            return makeErrorResponse(*id, INVALID_PARAMS, "params must be an object");
+            return makeErrorResponse(id, INVALID_PARAMS, "params must be an object");
         }
-        return entry->handler(*this, *id, params);
+        return entry->handler(*this, id, params);
     } catch (const std::exception& error) {
         // A fault inside a method costs this request, never the server.
         return makeErrorResponse(answerId, INTERNAL_ERROR, std::string("Internal error: ") + error.what());
