@@ -13,7 +13,7 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramMethods.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/IdentityMethods.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfile.cpp
-  PUBLIC_DEPS stvcc_cli nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_cli stvcc_printer nlohmann_json::nlohmann_json
 )
 
 # The executable's main hands --server runs to this library.

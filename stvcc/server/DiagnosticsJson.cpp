@@ -72,4 +72,15 @@ Json diagnosticsToJson(const Diagnostics& diagnostics) {
     return array;
 }
 
+Json fallbacksToJson(const std::vector<twc::TwcFallback>& fallbacks) {
+    Json array = Json::array();
+    for (const twc::TwcFallback& fallback : fallbacks) {
+        array.push_back(Json{{"chain", fallback.chain},
+                             {"detail", fallback.detail},
+                             {"page", fallback.page},
+                             {"reason", fallback.reason}});
+    }
+    return array;
+}
+
 }  // namespace stvcc::server

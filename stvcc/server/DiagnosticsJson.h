@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/twc/printer/VerifiedPrint.h"
 
 namespace stvcc::server {
 
@@ -13,5 +14,8 @@ nlohmann::json diagnosticsToJson(const Diagnostics& diagnostics);
 
 // One span: its file when named, lines and columns always, byte offsets when either is set.
 nlohmann::json spanToJson(const Span& span);
+
+// The chains verified printing wrote in goto form: page, chain, reason and detail, always all four.
+nlohmann::json fallbacksToJson(const std::vector<twc::TwcFallback>& fallbacks);
 
 }  // namespace stvcc::server

@@ -14,6 +14,7 @@
 #include "stvcc/ast/Program.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/schema/Schema.h"
+#include "stvcc/twc/printer/VerifiedPrint.h"
 
 namespace stvcc::server {
 
@@ -60,6 +61,20 @@ public:
         Diagnostics diagnostics;
     };
 
+    // A program printed as text: the outcome of "formatTwc" and of the graph print methods.
+    struct FormatResult {
+        // Printed, verified, and no error among all diagnostics of the request.
+        bool ok = false;
+        // Set whenever printing ran; sent only when ok.
+        std::string text;
+        // The steps before printing, then the print's own.
+        Diagnostics diagnostics;
+        // Ok and no chain fell back to goto form.
+        bool fullyStructured = false;
+        // The chains printed in goto form; filled only when ok.
+        std::vector<twc::TwcFallback> fallbacks;
+    };
+
     JsonRpcServer();
     // Logs to `log`; `schemaText` stands in for the embedded block schema (tests of a failing load).
     explicit JsonRpcServer(std::ostream& log, std::string_view schemaText = {});
@@ -88,11 +103,19 @@ public:
 
     // Method handlers: each returns the complete response text for the request id.
     std::string handleInitialize(int id);
+    std::string handleFormatTwc(int id, const std::string& source);
     std::string handleValidateTwc(int id, const std::string& source);
     std::string handleGetServerInfo(int id);
     std::string handleGetEditorProfile(int id);
 
+    FormatResult doFormatTwc(const std::string& source);
     ValidateResult doValidateTwc(const std::string& source);
+
+    // Prints `program` with verified printing into `result`, keeping the diagnostics already there
+    // and judging ok over all of them. The source format changes nothing in the print.
+    void printAndJudge(ast::Program& program, SourceFormat format, FormatResult& result);
+    // The result object of "formatTwc" and the graph print methods.
+    static Json formatResultToJson(const FormatResult& result);
 
     // True when a schema is held and no load diagnostic stands; loads it on the first call.
     bool loadSchema();

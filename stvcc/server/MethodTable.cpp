@@ -21,6 +21,10 @@ std::string source(const Json& params) {
 const std::array METHODS{
     MethodEntry{"initialize", false, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleInitialize(id); }},
+    MethodEntry{"formatTwc", true, FormatRule::Ignored,
+                [](JsonRpcServer& server, int id, const Json& params) {
+                    return server.handleFormatTwc(id, source(params));
+                }},
     MethodEntry{"validateTwc", true, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json& params) {
                     return server.handleValidateTwc(id, source(params));

@@ -1,7 +1,54 @@
+#include <iterator>
+
 #include "stvcc/server/DiagnosticsJson.h"
 #include "stvcc/server/JsonRpcServer.h"
 
 namespace stvcc::server {
+
+// Parsing only: "formatTwc" prints any program that parses, known blocks or not.
+JsonRpcServer::FormatResult JsonRpcServer::doFormatTwc(const std::string& source) {
+    PipelineResult parsed = runTwcPipeline(source, PipelineStage::Parse, {});
+    FormatResult result;
+    result.diagnostics = std::move(parsed.diagnostics);
+    if (parsed.parseFailed) {
+        return result;
+    }
+    printAndJudge(parsed.program, SourceFormat::Twc, result);
+    return result;
+}
+
+void JsonRpcServer::printAndJudge(ast::Program& program, SourceFormat /*format*/, FormatResult& result) {
+    if (!loadSchema()) {
+        // Nothing to print with: the load's diagnostics explain why.
+        result.ok = false;
+        result.fullyStructured = false;
+        result.fallbacks.clear();
+        result.diagnostics.insert(result.diagnostics.end(), m_schemaDiagnostics.begin(), m_schemaDiagnostics.end());
+        return;
+    }
+    twc::VerifiedPrintResult printed = twc::printVerifiedTwc(program, *m_schema);
+    result.text = std::move(printed.text);
+    result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(printed.diagnostics.begin()),
+                              std::make_move_iterator(printed.diagnostics.end()));
+    result.ok = printed.verified && !hasErrors(result.diagnostics);
+    result.fallbacks = result.ok ? std::move(printed.fallbacks) : std::vector<twc::TwcFallback>{};
+    result.fullyStructured = result.ok && result.fallbacks.empty();
+}
+
+JsonRpcServer::Json JsonRpcServer::formatResultToJson(const FormatResult& result) {
+    Json object{{"diagnostics", diagnosticsToJson(result.diagnostics)},
+                {"fallback", fallbacksToJson(result.fallbacks)},
+                {"fullyStructured", result.fullyStructured},
+                {"ok", result.ok}};
+    if (result.ok) {
+        object["twc"] = result.text;
+    }
+    return object;
+}
+
+std::string JsonRpcServer::handleFormatTwc(int id, const std::string& source) {
+    return makeSuccessResponse(id, formatResultToJson(doFormatTwc(source)));
+}
 
 // Parsing, the six AST passes, the lowering and the three graph checks; never the configuration
 // generator, the scripts or the image. Program text only, imports without include paths.
