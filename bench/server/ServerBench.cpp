@@ -1,5 +1,5 @@
 // The editor server as the editor uses it: requests per second and the median and 99th
-// percentile latency of validateTwc (and formatTwc) on programs of about 200 and 2,000 lines, and a
+// percentile latency of validateTwc and formatTwc on programs of about 200 and 2,000 lines, and a
 // burst of 10,000 pipelined "initialize" lines through the read loop. One server per benchmark:
 // the schema is loaded by its first request and never again ("schema_loads" must stay 1).
 #include <benchmark/benchmark.h>
@@ -72,6 +72,9 @@ void serveRequests(benchmark::State& state, const std::string& method) {
 
 void BM_ValidateTwc(benchmark::State& state) { serveRequests(state, "validateTwc"); }
 BENCHMARK(BM_ValidateTwc)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_FormatTwc(benchmark::State& state) { serveRequests(state, "formatTwc"); }
+BENCHMARK(BM_FormatTwc)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // 10,000 "initialize" lines waiting in the input at once, served by the loop to the end of input.
 void BM_InitializeBurst(benchmark::State& state) {

@@ -239,6 +239,91 @@ TEST_F(StvccServer, ValidateTwcReportsEveryStepOnRealPrograms) {
               "Type mismatch for parameter 'id' in block 'semaphore_give': expected int, but variable $level is float");
 }
 
+// The printed text is read back three ways: the server validates it clean, formats it to itself,
+// and the compiler makes the same device image of it as of the original.
+TEST_F(StvccServer, FormatTwcPrintsTextThatReadsBackToTheSameProgram) {
+    struct Row {
+        std::string file;
+        bool fullyStructured;
+        std::string fallback;  // "chain reason", or empty
+        bool compiles;         // the original passes the graph checks
+    };
+    const Row rows[] = {
+        {"fleet.twc", true, "", true},
+        {"irreducible.twc", false, "resend irreducible", true},
+        {"unreachable.twc", false, "loop unreachable", false},
+    };
+    std::string lines;
+    for (const Row& row : rows) {
+        lines += request(1, "formatTwc", Json{{"source", program(row.file)}}) + "\n";
+    }
+    const std::vector<std::string> answers = exchange(lines);
+    ASSERT_EQ(answers.size(), std::size(rows));
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(row.file);
+        const Json result = Json::parse(answers[index])["result"];
+        ASSERT_EQ(result["ok"], true) << answers[index];
+        EXPECT_EQ(result["fullyStructured"], row.fullyStructured);
+        std::string fallbacks;
+        for (const Json& fallback : result["fallback"]) {
+            fallbacks += fallback["chain"].get<std::string>() + " " + fallback["reason"].get<std::string>();
+            EXPECT_EQ(fallback["page"], "");
+            EXPECT_TRUE(fallback.contains("detail"));
+        }
+        EXPECT_EQ(fallbacks, row.fallback);
+        // Goto form is announced as a warning, never as an error.
+        for (const Json& diagnostic : result["diagnostics"]) {
+            EXPECT_EQ(diagnostic["severity"], "warning") << diagnostic.dump();
+        }
+
+        const std::string printed = result["twc"];
+        const Json again = resultOf(request(2, "formatTwc", Json{{"source", printed}}));
+        EXPECT_EQ(again["twc"], printed);
+        if (!row.compiles) {
+            continue;
+        }
+        EXPECT_EQ(resultOf(request(3, "validateTwc", Json{{"source", printed}})), Json::parse(R"({"diagnostics":[]})"));
+        std::ofstream(m_work / "printed.twc", std::ios::binary) << printed;
+        for (const std::string& input : {row.file, std::string("printed.twc")}) {
+            const Outcome compiled = runProcess(EXECUTABLE, {input}, m_work, m_root / "capture");
+            ASSERT_EQ(compiled.status, 0) << input << ": " << compiled.err;
+        }
+        const std::string image = slurp(m_work / fs::path(row.file).replace_extension(".bin"));
+        EXPECT_FALSE(image.empty());
+        EXPECT_EQ(slurp(m_work / "printed.bin"), image);
+    }
+}
+
+// Every failure is an answer with diagnostics, never a JSON-RPC error; no text unless ok.
+TEST_F(StvccServer, FormatTwcAnswersFailuresWithDiagnostics) {
+    const std::vector<std::string> answers = exchange(
+        request(1, "formatTwc", Json{{"source", program("faulty.twc")}}) + "\n" +
+        request(2, "formatTwc", Json{{"source", "program \"x\" {"}}) + "\n" + request(3, "formatTwc") + "\n" +
+        // No validator runs: a block the schema does not know is printed as it stands.
+        request(4, "formatTwc", Json{{"source", "program \"y\"\nchain a on device_start {\n  no_such(x: 1)\n}\n"}}) +
+        "\n");
+    ASSERT_EQ(answers.size(), 4u);
+    const auto summary = [&](std::size_t index) {
+        const Json answer = Json::parse(answers[index]);
+        EXPECT_EQ(answer["id"], index + 1);
+        const Json& result = answer["result"];
+        std::string text = std::string(result["ok"] ? "ok" : "not ok") + (result.contains("twc") ? " twc" : "") +
+                           (result["fullyStructured"] ? " structured" : "");
+        for (const Json& diagnostic : result["diagnostics"]) {
+            text += " " + diagnostic["severity"].get<std::string>() + " " + diagnostic["code"].get<std::string>();
+        }
+        EXPECT_EQ(result["fallback"], Json::array());
+        return text;
+    };
+    // The goto to a missing label parses, but no text can be printed for it.
+    EXPECT_EQ(summary(0), "not ok error E500");
+    EXPECT_EQ(summary(1), "not ok error E629 error E628");
+    EXPECT_EQ(summary(2), "not ok error E621");
+    EXPECT_EQ(summary(3), "ok twc structured warning E635");
+    EXPECT_EQ(Json::parse(answers[3])["result"]["twc"], "program \"y\"\n\nchain \"a\" on device_start {\n    no_such(x: 1)\n}\n");
+}
+
 TEST_F(StvccServer, TwoRequestsInOneWriteAreBothAnsweredInOrder) {
     auto server = start();
     // The input stays open: the second request must not wait for more input.

@@ -41,6 +41,9 @@ TEST(JsonRpcServer, AFailedCatalogueKeepsTheSchemaButEveryProgramMethodAnswersWi
     EXPECT_EQ(validated["diagnostics"][0]["code"], "E207");
     EXPECT_EQ(validated["diagnostics"][0]["category"], "Schema");
     EXPECT_EQ(validated["diagnostics"][0]["message"], error);
+    EXPECT_EQ(resultOf(server, "formatTwc", {{"source", "program \"x\""}}),
+              Json::parse(R"({"diagnostics":)" + validated["diagnostics"].dump() +
+                          R"(,"fallback":[],"fullyStructured":false,"ok":false})"));
     // The held schema is still described.
     EXPECT_EQ(resultOf(server, "getEditorProfile")["blocks"].size(), 56u);
     // Never retried.
@@ -59,6 +62,17 @@ TEST(JsonRpcServer, ASchemaThatDoesNotLoadIsReportedByEveryMethodThatNeedsIt) {
         EXPECT_EQ(validated["diagnostics"].size(), server.schemaDiagnostics().size()) << schemaText;
         EXPECT_EQ(validated["diagnostics"][0]["category"], "Schema");
         EXPECT_EQ(server.runTwsPipeline("QUJD").diagnostics.size(), server.schemaDiagnostics().size());
+        const Json formatted = resultOf(server, "formatTwc", {{"source", "program \"x\""}});
+        EXPECT_EQ(formatted["ok"], false);
+        EXPECT_FALSE(formatted.contains("twc"));
+        EXPECT_EQ(formatted["diagnostics"], validated["diagnostics"]);
+        // The graph print methods reach the printer with a program of their own: no schema, no print.
+        ast::Program program;
+        JsonRpcServer::FormatResult printed;
+        server.printAndJudge(program, JsonRpcServer::SourceFormat::Twc, printed);
+        EXPECT_FALSE(printed.ok);
+        EXPECT_TRUE(printed.text.empty());
+        EXPECT_EQ(printed.diagnostics.size(), server.schemaDiagnostics().size());
 
         // Identity and profile still answer; the profile without the schema's members.
         EXPECT_EQ(resultOf(server, "initialize")["protocolVersion"], "1.2.0");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "stvcc/server/CompactJson.h"
 #include "stvcc/server/DiagnosticsJson.h"
 #include "stvcc/server/EditorProfile.h"
@@ -49,6 +51,43 @@ TEST(DiagnosticsJson, EachDiagnosticIsWrittenWithTheKeysItHas) {
         EXPECT_EQ(compactJson(diagnosticsToJson({row.diagnostic})), "[" + row.expected + "]") << row.name;
     }
     EXPECT_EQ(compactJson(diagnosticsToJson({})), "[]");
+}
+
+TEST(DiagnosticsJson, FallbacksAlwaysCarryAllFourKeys) {
+    EXPECT_EQ(compactJson(fallbacksToJson({})), "[]");
+    EXPECT_EQ(compactJson(fallbacksToJson({twc::TwcFallback{"", "a", "unreachable", ""},
+                                           twc::TwcFallback{"Main", "b", "verification_failed", "differs"}})),
+              R"([{"chain":"a","detail":"","page":"","reason":"unreachable"},)"
+              R"({"chain":"b","detail":"differs","page":"Main","reason":"verification_failed"}])");
+}
+
+// The graph print methods hand printAndJudge the diagnostics of their own reading: an error among
+// them spoils the result although the print itself verifies.
+TEST(FormatResult, OkIsJudgedOverEveryDiagnosticOfTheRequest) {
+    std::ostringstream log;
+    JsonRpcServer server(log);
+    const JsonRpcServer::PipelineResult parsed =
+        server.runTwcPipeline("program \"p\"\nint n = 0\nchain a on device_start {\n  n += 1\n}\n",
+                              JsonRpcServer::PipelineStage::Parse, {});
+    ASSERT_FALSE(parsed.parseFailed);
+
+    for (const Severity earlier : {Severity::Warning, Severity::Error}) {
+        ast::Program program = parsed.program;
+        JsonRpcServer::FormatResult result;
+        result.diagnostics.push_back(diagnostic(earlier, 511, "from the reader", DiagnosticCategory::Editor));
+        server.printAndJudge(program, JsonRpcServer::SourceFormat::Tws, result);
+        const bool clean = earlier != Severity::Error;
+        EXPECT_EQ(result.ok, clean);
+        EXPECT_EQ(result.fullyStructured, clean);
+        EXPECT_EQ(result.text.rfind("program \"p\"\n", 0), 0u) << "printed whatever the outcome";
+        ASSERT_EQ(result.diagnostics.size(), 1u);
+        EXPECT_EQ(result.diagnostics[0].message, "from the reader");
+
+        const Json object = JsonRpcServer::formatResultToJson(result);
+        EXPECT_EQ(object.contains("twc"), clean);
+        EXPECT_EQ(object["fallback"], Json::array());
+        EXPECT_EQ(object["diagnostics"].size(), 1u);
+    }
 }
 
 TEST(ResponseJson, EnvelopesAreCompactWithSortedKeys) {

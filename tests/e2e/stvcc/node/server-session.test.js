@@ -70,6 +70,24 @@ test('a session of every method', async () => {
   assert.deepEqual(faulty.diagnostics.map((d) => d.code), ['E108', 'E101', 'E104', 'E104']);
   assert.ok(faulty.diagnostics.every((d) => d.severity === 'error' && d.spans.length === 1));
 
+  // The printed text is the program's canonical form: formatting it again changes nothing.
+  const formatted = await client.request('formatTwc', { source: program('fleet.twc') });
+  assert.equal(formatted.ok, true);
+  assert.equal(formatted.fullyStructured, true);
+  assert.deepEqual(formatted.fallback, []);
+  assert.deepEqual(await client.request('formatTwc', { source: formatted.twc }), formatted);
+  assert.deepEqual(await client.request('validateTwc', { source: formatted.twc }), { diagnostics: [] });
+
+  const irreducible = await client.request('formatTwc', { source: program('irreducible.twc') });
+  assert.equal(irreducible.ok, true);
+  assert.equal(irreducible.fullyStructured, false);
+  assert.deepEqual(irreducible.fallback, [{ chain: 'resend', detail: '', page: '', reason: 'irreducible' }]);
+
+  const broken = await client.request('formatTwc', { source: 'program "x" {' });
+  assert.equal(broken.ok, false);
+  assert.equal('twc' in broken, false);
+  assert.ok(broken.diagnostics.some((d) => d.severity === 'error'));
+
   // Errors of the envelope reach the client as JSON-RPC errors of its own request.
   await assert.rejects(client.request('parseToFlowGraph', { source: '' }), (error) => {
     assert.ok(error instanceof JSONRPCErrorException);
