@@ -8,15 +8,7 @@ using Json = nlohmann::json;
 
 // The editor knows five categories; the findings of the graph lowering count as validation.
 const char* categoryName(DiagnosticCategory category) {
-    switch (category) {
-        case DiagnosticCategory::Syntax: return "Syntax";
-        case DiagnosticCategory::Validation: return "Validation";
-        case DiagnosticCategory::Schema: return "Schema";
-        case DiagnosticCategory::Pawn: return "Pawn";
-        case DiagnosticCategory::Editor: return "Editor";
-        case DiagnosticCategory::ControlFlow: return "Validation";
-    }
-    return "Validation";
+    return category == DiagnosticCategory::ControlFlow ? "Validation" : categoryText(category);
 }
 
 }  // namespace

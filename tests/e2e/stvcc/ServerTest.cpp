@@ -31,21 +31,12 @@ std::string request(int id, const std::string& method, const Json& params = null
     return line.dump();
 }
 
-class StvccServer : public ::testing::Test {
+// Each test works on its own copy of the programs.
+class StvccServer : public ProcessTest {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_root = fs::path(STV_BINARY_DIR) / "e2e-work" / (std::string(info->test_suite_name()) + "." + info->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "capture");
-        fs::copy(SOURCE_DIR / "server", m_root / "work", fs::copy_options::recursive);
-        m_work = fs::canonical(m_root / "work");
-    }
-
-    void TearDown() override {
-        if (!HasFailure()) {
-            fs::remove_all(m_root);
-        }
+        ProcessTest::SetUp();
+        fs::copy(SOURCE_DIR / "server", m_work, fs::copy_options::recursive);
     }
 
     std::unique_ptr<ServerProcess> start(const std::vector<std::string>& args = {}) const {
@@ -79,9 +70,6 @@ protected:
     }
 
     std::string program(const std::string& name) const { return slurp(m_work / name); }
-
-    fs::path m_root;
-    fs::path m_work;
 };
 
 TEST_F(StvccServer, EnvelopeErrorsAreAnsweredExactly) {
@@ -286,7 +274,7 @@ TEST_F(StvccServer, FormatTwcPrintsTextThatReadsBackToTheSameProgram) {
         EXPECT_EQ(resultOf(request(3, "validateTwc", Json{{"source", printed}})), Json::parse(R"({"diagnostics":[]})"));
         std::ofstream(m_work / "printed.twc", std::ios::binary) << printed;
         for (const std::string& input : {row.file, std::string("printed.twc")}) {
-            const Outcome compiled = runProcess(EXECUTABLE, {input}, m_work, m_root / "capture");
+            const Outcome compiled = runIn(EXECUTABLE, {input});
             ASSERT_EQ(compiled.status, 0) << input << ": " << compiled.err;
         }
         const std::string image = slurp(m_work / fs::path(row.file).replace_extension(".bin"));
