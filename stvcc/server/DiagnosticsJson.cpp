@@ -2,16 +2,7 @@
 
 namespace stvcc::server {
 
-namespace {
-
 using Json = nlohmann::json;
-
-// The editor knows five categories; the findings of the graph lowering count as validation.
-const char* categoryName(DiagnosticCategory category) {
-    return category == DiagnosticCategory::ControlFlow ? "Validation" : categoryText(category);
-}
-
-}  // namespace
 
 Json spanToJson(const Span& span) {
     Json object{{"startLine", span.startLine}, {"startCol", span.startCol}, {"endLine", span.endLine},
@@ -33,7 +24,8 @@ Json diagnosticsToJson(const Diagnostics& diagnostics) {
         for (const Span& span : diagnostic.spans) {
             spans.push_back(spanToJson(span));
         }
-        Json object{{"category", categoryName(diagnostic.category)},
+        // The lowering's own category has no name: its key stays, empty.
+        Json object{{"category", categoryText(diagnostic.category)},
                     {"code", "E" + std::to_string(codeNumber(diagnostic.code))},
                     {"message", diagnostic.message},
                     {"severity", severityText(diagnostic.severity)},
