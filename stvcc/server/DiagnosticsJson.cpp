@@ -24,9 +24,11 @@ Json diagnosticsToJson(const Diagnostics& diagnostics) {
         for (const Span& span : diagnostic.spans) {
             spans.push_back(spanToJson(span));
         }
+        std::string code = "E";
+        code += std::to_string(codeNumber(diagnostic.code));
         // The lowering's own category has no name: its key stays, empty.
         Json object{{"category", categoryText(diagnostic.category)},
-                    {"code", "E" + std::to_string(codeNumber(diagnostic.code))},
+                    {"code", std::move(code)},
                     {"message", diagnostic.message},
                     {"severity", severityText(diagnostic.severity)},
                     {"spans", std::move(spans)}};

@@ -12,6 +12,13 @@ namespace {
 constexpr const char* LOG_PREFIX = "[stvcc-server] ";
 constexpr int INVALID_REQUEST = -32600;
 
+std::string tooLongMessage() {
+    std::string message = "Invalid Request: request line longer than ";
+    message += std::to_string(LineReader::MAX_LINE_BYTES);
+    message += " bytes";
+    return message;
+}
+
 }  // namespace
 
 int JsonRpcServer::run(const RunOptions& options) { return serve(options, STDIN_FILENO, std::cout); }
@@ -34,11 +41,7 @@ int JsonRpcServer::serve(const RunOptions& options, int inputFd, std::ostream& o
                 out << processRequest(next.line) << '\n' << std::flush;
                 break;
             case LineReader::Status::TooLong:
-                out << makeErrorResponse(-1, INVALID_REQUEST,
-                                         "Invalid Request: request line longer than " +
-                                             std::to_string(LineReader::MAX_LINE_BYTES) + " bytes")
-                    << '\n'
-                    << std::flush;
+                out << makeErrorResponse(-1, INVALID_REQUEST, tooLongMessage()) << '\n' << std::flush;
                 break;
             case LineReader::Status::End: m_log << LOG_PREFIX << "Server stopped\n"; return 0;
             case LineReader::Status::Timeout: m_log << LOG_PREFIX << "Idle timeout, shutting down\n"; return 1;
