@@ -11,9 +11,11 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/Pipelines.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/DiagnosticsJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramMethods.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphMethods.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDepth.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/IdentityMethods.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfile.cpp
-  PUBLIC_DEPS stvcc_cli stvcc_printer nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor nlohmann_json::nlohmann_json
 )
 
 # The executable's main hands --server runs to this library.

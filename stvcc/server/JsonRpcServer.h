@@ -11,6 +11,7 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/SymbolTable.h"
+#include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/schema/Schema.h"
@@ -107,9 +108,20 @@ public:
     std::string handleValidateTwc(int id, const std::string& source);
     std::string handleGetServerInfo(int id);
     std::string handleGetEditorProfile(int id);
+    std::string handleParseToEditorGraph(int id, const std::string& source, SourceFormat format, bool flat,
+                                         const std::vector<std::string>& includePaths);
+    std::string handleParseToFlowGraph(int id, const std::string& source, SourceFormat format,
+                                       const std::vector<std::string>& includePaths);
 
     FormatResult doFormatTwc(const std::string& source);
     ValidateResult doValidateTwc(const std::string& source);
+    // The program of the source (text or container) as the editor graph, structured or flat, or
+    // as the flow graph; no graph when the source does not read or validate.
+    adapters::editor::ToEditorGraphResult doParseToEditorGraph(const std::string& source, SourceFormat format,
+                                                               bool flat,
+                                                               const std::vector<std::string>& includePaths);
+    adapters::editor::ToEditorGraphResult doParseToFlowGraph(const std::string& source, SourceFormat format,
+                                                             const std::vector<std::string>& includePaths);
 
     // Prints `program` with verified printing into `result`, keeping the diagnostics already there
     // and judging ok over all of them. The source format changes nothing in the print.
@@ -129,6 +141,10 @@ public:
     PipelineResult runTwcPipeline(const std::string& source, PipelineStage stage,
                                   const std::vector<std::string>& includePaths);
     PipelineResult runTwsPipeline(const std::string& source);
+    // The pipeline a parse method runs: text to the AST passes with its include folders, or the
+    // container pipeline (which reads no folder).
+    PipelineResult runSourcePipeline(const std::string& source, SourceFormat format,
+                                     const std::vector<std::string>& includePaths);
 
     // The editor profile's schema members, from the held schema.
     Json serializeBlocks() const;

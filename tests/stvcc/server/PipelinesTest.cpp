@@ -9,12 +9,14 @@
 #include "stvcc/server/IncludePathFileReader.h"
 #include "stvcc/server/JsonRpcServer.h"
 #include "stvcc/server/StrictBase64.h"
+#include "tests/stvcc/server/Base64Text.h"
 
 namespace stvcc::server {
 namespace {
 
 namespace fs = std::filesystem;
 using Stage = JsonRpcServer::PipelineStage;
+using testing::encodeBase64;
 
 const fs::path FIXTURES = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
 const std::string KEY_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
@@ -24,22 +26,6 @@ std::string slurp(const fs::path& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-std::string encodeBase64(const std::string& bytes) {
-    static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t at = 0; at < bytes.size(); at += 3) {
-        const std::size_t left = bytes.size() - at;
-        std::uint32_t group = static_cast<std::uint8_t>(bytes[at]) << 16;
-        if (left > 1) group |= static_cast<std::uint8_t>(bytes[at + 1]) << 8;
-        if (left > 2) group |= static_cast<std::uint8_t>(bytes[at + 2]);
-        text += ALPHABET[(group >> 18) & 63];
-        text += ALPHABET[(group >> 12) & 63];
-        text += left > 1 ? ALPHABET[(group >> 6) & 63] : '=';
-        text += left > 2 ? ALPHABET[group & 63] : '=';
-    }
-    return text;
 }
 
 // "severity code" of each diagnostic, in order.

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace stvcc::server {
+
+// How deep a graph document may nest. The editor graph nests one level of bodies per structured
+// statement, and programs nest at most 200 statements; writing and reading JSON recurse per
+// level, so deeper documents are refused before either touches them.
+inline constexpr std::size_t MAX_GRAPH_DEPTH = 1000;
+
+// True when the value nests arrays and objects deeper than `limit` (without recursing).
+bool nestsDeeperThan(const nlohmann::json& value, std::size_t limit);
+
+// The same for JSON text, counting brackets outside strings; text that is not JSON is judged only
+// as far as its brackets go (the reader reports what else is wrong with it).
+bool nestsDeeperThan(std::string_view text, std::size_t limit);
+
+}  // namespace stvcc::server

@@ -1,0 +1,92 @@
+#include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/server/DiagnosticsJson.h"
+#include "stvcc/server/JsonRpcServer.h"
+
+namespace stvcc::server {
+
+namespace {
+
+using adapters::editor::ToEditorGraphResult;
+
+// The answer of both parse methods: the graph as a JSON value, only when one was made.
+nlohmann::json parseResultToJson(const ToEditorGraphResult& result) {
+    nlohmann::json answer{{"diagnostics", diagnosticsToJson(result.diagnostics)}, {"editable", result.editable}};
+    if (!result.graphJson.empty()) {
+        answer["graph"] = nlohmann::json::parse(result.graphJson);
+    }
+    if (!result.graphKind.empty()) {
+        answer["graphKind"] = result.graphKind;
+    }
+    return answer;
+}
+
+void append(Diagnostics& to, Diagnostics from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+}  // namespace
+
+JsonRpcServer::PipelineResult JsonRpcServer::runSourcePipeline(const std::string& source, SourceFormat format,
+                                                               const std::vector<std::string>& includePaths) {
+    if (format == SourceFormat::Tws) {
+        return runTwsPipeline(source);
+    }
+    return runTwcPipeline(source, PipelineStage::AstPasses, includePaths);
+}
+
+ToEditorGraphResult JsonRpcServer::doParseToEditorGraph(const std::string& source, SourceFormat format, bool flat,
+                                                        const std::vector<std::string>& includePaths) {
+    ToEditorGraphResult result;
+    // The kind asked for is reported even when the source fails.
+    result.graphKind = flat ? "flat" : "structured";
+    PipelineResult pipeline = runSourcePipeline(source, format, includePaths);
+    result.diagnostics = std::move(pipeline.diagnostics);
+    if (pipeline.parseFailed || pipeline.hasErrors) {
+        return result;
+    }
+    ToEditorGraphResult converted;
+    if (flat) {
+        converted = adapters::editor::EditorGraphConverter().toEditorGraph(pipeline.program,
+                                                                          adapters::editor::EditorGraphMode::Flat);
+    } else {
+        adapters::CfgLowering lowering;
+        converted = adapters::editor::EditorGraphConverter(&lowering).toEditorGraph(
+            pipeline.program, adapters::editor::EditorGraphMode::Structured);
+    }
+    result.editable = converted.editable;
+    result.graphKind = std::move(converted.graphKind);
+    result.graphJson = std::move(converted.graphJson);
+    append(result.diagnostics, std::move(converted.diagnostics));
+    return result;
+}
+
+ToEditorGraphResult JsonRpcServer::doParseToFlowGraph(const std::string& source, SourceFormat format,
+                                                      const std::vector<std::string>& includePaths) {
+    ToEditorGraphResult result;
+    result.graphKind = "structured";
+    PipelineResult pipeline = runSourcePipeline(source, format, includePaths);
+    result.diagnostics = std::move(pipeline.diagnostics);
+    if (pipeline.parseFailed || pipeline.hasErrors) {
+        return result;
+    }
+    // A pipeline that read a program has loaded the schema.
+    adapters::editor::ToFlowGraphResult converted =
+        adapters::editor::FlowGraphConverter(*m_schema).toFlowGraph(pipeline.program);
+    result.editable = !hasErrors(converted.diagnostics);
+    result.graphJson = std::move(converted.graphJson);
+    append(result.diagnostics, std::move(converted.diagnostics));
+    return result;
+}
+
+std::string JsonRpcServer::handleParseToEditorGraph(int id, const std::string& source, SourceFormat format, bool flat,
+                                                    const std::vector<std::string>& includePaths) {
+    return makeSuccessResponse(id, parseResultToJson(doParseToEditorGraph(source, format, flat, includePaths)));
+}
+
+std::string JsonRpcServer::handleParseToFlowGraph(int id, const std::string& source, SourceFormat format,
+                                                  const std::vector<std::string>& includePaths) {
+    return makeSuccessResponse(id, parseResultToJson(doParseToFlowGraph(source, format, includePaths)));
+}
+
+}  // namespace stvcc::server
