@@ -12,6 +12,7 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/DiagnosticsJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramMethods.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/GraphMethods.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphPrintMethods.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDepth.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/IdentityMethods.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfile.cpp
@@ -32,7 +33,7 @@ stv_test(stvcc_server_tests
 
 # The executable as a process, spoken to over its standard input and output.
 stv_test(stvcc_server_e2e_tests
-  SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/ServerTest.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/ServerTest.cpp ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/ServerGraphTest.cpp
   DEPS nlohmann_json::nlohmann_json
   SHARDS 2
 )

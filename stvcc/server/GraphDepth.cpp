@@ -26,7 +26,7 @@ bool nestsDeeperThan(const nlohmann::json& value, std::size_t limit) {
     return false;
 }
 
-bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+bool textNestsDeeperThan(std::string_view text, std::size_t limit) {
     std::size_t depth = 0;
     bool inString = false;
     for (std::size_t at = 0; at < text.size(); ++at) {

@@ -17,6 +17,6 @@ bool nestsDeeperThan(const nlohmann::json& value, std::size_t limit);
 
 // The same for JSON text, counting brackets outside strings; text that is not JSON is judged only
 // as far as its brackets go (the reader reports what else is wrong with it).
-bool nestsDeeperThan(std::string_view text, std::size_t limit);
+bool textNestsDeeperThan(std::string_view text, std::size_t limit);
 
 }  // namespace stvcc::server

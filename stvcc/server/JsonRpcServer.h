@@ -76,6 +76,25 @@ public:
         std::vector<twc::TwcFallback> fallbacks;
     };
 
+    // Whether a flow graph prints as structured text, and what stands in the way.
+    struct CheckStructureResult {
+        struct Violation {
+            // "parse_error", "print_error" or "unstructured_control_flow".
+            std::string type;
+            // The editor node concerned; the check names none.
+            std::string nodeId;
+            std::string message;
+        };
+        bool fullyStructured = true;
+        std::vector<Violation> violations;
+        std::vector<twc::TwcFallback> fallbacks;
+        // The reader's, then the printer's.
+        Diagnostics diagnostics;
+    };
+
+    // The two graph documents the editor sends back.
+    enum class GraphDocument { Editor, Flow };
+
     JsonRpcServer();
     // Logs to `log`; `schemaText` stands in for the embedded block schema (tests of a failing load).
     explicit JsonRpcServer(std::ostream& log, std::string_view schemaText = {});
@@ -112,6 +131,9 @@ public:
                                          const std::vector<std::string>& includePaths);
     std::string handleParseToFlowGraph(int id, const std::string& source, SourceFormat format,
                                        const std::vector<std::string>& includePaths);
+    std::string handlePrintFromEditorGraph(int id, const std::string& graphJson, SourceFormat format);
+    std::string handlePrintFromFlowGraph(int id, const std::string& flowGraphJson, SourceFormat format);
+    std::string handleCheckStructure(int id, const std::string& flowGraphJson);
 
     FormatResult doFormatTwc(const std::string& source);
     ValidateResult doValidateTwc(const std::string& source);
@@ -122,6 +144,10 @@ public:
                                                                const std::vector<std::string>& includePaths);
     adapters::editor::ToEditorGraphResult doParseToFlowGraph(const std::string& source, SourceFormat format,
                                                              const std::vector<std::string>& includePaths);
+    // A graph document read into a program and printed; the source format changes nothing.
+    FormatResult doPrintFromEditorGraph(const std::string& graphJson, SourceFormat format);
+    FormatResult doPrintFromFlowGraph(const std::string& flowGraphJson, SourceFormat format);
+    CheckStructureResult doCheckStructure(const std::string& flowGraphJson);
 
     // Prints `program` with verified printing into `result`, keeping the diagnostics already there
     // and judging ok over all of them. The source format changes nothing in the print.
@@ -146,6 +172,10 @@ public:
     PipelineResult runSourcePipeline(const std::string& source, SourceFormat format,
                                      const std::vector<std::string>& includePaths);
 
+    // The program of a graph document with the held schema. Without a schema the load's
+    // diagnostics are the answer; a document nested deeper than the readers take is refused.
+    adapters::editor::FromFlowGraphResult readGraph(GraphDocument document, const std::string& graphJson);
+
     // The editor profile's schema members, from the held schema.
     Json serializeBlocks() const;
     Json serializeTriggers() const;
@@ -153,6 +183,8 @@ public:
     Json serializeCategories() const;
 
 private:
+    FormatResult printFromGraph(GraphDocument document, const std::string& graphJson, SourceFormat format);
+
     std::ostream& m_log;
     std::string m_schemaText;
     ScriptKeyOptions m_keyOptions;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "stvcc/server/CompactJson.h"
+#include "stvcc/server/GraphDepth.h"
 #include "stvcc/server/JsonRpcServer.h"
 
 namespace stvcc::server {
@@ -63,10 +65,23 @@ std::optional<std::vector<std::string>> includePaths(const Json& params) {
     return paths;
 }
 
+// A graph parameter as the text the readers take: an empty object when absent. A document nested
+// deeper than the readers take is not written out whole (the writer recurses per level): the
+// text keeps only enough of its opening for the readers' own depth check to refuse it.
+std::string graphText(const Json& params, const char* key) {
+    const auto found = params.find(key);
+    if (found == params.end()) {
+        return "{}";
+    }
+    if (nestsDeeperThan(*found, MAX_GRAPH_DEPTH)) {
+        return std::string(MAX_GRAPH_DEPTH + 1, '[');
+    }
+    return compactJson(*found);
+}
+
 const char* const MODE_NOT_STRING = "mode must be a string";
 const char* const INCLUDE_PATHS_NOT_STRINGS = "include_paths must be a string or an array of strings";
 
-// The graph conversions and the structure check join this table as their methods are built.
 const std::array METHODS{
     MethodEntry{"initialize", false, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleInitialize(id); }},
@@ -90,6 +105,10 @@ const std::array METHODS{
                     }
                     return server.handleParseToEditorGraph(id, source(params), format(params), *flat, *paths);
                 }},
+    MethodEntry{"printFromEditorGraph", true, FormatRule::TwcOnly,
+                [](JsonRpcServer& server, int id, const Json& params) {
+                    return server.handlePrintFromEditorGraph(id, graphText(params, "graph"), format(params));
+                }},
     MethodEntry{"parseToFlowGraph", true, FormatRule::TwcOrTws,
                 [](JsonRpcServer& server, int id, const Json& params) {
                     const auto paths = includePaths(params);
@@ -98,10 +117,18 @@ const std::array METHODS{
                     }
                     return server.handleParseToFlowGraph(id, source(params), format(params), *paths);
                 }},
+    MethodEntry{"printFromFlowGraph", true, FormatRule::TwcOnly,
+                [](JsonRpcServer& server, int id, const Json& params) {
+                    return server.handlePrintFromFlowGraph(id, graphText(params, "flowGraph"), format(params));
+                }},
     MethodEntry{"getServerInfo", false, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleGetServerInfo(id); }},
     MethodEntry{"getEditorProfile", false, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleGetEditorProfile(id); }},
+    MethodEntry{"checkStructure", true, FormatRule::Ignored,
+                [](JsonRpcServer& server, int id, const Json& params) {
+                    return server.handleCheckStructure(id, graphText(params, "flowGraph"));
+                }},
 };
 
 }  // namespace

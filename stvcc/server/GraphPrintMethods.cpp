@@ -1,0 +1,112 @@
+#include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/server/DiagnosticsJson.h"
+#include "stvcc/server/GraphDepth.h"
+#include "stvcc/server/JsonRpcServer.h"
+
+namespace stvcc::server {
+
+namespace {
+
+using adapters::editor::FromFlowGraphResult;
+
+nlohmann::json violationsToJson(const std::vector<JsonRpcServer::CheckStructureResult::Violation>& violations) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& violation : violations) {
+        nlohmann::json entry{{"type", violation.type}, {"message", violation.message}};
+        if (!violation.nodeId.empty()) {
+            entry["nodeId"] = violation.nodeId;
+        }
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+}  // namespace
+
+FromFlowGraphResult JsonRpcServer::readGraph(GraphDocument document, const std::string& graphJson) {
+    FromFlowGraphResult read;
+    // The readers need the schema; without it the load's diagnostics are the answer.
+    if (!loadSchema()) {
+        read.diagnostics = m_schemaDiagnostics;
+        return read;
+    }
+    const std::string_view name = document == GraphDocument::Editor ? adapters::editor::EDITOR_GRAPH_DOCUMENT
+                                                                    : adapters::editor::FLOW_GRAPH_DOCUMENT;
+    if (textNestsDeeperThan(graphJson, MAX_GRAPH_DEPTH)) {
+        read.diagnostics.emplace_back(Severity::Error, adapters::editor::EDITOR_SHAPE_CODE,
+                                      "Invalid " + std::string(name) + " JSON: nested deeper than " +
+                                          std::to_string(MAX_GRAPH_DEPTH) + " levels",
+                                      DiagnosticCategory::Editor);
+        return read;
+    }
+    if (document == GraphDocument::Editor) {
+        return adapters::editor::EditorGraphConverter().fromEditorGraph(graphJson, *m_schema);
+    }
+    return adapters::editor::FlowGraphConverter(*m_schema).fromFlowGraph(graphJson);
+}
+
+JsonRpcServer::FormatResult JsonRpcServer::printFromGraph(GraphDocument document, const std::string& graphJson,
+                                                          SourceFormat format) {
+    FormatResult result;
+    FromFlowGraphResult read = readGraph(document, graphJson);
+    result.diagnostics = std::move(read.diagnostics);
+    if (read.ok) {
+        printAndJudge(read.program, format, result);
+    }
+    return result;
+}
+
+JsonRpcServer::FormatResult JsonRpcServer::doPrintFromEditorGraph(const std::string& graphJson, SourceFormat format) {
+    return printFromGraph(GraphDocument::Editor, graphJson, format);
+}
+
+JsonRpcServer::FormatResult JsonRpcServer::doPrintFromFlowGraph(const std::string& flowGraphJson, SourceFormat format) {
+    return printFromGraph(GraphDocument::Flow, flowGraphJson, format);
+}
+
+JsonRpcServer::CheckStructureResult JsonRpcServer::doCheckStructure(const std::string& flowGraphJson) {
+    CheckStructureResult result;
+    FromFlowGraphResult read = readGraph(GraphDocument::Flow, flowGraphJson);
+    if (!read.ok) {
+        result.fullyStructured = false;
+        result.diagnostics = std::move(read.diagnostics);
+        for (const Diagnostic& diagnostic : result.diagnostics) {
+            if (diagnostic.severity == Severity::Error) {
+                result.violations.push_back({"parse_error", "", diagnostic.message});
+            }
+        }
+        return result;
+    }
+    FormatResult printed;
+    printed.diagnostics = std::move(read.diagnostics);
+    printAndJudge(read.program, SourceFormat::Twc, printed);
+    result.diagnostics = std::move(printed.diagnostics);
+    result.fullyStructured = printed.fullyStructured;
+    result.fallbacks = std::move(printed.fallbacks);
+    if (!printed.ok) {
+        result.violations.push_back({"print_error", "", "TWC generation failed"});
+    } else if (!result.fallbacks.empty()) {
+        result.violations.push_back({"unstructured_control_flow", "", "Control flow requires explicit goto lowering"});
+    }
+    return result;
+}
+
+std::string JsonRpcServer::handlePrintFromEditorGraph(int id, const std::string& graphJson, SourceFormat format) {
+    return makeSuccessResponse(id, formatResultToJson(doPrintFromEditorGraph(graphJson, format)));
+}
+
+std::string JsonRpcServer::handlePrintFromFlowGraph(int id, const std::string& flowGraphJson, SourceFormat format) {
+    return makeSuccessResponse(id, formatResultToJson(doPrintFromFlowGraph(flowGraphJson, format)));
+}
+
+std::string JsonRpcServer::handleCheckStructure(int id, const std::string& flowGraphJson) {
+    const CheckStructureResult checked = doCheckStructure(flowGraphJson);
+    return makeSuccessResponse(id, nlohmann::json{{"diagnostics", diagnosticsToJson(checked.diagnostics)},
+                                                  {"fallback", fallbacksToJson(checked.fallbacks)},
+                                                  {"fullyStructured", checked.fullyStructured},
+                                                  {"violations", violationsToJson(checked.violations)}});
+}
+
+}  // namespace stvcc::server

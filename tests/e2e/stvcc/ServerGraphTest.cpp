@@ -1,0 +1,263 @@
+// The graph methods of `stvcc --server` spoken to as a process: every program of the corpus, the
+// shipped example and the container fixtures go to each graph and back to text that validates and
+// prints as the same program; the answers of failing sources, of refused documents and of bad
+// parameters; and documents built to break the readers.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/stvcc/ServerFixture.h"
+#include "tests/stvcc/server/Base64Text.h"
+
+namespace stvcc::e2e {
+namespace {
+
+using server::testing::encodeBase64;
+
+const fs::path REPOSITORY = fs::path(STV_SOURCE_DIR);
+const std::string KEY_HEX = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+
+// "severity code" of each diagnostic of a result.
+std::vector<std::string> codes(const Json& result) {
+    std::vector<std::string> found;
+    for (const Json& diagnostic : result["diagnostics"]) {
+        found.push_back(diagnostic["severity"].get<std::string>() + " " + diagnostic["code"].get<std::string>());
+    }
+    return found;
+}
+
+bool hasError(const Json& result) {
+    for (const Json& diagnostic : result["diagnostics"]) {
+        if (diagnostic["severity"] == "error") return true;
+    }
+    return false;
+}
+
+class StvccServerGraphs : public StvccServer {
+protected:
+    // One server answers every line in order; the results, or the whole answer for an error.
+    std::vector<Json> results(const std::vector<std::string>& lines, const std::vector<std::string>& args = {}) {
+        auto server = start(args);
+        std::string input;
+        for (const std::string& line : lines) {
+            input += line + "\n";
+        }
+        EXPECT_TRUE(server->send(input));
+        std::vector<Json> found;
+        for (const std::string& answer : server->finish()) {
+            const Json parsed = Json::parse(answer);
+            found.push_back(parsed.contains("result") ? parsed["result"] : parsed);
+        }
+        EXPECT_EQ(found.size(), lines.size());
+        EXPECT_EQ(server->status(), 0);
+        found.resize(lines.size());
+        return found;
+    }
+};
+
+// A source that every parse method takes.
+struct Source {
+    std::string file;    // below the repository
+    std::string format;  // "twc" or "tws"
+    bool compiles;       // the command line compiles it (without the server's catalogue)
+};
+
+const Source ROUND_TRIP_SOURCES[] = {
+    {"tests/e2e/stvcc/server/fleet.twc", "twc", true},
+    {"tests/stvcc/adapters/editor/programs/loop-jumps.twc", "twc", true},
+    {"tests/stvcc/corpus/config.twc", "twc", false},
+    {"tests/stvcc/corpus/declared-names.twc", "twc", false},
+    {"tests/stvcc/corpus/filters.twc", "twc", false},
+    {"tests/stvcc/corpus/jumps.twc", "twc", true},
+    {"tests/stvcc/corpus/statements.twc", "twc", true},
+    {"tests/stvcc/corpus/triggers.twc", "twc", true},
+    {"tests/stvcc/container/TwsFixtures/demo.tws", "tws", true},
+    {"tests/stvcc/container/TwsFixtures/demo.qbjs.tws", "tws", true},
+    {"tests/stvcc/container/TwsFixtures/demo.enc.tws", "tws", true},
+};
+
+// Program text without the editor's placement lines, which the graphs make anew.
+std::string withoutPlacement(const std::string& text) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find_first_not_of(' ') == std::string::npos || line.compare(line.find_first_not_of(' '), 4, "@ui(") != 0) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// Each source goes to the structured and the flat editor graph and to the flow graph; each graph
+// prints as text that validates, the three texts are one program (placement aside), the same as
+// the source's own formatted text, and the command line compiles it to the source's image.
+TEST_F(StvccServerGraphs, EveryProgramGoesToEachGraphAndBackToTheSameProgram) {
+    std::vector<std::string> lines;
+    for (const Source& source : ROUND_TRIP_SOURCES) {
+        const std::string bytes = slurp(REPOSITORY / source.file);
+        const std::string text = source.format == "tws" ? encodeBase64(bytes) : bytes;
+        lines.push_back(request(1, "parseToEditorGraph", {{"source", text}, {"format", source.format}}));
+        lines.push_back(request(2, "parseToEditorGraph", {{"source", text}, {"format", source.format}, {"mode", "flat"}}));
+        lines.push_back(request(3, "parseToFlowGraph", {{"source", text}, {"format", source.format}}));
+    }
+    const std::vector<Json> parsed = results(lines, {"--script-key-hex", KEY_HEX});
+
+    lines.clear();
+    for (std::size_t index = 0; index < std::size(ROUND_TRIP_SOURCES); ++index) {
+        SCOPED_TRACE(ROUND_TRIP_SOURCES[index].file);
+        const Json& structured = parsed[3 * index];
+        const Json& flat = parsed[3 * index + 1];
+        const Json& flow = parsed[3 * index + 2];
+        for (const Json* graph : {&structured, &flat, &flow}) {
+            EXPECT_EQ(codes(*graph), std::vector<std::string>{});
+            EXPECT_EQ((*graph)["editable"], true);
+            ASSERT_TRUE(graph->contains("graph"));
+        }
+        EXPECT_EQ(structured["graphKind"], "structured");
+        EXPECT_EQ(flat["graphKind"], "flat");
+        EXPECT_EQ(flow["graphKind"], "structured");
+        lines.push_back(request(1, "printFromEditorGraph", {{"graph", structured["graph"]}}));
+        lines.push_back(request(2, "printFromEditorGraph", {{"graph", flat["graph"]}, {"format", "twc"}}));
+        lines.push_back(request(3, "printFromFlowGraph", {{"flowGraph", flow["graph"]}}));
+        lines.push_back(request(4, "checkStructure", {{"flowGraph", flow["graph"]}}));
+        const Source& source = ROUND_TRIP_SOURCES[index];
+        if (source.format == "twc") {
+            lines.push_back(request(5, "formatTwc", {{"source", slurp(REPOSITORY / source.file)}}));
+        }
+    }
+    const std::vector<Json> printed = results(lines);
+
+    lines.clear();
+    std::size_t at = 0;
+    for (const Source& source : ROUND_TRIP_SOURCES) {
+        SCOPED_TRACE(source.file);
+        std::vector<std::string> texts;
+        for (int method = 0; method < 3; ++method) {
+            const Json& print = printed[at++];
+            EXPECT_EQ(codes(print), std::vector<std::string>{});
+            ASSERT_EQ(print["ok"], true) << print.dump();
+            EXPECT_EQ(print["fallback"], Json::array());
+            EXPECT_EQ(print["fullyStructured"], true);
+            texts.push_back(print["twc"]);
+            lines.push_back(request(1, "validateTwc", {{"source", texts.back()}}));
+        }
+        EXPECT_EQ(printed[at++], Json::parse(R"({"diagnostics":[],"fallback":[],"fullyStructured":true,"violations":[]})"));
+        const std::string program = withoutPlacement(texts[0]);
+        EXPECT_EQ(withoutPlacement(texts[1]), program);
+        EXPECT_EQ(withoutPlacement(texts[2]), program);
+        if (source.format == "twc") {
+            EXPECT_EQ(withoutPlacement(printed[at++]["twc"]), program);
+        }
+        if (source.compiles) {
+            // The flow graph changes the program's form the most: its text must make the image.
+            const fs::path original = m_work / fs::path(source.file).filename();
+            fs::copy_file(REPOSITORY / source.file, original, fs::copy_options::overwrite_existing);
+            std::ofstream(m_work / "printed.twc", std::ios::binary) << texts[2];
+            for (const fs::path& input : {original, m_work / "printed.twc"}) {
+                const Outcome compiled =
+                    runProcess(EXECUTABLE, {"--script-key-hex", KEY_HEX, input.string()}, m_work, m_root / "capture");
+                ASSERT_EQ(compiled.status, 0) << input << ": " << compiled.err;
+            }
+            const std::string image = slurp(fs::path(original).replace_extension(".bin"));
+            EXPECT_FALSE(image.empty());
+            EXPECT_EQ(slurp(m_work / "printed.bin"), image);
+        }
+    }
+    for (const Json& validated : results(lines)) {
+        EXPECT_EQ(validated, Json::parse(R"({"diagnostics":[]})"));
+    }
+}
+
+// The shipped example names the command word STATUS, which the server's local-constant catalogue
+// also defines: its reference check refuses the program, and no method converts it.
+TEST_F(StvccServerGraphs, TheShippedExampleIsAnsweredWithItsDiagnostics) {
+    const std::string example = slurp(REPOSITORY / "examples/tracker.twc");
+    const std::vector<Json> answers = results({
+        request(1, "validateTwc", {{"source", example}}),
+        request(2, "parseToEditorGraph", {{"source", example}}),
+        request(3, "parseToEditorGraph", {{"source", example}, {"mode", "flat"}}),
+        request(4, "parseToFlowGraph", {{"source", example}}),
+    });
+    for (const Json& answer : answers) {
+        EXPECT_EQ(codes(answer), std::vector<std::string>{"error E104"});
+        EXPECT_FALSE(answer.contains("graph"));
+    }
+    EXPECT_EQ(answers[2]["graphKind"], "flat");
+    EXPECT_EQ(answers[3]["editable"], false);
+}
+
+TEST_F(StvccServerGraphs, ParseMethodsAnswerTheKindAskedForAndTheirSourcesFailures) {
+    const std::string warningOnly = "program \"p\"\nint a = 0\nchain c {\n  a = 3\n}\n";
+    fs::create_directory(m_work / "scripts");
+    std::ofstream(m_work / "scripts" / "lib.p") << "main() {}\n";
+    const std::string imports = "program \"i\"\nimport \"lib.p\"\nchain c on device_start {\n  delay(1s)\n}\n";
+    const std::vector<Json> answers = results({
+        request(1, "parseToEditorGraph", {{"source", "program \"x\" {"}, {"mode", "flat"}}),
+        request(2, "parseToEditorGraph", {{"source", warningOnly}, {"mode", "readonly"}}),
+        request(3, "parseToFlowGraph", {{"source", program("faulty.twc")}}),
+        request(4, "parseToEditorGraph", {{"source", warningOnly}, {"mode", "flat"}}),
+        request(5, "parseToFlowGraph", {{"source", warningOnly}}),
+        // Containers read no folder; program text reads its imports from the folders given.
+        request(6, "parseToEditorGraph", {{"source", encodeBase64(slurp(REPOSITORY /
+                                                                        "tests/stvcc/container/TwsFixtures/demo.tws"))},
+                                          {"format", "tws"}, {"include_paths", Json::array({"nowhere"})}}),
+        request(7, "parseToFlowGraph", {{"source", imports}, {"include_paths", "scripts"}}),
+        request(8, "parseToFlowGraph", {{"source", imports}, {"include_paths", nullptr}}),
+        request(9, "parseToFlowGraph", {{"source", "", }, {"format", "tws"}}),
+    });
+    EXPECT_EQ(answers[0]["graphKind"], "flat");
+    EXPECT_EQ(answers[0]["editable"], false);
+    EXPECT_FALSE(answers[0].contains("graph"));
+    EXPECT_TRUE(hasError(answers[0]));
+
+    // Any mode other than "flat" builds the structured graph; warnings come first.
+    EXPECT_EQ(answers[1]["graphKind"], "structured");
+    EXPECT_EQ(answers[1]["editable"], true);
+    EXPECT_EQ(codes(answers[1]).front(), "warning E102");
+    EXPECT_EQ(answers[1]["graph"]["version"], 1);
+
+    EXPECT_EQ(answers[2]["graphKind"], "structured");
+    EXPECT_EQ(answers[2]["editable"], false);
+    EXPECT_FALSE(answers[2].contains("graph"));
+    EXPECT_EQ(codes(answers[2]), (std::vector<std::string>{"error E108", "error E101", "error E104", "error E104"}));
+
+    EXPECT_EQ(codes(answers[3]).front(), "warning E102");
+    EXPECT_EQ(answers[3]["graphKind"], "flat");
+    EXPECT_EQ(codes(answers[4]).front(), "warning E102");
+    EXPECT_EQ(answers[4]["editable"], true);
+    EXPECT_TRUE(answers[4]["graph"].contains("nodes"));
+
+    EXPECT_EQ(answers[5]["editable"], true) << answers[5].dump();
+    EXPECT_EQ(answers[6]["graph"]["meta"]["scripts"]["lib"]["code"], "main() {}\n");
+    EXPECT_EQ(answers[7]["graph"]["meta"]["scripts"]["lib"], "lib.p");
+    EXPECT_EQ(answers[8]["diagnostics"][0]["message"], "Invalid TWS base64 payload");
+    EXPECT_EQ(answers[8]["graphKind"], "structured");
+}
+
+TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {
+    const auto error = [](int id, int code, const std::string& message) {
+        return Json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
+    };
+    const std::vector<Json> answers = results({
+        request(1, "parseToFlowGraph", {{"format", "TWC"}}),
+        request(2, "printFromFlowGraph", {{"format", "tws"}}),
+        request(3, "printFromEditorGraph", {{"format", 3}}),
+        request(4, "parseToEditorGraph", {{"mode", 1}}),
+        request(5, "parseToEditorGraph", {{"include_paths", Json::array({"a", nullptr})}}),
+        request(6, "parseToFlowGraph", {{"include_paths", Json::object()}}),
+        request(7, "checkStructure", Json::array()),
+        request(8, "checkStructure", {{"source", 1}}),
+    });
+    EXPECT_EQ(answers[0], error(1, -32602, "Unsupported format: TWC"));
+    EXPECT_EQ(answers[1], error(2, -32602, "Unsupported format: tws"));
+    EXPECT_EQ(answers[2], error(3, -32602, "format must be a string"));
+    EXPECT_EQ(answers[3], error(4, -32602, "mode must be a string"));
+    EXPECT_EQ(answers[4], error(5, -32602, "include_paths must be a string or an array of strings"));
+    EXPECT_EQ(answers[5], error(6, -32602, "include_paths must be a string or an array of strings"));
+    EXPECT_EQ(answers[6], error(7, -32602, "params must be an object"));
+    EXPECT_EQ(answers[7], error(8, -32602, "source must be a string"));
+}
+
+}  // namespace
+}  // namespace stvcc::e2e
