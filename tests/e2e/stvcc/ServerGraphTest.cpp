@@ -235,6 +235,126 @@ TEST_F(StvccServerGraphs, ParseMethodsAnswerTheKindAskedForAndTheirSourcesFailur
     EXPECT_EQ(answers[8]["graphKind"], "structured");
 }
 
+// What the structure check finds, and how the print methods answer documents their readers
+// refuse or take.
+TEST_F(StvccServerGraphs, TheStructureCheckNamesWhatStandsInTheWay) {
+    const std::vector<Json> graphs = results({
+        request(1, "parseToFlowGraph", {{"source", program("irreducible.twc")}}),
+        request(2, "parseToFlowGraph", {{"source", program("fleet.twc")}}),
+    });
+    const Json& irreducible = graphs[0]["graph"];
+    Json twoDuplicates = graphs[1]["graph"];
+    twoDuplicates["nodes"][2]["id"] = twoDuplicates["nodes"][1]["id"];
+    twoDuplicates["nodes"][4]["id"] = twoDuplicates["nodes"][3]["id"];
+    // A second "next" edge out of a plain step: the chain cannot be printed at all.
+    Json twoWays = graphs[1]["graph"];
+    twoWays["edges"].push_back({{"source", twoWays["nodes"][1]["id"]}, {"target", twoWays["nodes"][1]["id"]}});
+
+    const std::vector<Json> answers = results({
+        request(1, "checkStructure", {{"flowGraph", irreducible}}),
+        request(2, "checkStructure", {{"flowGraph", twoDuplicates}}),
+        request(3, "checkStructure", {{"flowGraph", twoWays}}),
+        request(4, "printFromFlowGraph", {{"flowGraph", irreducible}}),
+        request(5, "printFromFlowGraph", {{"format", "twc"}}),
+        request(6, "checkStructure"),
+        request(7, "printFromFlowGraph", {{"flowGraph", twoDuplicates}}),
+        request(8, "printFromEditorGraph", {{"graph", Json::object()}}),
+    });
+    const Json& goto_ = answers[0];
+    EXPECT_EQ(goto_["fullyStructured"], false);
+    EXPECT_EQ(goto_["violations"], Json::parse(R"([{"message":"Control flow requires explicit goto lowering",)"
+                                               R"("type":"unstructured_control_flow"}])"));
+    ASSERT_EQ(goto_["fallback"].size(), 1u);
+    EXPECT_EQ(goto_["fallback"][0]["chain"], "resend");
+    EXPECT_EQ(goto_["fallback"][0]["reason"], "irreducible");
+
+    // One violation per error of the reader, with its message.
+    const Json& duplicates = answers[1];
+    EXPECT_EQ(duplicates["fullyStructured"], false);
+    EXPECT_EQ(codes(duplicates), (std::vector<std::string>{"error E510", "error E510"}));
+    ASSERT_EQ(duplicates["violations"].size(), 2u);
+    for (std::size_t index = 0; index < 2; ++index) {
+        EXPECT_EQ(duplicates["violations"][index],
+                  Json({{"message", duplicates["diagnostics"][index]["message"]}, {"type", "parse_error"}}));
+    }
+    EXPECT_EQ(answers[2]["violations"], Json::parse(R"([{"message":"TWC generation failed","type":"print_error"}])"));
+    EXPECT_EQ(answers[2]["fullyStructured"], false);
+    EXPECT_TRUE(hasError(answers[2]));
+
+    // The goto form prints; only its structure is judged.
+    EXPECT_EQ(answers[3]["ok"], true);
+    EXPECT_EQ(answers[3]["fullyStructured"], false);
+    EXPECT_EQ(answers[3]["fallback"], goto_["fallback"]);
+    EXPECT_NE(answers[3]["twc"].get<std::string>().find("goto"), std::string::npos);
+    // No document: the readers get an empty object, which the flow-graph reader takes as an empty
+    // program and the editor-graph reader refuses for its version.
+    EXPECT_EQ(answers[4]["ok"], true);
+    EXPECT_EQ(answers[4]["twc"], "program \"\"\n");
+    EXPECT_EQ(answers[5], Json::parse(R"({"diagnostics":[],"fallback":[],"fullyStructured":true,"violations":[]})"));
+    EXPECT_EQ(answers[6]["ok"], false);
+    EXPECT_FALSE(answers[6].contains("twc"));
+    EXPECT_EQ(answers[6]["diagnostics"], duplicates["diagnostics"]);
+    EXPECT_EQ(codes(answers[7]), std::vector<std::string>{"error E507"});
+    EXPECT_EQ(answers[7]["ok"], false);
+}
+
+// Wrong types, nesting past any program, duplicate ids, cycles and sheer size: each document gets
+// an answer with diagnostics (or its program) and the server serves on.
+TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
+    const std::string program = "program \"p\"\nint a = 0\nchain c on device_start {\n  a = 3\n}\n";
+    const Json flow = results({request(1, "parseToFlowGraph", {{"source", program}})})[0]["graph"];
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string deepRequest = R"({"jsonrpc":"2.0","id":1,"method":"checkStructure","params":{"flowGraph":)" +
+                                    deep + "}}";
+    const std::string deepEditor =
+        R"({"jsonrpc":"2.0","id":2,"method":"printFromEditorGraph","params":{"graph":{"version":1,"program":)" + deep +
+        "}}}";
+
+    // The only step leads back to itself: a loop without a condition.
+    Json cycle = flow;
+    cycle["edges"].push_back({{"source", flow["nodes"][1]["id"]}, {"target", flow["nodes"][1]["id"]}});
+    Json wrongTypes = flow;
+    wrongTypes["edges"][0]["target"] = 5;
+    // A chain of five hundred steps, one of them holding a string of one mebibyte.
+    Json huge = flow;
+    const Json step = flow["nodes"][1];
+    huge["nodes"] = Json::array({flow["nodes"][0]});
+    huge["edges"] = Json::array();
+    std::string previous = flow["nodes"][0]["id"];
+    for (int index = 0; index < 500; ++index) {
+        Json node = step;
+        node["id"] = "n" + std::to_string(index);
+        node["data"]["blockValue"]["value"] = index;
+        huge["nodes"].push_back(node);
+        huge["edges"].push_back({{"source", previous}, {"target", node["id"]}});
+        previous = node["id"];
+    }
+    huge["nodes"][1]["data"]["blockName"] = "diag";
+    huge["nodes"][1]["data"]["blockValue"] = {{"message", std::string(1 << 20, 'x')}};
+
+    const std::vector<Json> answers = results({
+        deepRequest,
+        deepEditor,
+        request(3, "printFromFlowGraph", {{"flowGraph", cycle}}),
+        request(4, "checkStructure", {{"flowGraph", wrongTypes}}),
+        request(5, "printFromFlowGraph", {{"flowGraph", 5}}),
+        request(6, "printFromEditorGraph", {{"graph", {{"version", 1}, {"program", {{"pages", "x"}}}}}}),
+        request(7, "checkStructure", {{"flowGraph", huge}}),
+        request(8, "initialize"),
+    });
+    EXPECT_EQ(answers[0]["violations"], Json::parse(R"([{"message":"Invalid FlowGraph JSON: nested deeper than 1000 )"
+                                                    R"(levels","type":"parse_error"}])"));
+    EXPECT_EQ(answers[1]["diagnostics"][0]["message"], "Invalid EditorGraph JSON: nested deeper than 1000 levels");
+    EXPECT_EQ(answers[1]["ok"], false);
+    EXPECT_EQ(answers[2]["ok"], true);
+    EXPECT_NE(answers[2]["twc"].get<std::string>().find("while true"), std::string::npos) << answers[2]["twc"];
+    EXPECT_EQ(answers[3]["violations"][0]["message"], "Invalid FlowGraph JSON: edges[0].target: must be a string");
+    EXPECT_EQ(answers[4]["diagnostics"][0]["message"], "Invalid FlowGraph JSON: (root): must be an object");
+    EXPECT_EQ(codes(answers[5]), std::vector<std::string>{"error E511"});
+    EXPECT_EQ(answers[6], Json::parse(R"({"diagnostics":[],"fallback":[],"fullyStructured":true,"violations":[]})"));
+    EXPECT_EQ(answers[7]["protocolVersion"], "1.2.0");
+}
+
 TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {
     const auto error = [](int id, int code, const std::string& message) {
         return Json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
