@@ -24,6 +24,7 @@ target_link_libraries(stvcc PRIVATE stvcc_server)
 
 stv_test(stvcc_server_tests
   SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/GraphDepthTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/JsonRpcServerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/LineReaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/PipelinesTest.cpp

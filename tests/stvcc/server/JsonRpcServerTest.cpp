@@ -73,6 +73,21 @@ TEST(JsonRpcServer, ASchemaThatDoesNotLoadIsReportedByEveryMethodThatNeedsIt) {
         EXPECT_FALSE(printed.ok);
         EXPECT_TRUE(printed.text.empty());
         EXPECT_EQ(printed.diagnostics.size(), server.schemaDiagnostics().size());
+        // Every graph method answers with the load's diagnostics and makes or reads no graph.
+        for (const char* method : {"parseToEditorGraph", "parseToFlowGraph"}) {
+            const Json parsed = resultOf(server, method, {{"source", "program \"x\""}, {"mode", "flat"}});
+            EXPECT_EQ(parsed["diagnostics"], validated["diagnostics"]) << method;
+            EXPECT_EQ(parsed["editable"], false);
+            EXPECT_FALSE(parsed.contains("graph"));
+        }
+        for (const char* method : {"printFromEditorGraph", "printFromFlowGraph"}) {
+            EXPECT_EQ(resultOf(server, method), formatted) << method;
+        }
+        const Json checked = resultOf(server, "checkStructure");
+        EXPECT_EQ(checked["diagnostics"], validated["diagnostics"]);
+        EXPECT_EQ(checked["fullyStructured"], false);
+        EXPECT_EQ(checked["violations"].size(), server.schemaDiagnostics().size());
+        EXPECT_EQ(checked["violations"][0]["type"], "parse_error");
 
         // Identity and profile still answer; the profile without the schema's members.
         EXPECT_EQ(resultOf(server, "initialize")["protocolVersion"], "1.2.0");

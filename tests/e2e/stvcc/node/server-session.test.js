@@ -88,11 +88,41 @@ test('a session of every method', async () => {
   assert.equal('twc' in broken, false);
   assert.ok(broken.diagnostics.some((d) => d.severity === 'error'));
 
+  // Each graph and back: the editor graph in both modes and the flow graph print the program again.
+  for (const mode of ['structured', 'flat']) {
+    const editor = await client.request('parseToEditorGraph', { source: program('fleet.twc'), mode });
+    assert.equal(editor.editable, true);
+    assert.equal(editor.graphKind, mode);
+    assert.equal(editor.graph.version, 1);
+    const printed = await client.request('printFromEditorGraph', { graph: editor.graph, format: 'twc' });
+    assert.equal(printed.ok, true);
+    assert.deepEqual(await client.request('validateTwc', { source: printed.twc }), { diagnostics: [] });
+  }
+  const flow = await client.request('parseToFlowGraph', { source: program('irreducible.twc') });
+  assert.equal(flow.graphKind, 'structured');
+  assert.ok(flow.graph.nodes.length > 0 && flow.graph.edges.length > 0);
+  const fromFlow = await client.request('printFromFlowGraph', { flowGraph: flow.graph });
+  assert.equal(fromFlow.ok, true);
+  assert.equal(fromFlow.fullyStructured, false);
+  assert.deepEqual(await client.request('checkStructure', { flowGraph: flow.graph }), {
+    diagnostics: fromFlow.diagnostics,
+    fallback: fromFlow.fallback,
+    fullyStructured: false,
+    violations: [{ message: 'Control flow requires explicit goto lowering', type: 'unstructured_control_flow' }],
+  });
+  const refused = await client.request('checkStructure', { flowGraph: [] });
+  assert.deepEqual(refused.violations.map((v) => v.type), ['parse_error']);
+
   // Errors of the envelope reach the client as JSON-RPC errors of its own request.
-  await assert.rejects(client.request('parseToFlowGraph', { source: '' }), (error) => {
+  await assert.rejects(client.request('parseToFlowGraph', { source: '', format: 'TWC' }), (error) => {
     assert.ok(error instanceof JSONRPCErrorException);
+    assert.equal(error.code, -32602);
+    assert.equal(error.message, 'Unsupported format: TWC');
+    return true;
+  });
+  await assert.rejects(client.request('getFlowGraph', {}), (error) => {
     assert.equal(error.code, -32601);
-    assert.equal(error.message, 'Method not found: parseToFlowGraph');
+    assert.equal(error.message, 'Method not found: getFlowGraph');
     return true;
   });
   await assert.rejects(client.request('validateTwc', { source: 42 }), (error) => {
