@@ -1,6 +1,7 @@
 // The editor server as the editor uses it: requests per second and the median and 99th
-// percentile latency of validateTwc and formatTwc on programs of about 200 and 2,000 lines, and a
-// burst of 10,000 pipelined "initialize" lines through the read loop. One server per benchmark:
+// percentile latency of validateTwc, formatTwc and the graph methods on programs of about 200 and
+// 2,000 lines (the print methods and the structure check on the graphs the parse methods make of
+// them), and a burst of 10,000 pipelined "initialize" lines through the read loop. One server per benchmark:
 // the schema is loaded by its first request and never again ("schema_loads" must stay 1).
 #include <benchmark/benchmark.h>
 
@@ -32,8 +33,28 @@ std::string programOfLines(int lines) {
     }
 }
 
-std::string request(const std::string& method, const std::string& source) {
-    return nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", {{"source", source}}}}.dump();
+std::string request(const std::string& method, const nlohmann::json& params) {
+    return nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", params}}.dump();
+}
+
+// The graph a parse method makes of the source.
+nlohmann::json graphOf(JsonRpcServer& server, const std::string& method, const nlohmann::json& params) {
+    return nlohmann::json::parse(server.processRequest(request(method, params)))["result"]["graph"];
+}
+
+// The request line of `method` for the source: program methods take the text, the print methods
+// and the structure check the graph of their parse method.
+std::string requestFor(JsonRpcServer& server, const std::string& method, const std::string& source) {
+    if (method == "parseToEditorGraphFlat") {
+        return request("parseToEditorGraph", {{"source", source}, {"mode", "flat"}});
+    }
+    if (method == "printFromEditorGraph") {
+        return request(method, {{"graph", graphOf(server, "parseToEditorGraph", {{"source", source}})}});
+    }
+    if (method == "printFromFlowGraph" || method == "checkStructure") {
+        return request(method, {{"flowGraph", graphOf(server, "parseToFlowGraph", {{"source", source}})}});
+    }
+    return request(method, {{"source", source}});
 }
 
 int schemaLoads(const std::ostringstream& log) {
@@ -49,9 +70,15 @@ int schemaLoads(const std::ostringstream& log) {
 // Each request timed alone; the counters give the latency percentiles in microseconds.
 void serveRequests(benchmark::State& state, const std::string& method) {
     const std::string source = programOfLines(static_cast<int>(state.range(0)));
-    const std::string line = request(method, source);
     std::ostringstream log;
     JsonRpcServer server(log);
+    const std::string line = requestFor(server, method, source);
+    // A benchmark of a refused request would time the refusal.
+    const nlohmann::json first = nlohmann::json::parse(server.processRequest(line))["result"];
+    if (first.value("ok", true) == false || first.value("editable", true) == false) {
+        state.SkipWithError("the request is refused");
+        return;
+    }
     std::vector<double> latencies;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
@@ -75,6 +102,24 @@ BENCHMARK(BM_ValidateTwc)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_FormatTwc(benchmark::State& state) { serveRequests(state, "formatTwc"); }
 BENCHMARK(BM_FormatTwc)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseToEditorGraph(benchmark::State& state) { serveRequests(state, "parseToEditorGraph"); }
+BENCHMARK(BM_ParseToEditorGraph)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseToEditorGraphFlat(benchmark::State& state) { serveRequests(state, "parseToEditorGraphFlat"); }
+BENCHMARK(BM_ParseToEditorGraphFlat)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintFromEditorGraph(benchmark::State& state) { serveRequests(state, "printFromEditorGraph"); }
+BENCHMARK(BM_PrintFromEditorGraph)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseToFlowGraph(benchmark::State& state) { serveRequests(state, "parseToFlowGraph"); }
+BENCHMARK(BM_ParseToFlowGraph)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintFromFlowGraph(benchmark::State& state) { serveRequests(state, "printFromFlowGraph"); }
+BENCHMARK(BM_PrintFromFlowGraph)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_CheckStructure(benchmark::State& state) { serveRequests(state, "checkStructure"); }
+BENCHMARK(BM_CheckStructure)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // 10,000 "initialize" lines waiting in the input at once, served by the loop to the end of input.
 void BM_InitializeBurst(benchmark::State& state) {
