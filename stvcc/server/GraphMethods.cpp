@@ -1,3 +1,5 @@
+#include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
 #include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/server/DiagnosticsJson.h"
@@ -46,13 +48,23 @@ ToEditorGraphResult JsonRpcServer::doParseToEditorGraph(const std::string& sourc
         return result;
     }
     ToEditorGraphResult converted;
-    if (flat) {
-        converted = adapters::editor::EditorGraphConverter().toEditorGraph(pipeline.program,
-                                                                          adapters::editor::EditorGraphMode::Flat);
-    } else {
-        adapters::CfgLowering lowering;
-        converted = adapters::editor::EditorGraphConverter(&lowering).toEditorGraph(
-            pipeline.program, adapters::editor::EditorGraphMode::Structured);
+    try {
+        if (flat) {
+            converted = adapters::editor::EditorGraphConverter().toEditorGraph(pipeline.program,
+                                                                              adapters::editor::EditorGraphMode::Flat);
+        } else {
+            adapters::CfgLowering lowering;
+            converted = adapters::editor::EditorGraphConverter(&lowering).toEditorGraph(
+                pipeline.program, adapters::editor::EditorGraphMode::Structured);
+        }
+    } catch (const nlohmann::json::exception& error) {
+        // Text of the program that is not valid UTF-8 has no JSON form; the flow-graph writer
+        // reports it the same way.
+        result.diagnostics.emplace_back(Severity::Error, adapters::editor::EDITOR_SHAPE_CODE,
+                                        "Cannot write " + std::string(adapters::editor::EDITOR_GRAPH_DOCUMENT) +
+                                            " JSON: " + error.what(),
+                                        DiagnosticCategory::Editor);
+        return result;
     }
     result.editable = converted.editable;
     result.graphKind = std::move(converted.graphKind);

@@ -100,6 +100,24 @@ TEST(JsonRpcServer, ASchemaThatDoesNotLoadIsReportedByEveryMethodThatNeedsIt) {
     }
 }
 
+// Bytes that are not UTF-8 can reach a program only past the request's JSON (a file or a
+// container); neither graph writer can hold them, and both say so instead of throwing.
+TEST(JsonRpcServer, ProgramTextThatIsNotUtf8BecomesNoGraphButADiagnostic) {
+    std::ostringstream log;
+    JsonRpcServer server(log);
+    const std::string source = "program \"p\"\nchain c on device_start {\n  diag(\"\xff\")\n}\n";
+    using Format = JsonRpcServer::SourceFormat;
+    for (const auto& graph : {server.doParseToEditorGraph(source, Format::Twc, false, {}),
+                              server.doParseToEditorGraph(source, Format::Twc, true, {}),
+                              server.doParseToFlowGraph(source, Format::Twc, {})}) {
+        EXPECT_FALSE(graph.editable);
+        EXPECT_TRUE(graph.graphJson.empty());
+        ASSERT_EQ(graph.diagnostics.size(), 1u);
+        EXPECT_EQ(codeNumber(graph.diagnostics[0].code), 511);
+        EXPECT_EQ(graph.diagnostics[0].message.rfind("Cannot write ", 0), 0u) << graph.diagnostics[0].message;
+    }
+}
+
 TEST(JsonRpcServer, TheEditorProfileFollowsEachDefinitionOfTheSchema) {
     std::ostringstream log;
     JsonRpcServer server(log);
