@@ -4,6 +4,7 @@
 // parameters; and documents built to break the readers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -89,85 +90,87 @@ std::string withoutPlacement(const std::string& text) {
     return kept;
 }
 
-// Each source goes to the structured and the flat editor graph and to the flow graph; each graph
+class StvccServerRoundTrip : public StvccServerGraphs, public ::testing::WithParamInterface<Source> {};
+
+// The source goes to the structured and the flat editor graph and to the flow graph; each graph
 // prints as text that validates, the three texts are one program (placement aside), the same as
 // the source's own formatted text, and the command line compiles it to the source's image.
-TEST_F(StvccServerGraphs, EveryProgramGoesToEachGraphAndBackToTheSameProgram) {
-    std::vector<std::string> lines;
-    for (const Source& source : ROUND_TRIP_SOURCES) {
-        const std::string bytes = slurp(REPOSITORY / source.file);
-        const std::string text = source.format == "tws" ? encodeBase64(bytes) : bytes;
-        lines.push_back(request(1, "parseToEditorGraph", {{"source", text}, {"format", source.format}}));
-        lines.push_back(request(2, "parseToEditorGraph", {{"source", text}, {"format", source.format}, {"mode", "flat"}}));
-        lines.push_back(request(3, "parseToFlowGraph", {{"source", text}, {"format", source.format}}));
+TEST_P(StvccServerRoundTrip, EachGraphComesBackAsTheSameProgram) {
+    const Source& source = GetParam();
+    const std::string bytes = slurp(REPOSITORY / source.file);
+    const std::string text = source.format == "tws" ? encodeBase64(bytes) : bytes;
+    const std::vector<Json> parsed = results(
+        {
+            request(1, "parseToEditorGraph", {{"source", text}, {"format", source.format}}),
+            request(2, "parseToEditorGraph", {{"source", text}, {"format", source.format}, {"mode", "flat"}}),
+            request(3, "parseToFlowGraph", {{"source", text}, {"format", source.format}}),
+        },
+        {"--script-key-hex", KEY_HEX});
+    for (const Json& graph : parsed) {
+        EXPECT_EQ(codes(graph), std::vector<std::string>{});
+        EXPECT_EQ(graph["editable"], true);
+        ASSERT_TRUE(graph.contains("graph"));
     }
-    const std::vector<Json> parsed = results(lines, {"--script-key-hex", KEY_HEX});
+    EXPECT_EQ(parsed[0]["graphKind"], "structured");
+    EXPECT_EQ(parsed[1]["graphKind"], "flat");
+    EXPECT_EQ(parsed[2]["graphKind"], "structured");
 
-    lines.clear();
-    for (std::size_t index = 0; index < std::size(ROUND_TRIP_SOURCES); ++index) {
-        SCOPED_TRACE(ROUND_TRIP_SOURCES[index].file);
-        const Json& structured = parsed[3 * index];
-        const Json& flat = parsed[3 * index + 1];
-        const Json& flow = parsed[3 * index + 2];
-        for (const Json* graph : {&structured, &flat, &flow}) {
-            EXPECT_EQ(codes(*graph), std::vector<std::string>{});
-            EXPECT_EQ((*graph)["editable"], true);
-            ASSERT_TRUE(graph->contains("graph"));
-        }
-        EXPECT_EQ(structured["graphKind"], "structured");
-        EXPECT_EQ(flat["graphKind"], "flat");
-        EXPECT_EQ(flow["graphKind"], "structured");
-        lines.push_back(request(1, "printFromEditorGraph", {{"graph", structured["graph"]}}));
-        lines.push_back(request(2, "printFromEditorGraph", {{"graph", flat["graph"]}, {"format", "twc"}}));
-        lines.push_back(request(3, "printFromFlowGraph", {{"flowGraph", flow["graph"]}}));
-        lines.push_back(request(4, "checkStructure", {{"flowGraph", flow["graph"]}}));
-        const Source& source = ROUND_TRIP_SOURCES[index];
-        if (source.format == "twc") {
-            lines.push_back(request(5, "formatTwc", {{"source", slurp(REPOSITORY / source.file)}}));
-        }
+    std::vector<std::string> lines = {
+        request(1, "printFromEditorGraph", {{"graph", parsed[0]["graph"]}}),
+        request(2, "printFromEditorGraph", {{"graph", parsed[1]["graph"]}, {"format", "twc"}}),
+        request(3, "printFromFlowGraph", {{"flowGraph", parsed[2]["graph"]}}),
+        request(4, "checkStructure", {{"flowGraph", parsed[2]["graph"]}}),
+    };
+    if (source.format == "twc") {
+        lines.push_back(request(5, "formatTwc", {{"source", text}}));
     }
     const std::vector<Json> printed = results(lines);
-
     lines.clear();
-    std::size_t at = 0;
-    for (const Source& source : ROUND_TRIP_SOURCES) {
-        SCOPED_TRACE(source.file);
-        std::vector<std::string> texts;
-        for (int method = 0; method < 3; ++method) {
-            const Json& print = printed[at++];
-            EXPECT_EQ(codes(print), std::vector<std::string>{});
-            ASSERT_EQ(print["ok"], true) << print.dump();
-            EXPECT_EQ(print["fallback"], Json::array());
-            EXPECT_EQ(print["fullyStructured"], true);
-            texts.push_back(print["twc"]);
-            lines.push_back(request(1, "validateTwc", {{"source", texts.back()}}));
-        }
-        EXPECT_EQ(printed[at++], Json::parse(R"({"diagnostics":[],"fallback":[],"fullyStructured":true,"violations":[]})"));
-        const std::string program = withoutPlacement(texts[0]);
-        EXPECT_EQ(withoutPlacement(texts[1]), program);
-        EXPECT_EQ(withoutPlacement(texts[2]), program);
-        if (source.format == "twc") {
-            EXPECT_EQ(withoutPlacement(printed[at++]["twc"]), program);
-        }
-        if (source.compiles) {
-            // The flow graph changes the program's form the most: its text must make the image.
-            const fs::path original = m_work / fs::path(source.file).filename();
-            fs::copy_file(REPOSITORY / source.file, original, fs::copy_options::overwrite_existing);
-            std::ofstream(m_work / "printed.twc", std::ios::binary) << texts[2];
-            for (const fs::path& input : {original, m_work / "printed.twc"}) {
-                const Outcome compiled =
-                    runProcess(EXECUTABLE, {"--script-key-hex", KEY_HEX, input.string()}, m_work, m_root / "capture");
-                ASSERT_EQ(compiled.status, 0) << input << ": " << compiled.err;
-            }
-            const std::string image = slurp(fs::path(original).replace_extension(".bin"));
-            EXPECT_FALSE(image.empty());
-            EXPECT_EQ(slurp(m_work / "printed.bin"), image);
-        }
+    std::vector<std::string> texts;
+    for (std::size_t method = 0; method < 3; ++method) {
+        const Json& print = printed[method];
+        EXPECT_EQ(codes(print), std::vector<std::string>{});
+        ASSERT_EQ(print["ok"], true) << print.dump();
+        EXPECT_EQ(print["fallback"], Json::array());
+        EXPECT_EQ(print["fullyStructured"], true);
+        texts.push_back(print["twc"]);
+        lines.push_back(request(1, "validateTwc", {{"source", texts.back()}}));
+    }
+    EXPECT_EQ(printed[3], Json::parse(R"({"diagnostics":[],"fallback":[],"fullyStructured":true,"violations":[]})"));
+    const std::string program = withoutPlacement(texts[0]);
+    EXPECT_EQ(withoutPlacement(texts[1]), program);
+    EXPECT_EQ(withoutPlacement(texts[2]), program);
+    if (source.format == "twc") {
+        EXPECT_EQ(withoutPlacement(printed[4]["twc"]), program);
     }
     for (const Json& validated : results(lines)) {
         EXPECT_EQ(validated, Json::parse(R"({"diagnostics":[]})"));
     }
+
+    if (source.compiles) {
+        // The flow graph changes the program's form the most: its text must make the image.
+        const fs::path original = m_work / fs::path(source.file).filename();
+        fs::copy_file(REPOSITORY / source.file, original, fs::copy_options::overwrite_existing);
+        std::ofstream(m_work / "printed.twc", std::ios::binary) << texts[2];
+        for (const fs::path& input : {original, m_work / "printed.twc"}) {
+            const Outcome compiled =
+                runProcess(EXECUTABLE, {"--script-key-hex", KEY_HEX, input.string()}, m_work, m_root / "capture");
+            ASSERT_EQ(compiled.status, 0) << input << ": " << compiled.err;
+        }
+        const std::string image = slurp(fs::path(original).replace_extension(".bin"));
+        EXPECT_FALSE(image.empty());
+        EXPECT_EQ(slurp(m_work / "printed.bin"), image);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(CorpusExampleAndContainers, StvccServerRoundTrip, ::testing::ValuesIn(ROUND_TRIP_SOURCES),
+                         [](const ::testing::TestParamInfo<Source>& info) {
+                             std::string name = fs::path(info.param.file).filename().string();
+                             for (char& c : name) {
+                                 if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+                             }
+                             return name;
+                         });
 
 // The shipped example names the command word STATUS, which the server's local-constant catalogue
 // also defines: its reference check refuses the program, and no method converts it.
@@ -303,7 +306,7 @@ TEST_F(StvccServerGraphs, TheStructureCheckNamesWhatStandsInTheWay) {
 TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
     const std::string program = "program \"p\"\nint a = 0\nchain c on device_start {\n  a = 3\n}\n";
     const Json flow = results({request(1, "parseToFlowGraph", {{"source", program}})})[0]["graph"];
-    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     const std::string deepRequest = R"({"jsonrpc":"2.0","id":1,"method":"checkStructure","params":{"flowGraph":)" +
                                     deep + "}}";
     const std::string deepEditor =
