@@ -4,8 +4,10 @@
 // parameters; and documents built to break the readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tests/e2e/stvcc/ServerFixture.h"
@@ -61,22 +63,29 @@ protected:
 struct Source {
     std::string file;    // below the repository
     std::string format;  // "twc" or "tws"
-    bool compiles;       // the command line compiles it (without the server's catalogue)
+    bool compiles;       // the command line compiles it (without scripts' natives or a catalogue)
 };
 
-const Source ROUND_TRIP_SOURCES[] = {
-    {"tests/e2e/stvcc/server/fleet.twc", "twc", true},
-    {"tests/stvcc/adapters/editor/programs/loop-jumps.twc", "twc", true},
-    {"tests/stvcc/corpus/config.twc", "twc", false},
-    {"tests/stvcc/corpus/declared-names.twc", "twc", false},
-    {"tests/stvcc/corpus/filters.twc", "twc", false},
-    {"tests/stvcc/corpus/jumps.twc", "twc", true},
-    {"tests/stvcc/corpus/statements.twc", "twc", true},
-    {"tests/stvcc/corpus/triggers.twc", "twc", true},
-    {"tests/stvcc/container/TwsFixtures/demo.tws", "tws", true},
-    {"tests/stvcc/container/TwsFixtures/demo.qbjs.tws", "tws", true},
-    {"tests/stvcc/container/TwsFixtures/demo.enc.tws", "tws", true},
-};
+// Every program of the corpus, the shipped example and every container fixture.
+std::vector<Source> roundTripSources() {
+    // These need the script natives file or the local-constant catalogue on the command line.
+    const std::set<std::string> needSettings = {"blocks.twc",   "config.twc",        "declared-names.twc", "filters.twc",
+                                                "scripted.tws", "scripted.qbjs.tws", "scripted.enc.tws"};
+    std::vector<Source> sources = {{"examples/tracker.twc", "twc", true}};
+    const auto add = [&](const char* folder, const char* extension, const char* format) {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(REPOSITORY / folder)) {
+            if (entry.path().extension() == extension) files.push_back(entry.path().filename().string());
+        }
+        std::sort(files.begin(), files.end());
+        for (const std::string& file : files) {
+            sources.push_back({std::string(folder) + "/" + file, format, !needSettings.contains(file)});
+        }
+    };
+    add("tests/stvcc/corpus", ".twc", "twc");
+    add("tests/stvcc/container/TwsFixtures", ".tws", "tws");
+    return sources;
+}
 
 // Program text without the editor's placement lines, which the graphs make anew.
 std::string withoutPlacement(const std::string& text) {
@@ -163,7 +172,7 @@ TEST_P(StvccServerRoundTrip, EachGraphComesBackAsTheSameProgram) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CorpusExampleAndContainers, StvccServerRoundTrip, ::testing::ValuesIn(ROUND_TRIP_SOURCES),
+INSTANTIATE_TEST_SUITE_P(CorpusExampleAndContainers, StvccServerRoundTrip, ::testing::ValuesIn(roundTripSources()),
                          [](const ::testing::TestParamInfo<Source>& info) {
                              std::string name = fs::path(info.param.file).filename().string();
                              for (char& c : name) {
@@ -171,24 +180,6 @@ INSTANTIATE_TEST_SUITE_P(CorpusExampleAndContainers, StvccServerRoundTrip, ::tes
                              }
                              return name;
                          });
-
-// The shipped example names the command word STATUS, which the server's local-constant catalogue
-// also defines: its reference check refuses the program, and no method converts it.
-TEST_F(StvccServerGraphs, TheShippedExampleIsAnsweredWithItsDiagnostics) {
-    const std::string example = slurp(REPOSITORY / "examples/tracker.twc");
-    const std::vector<Json> answers = results({
-        request(1, "validateTwc", {{"source", example}}),
-        request(2, "parseToEditorGraph", {{"source", example}}),
-        request(3, "parseToEditorGraph", {{"source", example}, {"mode", "flat"}}),
-        request(4, "parseToFlowGraph", {{"source", example}}),
-    });
-    for (const Json& answer : answers) {
-        EXPECT_EQ(codes(answer), std::vector<std::string>{"error E104"});
-        EXPECT_FALSE(answer.contains("graph"));
-    }
-    EXPECT_EQ(answers[2]["graphKind"], "flat");
-    EXPECT_EQ(answers[3]["editable"], false);
-}
 
 TEST_F(StvccServerGraphs, ParseMethodsAnswerTheKindAskedForAndTheirSourcesFailures) {
     const std::string warningOnly = "program \"p\"\nint a = 0\nchain c {\n  a = 3\n}\n";
