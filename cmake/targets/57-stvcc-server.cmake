@@ -16,6 +16,7 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDepth.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/IdentityMethods.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfile.cpp
+  DEPS stvcc_io
   PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor nlohmann_json::nlohmann_json
 )
 

@@ -3,6 +3,7 @@
 #include "stvcc/container/QbjsReader.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/container/Xtea3.h"
+#include "stvcc/io/JsonNesting.h"
 
 namespace stvcc {
 
@@ -10,31 +11,7 @@ namespace {
 
 // Containers nest a few levels; text nested without end would exhaust the stack wherever the
 // value is later copied or written out, so such text is no document.
-constexpr int MAX_TEXT_NESTING = 256;
-
-bool nestsTooDeep(const std::uint8_t* bytes, std::size_t length) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::uint8_t c = bytes[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > MAX_TEXT_NESTING) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
+constexpr std::size_t MAX_TEXT_NESTING = 256;
 
 }  // namespace
 
@@ -45,10 +22,10 @@ nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length) {
             return binary;
         }
     }
-    if (nestsTooDeep(bytes, length)) {
+    const char* text = reinterpret_cast<const char*>(bytes);
+    if (io::jsonTextNestsDeeperThan(std::string_view(text, length), MAX_TEXT_NESTING)) {
         return nullptr;
     }
-    const char* text = reinterpret_cast<const char*>(bytes);
     nlohmann::json parsed = nlohmann::json::parse(text, text + length, nullptr, /*allow_exceptions=*/false,
                                                   /*ignore_comments=*/false);
     if (parsed.is_discarded()) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,11 +11,8 @@ namespace stvcc::server {
 // level, so deeper documents are refused before either touches them.
 inline constexpr std::size_t MAX_GRAPH_DEPTH = 1000;
 
-// True when the value nests arrays and objects deeper than `limit` (without recursing).
+// True when the value nests arrays and objects deeper than `limit` (without recursing); text is
+// judged by stvcc::io::jsonTextNestsDeeperThan.
 bool nestsDeeperThan(const nlohmann::json& value, std::size_t limit);
-
-// The same for JSON text, counting brackets outside strings; text that is not JSON is judged only
-// as far as its brackets go (the reader reports what else is wrong with it).
-bool textNestsDeeperThan(std::string_view text, std::size_t limit);
 
 }  // namespace stvcc::server

@@ -1,6 +1,7 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/io/JsonNesting.h"
 #include "stvcc/server/DiagnosticsJson.h"
 #include "stvcc/server/GraphDepth.h"
 #include "stvcc/server/JsonRpcServer.h"
@@ -34,7 +35,7 @@ FromFlowGraphResult JsonRpcServer::readGraph(GraphDocument document, const std::
     }
     const std::string_view name = document == GraphDocument::Editor ? adapters::editor::EDITOR_GRAPH_DOCUMENT
                                                                     : adapters::editor::FLOW_GRAPH_DOCUMENT;
-    if (textNestsDeeperThan(graphJson, MAX_GRAPH_DEPTH)) {
+    if (io::jsonTextNestsDeeperThan(graphJson, MAX_GRAPH_DEPTH)) {
         read.diagnostics.emplace_back(Severity::Error, adapters::editor::EDITOR_SHAPE_CODE,
                                       "Invalid " + std::string(name) + " JSON: nested deeper than " +
                                           std::to_string(MAX_GRAPH_DEPTH) + " levels",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "stvcc/io/JsonNesting.h"
 #include "stvcc/server/GraphDepth.h"
 
 namespace stvcc::server {
@@ -24,12 +25,12 @@ TEST(GraphDepth, TextAndValueAreJudgedAlike) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(textNestsDeeperThan(row.text, 3), row.deeperThanThree);
+        EXPECT_EQ(io::jsonTextNestsDeeperThan(row.text, 3), row.deeperThanThree);
         EXPECT_EQ(nestsDeeperThan(nlohmann::json::parse(row.text), 3), row.deeperThanThree);
     }
     // Text that is not JSON is judged by its brackets alone.
-    EXPECT_TRUE(textNestsDeeperThan(std::string(4, '['), 3));
-    EXPECT_FALSE(textNestsDeeperThan("]]]][[[", 3));
+    EXPECT_TRUE(io::jsonTextNestsDeeperThan(std::string(4, '['), 3));
+    EXPECT_FALSE(io::jsonTextNestsDeeperThan("]]]][[[", 3));
 }
 
 }  // namespace
