@@ -34,6 +34,7 @@ stv_library(stvcc_twc
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenKind.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/NumberText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcLexer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenList.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/StringLiteral.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/PageDirectory.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcParser.cpp

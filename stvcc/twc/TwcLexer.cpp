@@ -85,7 +85,7 @@ bool TwcLexer::startsWithWord(std::string_view word) const {
     return after >= m_source.size() || !isIdentChar(m_source[after]);
 }
 
-std::vector<TwcToken> TwcLexer::tokenize(std::string_view source, const std::string& fileName) {
+TokenList TwcLexer::scan(std::string_view source, const std::string& fileName) {
     m_source = source;
     m_fileName = fileName;
     m_offset = 0;
@@ -95,7 +95,9 @@ std::vector<TwcToken> TwcLexer::tokenize(std::string_view source, const std::str
     m_parenDepth = 0;
     m_bracketDepth = 0;
 
-    std::vector<TwcToken> tokens;
+    TokenList tokens(source, fileName);
+    // Program text runs at about one token per four bytes.
+    tokens.reserve(source.size() / 4 + 2);
     TokenKind previous = TokenKind::Newline;
     for (;;) {
         bool sawLineBreak = false;
@@ -105,26 +107,42 @@ std::vector<TwcToken> TwcLexer::tokenize(std::string_view source, const std::str
             const bool continues =
                 previous == TokenKind::RBrace && (startsWithWord("else") || startsWithWord("while"));
             if (!continues) {
-                tokens.push_back({TokenKind::Newline, "\\n", makeSpan(mark())});
+                tokens.add(TokenKind::Newline, m_offset, m_offset);
                 previous = TokenKind::Newline;
             }
         }
         if (atEnd()) break;
-        TwcToken token = scanToken();
-        switch (token.kind) {
+        const std::uint64_t start = m_offset;
+        const TokenKind kind = scanToken();
+        switch (kind) {
             case TokenKind::LParen: ++m_parenDepth; break;
             case TokenKind::RParen: if (m_parenDepth > 0) --m_parenDepth; break;
             case TokenKind::LBracket: ++m_bracketDepth; break;
             case TokenKind::RBracket: if (m_bracketDepth > 0) --m_bracketDepth; break;
             default: break;
         }
-        previous = token.kind;
-        tokens.push_back(std::move(token));
+        previous = kind;
+        if (m_madeText) {
+            tokens.addMade(kind, start, m_offset, std::move(*m_madeText));
+            m_madeText.reset();
+        } else {
+            tokens.add(kind, start, m_offset);
+        }
     }
     if (needsNlAfter(previous) && m_parenDepth <= 0 && m_bracketDepth <= 0) {
-        tokens.push_back({TokenKind::Newline, "\\n", makeSpan(mark())});
+        tokens.add(TokenKind::Newline, m_offset, m_offset);
     }
-    tokens.push_back({TokenKind::Eof, "", makeSpan(mark())});
+    tokens.add(TokenKind::Eof, m_offset, m_offset);
+    return tokens;
+}
+
+std::vector<TwcToken> TwcLexer::tokenize(std::string_view source, const std::string& fileName) {
+    const TokenList list = scan(source, fileName);
+    std::vector<TwcToken> tokens;
+    tokens.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        tokens.push_back({list.kind(i), std::string(list.text(i)), list.span(i)});
+    }
     return tokens;
 }
 
@@ -167,7 +185,7 @@ void TwcLexer::skipWhitespaceAndComments(bool& sawLineBreak) {
     }
 }
 
-TwcToken TwcLexer::scanToken() {
+TokenKind TwcLexer::scanToken() {
     const Mark start = mark();
     const char c = peek();
     if (isDigit(c)) return scanNumber(start);
@@ -177,24 +195,21 @@ TwcToken TwcLexer::scanToken() {
         advance();
         advance();
         while (!atEnd() && isAnnotationChar(peek())) advance();
-        std::string text(m_source.substr(start.offset, m_offset - start.offset));
-        const Span span = makeSpan(start);
-        addDiagnostic(604, "incomplete enum qualifier '" + text + "', expected IDENT::IDENT", span);
-        return {TokenKind::Error, std::move(text), span};
+        addDiagnostic(604, "incomplete enum qualifier '" + std::string(textSince(start)) + "', expected IDENT::IDENT",
+                      makeSpan(start));
+        return TokenKind::Error;
     }
     if (c == ';') {
         advance();
-        return {TokenKind::Newline, ";", makeSpan(start)};
+        return TokenKind::Newline;
     }
     if (c == '@') return scanAnnotation(start);
     return scanOperator(start);
 }
 
-TwcToken TwcLexer::scanOperator(const Mark& start) {
+TokenKind TwcLexer::scanOperator(const Mark& start) {
     const char c = advance();
-    auto make = [&](TokenKind kind) {
-        return TwcToken{kind, std::string(m_source.substr(start.offset, m_offset - start.offset)), makeSpan(start)};
-    };
+    auto make = [](TokenKind kind) { return kind; };
     auto pick = [&](char next, TokenKind withNext, TokenKind alone) {
         if (peek() == next) {
             advance();
@@ -246,12 +261,16 @@ TwcToken TwcLexer::scanOperator(const Mark& start) {
         case '}': return make(TokenKind::RBrace);
         default: break;
     }
-    TwcToken error = make(TokenKind::Error);
-    addDiagnostic(600, "unexpected character '" + error.text + "'", error.span);
-    return error;
+    addDiagnostic(600, "unexpected character '" + std::string(textSince(start)) + "'", makeSpan(start));
+    return TokenKind::Error;
 }
 
-TwcToken TwcLexer::scanNumber(const Mark& start) {
+TokenKind TwcLexer::madeDuration(std::string text) {
+    m_madeText = std::move(text);
+    return TokenKind::Duration;
+}
+
+TokenKind TwcLexer::scanNumber(const Mark& start) {
     if (peek() == '0') {
         int base = 0;
         switch (peekAt(1)) {
@@ -264,12 +283,12 @@ TwcToken TwcLexer::scanNumber(const Mark& start) {
             advance();
             advance();
             while (!atEnd() && isDigitInBase(peek(), base)) advance();
-            TwcToken token{TokenKind::Number, std::string(m_source.substr(start.offset, m_offset - start.offset)),
-                           makeSpan(start)};
-            if (isMalformedNumberText(token.text)) {
-                addDiagnostic(608, "malformed number '" + token.text + "': digits must follow the prefix", token.span);
+            const std::string_view text = textSince(start);
+            if (isMalformedNumberText(text)) {
+                addDiagnostic(608, "malformed number '" + std::string(text) + "': digits must follow the prefix",
+                              makeSpan(start));
             }
-            return token;
+            return TokenKind::Number;
         }
     }
     while (isDigit(peek())) advance();
@@ -282,8 +301,7 @@ TwcToken TwcLexer::scanNumber(const Mark& start) {
         if (peek() == '+' || peek() == '-') advance();
         while (isDigit(peek())) advance();
     }
-    const std::uint64_t numberEnd = m_offset;
-    const std::string number(m_source.substr(start.offset, numberEnd - start.offset));
+    const std::string_view number = textSince(start);
     const bool malformed = isMalformedNumberText(number);
 
     const DurationSuffix* suffix = nullptr;
@@ -295,44 +313,41 @@ TwcToken TwcLexer::scanNumber(const Mark& start) {
         break;
     }
     if (suffix == nullptr) {
-        TwcToken token{TokenKind::Number, number, makeSpan(start)};
         if (malformed) {
-            addDiagnostic(608, "malformed number '" + number + "': digits must follow the exponent", token.span);
+            addDiagnostic(608, "malformed number '" + std::string(number) + "': digits must follow the exponent",
+                          makeSpan(start));
         }
-        return token;
+        return TokenKind::Number;
     }
 
     for (std::size_t i = 0; i < suffix->text.size(); ++i) advance();
-    const Span span = makeSpan(start);
-    const std::string written(m_source.substr(start.offset, m_offset - start.offset));
+    const std::string written(textSince(start));
     if (malformed) {
-        addDiagnostic(608, "malformed number '" + written + "': digits must follow the exponent", span);
-        return {TokenKind::Duration, "0", span};
+        addDiagnostic(608, "malformed number '" + written + "': digits must follow the exponent", makeSpan(start));
+        return madeDuration("0");
     }
     errno = 0;
-    const double value = std::strtod(number.c_str(), nullptr);
+    const double value = std::strtod(std::string(number).c_str(), nullptr);
     const bool rangeError = errno == ERANGE;
     const double product = std::floor(value * suffix->factor);
     if (rangeError || !(std::fabs(product) < 9223372036854775808.0)) {
-        addDiagnostic(625, "duration '" + written + "' is out of range", span);
-        return {TokenKind::Duration, "0", span};
+        addDiagnostic(625, "duration '" + written + "' is out of range", makeSpan(start));
+        return madeDuration("0");
     }
-    return {TokenKind::Duration, std::to_string(static_cast<std::int64_t>(product)), span};
+    return madeDuration(std::to_string(static_cast<std::int64_t>(product)));
 }
 
-TwcToken TwcLexer::scanString(const Mark& start) {
+TokenKind TwcLexer::scanString(const Mark& start) {
     advance();  // opening quote
-    auto raw = [&] { return std::string(m_source.substr(start.offset, m_offset - start.offset)); };
     while (!atEnd()) {
         const char c = peek();
         if (c == '"') {
             advance();
-            return {TokenKind::String, raw(), makeSpan(start)};
+            return TokenKind::String;
         }
         if (c == '\n' || c == '\r') {
-            const Span span = makeSpan(start);
-            addDiagnostic(602, "newline in string literal", span);
-            return {TokenKind::Error, raw(), span};
+            addDiagnostic(602, "newline in string literal", makeSpan(start));
+            return TokenKind::Error;
         }
         if (c == '\\') {
             const Mark escape = mark();
@@ -347,12 +362,11 @@ TwcToken TwcLexer::scanString(const Mark& start) {
         }
         advance();
     }
-    const Span span = makeSpan(start);
-    addDiagnostic(601, "unclosed string literal", span);
-    return {TokenKind::Error, raw(), span};
+    addDiagnostic(601, "unclosed string literal", makeSpan(start));
+    return TokenKind::Error;
 }
 
-TwcToken TwcLexer::scanIdentOrKeyword(const Mark& start) {
+TokenKind TwcLexer::scanIdentOrKeyword(const Mark& start) {
     while (!atEnd() && isIdentChar(peek())) advance();
     if (peek() == ':' && peekAt(1) == ':') {
         const char after = peekAt(2);
@@ -360,32 +374,27 @@ TwcToken TwcLexer::scanIdentOrKeyword(const Mark& start) {
             advance();
             advance();
             while (!atEnd() && isIdentChar(peek())) advance();
-            return {TokenKind::Enum, std::string(m_source.substr(start.offset, m_offset - start.offset)),
-                    makeSpan(start)};
+            return TokenKind::Enum;
         }
         advance();
         advance();
-        std::string text(m_source.substr(start.offset, m_offset - start.offset));
-        const Span span = makeSpan(start);
-        addDiagnostic(604, "incomplete enum qualifier '" + text + "', expected IDENT::IDENT", span);
-        return {TokenKind::Error, std::move(text), span};
+        addDiagnostic(604, "incomplete enum qualifier '" + std::string(textSince(start)) + "', expected IDENT::IDENT",
+                      makeSpan(start));
+        return TokenKind::Error;
     }
-    std::string text(m_source.substr(start.offset, m_offset - start.offset));
-    return {keywordKind(text), std::move(text), makeSpan(start)};
+    return keywordKind(textSince(start));
 }
 
-TwcToken TwcLexer::scanAnnotation(const Mark& start) {
+TokenKind TwcLexer::scanAnnotation(const Mark& start) {
     advance();  // '@'
     while (!atEnd() && isAnnotationChar(peek())) advance();
-    std::string text(m_source.substr(start.offset, m_offset - start.offset));
-    const Span span = makeSpan(start);
-    const std::string_view name = std::string_view(text).substr(1);
-    if (name == "name") return {TokenKind::AtName, std::move(text), span};
-    if (name == "define") return {TokenKind::AtDefine, std::move(text), span};
-    if (name == "pawn_path") return {TokenKind::AtPawnPath, std::move(text), span};
-    if (name == "ui") return {TokenKind::AtUi, std::move(text), span};
-    addDiagnostic(606, "unknown annotation '@" + std::string(name) + "'", span);
-    return {TokenKind::Error, std::move(text), span};
+    const std::string_view name = textSince(start).substr(1);
+    if (name == "name") return TokenKind::AtName;
+    if (name == "define") return TokenKind::AtDefine;
+    if (name == "pawn_path") return TokenKind::AtPawnPath;
+    if (name == "ui") return TokenKind::AtUi;
+    addDiagnostic(606, "unknown annotation '@" + std::string(name) + "'", makeSpan(start));
+    return TokenKind::Error;
 }
 
 }  // namespace stvcc::twc

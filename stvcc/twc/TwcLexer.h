@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/twc/TokenList.h"
 #include "stvcc/twc/TwcToken.h"
 
 namespace stvcc::twc {
@@ -15,6 +17,9 @@ namespace stvcc::twc {
 // lexical error becomes a diagnostic and scanning goes on.
 class TwcLexer {
 public:
+    // The tokens as the parser reads them; the list views `source`, which must outlive it.
+    TokenList scan(std::string_view source, const std::string& fileName);
+    // The same tokens, each holding its own text and span.
     std::vector<TwcToken> tokenize(std::string_view source, const std::string& fileName);
 
     const Diagnostics& diagnostics() const { return m_diagnostics; }
@@ -41,12 +46,16 @@ private:
     void addDiagnostic(std::int32_t code, std::string message, const Span& span);
 
     void skipWhitespaceAndComments(bool& sawLineBreak);
-    TwcToken scanToken();
-    TwcToken scanNumber(const Mark& start);
-    TwcToken scanString(const Mark& start);
-    TwcToken scanIdentOrKeyword(const Mark& start);
-    TwcToken scanAnnotation(const Mark& start);
-    TwcToken scanOperator(const Mark& start);
+    // Each scans one token from the current position and returns its kind; the token's text
+    // is the source from the start mark to the current position unless m_madeText is set.
+    TokenKind scanToken();
+    TokenKind scanNumber(const Mark& start);
+    TokenKind scanString(const Mark& start);
+    TokenKind scanIdentOrKeyword(const Mark& start);
+    TokenKind scanAnnotation(const Mark& start);
+    TokenKind scanOperator(const Mark& start);
+    TokenKind madeDuration(std::string text);
+    std::string_view textSince(const Mark& start) const { return m_source.substr(start.offset, m_offset - start.offset); }
     bool startsWithWord(std::string_view word) const;
 
     std::string_view m_source;
@@ -57,6 +66,7 @@ private:
     Diagnostics m_diagnostics;
     std::int32_t m_parenDepth = 0;
     std::int32_t m_bracketDepth = 0;
+    std::optional<std::string> m_madeText;
 };
 
 }  // namespace stvcc::twc

@@ -8,11 +8,6 @@ namespace stvcc::twc {
 
 namespace {
 
-const TwcToken& eofToken() {
-    static const TwcToken eof{TokenKind::Eof, "", Span{}};
-    return eof;
-}
-
 bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -21,7 +16,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
                                                                ports::IFileReader* fileReader,
                                                                const std::string& fileName) {
     TwcLexer lexer;
-    m_tokens = lexer.tokenize(source, fileName);
+    m_tokens = lexer.scan(source, fileName);
     m_pos = 0;
     m_schema = &schema;
     m_fileReader = fileReader;
@@ -61,7 +56,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_schema = nullptr;
     m_fileReader = nullptr;
     m_program = nullptr;
-    m_tokens.clear();
+    m_tokens = TokenList();
     m_pages.clear();
     if (hasErrors(m_diagnostics)) {
         m_warnings.clear();
@@ -75,18 +70,15 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     return Result<ast::Program, std::vector<Diagnostic>>::ok(std::move(program));
 }
 
-const TwcToken& TwcParser::peek() const { return m_pos < m_tokens.size() ? m_tokens[m_pos] : eofToken(); }
-
-const TwcToken& TwcParser::peekAt(std::size_t n) const {
-    return m_pos + n < m_tokens.size() ? m_tokens[m_pos + n] : eofToken();
+TwcParser::Token TwcParser::tokenAt(std::size_t index) const {
+    if (index >= m_tokens.size()) return Token{};
+    return Token{m_tokens.kind(index), m_tokens.text(index), &m_tokens, index};
 }
 
-const TwcToken& TwcParser::advance() {
-    if (m_pos >= m_tokens.size()) return eofToken();
-    return m_tokens[m_pos++];
+TwcParser::Token TwcParser::advance() {
+    if (m_pos >= m_tokens.size()) return Token{};
+    return tokenAt(m_pos++);
 }
-
-bool TwcParser::check(TokenKind kind) const { return peek().kind == kind; }
 
 bool TwcParser::match(TokenKind kind) {
     if (!check(kind)) return false;
@@ -94,16 +86,16 @@ bool TwcParser::match(TokenKind kind) {
     return true;
 }
 
-std::optional<TwcToken> TwcParser::expect(TokenKind kind, const std::string& context) {
+std::optional<TwcParser::Token> TwcParser::expect(TokenKind kind, std::string_view context) {
     if (check(kind)) return advance();
     addError(620,
-             std::string("expected '") + tokenKindName(kind) + "' " + context + ", got '" +
+             std::string("expected '") + tokenKindName(kind) + "' " + std::string(context) + ", got '" +
                  tokenKindName(peek().kind) + "'",
-             peek().span);
+             peek().span());
     return std::nullopt;
 }
 
-bool TwcParser::atEnd() const { return m_pos >= m_tokens.size() || m_tokens[m_pos].kind == TokenKind::Eof; }
+bool TwcParser::atEnd() const { return peekKind() == TokenKind::Eof; }
 
 bool TwcParser::atBlockEnd() const { return atEnd() || check(TokenKind::RBrace); }
 
@@ -207,33 +199,33 @@ void TwcParser::skipNestedStatement() {
 
 void TwcParser::prescanDeclaredNames() {
     for (std::size_t i = 0; i < m_tokens.size(); ++i) {
-        const TwcToken& token = m_tokens[i];
+        const Token token = tokenAt(i);
         if (token.kind != TokenKind::Ident || i == 0) continue;
-        const TwcToken& before = m_tokens[i - 1];
+        const Token before = tokenAt(i - 1);
         if (before.kind == TokenKind::KwInt || before.kind == TokenKind::KwFloat ||
             (before.kind == TokenKind::Ident && before.text == "string")) {
-            m_declaredVars.insert(token.text);
+            m_declaredVars.emplace(token.text);
         } else if (before.kind == TokenKind::KwConst) {
-            m_declaredConsts.insert(token.text);
+            m_declaredConsts.emplace(token.text);
         } else if (i >= 2 && before.kind == TokenKind::Ident &&
                    (before.text == "bool" || before.text == "enum" || before.text == "string") &&
-                   m_tokens[i - 2].kind == TokenKind::Ident && m_tokens[i - 2].text == "param") {
-            m_declaredVars.insert(token.text);
+                   m_tokens.kind(i - 2) == TokenKind::Ident && m_tokens.text(i - 2) == "param") {
+            m_declaredVars.emplace(token.text);
         }
     }
 }
 
 void TwcParser::parseProgram(ast::Program& program) {
     if (!check(TokenKind::KwProgram)) {
-        addError(621, "expected 'program' declaration at start of file", peek().span);
+        addError(621, "expected 'program' declaration at start of file", peek().span());
         return;
     }
     advance();
     if (!check(TokenKind::String)) {
-        addError(622, "expected string literal after 'program'", peek().span);
+        addError(622, "expected string literal after 'program'", peek().span());
         return;
     }
-    const TwcToken& nameToken = advance();
+    const Token nameToken = advance();
     program.name = decodeStringLiteral(nameToken.text);
 
     std::string invalid;
@@ -246,16 +238,16 @@ void TwcParser::parseProgram(ast::Program& program) {
         addWarning(639,
                    "program name contains invalid characters: '" + invalid +
                        "'. Only letters, digits, spaces, underscores, hyphens and dots are allowed.",
-                   nameToken.span);
+                   nameToken.span());
     }
     if (!check(TokenKind::Newline) && !check(TokenKind::Eof)) {
-        addError(629, "expected newline after program declaration", peek().span);
+        addError(629, "expected newline after program declaration", peek().span());
     }
     skipNewlines();
 }
 
 void TwcParser::parseTopLevelDecl(ast::Program& program) {
-    const TwcToken& token = peek();
+    const Token token = peek();
     switch (token.kind) {
         case TokenKind::KwChain: parseChain(program, "", std::nullopt); return;
         case TokenKind::KwPage: parsePage(program); return;
@@ -270,7 +262,7 @@ void TwcParser::parseTopLevelDecl(ast::Program& program) {
             if (check(TokenKind::KwChain)) {
                 parseChain(program, "", std::move(ui));
             } else {
-                addError(628, "expected 'chain' after @ui annotation at top level", peek().span);
+                addError(628, "expected 'chain' after @ui annotation at top level", peek().span());
                 synchronize();
             }
             return;
@@ -292,15 +284,15 @@ void TwcParser::parseTopLevelDecl(ast::Program& program) {
             break;
         default: break;
     }
-    addError(628, std::string("unexpected token '") + tokenKindName(token.kind) + "' at top level", token.span);
+    addError(628, std::string("unexpected token '") + tokenKindName(token.kind) + "' at top level", token.span());
     synchronize();
 }
 
 void TwcParser::parseNameAnnotation(ast::Program& program) {
-    const Span annotationSpan = advance().span;
+    const Span annotationSpan = advance().span();
     expect(TokenKind::LParen, "after @name");
     if (!check(TokenKind::String)) {
-        addError(622, "expected original declaration name in @name", peek().span);
+        addError(622, "expected original declaration name in @name", peek().span());
         synchronize();
         return;
     }
@@ -308,7 +300,7 @@ void TwcParser::parseNameAnnotation(ast::Program& program) {
     expect(TokenKind::RParen, "after @name string");
     skipNewlines();
 
-    const TwcToken& next = peek();
+    const Token next = peek();
     const bool declaration = next.kind == TokenKind::KwImport || next.kind == TokenKind::KwConst ||
                              next.kind == TokenKind::KwInt || next.kind == TokenKind::KwFloat ||
                              (next.kind == TokenKind::Ident && (next.text == "string" || next.text == "script"));

@@ -12,7 +12,7 @@
 #include "stvcc/ast/Program.h"
 #include "stvcc/ports/ITwcParser.h"
 #include "stvcc/twc/PageDirectory.h"
-#include "stvcc/twc/TwcToken.h"
+#include "stvcc/twc/TokenList.h"
 
 namespace stvcc::twc {
 
@@ -37,13 +37,25 @@ public:
     const Diagnostics& warnings() const { return m_warnings; }
 
 private:
+    // One token of the list being read; past the end of the list, an EOF token without position.
+    struct Token {
+        TokenKind kind = TokenKind::Eof;
+        std::string_view text;
+        const TokenList* list = nullptr;
+        std::size_t index = 0;
+
+        Span span() const { return list != nullptr ? list->span(index) : Span{}; }
+    };
+
     // Token cursor and reporting.
-    const TwcToken& peek() const;
-    const TwcToken& peekAt(std::size_t n) const;
-    const TwcToken& advance();
-    bool check(TokenKind kind) const;
+    Token tokenAt(std::size_t index) const;
+    Token peek() const { return tokenAt(m_pos); }
+    Token peekAt(std::size_t n) const { return tokenAt(m_pos + n); }
+    TokenKind peekKind() const { return m_pos < m_tokens.size() ? m_tokens.kind(m_pos) : TokenKind::Eof; }
+    Token advance();
+    bool check(TokenKind kind) const { return peekKind() == kind; }
     bool match(TokenKind kind);
-    std::optional<TwcToken> expect(TokenKind kind, const std::string& context);
+    std::optional<Token> expect(TokenKind kind, std::string_view context);
     bool atEnd() const;
     bool atBlockEnd() const;  // end, EOF or "}"
     void skipNewlines();
@@ -68,8 +80,9 @@ private:
     void parseConstDecl(ast::Program& program);
     void parseInlineScriptDecl(ast::Program& program);
     void parseImportDecl(ast::Program& program);
-    std::int32_t parseIntegerText(const std::string& text, bool negative, const Span& span);
-    float parseFloatText(const std::string& text, const Span& span);
+    // Each takes a NUMBER token; its span is made only for a diagnostic.
+    std::int32_t parseIntegerText(const Token& number, bool negative);
+    float parseFloatText(const Token& number);
     std::string extractStem(const std::string& path) const;
 
     // Operands and conditions.
@@ -77,9 +90,9 @@ private:
     Condition parseCondition(bool loopCondition);
     static bool isCompareOp(TokenKind kind);
     static std::string tokenToCompareOp(TokenKind kind);
-    std::int32_t parseDurationText(const std::string& text, const Span& span);
-    static std::string extractEnumMember(const std::string& text);
-    ast::Value parseNumberValue(const std::string& text, bool negative, const Span& span);
+    std::int32_t parseDurationText(const Token& duration);
+    static std::string extractEnumMember(std::string_view text);
+    ast::Value parseNumberValue(const Token& number, bool negative);
     ast::Value parseLiteral();
 
     // Pages, chains, triggers and annotations.
@@ -112,7 +125,7 @@ private:
     void parseLabel(std::vector<ast::Step>& steps);
     void parseSimpleAssign(std::vector<ast::Step>& steps);
     void parseCompoundAssign(std::vector<ast::Step>& steps);
-    void parseBlockCallBody(const std::string& block, const Span& nameSpan, std::vector<ast::Step>& steps);
+    void parseBlockCallBody(const std::string& block, std::vector<ast::Step>& steps);
     void parseGenericCall(std::vector<ast::Step>& steps);
     void parseGoto(std::vector<ast::Step>& steps);
     void parseFinish(std::vector<ast::Step>& steps);
@@ -135,7 +148,7 @@ private:
     std::string resolveLoopLabel();
 
     Diagnostics m_warnings;
-    std::vector<TwcToken> m_tokens;
+    TokenList m_tokens;
     std::size_t m_pos = 0;
     const schema::Schema* m_schema = nullptr;
     ports::IFileReader* m_fileReader = nullptr;

@@ -42,7 +42,7 @@ std::vector<ast::Step> mergeTrailingGotos(std::vector<ast::Step> steps) {
 void TwcParser::parsePage(ast::Program& program) {
     advance();
     if (!check(TokenKind::String)) {
-        addError(622, "expected page name string after 'page'", peek().span);
+        addError(622, "expected page name string after 'page'", peek().span());
         skipNewlines();
         return;
     }
@@ -61,12 +61,12 @@ void TwcParser::parsePage(ast::Program& program) {
             if (check(TokenKind::KwChain)) {
                 parseChain(program, pageName, std::move(ui));
             } else {
-                addError(628, "expected 'chain' after @ui annotation inside page", peek().span);
+                addError(628, "expected 'chain' after @ui annotation inside page", peek().span());
                 advance();
                 skipNewlines();
             }
         } else {
-            addError(628, "expected 'chain' inside page block", peek().span);
+            addError(628, "expected 'chain' inside page block", peek().span());
             advance();
             skipNewlines();
         }
@@ -77,35 +77,35 @@ void TwcParser::parsePage(ast::Program& program) {
 
 void TwcParser::prescanChainLabels() {
     std::size_t i = m_pos;
-    while (i < m_tokens.size() && m_tokens[i].kind != TokenKind::LBrace) {
+    while (i < m_tokens.size() && m_tokens.kind(i) != TokenKind::LBrace) {
         // A header without a body: do not run into the chains that follow.
-        if (m_tokens[i].kind == TokenKind::KwChain || m_tokens[i].kind == TokenKind::KwPage) return;
+        if (m_tokens.kind(i) == TokenKind::KwChain || m_tokens.kind(i) == TokenKind::KwPage) return;
         ++i;
     }
     int depth = 0;
     for (; i < m_tokens.size(); ++i) {
-        const TwcToken& token = m_tokens[i];
+        const Token token = tokenAt(i);
         if (token.kind == TokenKind::LBrace) {
             ++depth;
         } else if (token.kind == TokenKind::RBrace) {
             if (--depth == 0) return;
         } else if (token.kind == TokenKind::Ident && i + 1 < m_tokens.size()) {
-            const TwcToken& next = m_tokens[i + 1];
-            if (next.kind == TokenKind::Colon) m_usedLabels.insert(token.text);
-            if (token.text == "scope" && next.kind == TokenKind::Ident) m_usedLabels.insert(next.text);
+            const Token next = tokenAt(i + 1);
+            if (next.kind == TokenKind::Colon) m_usedLabels.emplace(token.text);
+            if (token.text == "scope" && next.kind == TokenKind::Ident) m_usedLabels.emplace(next.text);
         }
     }
 }
 
 void TwcParser::parseChain(ast::Program& program, const std::string& pageName, std::optional<ast::UiMetadata> ui) {
-    const Span chainSpan = advance().span;
+    const Span chainSpan = advance().span();
     std::string name;
     if (check(TokenKind::String)) {
         name = decodeStringLiteral(peek().text);
     } else if (check(TokenKind::Ident)) {
         name = peek().text;
     } else {
-        addError(623, "expected chain name after 'chain'", peek().span);
+        addError(623, "expected chain name after 'chain'", peek().span());
         skipNewlines();
         return;
     }
@@ -155,24 +155,24 @@ void TwcParser::parseChain(ast::Program& program, const std::string& pageName, s
 void TwcParser::parseTrigger(ast::Chain& chain) {
     advance();
     if (!check(TokenKind::Ident)) {
-        addError(623, "expected trigger type after 'on'", peek().span);
+        addError(623, "expected trigger type after 'on'", peek().span());
         skipNewlines();
         return;
     }
-    const TwcToken& event = advance();
+    const Token event = advance();
     chain.trigger.event = event.text;
-    chain.trigger.span = event.span;
+    chain.trigger.span = event.span();
     auto& params = chain.trigger.params;
 
     if (match(TokenKind::LParen)) {
         const schema::TriggerDef* def = nullptr;
         if (m_schema != nullptr) {
-            const auto found = m_schema->triggers.find(event.text);
+            const auto found = m_schema->triggers.find(chain.trigger.event);
             if (found != m_schema->triggers.end() && found->second.hasFieldOrder) def = &found->second;
         }
         if (def == nullptr) {
             while (check(TokenKind::Ident)) {
-                const std::string name = advance().text;
+                const std::string name(advance().text);
                 expect(TokenKind::Colon, "after trigger parameter name");
                 params[name] = parseOperand(nullptr);
                 if (!match(TokenKind::Comma)) break;
@@ -186,12 +186,12 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
             std::size_t index = 0;
             while (!atEnd()) {
                 if (check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon) {
-                    const std::string name = advance().text;
+                    const std::string name(advance().text);
                     advance();
                     params[name] = parseOperand(fieldDef(name));
                     namedSeen = true;
                 } else {
-                    if (namedSeen) addError(636, "positional argument after named argument in trigger", peek().span);
+                    if (namedSeen) addError(636, "positional argument after named argument in trigger", peek().span());
                     if (index < def->fieldOrder.size()) {
                         const std::string& field = def->fieldOrder[index];
                         params[field] = parseOperand(fieldDef(field));
@@ -202,7 +202,7 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
                         params[extra == 1 ? prefix : prefix + "_" + std::to_string(extra)] = std::move(value);
                     } else {
                         parseOperand(nullptr);
-                        addError(637, "too many positional arguments for trigger '" + event.text + "'", peek().span);
+                        addError(637, "too many positional arguments for trigger '" + chain.trigger.event + "'", peek().span());
                     }
                     ++index;
                 }
@@ -220,18 +220,18 @@ std::optional<ast::UiMetadata> TwcParser::parseUiAnnotation() {
     if (!match(TokenKind::LParen)) return std::nullopt;
     ast::UiMetadata ui;
     while (check(TokenKind::Ident)) {
-        const std::string key = advance().text;
+        const std::string key(advance().text);
         if (!match(TokenKind::Colon)) break;
         if (key == "id") {
             if (check(TokenKind::String)) ui.id = decodeStringLiteral(advance().text);
         } else if (key == "x" || key == "y") {
             const bool negative = match(TokenKind::Minus);
             if (check(TokenKind::Number)) {
-                const TwcToken& number = advance();
+                const Token number = advance();
                 errno = 0;
-                const double value = std::strtod(number.text.c_str(), nullptr);
+                const double value = std::strtod(std::string(number.text).c_str(), nullptr);
                 if (errno == ERANGE) {
-                    addError(625, "coordinate '" + number.text + "' is out of range", number.span);
+                    addError(625, "coordinate '" + std::string(number.text) + "' is out of range", number.span());
                 } else {
                     (key == "x" ? ui.x : ui.y) = negative ? -value : value;
                 }

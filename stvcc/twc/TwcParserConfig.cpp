@@ -21,25 +21,25 @@ bool isAllDigits(const std::string& text) {
 }  // namespace
 
 void TwcParser::parseConfigDecl(ast::Program& program) {
-    const Span configSpan = advance().span;
+    const Span configSpan = advance().span();
     const bool duplicate = program.config.has_value();
     if (duplicate) addError(642, "a program has at most one config section", configSpan);
 
     ast::ConfigDecl config;
     config.span = configSpan;
-    const TwcToken& idToken = advance();
+    const Token idToken = advance();
     const std::string idText = decodeStringLiteral(idToken.text);
     if (const auto id = config::parseScriptId(idText)) {
-        if (config::isZeroScriptId(*id)) addError(642, "scriptId must not be the zero UUID", idToken.span);
+        if (config::isZeroScriptId(*id)) addError(642, "scriptId must not be the zero UUID", idToken.span());
         config.scriptId = *id;
     } else {
-        addError(642, "scriptId '" + idText + "' is not a UUID (8-4-4-4-12 or 32 hex digits)", idToken.span);
+        addError(642, "scriptId '" + idText + "' is not a UUID (8-4-4-4-12 or 32 hex digits)", idToken.span());
     }
     expect(TokenKind::LBrace, "after config scriptId");
     skipNewlines();
 
     while (!atBlockEnd()) {
-        const TwcToken& row = peek();
+        const Token row = peek();
         if (row.kind == TokenKind::Ident && row.text == "param") {
             parseConfigParam(config);
         } else if (row.kind == TokenKind::Ident && row.text == "tombstone") {
@@ -47,11 +47,11 @@ void TwcParser::parseConfigDecl(ast::Program& program) {
         } else if (row.kind == TokenKind::Ident && row.text == "reserve") {
             parseConfigReserve(config);
         } else {
-            addError(642, "expected 'param', 'tombstone' or 'reserve' in config", row.span);
+            addError(642, "expected 'param', 'tombstone' or 'reserve' in config", row.span());
             skipConfigRow();
         }
         if (!check(TokenKind::Newline) && !atBlockEnd()) {
-            addError(629, "expected newline after config row", peek().span);
+            addError(629, "expected newline after config row", peek().span());
             skipConfigRow();
         }
         skipNewlines();
@@ -63,7 +63,7 @@ void TwcParser::parseConfigDecl(ast::Program& program) {
 }
 
 void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
-    const Span paramSpan = advance().span;
+    const Span paramSpan = advance().span();
     std::optional<ast::ParamType> type;
     if (check(TokenKind::KwInt)) {
         type = ast::ParamType::Int;
@@ -74,13 +74,13 @@ void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
         if (type == ast::ParamType::Int || type == ast::ParamType::Float) type.reset();
     }
     if (!type) {
-        addError(642, "expected parameter type bool, int, float, enum or string", peek().span);
+        addError(642, "expected parameter type bool, int, float, enum or string", peek().span());
         skipConfigRow();
         return;
     }
     advance();
     if (!check(TokenKind::Ident)) {
-        addError(642, "expected parameter name", peek().span);
+        addError(642, "expected parameter name", peek().span());
         skipConfigRow();
         return;
     }
@@ -89,7 +89,7 @@ void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
     param.symbol = advance().text;
     param.span = paramSpan;
     if (!check(TokenKind::Assign)) {
-        addError(642, "expected '=' and a default after parameter '" + param.symbol + "'", peek().span);
+        addError(642, "expected '=' and a default after parameter '" + param.symbol + "'", peek().span());
         skipConfigRow();
         return;
     }
@@ -119,7 +119,7 @@ void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
 }
 
 void TwcParser::parseConfigTombstone(ast::ConfigDecl& config) {
-    const Span span = advance().span;
+    const Span span = advance().span();
     ast::ParamDecl scratch;
     scratch.type = ast::ParamType::Int;
     parseConfigAttributes(scratch, true);
@@ -133,14 +133,14 @@ void TwcParser::parseConfigTombstone(ast::ConfigDecl& config) {
 void TwcParser::parseConfigReserve(ast::ConfigDecl& config) {
     advance();
     if (!(check(TokenKind::Ident) && peek().text == "rom")) {
-        addError(642, "expected 'rom' after 'reserve'", peek().span);
+        addError(642, "expected 'rom' after 'reserve'", peek().span());
         skipConfigRow();
         return;
     }
     advance();
     expect(TokenKind::LBracket, "after 'reserve rom'");
     while (!check(TokenKind::RBracket) && !atEnd() && !check(TokenKind::Newline)) {
-        const Span keySpan = peek().span;
+        const Span keySpan = peek().span();
         const auto key = parseConfigDecimal(config::isRomKeyInRange, 668, "reserved ROM key");
         if (!key) {
             skipConfigRow();
@@ -158,9 +158,9 @@ void TwcParser::parseConfigReserve(ast::ConfigDecl& config) {
 }
 
 void TwcParser::parseConfigAttributes(ast::ParamDecl& param, bool tombstone) {
-    const Span listSpan = peek().span;
+    const Span listSpan = peek().span();
     if (!check(TokenKind::LParen)) {
-        addError(642, "expected '(' with id and rom", peek().span);
+        addError(642, "expected '(' with id and rom", peek().span());
         skipConfigRow();
         return;
     }
@@ -170,13 +170,13 @@ void TwcParser::parseConfigAttributes(ast::ParamDecl& param, bool tombstone) {
     std::set<std::string> seen;
     while (!check(TokenKind::RParen) && !atEnd()) {
         if (!check(TokenKind::Ident)) {
-            addError(642, "expected attribute name", peek().span);
+            addError(642, "expected attribute name", peek().span());
             skipConfigRow();
             return;
         }
-        const TwcToken& nameToken = advance();
-        const std::string name = nameToken.text;
-        const Span nameSpan = nameToken.span;
+        const Token nameToken = advance();
+        const std::string name(nameToken.text);
+        const Span nameSpan = nameToken.span();
         expect(TokenKind::Colon, "after attribute '" + name + "'");
 
         auto refuse = [&](std::string message) {
@@ -263,16 +263,16 @@ bool TwcParser::parseConfigEnumValues(ast::ParamDecl& param) {
 std::optional<ast::Value> TwcParser::parseConfigNumber(ast::ParamType type, const std::string& context) {
     const bool negative = match(TokenKind::Minus);
     if (!check(TokenKind::Number)) {
-        addError(642, "expected a number for " + context, peek().span);
+        addError(642, "expected a number for " + context, peek().span());
         return std::nullopt;
     }
-    const TwcToken& number = advance();
+    const Token number = advance();
     if (type == ast::ParamType::Float) {
-        const float value = parseFloatText(number.text, number.span);
+        const float value = parseFloatText(number);
         return (negative && value != 0.0f) ? -value : value;
     }
     if (isFloatText(number.text)) {
-        addError(642, "expected an integer for " + context, number.span);
+        addError(642, "expected an integer for " + context, number.span());
         return std::nullopt;
     }
     if (isMalformedNumberText(number.text)) return std::nullopt;  // reported by the lexer
@@ -280,16 +280,16 @@ std::optional<ast::Value> TwcParser::parseConfigNumber(ast::ParamType type, cons
         return parseIntegerLiteral(number.text, negative);
     } catch (const std::exception&) {
         addError(642,
-                 "integer literal '" + std::string(negative ? "-" : "") + number.text + "' is out of range for " +
+                 "integer literal '" + std::string(negative ? "-" : "") + std::string(number.text) + "' is out of range for " +
                      context,
-                 number.span);
+                 number.span());
         return std::nullopt;
     }
 }
 
 std::optional<std::string> TwcParser::parseConfigString(const std::string& context) {
     if (!check(TokenKind::String)) {
-        addError(642, "expected a quoted string for " + context, peek().span);
+        addError(642, "expected a quoted string for " + context, peek().span());
         return std::nullopt;
     }
     return decodeStringLiteral(advance().text);
@@ -297,13 +297,13 @@ std::optional<std::string> TwcParser::parseConfigString(const std::string& conte
 
 std::optional<std::uint64_t> TwcParser::parseConfigDecimal(const std::function<bool(std::uint64_t)>& inRange,
                                                            std::int32_t code, const std::string& context) {
-    const Span span = peek().span;
+    const Span span = peek().span();
     const bool negative = match(TokenKind::Minus);
     if (!check(TokenKind::Number)) {
-        addError(642, "expected a decimal number for " + context, peek().span);
+        addError(642, "expected a decimal number for " + context, peek().span());
         return std::nullopt;
     }
-    const std::string text = advance().text;
+    const std::string text(advance().text);
     const auto value = config::parseDecimal(text);
     if (!value && !isAllDigits(text)) {
         addError(642, "expected a decimal number for " + context, span);

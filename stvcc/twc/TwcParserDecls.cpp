@@ -19,17 +19,17 @@ const char* varTypeWord(ast::VarType type) { return type == ast::VarType::Float 
 void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
     advance();
     if (!check(TokenKind::Ident)) {
-        addError(623, "expected identifier after type keyword", peek().span);
+        addError(623, "expected identifier after type keyword", peek().span());
         synchronize();
         return;
     }
-    const TwcToken& nameToken = advance();
+    const Token nameToken = advance();
     ast::VarDecl decl;
     decl.name = nameToken.text;
     decl.type = type;
-    decl.span = nameToken.span;
+    decl.span = nameToken.span();
     if (!check(TokenKind::Assign)) {
-        addError(624, "expected '=' after variable name '" + decl.name + "'", peek().span);
+        addError(624, "expected '=' after variable name '" + decl.name + "'", peek().span());
         synchronize();
         return;
     }
@@ -37,7 +37,7 @@ void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
 
     if (type == ast::VarType::String) {
         if (!check(TokenKind::String)) {
-            addError(663, "expected string literal for string variable '" + decl.name + "'", peek().span);
+            addError(663, "expected string literal for string variable '" + decl.name + "'", peek().span());
             synchronize();
             return;
         }
@@ -45,24 +45,24 @@ void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
     } else {
         const bool negative = match(TokenKind::Minus);
         if (check(TokenKind::Number)) {
-            const TwcToken& number = advance();
+            const Token number = advance();
             if (type == ast::VarType::Float || isFloatText(number.text)) {
-                const float value = parseFloatText(number.text, number.span);
+                const float value = parseFloatText(number);
                 decl.init = negative ? -value : value;
             } else {
-                decl.init = parseIntegerText(number.text, negative, number.span);
+                decl.init = parseIntegerText(number, negative);
             }
         } else if (check(TokenKind::String)) {
             addError(663,
                      std::string("cannot initialize ") + varTypeWord(type) + " variable '" + decl.name +
                          "' with a string literal",
-                     peek().span);
+                     peek().span());
             synchronize();
             return;
         } else {
             addError(625,
                      negative ? "expected numeric literal after '-'" : "expected numeric literal for variable initializer",
-                     peek().span);
+                     peek().span());
             synchronize();
             return;
         }
@@ -78,16 +78,16 @@ void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
 void TwcParser::parseConstDecl(ast::Program& program) {
     advance();
     if (!check(TokenKind::Ident)) {
-        addError(623, "expected identifier after 'const'", peek().span);
+        addError(623, "expected identifier after 'const'", peek().span());
         synchronize();
         return;
     }
-    const TwcToken& nameToken = advance();
+    const Token nameToken = advance();
     ast::ConstDecl decl;
     decl.name = nameToken.text;
-    decl.span = nameToken.span;
+    decl.span = nameToken.span();
     if (!check(TokenKind::Assign)) {
-        addError(624, "expected '=' after const name '" + decl.name + "'", peek().span);
+        addError(624, "expected '=' after const name '" + decl.name + "'", peek().span());
         synchronize();
         return;
     }
@@ -98,24 +98,24 @@ void TwcParser::parseConstDecl(ast::Program& program) {
         decl.value = decodeStringLiteral(advance().text);
     } else {
         if (!check(TokenKind::Number) && !check(TokenKind::Minus)) {
-            addError(625, "expected literal value after '=' in const declaration", peek().span);
+            addError(625, "expected literal value after '=' in const declaration", peek().span());
             synchronize();
             return;
         }
         const bool negative = match(TokenKind::Minus);
         if (!check(TokenKind::Number)) {
-            addError(625, "expected numeric literal after '-'", peek().span);
+            addError(625, "expected numeric literal after '-'", peek().span());
             synchronize();
             return;
         }
-        const TwcToken& number = advance();
+        const Token number = advance();
         if (isFloatText(number.text)) {
-            const float value = parseFloatText(number.text, number.span);
+            const float value = parseFloatText(number);
             decl.type = ast::VarType::Float;
             decl.value = negative ? -value : value;
         } else {
             decl.type = ast::VarType::Int;
-            decl.value = parseIntegerText(number.text, negative, number.span);
+            decl.value = parseIntegerText(number, negative);
         }
     }
     if (program.consts.size() >= ast::MAX_SYMBOL_INDICES) {
@@ -128,18 +128,18 @@ void TwcParser::parseConstDecl(ast::Program& program) {
 
 void TwcParser::parseInlineScriptDecl(ast::Program& program) {
     advance();
-    const TwcToken& nameToken = advance();
+    const Token nameToken = advance();
     ast::ScriptDecl decl;
     decl.name = nameToken.text;
-    decl.span = nameToken.span;
+    decl.span = nameToken.span();
     if (!check(TokenKind::Assign)) {
-        addError(624, "expected '=' after script name", peek().span);
+        addError(624, "expected '=' after script name", peek().span());
         synchronize();
         return;
     }
     advance();
     if (!check(TokenKind::String)) {
-        addError(622, "expected quoted script source", peek().span);
+        addError(622, "expected quoted script source", peek().span());
         synchronize();
         return;
     }
@@ -153,25 +153,25 @@ void TwcParser::parseInlineScriptDecl(ast::Program& program) {
 }
 
 void TwcParser::parseImportDecl(ast::Program& program) {
-    const Span importSpan = advance().span;
+    const Span importSpan = advance().span();
     if (!check(TokenKind::String)) {
-        addError(622, "expected string literal after 'import'", peek().span);
+        addError(622, "expected string literal after 'import'", peek().span());
         synchronize();
         return;
     }
-    const TwcToken& pathToken = advance();
+    const Token pathToken = advance();
     ast::ScriptDecl decl;
     const std::string path = decodeStringLiteral(pathToken.text);
-    decl.span = pathToken.span;
+    decl.span = pathToken.span();
     if (match(TokenKind::KwAs)) {
         if (!check(TokenKind::Ident)) {
-            addError(623, "expected identifier after 'as'", peek().span);
+            addError(623, "expected identifier after 'as'", peek().span());
             synchronize();
             return;
         }
-        const TwcToken& alias = advance();
+        const Token alias = advance();
         decl.name = alias.text;
-        decl.span = alias.span;
+        decl.span = alias.span();
     } else {
         decl.name = extractStem(path);
     }
@@ -192,23 +192,26 @@ void TwcParser::parseImportDecl(ast::Program& program) {
     skipNewlines();
 }
 
-std::int32_t TwcParser::parseIntegerText(const std::string& text, bool negative, const Span& span) {
+std::int32_t TwcParser::parseIntegerText(const Token& number, bool negative) {
     // The lexer has already reported a bare prefix or a dangling exponent.
-    if (isMalformedNumberText(text)) return 0;
+    if (isMalformedNumberText(number.text)) return 0;
+    const std::string text(number.text);
     try {
         return parseIntegerLiteral(text, negative);
     } catch (const std::out_of_range&) {
-        addError(625, "integer literal '" + std::string(negative ? "-" : "") + text + "' is out of range", span);
+        addError(625, "integer literal '" + std::string(negative ? "-" : "") + text + "' is out of range",
+                 number.span());
     } catch (const std::invalid_argument&) {
-        addError(625, "malformed integer literal '" + text + "'", span);
+        addError(625, "malformed integer literal '" + text + "'", number.span());
     }
     return 0;
 }
 
-float TwcParser::parseFloatText(const std::string& text, const Span& span) {
-    if (isMalformedNumberText(text)) return 0.0f;
+float TwcParser::parseFloatText(const Token& number) {
+    if (isMalformedNumberText(number.text)) return 0.0f;
+    const std::string text(number.text);
     if (const auto value = parseFloatLiteral(text)) return *value;
-    addError(625, "float literal '" + text + "' is out of range", span);
+    addError(625, "float literal '" + text + "' is out of range", number.span());
     return 0.0f;
 }
 

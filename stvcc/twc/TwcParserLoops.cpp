@@ -116,7 +116,7 @@ std::string TwcParser::resolveLoopLabel() {
             addError(666,
                      "loop label '" + label + "' needs '" + label +
                          "_end' for its exit marker, but that label is already used in this chain",
-                     peek().span);
+                     peek().span());
         }
         return label;
     }
@@ -188,7 +188,7 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
     const RewriteNotes notes = rewriteLoopPlaceholders(body, label, conditionLabel);
 
     skipNewlines();
-    const Span whileSpan = peek().span;
+    const Span whileSpan = peek().span();
     expect(TokenKind::KwWhile, "after 'do { ... }' body");
     const Condition condition = parseCondition(true);
     placeWithHeadLabel(steps, std::move(body), label);
@@ -229,7 +229,7 @@ void TwcParser::parseContinue(std::vector<ast::Step>& steps) { parseLoopJump(ste
 // target both name the innermost loop.
 void TwcParser::parseLoopJump(std::vector<ast::Step>& steps, bool isBreak) {
     const std::string keyword = isBreak ? "break" : "continue";
-    const Span keywordSpan = advance().span;
+    const Span keywordSpan = advance().span();
     std::string target;
     if (check(TokenKind::Ident)) {
         target = advance().text;
@@ -253,10 +253,10 @@ void TwcParser::parseLoopJump(std::vector<ast::Step>& steps, bool isBreak) {
 
 void TwcParser::parseScope(std::vector<ast::Step>& steps) {
     advance();
-    const TwcToken& nameToken = advance();
-    const std::string name = nameToken.text;
+    const Token nameToken = advance();
+    const std::string name(nameToken.text);
     if (contains(m_regionStack, name) || contains(m_loopStack, name)) {
-        addError(114, "duplicate enclosing region '" + name + "'", nameToken.span);
+        addError(114, "duplicate enclosing region '" + name + "'", nameToken.span());
     }
     m_pendingLabel = name;
     const std::string label = resolveLoopLabel();

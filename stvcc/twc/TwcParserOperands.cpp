@@ -18,28 +18,25 @@ bool takesRefKind(const schema::ParamDef& param, const std::string& kind) {
 }  // namespace
 
 ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
-    const TwcToken& token = peek();
+    const Token token = peek();
     switch (token.kind) {
         case TokenKind::Minus: {
             advance();
             if (!check(TokenKind::Number)) {
-                addError(625, "expected number after '-'", peek().span);
+                addError(625, "expected number after '-'", peek().span());
                 return std::int32_t{0};
             }
-            const TwcToken& number = advance();
-            return parseNumberValue(number.text, true, number.span);
+            return parseNumberValue(advance(), true);
         }
         case TokenKind::Number: {
-            const TwcToken& number = advance();
-            return parseNumberValue(number.text, false, number.span);
+            return parseNumberValue(advance(), false);
         }
         case TokenKind::Duration: {
-            const TwcToken& duration = advance();
-            return parseDurationText(duration.text, duration.span);
+            return parseDurationText(advance());
         }
         case TokenKind::String: return decodeStringLiteral(advance().text);
         case TokenKind::Ident: {
-            const std::string name = advance().text;
+            const std::string name(advance().text);
             const auto& mandatory = m_schema->twsCompat.mandatoryConsts;
             if (std::find(mandatory.begin(), mandatory.end(), name) != mandatory.end()) {
                 return ast::Ref{ast::RefKind::Const, name};
@@ -61,10 +58,10 @@ ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
                 std::vector<ast::Ref> refs;
                 while (!check(TokenKind::RBracket) && !atEnd()) {
                     if (!check(TokenKind::Ident) && !check(TokenKind::Number)) {
-                        addError(625, "expected identifier or number in array literal", peek().span);
+                        addError(625, "expected identifier or number in array literal", peek().span());
                         break;
                     }
-                    refs.push_back(ast::Ref{ast::RefKind::Global, advance().text});
+                    refs.push_back(ast::Ref{ast::RefKind::Global, std::string(advance().text)});
                     if (!match(TokenKind::Comma)) break;
                 }
                 expect(TokenKind::RBracket, "after array items");
@@ -78,7 +75,7 @@ ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
                     case 1: tuple.emplace_back(std::get<1>(element)); break;
                     case 2: tuple.emplace_back(std::move(std::get<2>(element))); break;
                     case 3: tuple.emplace_back(std::move(std::get<3>(element))); break;
-                    default: addError(625, "expected scalar in tuple array", peek().span); break;
+                    default: addError(625, "expected scalar in tuple array", peek().span()); break;
                 }
                 if (!match(TokenKind::Comma)) break;
             }
@@ -86,7 +83,7 @@ ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
             return tuple;
         }
         default:
-            addError(625, "expected value (number, string, identifier, or enum)", token.span);
+            addError(625, "expected value (number, string, identifier, or enum)", token.span());
             advance();
             return std::int32_t{0};
     }
@@ -98,9 +95,9 @@ TwcParser::Condition TwcParser::parseCondition(bool loopCondition) {
     condition.left = parseOperand(nullptr);
     if (!isCompareOp(peek().kind)) {
         if (loopCondition) {
-            addError(662, "while condition must be a comparison 'left op right' or 'true'", peek().span);
+            addError(662, "while condition must be a comparison 'left op right' or 'true'", peek().span());
         } else {
-            addError(633, "condition requires comparison: 'left op right' (e.g. 'x > 0', 'count == 5')", peek().span);
+            addError(633, "condition requires comparison: 'left op right' (e.g. 'x > 0', 'count == 5')", peek().span());
         }
         condition.op = "GT";
         condition.right = std::int32_t{0};
@@ -130,35 +127,36 @@ std::string TwcParser::tokenToCompareOp(TokenKind kind) {
     }
 }
 
-std::int32_t TwcParser::parseDurationText(const std::string& text, const Span& span) {
+std::int32_t TwcParser::parseDurationText(const Token& duration) {
+    const std::string text(duration.text);
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
     if (errno == ERANGE || value > INT32_MAX || value < INT32_MIN) {
-        addError(625, "duration of " + text + " ms is out of range", span);
+        addError(625, "duration of " + text + " ms is out of range", duration.span());
         return 0;
     }
     return static_cast<std::int32_t>(value);
 }
 
-std::string TwcParser::extractEnumMember(const std::string& text) {
+std::string TwcParser::extractEnumMember(std::string_view text) {
     const auto separator = text.find("::");
-    return separator == std::string::npos ? text : text.substr(separator + 2);
+    return std::string(separator == std::string_view::npos ? text : text.substr(separator + 2));
 }
 
-ast::Value TwcParser::parseNumberValue(const std::string& text, bool negative, const Span& span) {
-    if (isFloatText(text)) {
-        const float value = parseFloatText(text, span);
+ast::Value TwcParser::parseNumberValue(const Token& number, bool negative) {
+    if (isFloatText(number.text)) {
+        const float value = parseFloatText(number);
         return negative ? -value : value;
     }
-    return parseIntegerText(text, negative, span);
+    return parseIntegerText(number, negative);
 }
 
 ast::Value TwcParser::parseLiteral() {
-    const TwcToken& token = advance();
-    if (token.kind == TokenKind::Number) return parseNumberValue(token.text, false, token.span);
+    const Token token = advance();
+    if (token.kind == TokenKind::Number) return parseNumberValue(token, false);
     if (token.kind == TokenKind::String) return decodeStringLiteral(token.text);
-    return token.text;
+    return std::string(token.text);
 }
 
 }  // namespace stvcc::twc

@@ -54,7 +54,7 @@ ast::Step conditionStep(const char* block, const TwcParser::Condition& condition
 }  // namespace
 
 void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
-    const Span first = peek().span;
+    const Span first = peek().span();
     const std::size_t before = steps.size();
     if (m_depth >= MAX_NESTING) {
         addError(664, "statements are nested more than " + std::to_string(MAX_NESTING) + " levels deep", first);
@@ -72,9 +72,9 @@ void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast:
 }
 
 void TwcParser::parseStatementAt(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
-    const TwcToken& token = peek();
+    const Token token = peek();
     if (token.kind == TokenKind::Ident && token.text == "elif") {
-        addError(630, "did you mean 'else if'? TWC uses 'else if', not 'elif'", token.span);
+        addError(630, "did you mean 'else if'? TWC uses 'else if', not 'elif'", token.span());
         synchronize();
         return;
     }
@@ -92,7 +92,7 @@ void TwcParser::parseStatementAt(std::vector<ast::Step>& steps, std::optional<as
         case TokenKind::AtUi: parseAnnotatedStatement(steps, ui); return;
         default:
             addError(628, std::string("unexpected token '") + tokenKindName(token.kind) + "' in statement position",
-                     token.span);
+                     token.span());
             synchronize();
             return;
     }
@@ -120,8 +120,8 @@ void TwcParser::parseAnnotatedStatement(std::vector<ast::Step>& steps, std::opti
 }
 
 void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
-    const TwcToken& nameToken = peek();
-    const std::string name = nameToken.text;
+    const Token nameToken = peek();
+    const std::string name(nameToken.text);
     const TokenKind next = peekAt(1).kind;
 
     if (name == "scope" && next == TokenKind::Ident && peekAt(2).kind == TokenKind::LBrace) {
@@ -148,8 +148,8 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
     }
     if (next == TokenKind::LParen) {
         if (block != nullptr && block->hasFieldOrder) {
-            const Span nameSpan = advance().span;
-            parseBlockCallBody(name, nameSpan, steps);
+            advance();
+            parseBlockCallBody(name, steps);
         } else {
             parseGenericCall(steps);
         }
@@ -160,7 +160,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
             block != nullptr && std::any_of(block->fields.begin(), block->fields.end(),
                                             [](const auto& field) { return field.second.required; });
         if (needsArguments) {
-            addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span);
+            addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span());
         } else {
             ast::Step step;
             step.blockName = name;
@@ -171,20 +171,20 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
         return;
     }
     if (block != nullptr && block->hasFieldOrder) {
-        addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span);
+        addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span());
         while (!atBlockEnd() && !check(TokenKind::Newline)) advance();
         skipNewlines();
         return;
     }
-    addError(628, "expected '=', '+=', '(', or ':' after identifier '" + name + "'", nameToken.span);
+    addError(628, "expected '=', '+=', '(', or ':' after identifier '" + name + "'", nameToken.span());
     advance();
     skipNewlines();
 }
 
 void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
-    const TwcToken& labelToken = advance();
-    const std::string name = labelToken.text;
-    const Span labelSpan = labelToken.span;
+    const Token labelToken = advance();
+    const std::string name(labelToken.text);
+    const Span labelSpan = labelToken.span();
     advance();  // ':'
     skipNewlines();
     if (atBlockEnd()) {
@@ -212,7 +212,7 @@ void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
 }
 
 void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
-    const std::string target = advance().text;
+    const std::string target(advance().text);
     advance();  // '='
     ast::Value first = parseOperand(nullptr);
     ast::Step step;
@@ -232,13 +232,12 @@ void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
 }
 
 void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
-    const std::string target = advance().text;
-    const TwcToken& opToken = advance();
-    const Span opSpan = opToken.span;
+    const std::string target(advance().text);
+    const Token opToken = advance();
     const std::string op = compoundAssignToMathOp(opToken.kind);
     ast::Value operand = parseOperand(nullptr);
     if (isBinaryMathOp(peek().kind)) {
-        addError(632, "compound assignment expects single operand on the right side", opSpan);
+        addError(632, "compound assignment expects single operand on the right side", opToken.span());
         synchronize();
         return;
     }
@@ -252,8 +251,7 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     skipNewlines();
 }
 
-void TwcParser::parseBlockCallBody(const std::string& block, const Span& nameSpan, std::vector<ast::Step>& steps) {
-    (void)nameSpan;
+void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::Step>& steps) {
     advance();  // '('
     const schema::BlockDef& def = m_schema->blocks.at(block);
     std::vector<std::string> order = def.fieldOrder;
@@ -279,24 +277,23 @@ void TwcParser::parseBlockCallBody(const std::string& block, const Span& nameSpa
     bool named = false;
     bool variadicEntered = false;
 
-    auto bind = [&](const std::string& name, ast::Value value, const Span& span) {
+    auto bind = [&](const std::string& name, ast::Value value, const Token& nameToken) {
         if (variadicField && name == *variadicField) {
             variadicValues.push_back(std::move(value));
         } else if (step.params.count(name) != 0) {
-            addError(640, "parameter '" + name + "' is given twice in '" + block + "()'", span);
+            addError(640, "parameter '" + name + "' is given twice in '" + block + "()'", nameToken.span());
         } else {
             step.params[name] = std::move(value);
         }
     };
     auto atNamedArgument = [&] {
-        return check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon && def.fields.count(peek().text) != 0;
+        return check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon && def.fields.count(std::string(peek().text)) != 0;
     };
     auto readNamed = [&](bool withDefinition) {
-        const TwcToken& nameToken = advance();
-        const std::string name = nameToken.text;
-        const Span span = nameToken.span;
+        const Token nameToken = advance();
+        const std::string name(nameToken.text);
         advance();  // ':'
-        bind(name, parseOperand(withDefinition ? fieldDef(name) : nullptr), span);
+        bind(name, parseOperand(withDefinition ? fieldDef(name) : nullptr), nameToken);
         named = true;
     };
 
@@ -305,13 +302,13 @@ void TwcParser::parseBlockCallBody(const std::string& block, const Span& nameSpa
             if (atNamedArgument()) {
                 readNamed(true);
             } else if (named) {
-                addError(636, "positional argument after named argument in '" + block + "()'", peek().span);
+                addError(636, "positional argument after named argument in '" + block + "()'", peek().span());
                 parseOperand(nullptr);
             } else if (index >= order.size()) {
                 addError(637,
                          "too many positional arguments for '" + block +
                              "()': expected at most " + std::to_string(order.size()),
-                         peek().span);
+                         peek().span());
                 parseOperand(nullptr);
             } else if (variadicField && order[index] == *variadicField) {
                 variadicValues.push_back(parseOperand(nullptr));
@@ -355,22 +352,21 @@ void TwcParser::parseBlockCallBody(const std::string& block, const Span& nameSpa
 }
 
 void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
-    const TwcToken& nameToken = advance();
-    const std::string name = nameToken.text;
-    const Span nameSpan = nameToken.span;
+    const Token nameToken = advance();
+    const std::string name(nameToken.text);
     advance();  // '('
     if (!m_schema->blocks.empty() && m_schema->blocks.count(name) == 0) {
-        addWarning(635, "unknown block '" + name + "'", nameSpan);
+        addWarning(635, "unknown block '" + name + "'", nameToken.span());
     }
     ast::Step step;
     step.blockName = name;
     if (!check(TokenKind::RParen)) {
         for (;;) {
             if (!check(TokenKind::Ident)) {
-                addError(623, "expected parameter name in call to '" + name + "'", peek().span);
+                addError(623, "expected parameter name in call to '" + name + "'", peek().span());
                 break;
             }
-            const std::string param = advance().text;
+            const std::string param(advance().text);
             expect(TokenKind::Colon, "after parameter name '" + param + "'");
             step.params[param] = parseOperand(nullptr);
             if (!match(TokenKind::Comma)) break;
@@ -392,7 +388,7 @@ void TwcParser::parseGoto(std::vector<ast::Step>& steps) {
         skipNewlines();
         return;
     }
-    addError(623, "expected label name after 'goto'", peek().span);
+    addError(623, "expected label name after 'goto'", peek().span());
     skipNewlines();
 }
 

@@ -1,0 +1,69 @@
+#include "stvcc/twc/TokenList.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace stvcc::twc {
+
+TokenList::TokenList(std::string_view source, std::string fileName)
+    : m_source(source), m_fileName(std::move(fileName)) {
+    m_lineStarts.push_back(0);
+    const char* const begin = source.data();
+    const char* const end = begin + source.size();
+    for (const char* at = begin; at != end;) {
+        const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (found == nullptr) break;
+        at = static_cast<const char*>(found) + 1;
+        m_lineStarts.push_back(static_cast<std::uint64_t>(at - begin));
+    }
+}
+
+void TokenList::reserve(std::size_t tokens) {
+    m_kinds.reserve(tokens);
+    m_ranges.reserve(tokens);
+}
+
+void TokenList::add(TokenKind kind, std::uint64_t begin, std::uint64_t end) {
+    m_kinds.push_back(static_cast<std::uint8_t>(kind));
+    m_ranges.push_back({begin, end});
+}
+
+void TokenList::addMade(TokenKind kind, std::uint64_t begin, std::uint64_t end, std::string text) {
+    m_madeTexts.emplace_back(m_kinds.size(), std::move(text));
+    add(kind, begin, end);
+}
+
+std::string_view TokenList::text(std::size_t index) const {
+    const Range range = m_ranges[index];
+    // A line break that ends a statement has no text of its own.
+    if (range.begin == range.end && kind(index) == TokenKind::Newline) return "\\n";
+    if (kind(index) == TokenKind::Duration) {
+        const auto made = std::lower_bound(m_madeTexts.begin(), m_madeTexts.end(), index,
+                                           [](const auto& entry, std::size_t wanted) { return entry.first < wanted; });
+        if (made != m_madeTexts.end() && made->first == index) return made->second;
+    }
+    return m_source.substr(range.begin, range.end - range.begin);
+}
+
+std::pair<std::uint32_t, std::uint32_t> TokenList::lineAndColumn(std::uint64_t offset) const {
+    std::size_t line = m_lineHint;
+    const bool hintHolds = line < m_lineStarts.size() && m_lineStarts[line] <= offset &&
+                           (line + 1 == m_lineStarts.size() || offset < m_lineStarts[line + 1]);
+    if (!hintHolds) {
+        line = static_cast<std::size_t>(std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset) -
+                                        m_lineStarts.begin()) -
+               1;
+        m_lineHint = line;
+    }
+    return {static_cast<std::uint32_t>(line + 1), static_cast<std::uint32_t>(offset - m_lineStarts[line] + 1)};
+}
+
+Span TokenList::spanOfRange(std::uint64_t begin, std::uint64_t end) const {
+    const auto [startLine, startCol] = lineAndColumn(begin);
+    const auto [endLine, endCol] = lineAndColumn(end);
+    return Span{m_fileName, begin, end, startLine, startCol, endLine, endCol};
+}
+
+Span TokenList::span(std::size_t index) const { return spanOfRange(m_ranges[index].begin, m_ranges[index].end); }
+
+}  // namespace stvcc::twc
