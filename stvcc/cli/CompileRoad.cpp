@@ -125,6 +125,7 @@ private:
             return;
         }
         if (checking() && m_request.checkDepth == CheckDepth::Parse) {
+            m_out.program = std::move(m_parsed);
             return;
         }
         if (!runAstPasses()) {
@@ -239,7 +240,6 @@ private:
                 return false;
             }
         }
-        m_out.program = m_parsed;
         m_sink.progress("  Pages: " + std::to_string(m_parsed.pages.size()));
         return true;
     }
@@ -281,7 +281,10 @@ private:
         passes::AstPassOptions options;
         options.mode = checking() ? passes::PassRunMode::Server : passes::PassRunMode::Compile;
         options.strictVariableTypes = m_request.strictVariableTypes;
-        passes::AstPassResult checked = passes::runAstPasses(m_parsed, *m_schema, options);
+        // Only the configuration lowering starts again from the program as read; without a
+        // configuration section the passes take it over.
+        passes::AstPassResult checked = passes::runAstPasses(
+            m_parsed.config ? ast::Program(m_parsed) : std::move(m_parsed), *m_schema, options);
         append(m_out.diagnostics, checked.diagnostics);
         m_out.program = std::move(checked.program);
         m_out.symbols = std::move(checked.symbols);
@@ -298,7 +301,7 @@ private:
 
     // The generated service module joins the program as it was read, before reference resolution.
     bool lowerConfiguration() {
-        if (!m_parsed.config) {
+        if (!m_out.program.config) {
             return true;
         }
         enter(CompileStep::Configuration);
@@ -459,7 +462,8 @@ private:
     CompileStep m_current = CompileStep::LoadSchema;
     std::optional<schema::Schema> m_ownSchema;
     const schema::Schema* m_schema = nullptr;
-    // The program as read, before the passes: the configuration lowering starts from it.
+    // The program as read, before the passes: the configuration lowering starts from it. The
+    // passes take it over when the program has no configuration section.
     ast::Program m_parsed;
     std::optional<linear::CompiledScripts> m_scripts;
 };

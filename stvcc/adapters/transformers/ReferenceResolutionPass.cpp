@@ -81,6 +81,13 @@ ast::RefKind ReferenceResolutionPass::symbolTypeToRefKind(SymbolType type) {
 ports::transformers::TransformResult ReferenceResolutionPass::transform(const ast::Program& program,
                                                                         const schema::Schema& schema,
                                                                         const SymbolTable& symbols) {
+    ast::Program working = program;
+    Diagnostics diagnostics = transformInPlace(working, schema, symbols);
+    return {std::move(working), std::move(diagnostics)};
+}
+
+Diagnostics ReferenceResolutionPass::transformInPlace(ast::Program& program, const schema::Schema& schema,
+                                                      const SymbolTable& symbols) {
     m_schema = &schema;
     m_symbols = &symbols;
     m_diagnostics.clear();
@@ -88,18 +95,17 @@ ports::transformers::TransformResult ReferenceResolutionPass::transform(const as
     m_liftedConsts.clear();
     m_constNames.clear();
 
-    ast::Program working = program;
-    m_program = &working;
-    for (const ast::ConstDecl& constant : working.consts) {
+    m_program = &program;
+    for (const ast::ConstDecl& constant : program.consts) {
         m_constNames.insert(constant.name);
     }
-    for (ast::Page& page : working.pages) {
+    for (ast::Page& page : program.pages) {
         for (ast::Chain& chain : page.chains) {
             processChain(chain);
         }
     }
     m_program = nullptr;
-    return {std::move(working), std::move(m_diagnostics)};
+    return std::move(m_diagnostics);
 }
 
 void ReferenceResolutionPass::processChain(ast::Chain& chain) {

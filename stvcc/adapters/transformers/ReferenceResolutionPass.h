@@ -16,6 +16,9 @@ public:
     const char* name() const override { return "ReferenceResolutionPass"; }
     ports::transformers::TransformResult transform(const ast::Program& program, const schema::Schema& schema,
                                                    const SymbolTable& symbols) override;
+    // The same rewrite done on the program itself, for a caller that has no further use for the
+    // unresolved program; returns what transform() reports.
+    Diagnostics transformInPlace(ast::Program& program, const schema::Schema& schema, const SymbolTable& symbols);
 
     static bool hasRefKind(const schema::ParamDef& def, const std::string& kind);
     static ast::RefKind symbolTypeToRefKind(SymbolType type);

@@ -23,7 +23,7 @@ struct FivePassOutcome {
     bool referenceErrors = false;
 };
 
-FivePassOutcome runFirstFivePasses(const ast::Program& program, const schema::Schema& schema, bool strict,
+FivePassOutcome runFirstFivePasses(ast::Program&& program, const schema::Schema& schema, bool strict,
                                    bool stopOnReferenceErrors) {
     FivePassOutcome outcome;
     const SymbolTable empty;
@@ -34,14 +34,14 @@ FivePassOutcome runFirstFivePasses(const ast::Program& program, const schema::Sc
         append(outcome.diagnostics, nameResolution.validate(program, schema, &empty));
         outcome.symbols = nameResolution.symbolTable();
     }
-    auto transformed = adapters::transformers::ReferenceResolutionPass().transform(program, schema, outcome.symbols);
-    outcome.referenceErrors = hasErrors(transformed.diagnostics);
-    append(outcome.diagnostics, std::move(transformed.diagnostics));
+    Diagnostics resolved =
+        adapters::transformers::ReferenceResolutionPass().transformInPlace(program, schema, outcome.symbols);
+    outcome.referenceErrors = hasErrors(resolved);
+    append(outcome.diagnostics, std::move(resolved));
+    outcome.program = std::move(program);
     if (outcome.referenceErrors && stopOnReferenceErrors) {
-        outcome.program = program;
         return outcome;
     }
-    outcome.program = std::move(transformed.program);
     append(outcome.diagnostics,
            adapters::validators::TypeCheckPass(strict).validate(outcome.program, schema, &outcome.symbols));
     return outcome;
@@ -59,9 +59,17 @@ const char* stopHeader(AstPassStop stop) {
 }
 
 AstPassResult runAstPasses(const ast::Program& program, const schema::Schema& schema, const AstPassOptions& options) {
+    AstPassResult result = runAstPasses(ast::Program(program), schema, options);
+    if (result.stop == AstPassStop::ReferenceResolution) {
+        result.program = program;
+    }
+    return result;
+}
+
+AstPassResult runAstPasses(ast::Program&& program, const schema::Schema& schema, const AstPassOptions& options) {
     const bool compile = options.mode == PassRunMode::Compile;
     const bool strict = compile ? options.strictVariableTypes : true;
-    FivePassOutcome outcome = runFirstFivePasses(program, schema, strict, compile);
+    FivePassOutcome outcome = runFirstFivePasses(std::move(program), schema, strict, compile);
 
     AstPassResult result;
     result.program = std::move(outcome.program);
@@ -81,7 +89,7 @@ AstPassResult runAstPasses(const ast::Program& program, const schema::Schema& sc
 
 RevalidationResult revalidateGeneratedProgram(const ast::Program& program, const schema::Schema& schema,
                                               bool strictVariableTypes) {
-    FivePassOutcome outcome = runFirstFivePasses(program, schema, strictVariableTypes, false);
+    FivePassOutcome outcome = runFirstFivePasses(ast::Program(program), schema, strictVariableTypes, false);
     RevalidationResult result;
     result.program = std::move(outcome.program);
     result.symbols = std::move(outcome.symbols);
@@ -101,9 +109,9 @@ RevalidationResult revalidateGeneratedProgram(const ast::Program& program, const
 ast::Program resolveReferences(const ast::Program& program, const schema::Schema& schema) {
     adapters::validators::NameResolutionPass nameResolution;
     nameResolution.validate(program, schema, nullptr);
-    return adapters::transformers::ReferenceResolutionPass()
-        .transform(program, schema, nameResolution.symbolTable())
-        .program;
+    ast::Program resolved = program;
+    adapters::transformers::ReferenceResolutionPass().transformInPlace(resolved, schema, nameResolution.symbolTable());
+    return resolved;
 }
 
 }  // namespace stvcc::passes

@@ -40,6 +40,9 @@ const char* stopHeader(AstPassStop stop);
 // configuration-section rules, in this order.
 AstPassResult runAstPasses(const ast::Program& program, const schema::Schema& schema,
                            const AstPassOptions& options = {});
+// The same on a program handed over, which reference resolution rewrites in place rather than
+// copying; a run stopped by reference resolution returns it as far as resolution got.
+AstPassResult runAstPasses(ast::Program&& program, const schema::Schema& schema, const AstPassOptions& options = {});
 
 struct RevalidationResult {
     ast::Program program;
