@@ -1,154 +1,135 @@
 #include "stvcc/cfg/ReachabilityPass.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "stvcc/cfg/ChainIndex.h"
 
 namespace stvcc::adapters::validators {
 namespace {
 
-using Adjacency = std::map<std::string, std::vector<std::string>>;
-using ReverseAdjacency = std::map<std::string, std::set<std::string>>;
-using NodeSet = std::set<std::string>;
+using cfg::ChainIndex;
+// One flag per id number of the chain.
+using IdSet = std::vector<char>;
 
-// Outgoing edges of every node in successor order, built once per chain (one pass over the edges
-// instead of a scan per node).
-std::map<std::string, std::vector<const cfg::Edge*>> outgoingIndex(const cfg::ChainGraph& chain) {
-    std::map<std::string, std::vector<const cfg::Edge*>> index;
-    for (const cfg::Edge& edge : chain.edges) index[edge.from].push_back(&edge);
-    for (auto& [from, edges] : index) {
-        std::stable_sort(edges.begin(), edges.end(), [](const cfg::Edge* a, const cfg::Edge* b) {
-            const int ra = cfg::edgeKindRank(a->kind);
-            const int rb = cfg::edgeKindRank(b->kind);
-            return ra != rb ? ra < rb : a->to < b->to;
-        });
-    }
-    return index;
+// Only nodes lead anywhere: an id that edges name but no node has no successors.
+template <typename Visit>
+void forEachSuccessor(const ChainIndex& index, std::uint32_t id, Visit visit) {
+    if (!index.isNode(id)) return;
+    for (const std::uint32_t edge : index.outgoing(id)) visit(index.edgeTo(edge));
 }
 
-Adjacency buildAdjacency(const cfg::ChainGraph& chain,
-                         const std::map<std::string, std::vector<const cfg::Edge*>>& outgoing) {
-    Adjacency adjacency;
-    for (const cfg::Node& node : chain.nodes) {
-        auto& successors = adjacency[node.id];
-        const auto found = outgoing.find(node.id);
-        if (found == outgoing.end()) continue;
-        for (const cfg::Edge* edge : found->second) successors.push_back(edge->to);
-    }
-    return adjacency;
-}
-
-ReverseAdjacency buildReverseAdjacency(const cfg::ChainGraph& chain) {
-    ReverseAdjacency reverse;
-    for (const cfg::Node& node : chain.nodes) reverse[node.id];
-    for (const cfg::Edge& edge : chain.edges) reverse[edge.to].insert(edge.from);
-    return reverse;
-}
-
-NodeSet findReachableFromEntry(const std::string& entry, const Adjacency& adjacency) {
-    NodeSet reached;
-    if (entry.empty()) return reached;
-    std::deque<std::string> queue{entry};
-    reached.insert(entry);
+IdSet findReachableFromEntry(const ChainIndex& index, std::uint32_t entry) {
+    IdSet reached(index.size(), 0);
+    if (entry == ChainIndex::NONE) return reached;
+    std::deque<std::uint32_t> queue{entry};
+    reached[entry] = 1;
     while (!queue.empty()) {
-        const std::string current = queue.front();
+        const std::uint32_t current = queue.front();
         queue.pop_front();
-        const auto found = adjacency.find(current);
-        if (found == adjacency.end()) continue;
-        for (const std::string& next : found->second) {
-            if (reached.insert(next).second) queue.push_back(next);
-        }
+        forEachSuccessor(index, current, [&](std::uint32_t next) {
+            if (!reached[next]) {
+                reached[next] = 1;
+                queue.push_back(next);
+            }
+        });
     }
     return reached;
 }
 
-NodeSet growBackwards(NodeSet seeds, const ReverseAdjacency& reverse) {
-    std::deque<std::string> queue(seeds.begin(), seeds.end());
+// The seeds and every id that has a path to one of them.
+IdSet growBackwards(IdSet seeds, const ChainIndex& index) {
+    std::deque<std::uint32_t> queue;
+    for (std::uint32_t id = 0; id < index.size(); ++id) {
+        if (seeds[id]) queue.push_back(id);
+    }
     while (!queue.empty()) {
-        const std::string current = queue.front();
+        const std::uint32_t current = queue.front();
         queue.pop_front();
-        const auto found = reverse.find(current);
-        if (found == reverse.end()) continue;
-        for (const std::string& previous : found->second) {
-            if (seeds.insert(previous).second) queue.push_back(previous);
+        for (const std::uint32_t edge : index.incoming(current)) {
+            const std::uint32_t previous = index.edgeFrom(edge);
+            if (!seeds[previous]) {
+                seeds[previous] = 1;
+                queue.push_back(previous);
+            }
         }
     }
     return seeds;
 }
 
-NodeSet findCanReachTerminal(const Adjacency& adjacency, const ReverseAdjacency& reverse) {
-    NodeSet terminals;
-    for (const auto& [id, successors] : adjacency) {
-        if (successors.empty()) terminals.insert(id);
+// Nodes without successors are the terminals.
+IdSet findCanReachTerminal(const ChainIndex& index) {
+    IdSet terminals(index.size(), 0);
+    for (std::uint32_t id = 0; id < index.size(); ++id) {
+        if (index.isNode(id) && index.outgoing(id).empty()) terminals[id] = 1;
     }
-    return growBackwards(std::move(terminals), reverse);
+    return growBackwards(std::move(terminals), index);
 }
 
 // Tarjan's strongly connected components with an explicit stack, so long chains cannot
 // exhaust the call stack.
-NodeSet findNodesInLoops(const cfg::ChainGraph& chain, const Adjacency& adjacency) {
+IdSet findNodesInLoops(const cfg::ChainGraph& chain, const ChainIndex& index) {
     struct Frame {
-        std::string id;
+        std::uint32_t id;
         std::size_t nextSuccessor = 0;
     };
-    static const std::vector<std::string> noSuccessors;
-    auto successorsOf = [&](const std::string& id) -> const std::vector<std::string>& {
-        const auto found = adjacency.find(id);
-        return found == adjacency.end() ? noSuccessors : found->second;
-    };
-
-    std::map<std::string, std::size_t> index;
-    std::map<std::string, std::size_t> lowLink;
-    std::set<std::string> onStack;
-    std::vector<std::string> componentStack;
-    NodeSet inLoops;
+    static constexpr std::size_t UNVISITED = static_cast<std::size_t>(-1);
+    const std::uint32_t ids = index.size();
+    std::vector<std::size_t> order(ids, UNVISITED);
+    std::vector<std::size_t> lowLink(ids, 0);
+    IdSet onStack(ids, 0);
+    std::vector<std::uint32_t> componentStack;
+    IdSet inLoops(ids, 0);
     std::size_t counter = 0;
+    auto successorCount = [&](std::uint32_t id) { return index.isNode(id) ? index.outgoing(id).size() : 0; };
+    auto successor = [&](std::uint32_t id, std::size_t k) { return index.edgeTo(index.outgoing(id)[k]); };
 
-    for (const cfg::Node& root : chain.nodes) {
-        if (index.count(root.id)) continue;
-        std::vector<Frame> frames{{root.id, 0}};
-        index[root.id] = lowLink[root.id] = counter++;
-        componentStack.push_back(root.id);
-        onStack.insert(root.id);
+    for (std::size_t position = 0; position < chain.nodes.size(); ++position) {
+        const std::uint32_t root = index.nodeId(position);
+        if (order[root] != UNVISITED) continue;
+        std::vector<Frame> frames{{root, 0}};
+        order[root] = lowLink[root] = counter++;
+        componentStack.push_back(root);
+        onStack[root] = 1;
 
         while (!frames.empty()) {
             Frame& frame = frames.back();
-            const auto& successors = successorsOf(frame.id);
-            if (frame.nextSuccessor < successors.size()) {
-                const std::string next = successors[frame.nextSuccessor++];
-                if (!index.count(next)) {
-                    index[next] = lowLink[next] = counter++;
+            if (frame.nextSuccessor < successorCount(frame.id)) {
+                const std::uint32_t next = successor(frame.id, frame.nextSuccessor++);
+                if (order[next] == UNVISITED) {
+                    order[next] = lowLink[next] = counter++;
                     componentStack.push_back(next);
-                    onStack.insert(next);
+                    onStack[next] = 1;
                     frames.push_back({next, 0});
-                } else if (onStack.count(next)) {
-                    lowLink[frame.id] = std::min(lowLink[frame.id], index[next]);
+                } else if (onStack[next]) {
+                    lowLink[frame.id] = std::min(lowLink[frame.id], order[next]);
                 }
                 continue;
             }
-            const std::string id = frame.id;
+            const std::uint32_t id = frame.id;
             frames.pop_back();
             if (!frames.empty()) {
                 lowLink[frames.back().id] = std::min(lowLink[frames.back().id], lowLink[id]);
             }
-            if (lowLink[id] != index[id]) continue;
+            if (lowLink[id] != order[id]) continue;
 
-            std::vector<std::string> component;
-            std::string member;
+            std::vector<std::uint32_t> component;
+            std::uint32_t member = 0;
             do {
                 member = componentStack.back();
                 componentStack.pop_back();
-                onStack.erase(member);
+                onStack[member] = 0;
                 component.push_back(member);
             } while (member != id);
             if (component.size() >= 2) {
-                inLoops.insert(component.begin(), component.end());
+                for (const std::uint32_t inLoop : component) inLoops[inLoop] = 1;
             } else {
-                const auto& own = successorsOf(id);
-                if (std::find(own.begin(), own.end(), id) != own.end()) inLoops.insert(id);
+                forEachSuccessor(index, id, [&](std::uint32_t next) {
+                    if (next == id) inLoops[id] = 1;
+                });
             }
         }
     }
@@ -180,35 +161,34 @@ void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema:
         return;
     }
 
-    std::set<std::string> skipped;
-    for (const auto& [name, block] : schema.blocks) {
-        if (block.skipInBinary) skipped.insert(name);
-    }
-    const auto outgoing = outgoingIndex(chain);
-    const Adjacency adjacency = buildAdjacency(chain, outgoing);
-    const ReverseAdjacency reverse = buildReverseAdjacency(chain);
-    const NodeSet reachable = findReachableFromEntry(chain.entry, adjacency);
-    const NodeSet reachTerminal = findCanReachTerminal(adjacency, reverse);
+    auto skipped = [&](const std::string& blockName) {
+        const auto block = schema.blocks.find(blockName);
+        return block != schema.blocks.end() && block->second.skipInBinary;
+    };
+    const ChainIndex index(chain);
+    const IdSet reachable = findReachableFromEntry(index, index.find(chain.entry));
+    const IdSet reachTerminal = findCanReachTerminal(index);
 
-    for (const cfg::Node& node : chain.nodes) {
-        if (reachable.count(node.id) || skipped.count(node.blockName)) continue;
+    for (std::size_t position = 0; position < chain.nodes.size(); ++position) {
+        const cfg::Node& node = chain.nodes[position];
+        const std::uint32_t id = index.nodeId(position);
+        if (reachable[id] || skipped(node.blockName)) continue;
         if (node.blockName == "nop" || node.blockName == "goto") {
             bool leadsIn = false;
-            const auto found = outgoing.find(node.id);
-            if (found != outgoing.end()) {
-                for (const cfg::Edge* edge : found->second) leadsIn = leadsIn || reachable.count(edge->to) > 0;
-            }
+            for (const std::uint32_t edge : index.outgoing(id)) leadsIn = leadsIn || reachable[index.edgeTo(edge)];
             if (leadsIn) continue;
         }
         m_diagnostics.push_back(
             finding("Node '" + node.id + "' in chain '" + chain.name + "' is unreachable from entry node", &node));
     }
 
-    const NodeSet inLoops = findNodesInLoops(chain, adjacency);
-    const NodeSet reachLoops = inLoops.empty() ? NodeSet{} : growBackwards(inLoops, reverse);
-    for (const cfg::Node& node : chain.nodes) {
-        if (!reachable.count(node.id) || reachTerminal.count(node.id) || inLoops.count(node.id) ||
-            reachLoops.count(node.id) || skipped.count(node.blockName)) {
+    const IdSet inLoops = findNodesInLoops(chain, index);
+    const bool anyLoop = std::find(inLoops.begin(), inLoops.end(), 1) != inLoops.end();
+    const IdSet reachLoops = anyLoop ? growBackwards(inLoops, index) : IdSet(index.size(), 0);
+    for (std::size_t position = 0; position < chain.nodes.size(); ++position) {
+        const cfg::Node& node = chain.nodes[position];
+        const std::uint32_t id = index.nodeId(position);
+        if (!reachable[id] || reachTerminal[id] || inLoops[id] || reachLoops[id] || skipped(node.blockName)) {
             continue;
         }
         m_diagnostics.push_back(finding(

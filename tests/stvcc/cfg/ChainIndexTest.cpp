@@ -1,0 +1,79 @@
+#include "stvcc/cfg/ChainIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace stvcc::cfg {
+namespace {
+
+// The index must give the answers of the graph's own look-ups (linear scans by id text) for every
+// id, including ids that only edges name, repeated node ids and repeated edges.
+void expectSameAnswers(const ChainGraph& chain) {
+    const ChainIndex index(chain);
+    std::vector<std::string> ids;
+    for (const Node& node : chain.nodes) ids.push_back(node.id);
+    for (const Edge& edge : chain.edges) {
+        ids.push_back(edge.from);
+        ids.push_back(edge.to);
+    }
+    for (const std::string& id : ids) {
+        const std::uint32_t number = index.find(id);
+        ASSERT_NE(number, ChainIndex::NONE) << id;
+        EXPECT_EQ(index.text(number), id);
+        EXPECT_EQ(index.node(number), chain.getNode(id)) << id;
+        EXPECT_EQ(index.isNode(number), chain.getNode(id) != nullptr) << id;
+
+        std::vector<const Edge*> outgoing;
+        for (const std::uint32_t edge : index.outgoing(number)) outgoing.push_back(&chain.edges[edge]);
+        EXPECT_EQ(outgoing, chain.getOutgoingEdges(id)) << id;
+        std::vector<const Edge*> incoming;
+        for (const std::uint32_t edge : index.incoming(number)) incoming.push_back(&chain.edges[edge]);
+        EXPECT_EQ(incoming, chain.getIncomingEdges(id)) << id;
+    }
+    for (std::size_t position = 0; position < chain.nodes.size(); ++position) {
+        EXPECT_EQ(index.text(index.nodeId(position)), chain.nodes[position].id);
+    }
+    for (std::size_t e = 0; e < chain.edges.size(); ++e) {
+        EXPECT_EQ(index.text(index.edgeFrom(e)), chain.edges[e].from);
+        EXPECT_EQ(index.text(index.edgeTo(e)), chain.edges[e].to);
+    }
+    EXPECT_EQ(index.find("no such id"), ChainIndex::NONE);
+}
+
+Node node(std::string id, std::string block = "set") {
+    Node n;
+    n.id = std::move(id);
+    n.blockName = std::move(block);
+    return n;
+}
+
+TEST(ChainIndex, AnswersAsTheGraphLookUps) {
+    ChainGraph chain;
+    chain.nodes = {node("b"), node("a"), node("b", "nop"), node(""), node("c")};
+    chain.edges = {{"a", "c", EdgeKind::Else},   {"a", "b", EdgeKind::Then},  {"a", "b", EdgeKind::Next},
+                   {"a", "ab", EdgeKind::Next},  {"ghost", "a", EdgeKind::Next}, {"b", "out", EdgeKind::Then},
+                   {"a", "c", EdgeKind::Else},   {"", "b", static_cast<EdgeKind>(7)}};
+    expectSameAnswers(chain);
+    expectSameAnswers(ChainGraph{});
+}
+
+TEST(ChainIndex, AnswersAsTheGraphLookUpsOnRandomGraphs) {
+    std::mt19937 random(35);
+    for (int round = 0; round < 50; ++round) {
+        ChainGraph chain;
+        const int nodes = 1 + static_cast<int>(random() % 12);
+        auto someId = [&] { return "n" + std::to_string(random() % (nodes + 3)); };
+        for (int i = 0; i < nodes; ++i) chain.nodes.push_back(node(someId()));
+        const int edges = static_cast<int>(random() % 30);
+        for (int i = 0; i < edges; ++i) {
+            chain.edges.push_back({someId(), someId(), static_cast<EdgeKind>(random() % 4)});
+        }
+        expectSameAnswers(chain);
+    }
+}
+
+}  // namespace
+}  // namespace stvcc::cfg
