@@ -3,9 +3,8 @@
 #include <cctype>
 #include <deque>
 #include <set>
-#include <string_view>
-#include <unordered_map>
 
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/linear/Linearizer.h"
 
 namespace stvcc::adapters {
@@ -72,135 +71,154 @@ std::uint8_t Linearizer::getOpcode(const std::string& blockName) {
     return static_cast<std::uint8_t>(schemaId("block", blockName, def ? &def->id : nullptr) & 0xFF);
 }
 
-std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) const {
-    std::vector<std::string> order;
-    if (chain.entry.empty()) return order;
-    std::map<std::string, std::string> thenTargets;
-    std::map<std::string, std::string> elseTargets;
-    std::map<std::string, std::string> nextTargets;
-    for (const cfg::Edge& edge : chain.edges) {
-        switch (edge.kind) {
-            case cfg::EdgeKind::Then: thenTargets[edge.from] = edge.to; break;
-            case cfg::EdgeKind::Else: elseTargets[edge.from] = edge.to; break;
-            case cfg::EdgeKind::Next: nextTargets[edge.from] = edge.to; break;
+namespace {
+
+constexpr std::size_t NO_ACTION = static_cast<std::size_t>(-1);
+
+// The action order of algorithm computeRPO, as id numbers; empty when the entry names nothing.
+std::vector<std::uint32_t> actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index) {
+    std::vector<std::uint32_t> order;
+    const std::uint32_t entry = index.find(chain.entry);
+    if (entry == cfg::ChainIndex::NONE) return order;
+    // A later edge of the same source and kind replaces an earlier one.
+    constexpr std::uint32_t NONE = cfg::ChainIndex::NONE;
+    std::vector<std::uint32_t> thenTargets(index.size(), NONE);
+    std::vector<std::uint32_t> elseTargets(index.size(), NONE);
+    std::vector<std::uint32_t> nextTargets(index.size(), NONE);
+    for (std::size_t e = 0; e < chain.edges.size(); ++e) {
+        const std::uint32_t from = index.edgeFrom(e);
+        switch (chain.edges[e].kind) {
+            case cfg::EdgeKind::Then: thenTargets[from] = index.edgeTo(e); break;
+            case cfg::EdgeKind::Else: elseTargets[from] = index.edgeTo(e); break;
+            case cfg::EdgeKind::Next: nextTargets[from] = index.edgeTo(e); break;
         }
     }
-    std::map<std::string, const cfg::Node*> nodes;
-    for (const cfg::Node& node : chain.nodes) nodes.emplace(node.id, &node);  // first node of an id wins
-
-    std::deque<std::string> queue{chain.entry};
-    std::set<std::string> visited;
+    std::deque<std::uint32_t> queue{entry};
+    std::vector<char> visited(index.size(), 0);
     while (!queue.empty()) {
-        std::string id = std::move(queue.front());
+        const std::uint32_t id = queue.front();
         queue.pop_front();
-        if (!visited.insert(id).second) continue;
+        if (visited[id]) continue;
+        visited[id] = 1;
         order.push_back(id);
-        const auto node = nodes.find(id);
-        if (node != nodes.end() && node->second->blockName == "nop") {
+        const cfg::Node* node = index.node(id);
+        if (node != nullptr && node->blockName == "nop") {
             // A nop emits nothing: its successor takes its place in the order.
-            if (auto next = nextTargets.find(id); next != nextTargets.end() && !visited.count(next->second)) {
-                queue.push_front(next->second);
-            }
+            if (const std::uint32_t next = nextTargets[id]; next != NONE && !visited[next]) queue.push_front(next);
             continue;
         }
         for (const auto* targets : {&thenTargets, &elseTargets, &nextTargets}) {
-            if (auto t = targets->find(id); t != targets->end() && !visited.count(t->second)) queue.push_back(t->second);
+            if (const std::uint32_t target = (*targets)[id]; target != NONE && !visited[target]) {
+                queue.push_back(target);
+            }
         }
     }
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) const {
+    if (chain.entry.empty()) return {};
+    const cfg::ChainIndex index(chain);
+    // An entry that nothing names is the whole order.
+    if (index.find(chain.entry) == cfg::ChainIndex::NONE) return {chain.entry};
+    std::vector<std::string> order;
+    for (const std::uint32_t id : actionOrder(chain, index)) order.emplace_back(index.text(id));
     return order;
 }
 
 Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, const SymbolTable& symbols) {
     Action action;
     action.opcode = getOpcode(node.blockName);
-    std::vector<std::string> fields;
+    std::vector<const cfg::ParamTexts::value_type*> fields;
+    fields.reserve(node.params.size());
+    auto listed = [&](const cfg::ParamTexts::value_type* entry) {
+        return std::find(fields.begin(), fields.end(), entry) != fields.end();
+    };
     if (const schema::BlockDef* block = blockDef(node.blockName)) {
         for (const std::string& field : block->fieldOrder) {
-            if (node.params.count(field) && std::find(fields.begin(), fields.end(), field) == fields.end()) {
-                fields.push_back(field);
-            }
+            const auto found = node.params.find(field);
+            if (found != node.params.end() && !listed(&*found)) fields.push_back(&*found);
         }
     }
-    for (const auto& [name, value] : node.params) {
-        if (std::find(fields.begin(), fields.end(), name) == fields.end()) fields.push_back(name);
+    for (const auto& entry : node.params) {
+        if (!listed(&entry)) fields.push_back(&entry);
     }
-    const std::string stepContext = m_context;
-    for (const std::string& field : fields) {
-        m_context = (stepContext.empty() ? "" : stepContext + " ") + "field '" + field + "'";
-        auto words = encodeParam(node.params.at(field), program, symbols, node.blockName, field);
-        action.params.insert(action.params.end(), words.begin(), words.end());
+    for (const auto* field : fields) {
+        m_context.part = &field->first;
+        m_context.partKind = "field";
+        appendParamWords(action.params, field->second, program, symbols, node.blockName, field->first);
     }
-    m_context = stepContext;
+    m_context.part = nullptr;
     return action;
-}
-
-void Linearizer::recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context) const {
-    for (const cfg::Edge& edge : chain.edges) {
-        const auto source = context.labels.find(edge.from);
-        if (source == context.labels.end()) continue;
-        int kind = 0;
-        switch (edge.kind) {
-            case cfg::EdgeKind::Next: kind = 0; break;
-            case cfg::EdgeKind::Then: kind = 1; break;
-            case cfg::EdgeKind::Else: kind = 2; break;
-            default: continue;
-        }
-        std::string target = edge.to;
-        if (auto alias = context.aliases.find(target); alias != context.aliases.end()) target = alias->second;
-        context.pendingJumps.push_back({source->second, target, kind});
-    }
 }
 
 LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgram& program, const SymbolTable& symbols) {
     LinearChain result;
-    const std::string chainContext = "chain '" + chain.name + "'";
-    m_context = chainContext;
+    m_context = MessageContext{&chain.name};
     m_node = nullptr;
     result.triggerId = getTriggerId(chain.trigger.event);
     result.triggerParams = encodeTriggerParams(chain.trigger, program, symbols);
     if (chain.nodes.empty() || chain.entry.empty()) return result;
 
-    // Looked up once per id rather than by a scan of the chain each time: a chain may hold tens of
-    // thousands of nodes. The first node of an id wins, as in ChainGraph::getNode.
-    std::unordered_map<std::string_view, const cfg::Node*> nodes;
-    for (const cfg::Node& node : chain.nodes) nodes.emplace(node.id, &node);
-    const auto nodeOf = [&nodes](const std::string& id) -> const cfg::Node* {
-        const auto found = nodes.find(id);
-        return found == nodes.end() ? nullptr : found->second;
-    };
-    std::unordered_map<std::string_view, const std::string*> firstTarget;
-    for (const cfg::Edge& edge : chain.edges) firstTarget.emplace(edge.from, &edge.to);
-
-    ChainContext context;
-    context.order = computeRPO(chain);
-    for (const std::string& id : context.order) {
-        const cfg::Node* node = nodeOf(id);
+    const cfg::ChainIndex index(chain);
+    const std::vector<std::uint32_t> order = actionOrder(chain, index);
+    std::vector<std::size_t> actionOf(index.size(), NO_ACTION);
+    for (const std::uint32_t id : order) {
+        const cfg::Node* node = index.node(id);
         if (!node || node->blockName == "nop") continue;
         if (const schema::BlockDef* block = blockDef(node->blockName); block && block->skipInBinary) continue;
         m_node = node;
-        m_context = chainContext + " step '" + node->blockName + "'";
-        context.labels[id] = result.actions.size();
+        m_context.step = &node->blockName;
+        actionOf[id] = result.actions.size();
         result.actions.push_back(convertNode(*node, program, symbols));
     }
     m_node = nullptr;
-    m_context = chainContext;
+    m_context.step = nullptr;
 
-    for (const std::string& id : context.order) {
-        if (context.labels.count(id)) continue;
-        const cfg::Node* node = nodeOf(id);
+    // A nop that emitted nothing passes its jumps on to the target of its first edge.
+    constexpr std::uint32_t NONE = cfg::ChainIndex::NONE;
+    std::vector<std::uint32_t> aliases(index.size(), NONE);
+    std::vector<std::uint32_t> aliased;
+    for (const std::uint32_t id : order) {
+        if (actionOf[id] != NO_ACTION) continue;
+        const cfg::Node* node = index.node(id);
         if (!node || node->blockName != "nop") continue;
-        if (const auto edge = firstTarget.find(id); edge != firstTarget.end()) context.aliases[id] = *edge->second;
+        const auto leaving = index.outgoing(id);
+        if (leaving.empty()) continue;
+        aliases[id] = index.edgeTo(*std::min_element(leaving.begin(), leaving.end()));
+        aliased.push_back(id);
     }
-    for (auto& [id, target] : context.aliases) {
-        std::set<std::string> met;
-        for (auto next = context.aliases.find(target); next != context.aliases.end() && met.insert(target).second;
-             next = context.aliases.find(target)) {
-            target = next->second;
+    // Alias chains are followed in id order, each walk stopping at an id it has met.
+    std::sort(aliased.begin(), aliased.end());
+    std::vector<std::size_t> metInWalk(index.size(), 0);
+    for (std::size_t walk = 0; walk < aliased.size(); ++walk) {
+        std::uint32_t& target = aliases[aliased[walk]];
+        while (aliases[target] != NONE && metInWalk[target] != walk + 1) {
+            metInWalk[target] = walk + 1;
+            target = aliases[target];
         }
     }
-    recordPendingJumps(chain, context);
-    result.pendingJumps = std::move(context.pendingJumps);
-    result.labels = std::move(context.labels);
+
+    for (std::size_t e = 0; e < chain.edges.size(); ++e) {
+        const std::size_t source = actionOf[index.edgeFrom(e)];
+        if (source == NO_ACTION) continue;
+        int kind = 0;
+        switch (chain.edges[e].kind) {
+            case cfg::EdgeKind::Next: kind = 0; break;
+            case cfg::EdgeKind::Then: kind = 1; break;
+            case cfg::EdgeKind::Else: kind = 2; break;
+            default: continue;
+        }
+        std::uint32_t target = index.edgeTo(e);
+        if (aliases[target] != NONE) target = aliases[target];
+        result.pendingJumps.push_back({source, std::string(index.text(target)), kind});
+    }
+    // Ids number in byte order, so the labels go in at the map's end.
+    for (std::uint32_t id = 0; id < index.size(); ++id) {
+        if (actionOf[id] != NO_ACTION) result.labels.emplace_hint(result.labels.end(), index.text(id), actionOf[id]);
+    }
     return result;
 }
 

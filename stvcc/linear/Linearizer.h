@@ -76,6 +76,9 @@ public:
                                            const std::string& blockName, const std::string& fieldName);
     std::vector<std::uint16_t> encodeParam(const std::string& value, linear::LinearProgram& program,
                                            const SymbolTable& symbols);
+    // encodeParam's words appended to `words`.
+    void appendParamWords(std::vector<std::uint16_t>& words, const std::string& value, linear::LinearProgram& program,
+                          const SymbolTable& symbols, const std::string& blockName, const std::string& fieldName);
     std::optional<std::uint16_t> encodeEnumValue(const std::string& value, const std::string& enumType) const;
     // The device number of a sigiled reference; none when nothing declares the name.
     std::optional<std::uint16_t> resolveReference(const std::string& text, const IndexMap& constIndex,
@@ -102,14 +105,16 @@ public:
     const Diagnostics& diagnostics() const { return m_diagnostics; }
 
 private:
-    struct ChainContext {
-        std::map<std::string, std::size_t> labels;
-        std::vector<linear::PendingJump> pendingJumps;
-        std::vector<std::string> order;
-        std::map<std::string, std::string> aliases;
-    };
+    // What is being encoded, for messages: "chain 'c' step 'set' field 'value'". The text is
+    // made only when something is reported.
+    struct MessageContext {
+        const std::string* chain = nullptr;
+        const std::string* step = nullptr;
+        const char* partKind = nullptr;  // "field" or "trigger parameter"
+        const std::string* part = nullptr;
 
-    void recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context) const;
+        std::string text() const;
+    };
     // The schema's entry of that name; null without a schema or without the entry.
     const schema::TriggerDef* triggerDef(const std::string& event) const;
     const schema::BlockDef* blockDef(const std::string& blockName) const;
@@ -118,6 +123,9 @@ private:
     std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program,
                                 const SymbolTable& symbols);
     std::uint16_t inlineWord(const std::string& text);
+    // The word of a value that is not a list, for a field of this description (null: none).
+    std::uint16_t scalarWord(const std::string& value, const schema::ParamDef* def, linear::LinearProgram& program,
+                             const SymbolTable& symbols);
     std::uint16_t base(const char* key, std::uint16_t fallback) const;
     bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
     void checkTableSizes(const linear::LinearProgram& program);
@@ -131,8 +139,7 @@ private:
     std::set<std::string> m_stringGlobals;
 
     Diagnostics m_diagnostics;
-    // What is being encoded, for messages: "chain 'c' step 'set' field 'value'".
-    std::string m_context;
+    MessageContext m_context;
     const cfg::Node* m_node = nullptr;
 };
 

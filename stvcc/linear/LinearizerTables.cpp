@@ -209,7 +209,7 @@ IndexMap Linearizer::buildConstVarIndex(const cfg::Graph& graph, const schema::S
 
 Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph, const SymbolTable& symbols) {
     m_diagnostics.clear();
-    m_context.clear();
+    m_context = {};
     m_node = nullptr;
     LinearProgram program;
     if (graph.version < 0 || graph.version > 0xFFFF) {
@@ -241,15 +241,28 @@ Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph
     for (const cfg::ChainGraph& chain : graph.chains) {
         program.chains.push_back(linearizeChain(chain, program, symbols));
     }
-    m_context.clear();
+    m_context = {};
     m_node = nullptr;
     checkTableSizes(program);
     if (!m_diagnostics.empty()) return Result<LinearProgram, Diagnostics>(m_diagnostics);
     return Result<LinearProgram, Diagnostics>::ok(std::move(program));
 }
 
+std::string Linearizer::MessageContext::text() const {
+    std::string out;
+    auto add = [&](const char* kind, const std::string& name) {
+        if (!out.empty()) out += ' ';
+        out.append(kind).append(" '").append(name).append("'");
+    };
+    if (chain) add("chain", *chain);
+    if (step) add("step", *step);
+    if (part) add(partKind, *part);
+    return out;
+}
+
 void Linearizer::report(const std::string& message) {
-    Diagnostic diagnostic(Severity::Error, LINEARIZER_ERROR, m_context.empty() ? message : m_context + ": " + message,
+    const std::string context = m_context.text();
+    Diagnostic diagnostic(Severity::Error, LINEARIZER_ERROR, context.empty() ? message : context + ": " + message,
                           DiagnosticCategory::Validation);
     if (m_node) {
         if (!m_node->uiNodeId.empty()) diagnostic.nodeIds.push_back({m_node->uiNodeId, "step"});

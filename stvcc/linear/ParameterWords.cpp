@@ -154,7 +154,18 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
 std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, LinearProgram& program,
                                                    const SymbolTable& symbols, const std::string& blockName,
                                                    const std::string& fieldName) {
-    if (auto unquoted = adapters::unquoteCfgString(value)) return {liftStringLiteral(*unquoted, program)};
+    std::vector<std::uint16_t> words;
+    appendParamWords(words, value, program, symbols, blockName, fieldName);
+    return words;
+}
+
+void Linearizer::appendParamWords(std::vector<std::uint16_t>& out, const std::string& value, LinearProgram& program,
+                                  const SymbolTable& symbols, const std::string& blockName,
+                                  const std::string& fieldName) {
+    if (auto unquoted = adapters::unquoteCfgString(value)) {
+        out.push_back(liftStringLiteral(*unquoted, program));
+        return;
+    }
 
     const schema::ParamDef* def = nullptr;
     if (const schema::BlockDef* block = fieldName.empty() ? nullptr : blockDef(blockName)) {
@@ -171,84 +182,87 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
             items.push_back(inner.substr(start, end - start));
             start = end + 1;
         }
-        std::vector<std::uint16_t> words;
         for (std::size_t k = 0; k < items.size(); ++k) {
             const std::string& item = items[k];
             if (def && !def->tupleItems.empty()) {
                 const schema::ParamDef& itemDef = def->tupleItems[k % def->tupleItems.size()];
                 if (itemDef.type == "enum" && itemDef.enumType) {
                     if (auto id = encodeEnumValue(item, *itemDef.enumType)) {
-                        words.push_back(*id);
+                        out.push_back(*id);
                     } else {
                         report("Invalid tuple enum: " + item);
-                        words.push_back(0);
+                        out.push_back(0);
                     }
                 } else if (itemDef.type == "value" && !itemDef.acceptsRef()) {
-                    words.push_back(inlineWord(item));
+                    out.push_back(inlineWord(item));
                 } else {
-                    words.push_back(referenceWord(item, program, symbols));
+                    out.push_back(referenceWord(item, program, symbols));
                 }
             } else if (!item.empty() && isSigil(item[0])) {
-                words.push_back(referenceWord(item, program, symbols));
+                out.push_back(referenceWord(item, program, symbols));
             } else {
                 // The image has no word for it; leaving it out would shift every later item.
                 report("list item '" + item + "' is not a reference and cannot be written");
             }
         }
-        return words;
+        return;
     }
+    out.push_back(scalarWord(value, def, program, symbols));
+}
 
-    if (!value.empty() && isSigil(value[0])) return {referenceWord(value, program, symbols)};
+std::uint16_t Linearizer::scalarWord(const std::string& value, const schema::ParamDef* def, LinearProgram& program,
+                                     const SymbolTable& symbols) {
+    if (!value.empty() && isSigil(value[0])) return referenceWord(value, program, symbols);
 
     if (def) {
         const std::string& type = def->type;
         if (type == "string") {
             auto it = program.globalIndex.find(value);
-            if (it != program.globalIndex.end() && m_stringGlobals.count(value)) return {offsetWord(GLOBAL_BASE, it->second)};
-            return {liftStringLiteral(value, program)};
+            if (it != program.globalIndex.end() && m_stringGlobals.count(value)) return offsetWord(GLOBAL_BASE, it->second);
+            return liftStringLiteral(value, program);
         }
-        if (type == "value" && !acceptsRefWord(*def)) return {inlineWord(value)};
+        if (type == "value" && !acceptsRefWord(*def)) return inlineWord(value);
         if (type == "ref" || type == "value" || type == "array") {
             // Table positions first: a symbol's index counts declarations, which the sorted
             // tables do not follow, so it names the right cell only when nothing else does.
             if (auto it = program.globalIndex.find(value); it != program.globalIndex.end()) {
-                return {offsetWord(GLOBAL_BASE, it->second)};
+                return offsetWord(GLOBAL_BASE, it->second);
             }
             if (auto it = program.constIndex.find(value); it != program.constIndex.end()) {
-                return {offsetWord(CONST_BASE, it->second)};
+                return offsetWord(CONST_BASE, it->second);
             }
             if (auto symbol = symbols.lookup(value);
                 symbol && (symbol->type == SymbolType::Const || symbol->type == SymbolType::Global)) {
                 if (symbol->index >= MAX_TABLE_CELLS) {
                     report("'" + value + "' has index " + std::to_string(symbol->index) +
                            ", beyond the device numbers of its kind");
-                    return {0};
+                    return 0;
                 }
-                return {offsetWord(symbol->type == SymbolType::Const ? CONST_BASE : GLOBAL_BASE, symbol->index)};
+                return offsetWord(symbol->type == SymbolType::Const ? CONST_BASE : GLOBAL_BASE, symbol->index);
             }
         }
         if (type == "enum" && def->enumType) {
-            if (auto id = encodeEnumValue(value, *def->enumType)) return {*id};
+            if (auto id = encodeEnumValue(value, *def->enumType)) return *id;
         }
     }
 
     if (value.find('.') == std::string::npos) {
         if (auto it = program.globalIndex.find(value); it != program.globalIndex.end()) {
-            return {offsetWord(GLOBAL_BASE, it->second)};
+            return offsetWord(GLOBAL_BASE, it->second);
         }
-        if (value.empty() || value[0] == '+') return {liftStringLiteral(value, program)};
+        if (value.empty() || value[0] == '+') return liftStringLiteral(value, program);
         auto number = parseIntString(value);
         if (!number.isOk()) {
             report(number.error());
-            return {0};
+            return 0;
         }
         // Hexadecimal text spells the cell's bits, so it may use all 32 of them.
         const bool hex = value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
         if (number.value() < INT32_MIN || number.value() > (hex ? std::int64_t{UINT32_MAX} : std::int64_t{INT32_MAX})) {
             report("number " + value + " does not fit 32 bits");
-            return {0};
+            return 0;
         }
-        return {liftIntLiteral(static_cast<std::int32_t>(static_cast<std::uint32_t>(number.value())), program)};
+        return liftIntLiteral(static_cast<std::int32_t>(static_cast<std::uint32_t>(number.value())), program);
     }
     const char* begin = value.c_str();
     char* end = nullptr;
@@ -256,9 +270,9 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
     const float number = std::strtof(begin, &end);
     if (end == begin || errno == ERANGE) {
         report("'" + value + "' is not a float number");
-        return {0};
+        return 0;
     }
-    return {liftFloatLiteral(number, program)};
+    return liftFloatLiteral(number, program);
 }
 
 std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
@@ -289,10 +303,10 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
     }
 
     std::vector<std::uint16_t> words;
-    const std::string chainContext = m_context;
     for (const std::string& name : names) {
         const std::string& value = trigger.params.at(name);
-        m_context = (chainContext.empty() ? "" : chainContext + " ") + "trigger parameter '" + name + "'";
+        m_context.part = &name;
+        m_context.partKind = "trigger parameter";
         const schema::ParamDef* field = nullptr;
         if (def) {
             if (auto it = def->fields.find(name); it != def->fields.end()) field = &it->second;
@@ -324,11 +338,10 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
                 words.push_back(offsetWord(GLOBAL_BASE, it->second));
             }
         } else {
-            auto encoded = encodeParam(value, program, symbols);
-            words.insert(words.end(), encoded.begin(), encoded.end());
+            appendParamWords(words, value, program, symbols, std::string(), std::string());
         }
     }
-    m_context = chainContext;
+    m_context.part = nullptr;
     return words;
 }
 
