@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/FileName.h"
+
 namespace stvcc {
 
 // A range of source text; member names double as the JSON keys of rendered spans.
 struct Span {
-    std::string file;
+    FileName file;
     std::uint64_t startByte = 0;
     std::uint64_t endByte = 0;
     // A start line of 0 means the span has no position.

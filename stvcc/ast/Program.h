@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/ast/Boxed.h"
 #include "stvcc/ast/Value.h"
 
 namespace stvcc::ast {
@@ -25,10 +26,12 @@ struct Step;
 
 // A branch is either nested steps (alternative 0) or a single jump to a label (alternative 1).
 using Branch = std::variant<std::vector<Step>, std::string>;
+// Most steps have no branch; a branch costs a pointer until there is one.
+using OptionalBranch = Boxed<Branch>;
 
 struct StepFields {
-    std::optional<Branch> thenBranch;
-    std::optional<Branch> elseBranch;
+    OptionalBranch thenBranch;
+    OptionalBranch elseBranch;
     std::optional<std::string> label;
     std::optional<std::string> gotoTarget;
 
@@ -36,19 +39,21 @@ struct StepFields {
     bool operator!=(const StepFields& other) const { return !(*this == other); }
 };
 
+// Every parsed step has a statement span; the others belong to the few steps with labels and jumps.
 struct StepLocation {
     std::optional<Span> statementSpan;
-    std::optional<Span> labelSpan;
-    std::optional<Span> thenGotoSpan;
-    std::optional<Span> elseGotoSpan;
-    std::optional<Span> gotoSpan;
+    Boxed<Span> labelSpan;
+    Boxed<Span> thenGotoSpan;
+    Boxed<Span> elseGotoSpan;
+    Boxed<Span> gotoSpan;
 };
 
 struct Step {
     std::string blockName;
     ParamMap params;
     StepFields fields;
-    std::optional<UiMetadata> ui;
+    // Placement from the editor; program text rarely carries it.
+    Boxed<UiMetadata> ui;
     StepLocation location;
     // Marks the "nop" exit step of a scope region that a break jumped to.
     bool regionEnd = false;

@@ -286,7 +286,7 @@ ast::Chain TwsToAstParser::buildChain(const ChainInfo& info, const Json& objects
     // the next step of the list, and when that step is where another branch jumps to it belongs to
     // another path: the chain then ends here instead.
     const auto runsIntoOtherPath = [&](std::int32_t k) { return jumpedTo.count(k + 1) != 0; };
-    const auto labelOrEnd = [&](std::int32_t target, std::int32_t k) -> std::optional<ast::Branch> {
+    const auto labelOrEnd = [&](std::int32_t target, std::int32_t k) -> ast::OptionalBranch {
         if (target >= 0) {
             return ast::Branch(stepLabel(target));
         }

@@ -17,7 +17,7 @@ ScriptOrigin scriptOrigin(const cfg::ScriptDef& script) {
         const std::filesystem::path imported(*script.filePath);
         origin.file = imported.is_absolute() || !script.span
                           ? imported.string()
-                          : (std::filesystem::path(script.span->file).parent_path() / imported).lexically_normal().string();
+                          : (std::filesystem::path(script.span->file.str()).parent_path() / imported).lexically_normal().string();
     } else if (script.span && script.span->startLine != 0) {
         origin.file = script.span->file;
         origin.line = script.span->startLine;

@@ -5,7 +5,7 @@
 
 namespace stvcc::twc {
 
-TokenList::TokenList(std::string_view source, std::string fileName)
+TokenList::TokenList(std::string_view source, FileName fileName)
     : m_source(source), m_fileName(std::move(fileName)) {
     m_lineStarts.push_back(0);
     const char* const begin = source.data();

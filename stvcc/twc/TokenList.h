@@ -19,7 +19,7 @@ namespace stvcc::twc {
 class TokenList {
 public:
     TokenList() = default;
-    TokenList(std::string_view source, std::string fileName);
+    TokenList(std::string_view source, FileName fileName);
 
     std::size_t size() const { return m_kinds.size(); }
     bool empty() const { return m_kinds.empty(); }
@@ -28,7 +28,7 @@ public:
     Span span(std::size_t index) const;
     // The span of a byte range of the source.
     Span spanOfRange(std::uint64_t begin, std::uint64_t end) const;
-    const std::string& fileName() const { return m_fileName; }
+    const FileName& fileName() const { return m_fileName; }
 
     void add(TokenKind kind, std::uint64_t begin, std::uint64_t end);
     // A token whose text the lexer made (a duration in milliseconds) rather than found.
@@ -44,7 +44,7 @@ private:
     std::pair<std::uint32_t, std::uint32_t> lineAndColumn(std::uint64_t offset) const;
 
     std::string_view m_source;
-    std::string m_fileName;
+    FileName m_fileName;
     std::vector<std::uint8_t> m_kinds;
     std::vector<Range> m_ranges;
     // Offset of the first byte of every line; the first line starts at 0.

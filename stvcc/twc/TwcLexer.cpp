@@ -95,7 +95,7 @@ TokenList TwcLexer::scan(std::string_view source, const std::string& fileName) {
     m_parenDepth = 0;
     m_bracketDepth = 0;
 
-    TokenList tokens(source, fileName);
+    TokenList tokens(source, m_fileName);
     // Program text runs at about one token per four bytes.
     tokens.reserve(source.size() / 4 + 2);
     TokenKind previous = TokenKind::Newline;

@@ -59,7 +59,7 @@ private:
     bool startsWithWord(std::string_view word) const;
 
     std::string_view m_source;
-    std::string m_fileName;
+    FileName m_fileName;
     std::uint64_t m_offset = 0;
     std::uint32_t m_line = 1;
     std::uint32_t m_col = 1;

@@ -10,7 +10,7 @@ namespace stvcc::twc {
 namespace {
 
 // A branch that is one plain goto becomes a label branch.
-ast::Branch collapseSingleGotoBranch(std::vector<ast::Step> steps, std::optional<Span>& spanSlot) {
+ast::Branch collapseSingleGotoBranch(std::vector<ast::Step> steps, ast::Boxed<Span>& spanSlot) {
     if (steps.size() == 1 && steps.front().blockName == "nop" && steps.front().fields.gotoTarget &&
         !steps.front().fields.label) {
         spanSlot = steps.front().location.statementSpan;
@@ -403,7 +403,7 @@ void TwcParser::parseFinish(std::vector<ast::Step>& steps) {
 // Then block, and an else block or an `else if` chain. `else` directly followed by `if` takes
 // that one if statement as the whole else branch, as the 'elif' advice promises.
 void TwcParser::parseBranches(ast::Step& step, bool collapse) {
-    auto store = [&](std::vector<ast::Step> body, std::optional<Span>& slot) -> ast::Branch {
+    auto store = [&](std::vector<ast::Step> body, ast::Boxed<Span>& slot) -> ast::Branch {
         if (collapse) return collapseSingleGotoBranch(std::move(body), slot);
         return body;
     };

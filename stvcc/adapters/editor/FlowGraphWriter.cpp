@@ -62,14 +62,14 @@ void warnFloatsReadAsIntegers(FlattenCtx& ctx, const ast::ParamMap& params, cons
     }
 }
 
-Json positionOf(const std::optional<ast::UiMetadata>& ui) {
+Json positionOf(const ast::Boxed<ast::UiMetadata>& ui) {
     if (ui && ui->x && ui->y) return Json{{"x", *ui->x}, {"y", *ui->y}};
     return Json{{"x", 0}, {"y", 0}};
 }
 
 // Appends one node and returns its "data" for the reference hints.
 Json& makeFlowNode(FlattenCtx& ctx, const std::string& id, const char* type, const std::string& blockName,
-                   Json blockValue, const std::optional<ast::UiMetadata>& ui) {
+                   Json blockValue, const ast::Boxed<ast::UiMetadata>& ui) {
     Json data{{"blockName", blockName}, {"chainName", ctx.chainName}, {"pageIndex", ctx.pageIndex}};
     if (!blockValue.is_null()) data["blockValue"] = std::move(blockValue);
     ctx.nodes.push_back(Json{{"data", std::move(data)}, {"id", id}, {"position", positionOf(ui)}, {"type", type}});
@@ -221,7 +221,7 @@ std::string flattenBranches(const Steps& steps, std::size_t index, const std::st
     if (elseBranch) flattenBranch(*elseBranch, id, "else", key + "e", join, ctx);
     if (thenBranch && !elseBranch && !join.empty()) addEdge(ctx, id, join, "else");
 
-    const auto isLabel = [](const std::optional<ast::Branch>& branch) {
+    const auto isLabel = [](const ast::OptionalBranch& branch) {
         return branch && std::holds_alternative<std::string>(*branch);
     };
     const bool elseEmpty = !elseBranch || (std::holds_alternative<Steps>(*elseBranch) && std::get<Steps>(*elseBranch).empty());

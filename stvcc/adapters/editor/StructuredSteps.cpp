@@ -22,11 +22,11 @@ const std::string* stringParam(const ast::Step& step, const char* name) {
     return found == step.params.end() ? nullptr : std::get_if<std::string>(&found->second);
 }
 
-const std::vector<ast::Step>* nestedSteps(const std::optional<ast::Branch>& branch) {
+const std::vector<ast::Step>* nestedSteps(const ast::OptionalBranch& branch) {
     return branch ? std::get_if<std::vector<ast::Step>>(&*branch) : nullptr;
 }
 
-const std::string* branchLabel(const std::optional<ast::Branch>& branch) {
+const std::string* branchLabel(const ast::OptionalBranch& branch) {
     return branch ? std::get_if<std::string>(&*branch) : nullptr;
 }
 
@@ -247,7 +247,7 @@ private:
         return elements;
     }
 
-    void writeBranch(Json& element, const char* key, const std::optional<ast::Branch>& branch,
+    void writeBranch(Json& element, const char* key, const ast::OptionalBranch& branch,
                      const cfg::ClassifiedEdge* jump, const std::string& path, const char* listSuffix,
                      const char* jumpSuffix, const std::string& next) {
         if (const auto* nested = nestedSteps(branch)) {

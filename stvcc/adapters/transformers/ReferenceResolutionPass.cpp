@@ -158,7 +158,7 @@ void ReferenceResolutionPass::processStep(ast::Step& step) {
     m_currentSpan = savedSpan;
 }
 
-void ReferenceResolutionPass::processBranch(std::optional<ast::Branch>& branch) {
+void ReferenceResolutionPass::processBranch(ast::OptionalBranch& branch) {
     if (branch) {
         if (auto* steps = std::get_if<std::vector<ast::Step>>(&*branch)) {
             processSteps(*steps);

@@ -28,7 +28,7 @@ private:
     void processTrigger(ast::Trigger& trigger);
     void processSteps(std::vector<ast::Step>& steps);
     void processStep(ast::Step& step);
-    void processBranch(std::optional<ast::Branch>& branch);
+    void processBranch(ast::OptionalBranch& branch);
     void resolveParamRef(const std::string& paramName, ast::Value& value, const schema::ParamDef& def,
                          const std::string& context);
     void resolveRefArrayText(const std::string& text, const std::string& paramName, ast::Value& value,

@@ -501,7 +501,8 @@ void ConfigValidationPass::checkLabels(const std::vector<ast::Step>& steps) {
     for (const ast::Step& step : steps) {
         if (step.fields.label && hasReservedPrefix(*step.fields.label)) {
             reportReservedName(*step.fields.label,
-                               step.location.labelSpan ? step.location.labelSpan : step.location.statementSpan);
+                               step.location.labelSpan ? std::optional<Span>(step.location.labelSpan)
+                                                      : step.location.statementSpan);
         }
         for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
             if (*branch) {

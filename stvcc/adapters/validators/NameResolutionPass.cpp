@@ -149,7 +149,7 @@ void NameResolutionPass::validateStep(const ast::Step& step) {
     validateBranch(step.fields.elseBranch);
 }
 
-void NameResolutionPass::validateBranch(const std::optional<ast::Branch>& branch) {
+void NameResolutionPass::validateBranch(const ast::OptionalBranch& branch) {
     if (branch) {
         if (const auto* steps = std::get_if<std::vector<ast::Step>>(&*branch)) {
             validateSteps(*steps);

@@ -30,7 +30,7 @@ private:
     void setupLocalConsts(const ast::Trigger& trigger);
     void validateSteps(const std::vector<ast::Step>& steps);
     void validateStep(const ast::Step& step);
-    void validateBranch(const std::optional<ast::Branch>& branch);
+    void validateBranch(const ast::OptionalBranch& branch);
     void validateValue(const ast::Value& value, const std::optional<Span>& span);
     bool isVisibleLocalConst(const std::string& name) const;
     // Reserved names are the local constants of the catalogue applied to the schema, never a file

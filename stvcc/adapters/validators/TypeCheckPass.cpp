@@ -127,7 +127,7 @@ void TypeCheckPass::validateStep(const ast::Step& step) {
     m_currentSpan = savedSpan;
 }
 
-void TypeCheckPass::validateBranch(const std::optional<ast::Branch>& branch) {
+void TypeCheckPass::validateBranch(const ast::OptionalBranch& branch) {
     if (branch) {
         if (const auto* steps = std::get_if<std::vector<ast::Step>>(&*branch)) {
             validateSteps(*steps);

@@ -36,7 +36,7 @@ private:
     void validateTrigger(const ast::Trigger& trigger);
     void validateSteps(const std::vector<ast::Step>& steps);
     void validateStep(const ast::Step& step);
-    void validateBranch(const std::optional<ast::Branch>& branch);
+    void validateBranch(const ast::OptionalBranch& branch);
     void validateParamType(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,
                            const std::string& context);
     void validateTupleParam(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,

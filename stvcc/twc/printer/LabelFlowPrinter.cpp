@@ -16,7 +16,7 @@ using Steps = std::vector<ast::Step>;
 
 namespace {
 
-const std::string* branchLabel(const std::optional<ast::Branch>& branch) {
+const std::string* branchLabel(const ast::OptionalBranch& branch) {
     return branch ? std::get_if<std::string>(&*branch) : nullptr;
 }
 

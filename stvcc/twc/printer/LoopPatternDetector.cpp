@@ -11,11 +11,11 @@ namespace {
 
 using Steps = std::vector<ast::Step>;
 
-const std::string* branchLabel(const std::optional<ast::Branch>& branch) {
+const std::string* branchLabel(const ast::OptionalBranch& branch) {
     return branch ? std::get_if<std::string>(&*branch) : nullptr;
 }
 
-const Steps* branchSteps(const std::optional<ast::Branch>& branch) {
+const Steps* branchSteps(const ast::OptionalBranch& branch) {
     return branch ? std::get_if<Steps>(&*branch) : nullptr;
 }
 
@@ -27,7 +27,7 @@ const std::string* gotoBlockLabel(const ast::Step& step) {
 }
 
 // The branch ends with a plain jump to `label`; nothing else in it counts.
-bool endsWithJumpTo(const std::optional<ast::Branch>& branch, const std::string& label) {
+bool endsWithJumpTo(const ast::OptionalBranch& branch, const std::string& label) {
     const Steps* steps = branchSteps(branch);
     if (steps == nullptr || steps->empty()) return false;
     const ast::Step& last = steps->back();
@@ -35,7 +35,7 @@ bool endsWithJumpTo(const std::optional<ast::Branch>& branch, const std::string&
 }
 
 // Absent, an empty list, or a label: a branch that can leave a while loop.
-bool isExitBranch(const std::optional<ast::Branch>& branch) {
+bool isExitBranch(const ast::OptionalBranch& branch) {
     const Steps* steps = branchSteps(branch);
     return steps == nullptr || steps->empty();
 }
@@ -130,7 +130,7 @@ std::optional<DetectedLoop> LoopPatternDetector::tryDetectWhilePattern(const Ste
     if (!step.fields.label || consumed.count(*step.fields.label) != 0) return std::nullopt;
     const std::string& label = *step.fields.label;
 
-    const std::optional<ast::Branch>* exit = nullptr;
+    const ast::OptionalBranch* exit = nullptr;
     bool negated = false;
     if (endsWithJumpTo(step.fields.thenBranch, label) && isExitBranch(step.fields.elseBranch)) {
         exit = &step.fields.elseBranch;
@@ -192,7 +192,7 @@ std::optional<DetectedLoop> LoopPatternDetector::tryDetectInfinitePattern(const 
         if (found != references.end() && allWithin(found->second, h, b)) inner.insert(*steps[k].fields.label);
     }
 
-    auto branchPasses = [&](const ast::Step& step, const std::optional<ast::Branch>& branch) {
+    auto branchPasses = [&](const ast::Step& step, const ast::OptionalBranch& branch) {
         const std::string* target = branchLabel(branch);
         if (target == nullptr) return true;
         return *target == label || (step.fields.elseBranch && inner.count(*target) != 0) ||

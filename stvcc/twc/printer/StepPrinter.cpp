@@ -367,7 +367,7 @@ void TwcPrinter::warnUnprintableParam(const std::string& blockName, const std::s
 }
 
 bool TwcPrinter::hasLabelBranches(const ast::Step& step) {
-    auto isLabel = [](const std::optional<ast::Branch>& branch) {
+    auto isLabel = [](const ast::OptionalBranch& branch) {
         return branch && std::holds_alternative<std::string>(*branch);
     };
     return step.blockName == "if" && (isLabel(step.fields.thenBranch) || isLabel(step.fields.elseBranch));
