@@ -6,7 +6,7 @@
 namespace stvcc::twc {
 
 TokenList::TokenList(std::string_view source, FileName fileName)
-    : m_source(source), m_fileName(std::move(fileName)) {
+    : m_source(source), m_fileName(std::move(fileName)), m_wide(source.size() > UINT32_MAX) {
     m_lineStarts.push_back(0);
     const char* const begin = source.data();
     const char* const end = begin + source.size();
@@ -20,12 +20,20 @@ TokenList::TokenList(std::string_view source, FileName fileName)
 
 void TokenList::reserve(std::size_t tokens) {
     m_kinds.reserve(tokens);
-    m_ranges.reserve(tokens);
+    if (m_wide) {
+        m_ranges.reserve(tokens);
+    } else {
+        m_narrowRanges.reserve(tokens);
+    }
 }
 
 void TokenList::add(TokenKind kind, std::uint64_t begin, std::uint64_t end) {
     m_kinds.push_back(static_cast<std::uint8_t>(kind));
-    m_ranges.push_back({begin, end});
+    if (m_wide) {
+        m_ranges.push_back({begin, end});
+    } else {
+        m_narrowRanges.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+    }
 }
 
 void TokenList::addMade(TokenKind kind, std::uint64_t begin, std::uint64_t end, std::string text) {
@@ -34,7 +42,7 @@ void TokenList::addMade(TokenKind kind, std::uint64_t begin, std::uint64_t end, 
 }
 
 std::string_view TokenList::text(std::size_t index) const {
-    const Range range = m_ranges[index];
+    const Range range = this->range(index);
     // A line break that ends a statement has no text of its own.
     if (range.begin == range.end && kind(index) == TokenKind::Newline) return "\\n";
     if (kind(index) == TokenKind::Duration) {
@@ -64,6 +72,9 @@ Span TokenList::spanOfRange(std::uint64_t begin, std::uint64_t end) const {
     return Span{m_fileName, begin, end, startLine, startCol, endLine, endCol};
 }
 
-Span TokenList::span(std::size_t index) const { return spanOfRange(m_ranges[index].begin, m_ranges[index].end); }
+Span TokenList::span(std::size_t index) const {
+    const Range at = range(index);
+    return spanOfRange(at.begin, at.end);
+}
 
 }  // namespace stvcc::twc

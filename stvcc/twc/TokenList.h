@@ -40,12 +40,23 @@ private:
         std::uint64_t begin;
         std::uint64_t end;
     };
+    struct NarrowRange {
+        std::uint32_t begin;
+        std::uint32_t end;
+    };
 
+    Range range(std::size_t index) const {
+        if (m_wide) return m_ranges[index];
+        return {m_narrowRanges[index].begin, m_narrowRanges[index].end};
+    }
     std::pair<std::uint32_t, std::uint32_t> lineAndColumn(std::uint64_t offset) const;
 
     std::string_view m_source;
     FileName m_fileName;
     std::vector<std::uint8_t> m_kinds;
+    // Offsets of a text below 4 GiB take 32 bits each.
+    bool m_wide = false;
+    std::vector<NarrowRange> m_narrowRanges;
     std::vector<Range> m_ranges;
     // Offset of the first byte of every line; the first line starts at 0.
     std::vector<std::uint64_t> m_lineStarts;
