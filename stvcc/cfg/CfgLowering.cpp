@@ -33,6 +33,8 @@ bool fallsThrough(const ast::Step& step) {
 
 cfg::Graph CfgLowering::lower(const ast::Program& program) { return lowerImpl(program, nullptr); }
 
+cfg::Graph CfgLowering::lower(ast::Program&& program) { return lowerImpl(program, nullptr, &program.pages); }
+
 ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Program& program) {
     MappingsContext mappings;
     ports::LoweringWithMappingsResult result;
@@ -44,7 +46,8 @@ ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Prog
     return result;
 }
 
-cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* mappings) {
+cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* mappings,
+                                  std::vector<ast::Page>* release) {
     cfg::Graph graph;
     graph.name = program.name;
     graph.version = program.version;
@@ -74,6 +77,7 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
             chain.pageId = generatePageId(p);
             chain.pageName = page.name;
             graph.chains.push_back(std::move(chain));
+            if (release != nullptr) (*release)[p].chains[c] = ast::Chain();
         }
     }
     return graph;

@@ -13,6 +13,9 @@ namespace stvcc::adapters {
 class CfgLowering : public ports::ICfgLowering, public ports::ICfgLoweringWithMappings {
 public:
     cfg::Graph lower(const ast::Program& program) override;
+    // The same graph from a program handed over: each chain's steps are released once lowered,
+    // so a large program and its graph are never both whole in memory.
+    cfg::Graph lower(ast::Program&& program);
     ports::LoweringWithMappingsResult lowerWithMappings(const ast::Program& program) override;
 
 private:
@@ -42,7 +45,9 @@ private:
         MappingsContext* mappings = nullptr;
     };
 
-    cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings);
+    // `release`: the program's pages, when their chains go once lowered.
+    cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings,
+                         std::vector<ast::Page>* release = nullptr);
     cfg::ChainGraph lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
                                const std::string& pageName, MappingsContext* mappings);
     std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, const std::string& prefix,

@@ -33,6 +33,8 @@ stvcc::CompileRequest compileRequest(const Options& options, const stvcc::Script
     request.pawnDebug = options.pawnDebug;
     request.scriptCompiler = &scripts;
     request.paths = &paths;
+    // Only the artifact is written; the program and its graph go as soon as the road is done with them.
+    request.keepProgramAndGraph = false;
     return request;
 }
 
@@ -54,7 +56,7 @@ int compileAndWrite(Options& options, const stvcc::ScriptKeySelection& key, stvc
     if (refuseLogClash(options, ledger) || refuseArtifactClash(options, ledger)) {
         return 1;
     }
-    if (!writeArtifacts(outcome.artifact, options, key, outcome.program.name)) {
+    if (!writeArtifacts(outcome.artifact, options, key, outcome.programName)) {
         return 1;
     }
     const stvcc::Diagnostics warnings = outcome.warnings();

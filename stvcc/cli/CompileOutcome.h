@@ -53,8 +53,10 @@ struct CompileOutcome {
     // their warnings.
     Diagnostics diagnostics;
 
+    // The name of the program read, kept even when the program is not.
+    std::string programName;
     // The program after reference resolution (and pruning), its symbols and its graph, as far as
-    // the road got.
+    // the road got (unless the request asked not to keep them).
     ast::Program program;
     SymbolTable symbols;
     std::optional<cfg::Graph> graph;

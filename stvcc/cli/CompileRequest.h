@@ -89,6 +89,11 @@ struct CompileRequest {
 
     // Told of every file the road reads; may be null (the outcome lists them anyway).
     IRunPathObserver* paths = nullptr;
+
+    // False: the outcome keeps the image and artifact but no program or graph. The road then
+    // hands the program to the lowering and the graph to the linearizer, which release each
+    // chain once done with it, so a large program's forms are never all whole at once.
+    bool keepProgramAndGraph = true;
 };
 
 // A request to compile program text in memory against a loaded schema: nothing read from disk,

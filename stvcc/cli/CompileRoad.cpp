@@ -240,6 +240,7 @@ private:
                 return false;
             }
         }
+        m_out.programName = m_parsed.name;
         m_sink.progress("  Pages: " + std::to_string(m_parsed.pages.size()));
         return true;
     }
@@ -357,7 +358,12 @@ private:
             return false;
         }
         m_sink.progress("Lowering to CFG...");
-        m_out.graph = adapters::CfgLowering().lower(m_out.program);
+        if (m_request.keepProgramAndGraph) {
+            m_out.graph = adapters::CfgLowering().lower(m_out.program);
+        } else {
+            m_out.graph = adapters::CfgLowering().lower(std::move(m_out.program));
+            m_out.program = ast::Program();
+        }
         m_sink.progress("  Chains: " + std::to_string(m_out.graph->chains.size()));
         Diagnostics found = adapters::validators::runGraphChecks(*m_out.graph, *m_schema, m_out.symbols);
         append(m_out.diagnostics, found);
@@ -435,7 +441,11 @@ private:
         enter(CompileStep::Linearization);
         m_sink.progress("Linearizing...");
         adapters::Linearizer linearizer(m_schema, m_scripts ? &*m_scripts : nullptr);
-        auto linear = linearizer.linearize(*m_out.graph, m_out.symbols);
+        auto linear = m_request.keepProgramAndGraph ? linearizer.linearize(*m_out.graph, m_out.symbols)
+                                                    : linearizer.linearize(std::move(*m_out.graph), m_out.symbols);
+        if (!m_request.keepProgramAndGraph) {
+            m_out.graph.reset();
+        }
         if (!linear.isOk()) {
             failed(linear.error(), linear.error());
             return false;

@@ -37,6 +37,8 @@ public:
     Linearizer(const schema::Schema* schema, const linear::CompiledScripts* compiledScripts);
 
     Result<linear::LinearProgram, Diagnostics> linearize(const cfg::Graph& graph, const SymbolTable& symbols) override;
+    // The same from a graph handed over: each chain is released once its actions are made.
+    Result<linear::LinearProgram, Diagnostics> linearize(cfg::Graph&& graph, const SymbolTable& symbols);
 
     struct SortedConstEntry {
         std::string name;
@@ -129,6 +131,9 @@ private:
     std::uint16_t base(const char* key, std::uint16_t fallback) const;
     bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
     void checkTableSizes(const linear::LinearProgram& program);
+    // `release`: the graph's chains, when each goes once linearized.
+    Result<linear::LinearProgram, Diagnostics> linearizeGraph(const cfg::Graph& graph, const SymbolTable& symbols,
+                                                              std::vector<cfg::ChainGraph>* release);
     void report(const std::string& message);
 
     const schema::Schema* m_schema;

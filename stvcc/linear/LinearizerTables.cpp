@@ -208,6 +208,15 @@ IndexMap Linearizer::buildConstVarIndex(const cfg::Graph& graph, const schema::S
 }
 
 Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph, const SymbolTable& symbols) {
+    return linearizeGraph(graph, symbols, nullptr);
+}
+
+Result<LinearProgram, Diagnostics> Linearizer::linearize(cfg::Graph&& graph, const SymbolTable& symbols) {
+    return linearizeGraph(graph, symbols, &graph.chains);
+}
+
+Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& graph, const SymbolTable& symbols,
+                                                             std::vector<cfg::ChainGraph>* release) {
     m_diagnostics.clear();
     m_context = {};
     m_node = nullptr;
@@ -238,8 +247,9 @@ Result<LinearProgram, Diagnostics> Linearizer::linearize(const cfg::Graph& graph
     // Words built on overlapping positions would be wrong; stop before the chains.
     if (!m_diagnostics.empty()) return Result<LinearProgram, Diagnostics>(m_diagnostics);
 
-    for (const cfg::ChainGraph& chain : graph.chains) {
-        program.chains.push_back(linearizeChain(chain, program, symbols));
+    for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+        program.chains.push_back(linearizeChain(graph.chains[c], program, symbols));
+        if (release != nullptr) (*release)[c] = cfg::ChainGraph();
     }
     m_context = {};
     m_node = nullptr;

@@ -16,6 +16,7 @@
 #include "stvcc/cli/DescriptorRecord.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/linear/VariableIndexingPass.h"
+#include "tests/stvcc/corpus/ProgramCorpus.h"
 #include "tests/stvcc/linear/ImageDecoder.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 
@@ -651,6 +652,35 @@ TEST(CompileRoad, AProgramReadElsewhereBeyondTheImageStopsBeforeTheGraph) {
     EXPECT_FALSE(outcome.graph.has_value());
     ASSERT_EQ(outcome.steps.back().diagnostics.size(), 1u);
     EXPECT_EQ(outcome.steps.back().diagnostics[0].message, "chain 2 has 65536 actions; a chain holds at most 65535");
+}
+
+// A road that keeps no program or graph releases them on the way and ends exactly where the
+// road that keeps them ends: same image, artifact, reports and messages.
+TEST(CompileRoad, ReleasingTheProgramAndGraphChangesNoResult) {
+    auto render = [](const CompileOutcome& outcome) {
+        std::string out = outcome.error + "|" + outcome.programName + "|";
+        for (const StepReport& step : outcome.steps) out += step.header + ":" + std::to_string(step.diagnostics.size()) + " ";
+        for (const Diagnostic& d : outcome.diagnostics) {
+            out += d.message + "@" + (d.spans.empty() ? "" : std::to_string(d.spans[0].startLine)) + ";";
+        }
+        return out;
+    };
+    for (const auto& entry : stvcc::testing::programCorpus()) {
+        CompileRequest kept = programTextRequest(entry.text, *entry.schema, entry.name);
+        CompileRequest released = kept;
+        released.keepProgramAndGraph = false;
+        SilentCompileSink sink;
+        const CompileOutcome a = runCompileRoad(kept, sink);
+        const CompileOutcome b = runCompileRoad(released, sink);
+        EXPECT_EQ(render(b), render(a)) << entry.name;
+        EXPECT_EQ(b.image, a.image) << entry.name;
+        EXPECT_EQ(b.artifact, a.artifact) << entry.name;
+        EXPECT_EQ(b.programName, a.program.name) << entry.name;
+        if (a.succeeded()) {
+            EXPECT_TRUE(b.program.pages.empty()) << entry.name;
+            EXPECT_FALSE(b.graph.has_value()) << entry.name;
+        }
+    }
 }
 
 // The editor server's mode: every pass runs whatever the earlier ones found, the goto-only steps
