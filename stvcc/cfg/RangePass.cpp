@@ -87,46 +87,49 @@ Diagnostics RangePass::validate(const cfg::Graph& graph, const schema::Schema& s
 void RangePass::validateNode(const cfg::Node& node) {
     const auto block = m_schema->blocks.find(node.blockName);
     if (block == m_schema->blocks.end()) return;
-    const std::string context = "block '" + node.blockName + "' node '" + node.id + "'";
     for (const auto& [name, value] : node.params) {
         const auto field = block->second.fields.find(name);
         if (field == block->second.fields.end()) continue;
-        validateParamValue(name, value, field->second, context, node);
+        validateParamValue(name, value, field->second, node);
     }
 }
 
+std::string RangePass::context(const cfg::Node& node) { return "block '" + node.blockName + "' node '" + node.id + "'"; }
+
 void RangePass::validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
-                                   const std::string& context, const cfg::Node& node) {
+                                   const cfg::Node& node) {
     if (field.type == "int") {
-        if (const auto number = readLeadingInteger(value)) validateIntRange(name, *number, field, context, node);
+        if (const auto number = readLeadingInteger(value)) validateIntRange(name, *number, field, node);
     } else if (field.type == "duration") {
-        validateDurationRange(name, value, context, node);
+        validateDurationRange(name, value, node);
     } else if ((field.type == "string" || field.type == "ref") && field.maxLength) {
-        validateStringLength(name, value, field, context, node);
+        validateStringLength(name, value, field, node);
     }
 }
 
 void RangePass::validateIntRange(const std::string& name, std::int64_t value, const schema::ParamDef& field,
-                                 const std::string& context, const cfg::Node& node) {
-    const std::string head = "Parameter '" + name + "' in " + context + " value " + std::to_string(value);
-    if (field.min && value < *field.min) emitDiagnostic(head + " is below minimum " + std::to_string(*field.min), node);
-    if (field.max && value > *field.max) emitDiagnostic(head + " exceeds maximum " + std::to_string(*field.max), node);
+                                 const cfg::Node& node) {
+    const bool below = field.min && value < *field.min;
+    const bool above = field.max && value > *field.max;
+    if (!below && !above) return;
+    const std::string head = "Parameter '" + name + "' in " + context(node) + " value " + std::to_string(value);
+    if (below) emitDiagnostic(head + " is below minimum " + std::to_string(*field.min), node);
+    if (above) emitDiagnostic(head + " exceeds maximum " + std::to_string(*field.max), node);
 }
 
-void RangePass::validateDurationRange(const std::string& name, const std::string& text, const std::string& context,
-                                      const cfg::Node& node) {
+void RangePass::validateDurationRange(const std::string& name, const std::string& text, const cfg::Node& node) {
     std::int64_t ms = 0;
     switch (readDuration(text, ms)) {
         case DurationReading::NotADuration:
             return;
         case DurationReading::Malformed:
-            emitDiagnostic("Parameter '" + name + "' in " + context + " duration value '" + text +
+            emitDiagnostic("Parameter '" + name + "' in " + context(node) + " duration value '" + text +
                                "' is not a valid duration (a whole number with ms, s, m, min, h, hr, hour, d or day)",
                            node);
             return;
         case DurationReading::Value:
             if (ms > kMaxDurationMs) {
-                emitDiagnostic("Parameter '" + name + "' in " + context + " duration value '" + text +
+                emitDiagnostic("Parameter '" + name + "' in " + context(node) + " duration value '" + text +
                                    "' exceeds maximum (~49.7 days or " + std::to_string(kMaxDurationMs) + " ms)",
                                node);
             }
@@ -135,7 +138,7 @@ void RangePass::validateDurationRange(const std::string& name, const std::string
 }
 
 void RangePass::validateStringLength(const std::string& name, const std::string& text, const schema::ParamDef& field,
-                                     const std::string& context, const cfg::Node& node) {
+                                     const cfg::Node& node) {
     if (!text.empty() && (text[0] == '#' || text[0] == '$' || text[0] == '%')) return;
     const bool constRef = !text.empty() && text[0] == '@';
     const std::string key = constRef ? text.substr(1) : text;
@@ -156,7 +159,7 @@ void RangePass::validateStringLength(const std::string& name, const std::string&
         checked = checked.substr(1, checked.size() - 2);
     }
     if (static_cast<std::int64_t>(checked.size()) > *field.maxLength) {
-        emitDiagnostic("Parameter '" + name + "' in " + context + ": " + subject + " is " +
+        emitDiagnostic("Parameter '" + name + "' in " + context(node) + ": " + subject + " is " +
                            std::to_string(checked.size()) + " bytes (UTF-8), the device buffer takes at most " +
                            std::to_string(*field.maxLength),
                        node);

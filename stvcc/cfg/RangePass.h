@@ -22,14 +22,14 @@ public:
 
 private:
     void validateNode(const cfg::Node& node);
-    void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
-                            const std::string& context, const cfg::Node& node);
+    void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field, const cfg::Node& node);
     void validateIntRange(const std::string& name, std::int64_t value, const schema::ParamDef& field,
-                          const std::string& context, const cfg::Node& node);
-    void validateDurationRange(const std::string& name, const std::string& text, const std::string& context,
-                               const cfg::Node& node);
+                          const cfg::Node& node);
+    void validateDurationRange(const std::string& name, const std::string& text, const cfg::Node& node);
     void validateStringLength(const std::string& name, const std::string& text, const schema::ParamDef& field,
-                              const std::string& context, const cfg::Node& node);
+                              const cfg::Node& node);
+    // "block 'b' node 'n'", made only for a message.
+    static std::string context(const cfg::Node& node);
     void emitDiagnostic(std::string message, const cfg::Node& node);
 
     const schema::Schema* m_schema = nullptr;
