@@ -36,15 +36,13 @@ std::optional<std::uint32_t> hexId(const std::string& text) {
 }  // namespace
 
 const schema::TriggerDef* Linearizer::triggerDef(const std::string& event) const {
-    if (!m_schema) return nullptr;
-    const auto it = m_schema->triggers.find(event);
-    return it == m_schema->triggers.end() ? nullptr : &it->second;
+    const auto it = m_triggers.find(event);
+    return it == m_triggers.end() ? nullptr : it->second;
 }
 
 const schema::BlockDef* Linearizer::blockDef(const std::string& blockName) const {
-    if (!m_schema) return nullptr;
-    const auto it = m_schema->blocks.find(blockName);
-    return it == m_schema->blocks.end() ? nullptr : &it->second;
+    const auto it = m_blocks.find(blockName);
+    return it == m_blocks.end() ? nullptr : it->second;
 }
 
 std::uint32_t Linearizer::schemaId(const char* kind, const std::string& name, const std::string* idText) {
@@ -136,7 +134,8 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
     auto listed = [&](const cfg::ParamTexts::value_type* entry) {
         return std::find(fields.begin(), fields.end(), entry) != fields.end();
     };
-    if (const schema::BlockDef* block = blockDef(node.blockName)) {
+    const schema::BlockDef* block = blockDef(node.blockName);
+    if (block) {
         for (const std::string& field : block->fieldOrder) {
             const auto found = node.params.find(field);
             if (found != node.params.end() && !listed(&*found)) fields.push_back(&*found);
@@ -148,7 +147,11 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
     for (const auto* field : fields) {
         m_context.part = &field->first;
         m_context.partKind = "field";
-        appendParamWords(action.params, field->second, program, symbols, node.blockName, field->first);
+        const schema::ParamDef* def = nullptr;
+        if (block && !field->first.empty()) {
+            if (const auto found = block->fields.find(field->first); found != block->fields.end()) def = &found->second;
+        }
+        appendWords(action.params, field->second, def, program, symbols);
     }
     m_context.part = nullptr;
     return action;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
@@ -129,6 +131,13 @@ private:
     std::uint16_t scalarWord(const std::string& value, const schema::ParamDef* def, linear::LinearProgram& program,
                              const SymbolTable& symbols);
     std::uint16_t base(const char* key, std::uint16_t fallback) const;
+    // The word of an encoded value for a field of this description (null: none).
+    void appendWords(std::vector<std::uint16_t>& out, const std::string& value, const schema::ParamDef* def,
+                     linear::LinearProgram& program, const SymbolTable& symbols);
+    // A name's position in one of the program's two tables, and its entry; through the hash
+    // index when the program is the one linearize() is building.
+    std::optional<std::uint16_t> position(const IndexMap& table, std::string_view key) const;
+    void setPosition(IndexMap& table, const std::string& key, std::uint16_t position);
     bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
     void checkTableSizes(const linear::LinearProgram& program);
     // `release`: the graph's chains, when each goes once linearized.
@@ -138,6 +147,21 @@ private:
 
     const schema::Schema* m_schema;
     const linear::CompiledScripts* m_compiledScripts;
+    // The schema's blocks and triggers by name, hashed once; nodes look them up several times each.
+    std::unordered_map<std::string_view, const schema::BlockDef*> m_blocks;
+    std::unordered_map<std::string_view, const schema::TriggerDef*> m_triggers;
+    // The device-number bases the schema's binary format gives, read once.
+    std::uint16_t m_localConstBase = linear::LOCAL_CONST_BASE;
+    std::uint16_t m_globalBase = linear::GLOBAL_BASE;
+    std::uint16_t m_constBase = linear::CONST_BASE;
+    // Hash look-ups of the name tables of the program linearize() is building: the ordered maps
+    // stay the record, these answer the many look-ups of the chains. Keys view the maps' keys.
+    struct TableIndex {
+        const linear::LinearProgram* program = nullptr;
+        std::unordered_map<std::string_view, std::uint16_t> consts;
+        std::unordered_map<std::string_view, std::uint16_t> globals;
+    };
+    TableIndex m_tables;
     // Value text of each string cell in the constant table to its position.
     std::map<std::string, std::uint16_t> m_constValueIndex;
     std::set<std::string> m_stringLiterals;

@@ -21,7 +21,39 @@ using linear::LINEARIZER_ERROR;
 using linear::CompiledScripts;
 
 Linearizer::Linearizer(const schema::Schema* schema, const CompiledScripts* compiledScripts)
-    : m_schema(schema), m_compiledScripts(compiledScripts) {}
+    : m_schema(schema), m_compiledScripts(compiledScripts) {
+    if (!m_schema) return;
+    m_blocks.reserve(m_schema->blocks.size());
+    for (const auto& [name, def] : m_schema->blocks) m_blocks.emplace(name, &def);
+    m_triggers.reserve(m_schema->triggers.size());
+    for (const auto& [name, def] : m_schema->triggers) m_triggers.emplace(name, &def);
+    m_localConstBase = base("localConst", linear::LOCAL_CONST_BASE);
+    m_globalBase = base("global", linear::GLOBAL_BASE);
+    m_constBase = base("const", linear::CONST_BASE);
+}
+
+std::optional<std::uint16_t> Linearizer::position(const IndexMap& table, std::string_view key) const {
+    if (m_tables.program != nullptr) {
+        const auto* hashed = &table == &m_tables.program->globalIndex  ? &m_tables.globals
+                             : &table == &m_tables.program->constIndex ? &m_tables.consts
+                                                                       : nullptr;
+        if (hashed != nullptr) {
+            const auto found = hashed->find(key);
+            if (found == hashed->end()) return std::nullopt;
+            return found->second;
+        }
+    }
+    const auto found = table.find(std::string(key));
+    if (found == table.end()) return std::nullopt;
+    return found->second;
+}
+
+void Linearizer::setPosition(IndexMap& table, const std::string& key, std::uint16_t position) {
+    const auto entry = table.insert_or_assign(key, position).first;
+    if (m_tables.program == nullptr) return;
+    if (&table == &m_tables.program->globalIndex) m_tables.globals[entry->first] = position;
+    if (&table == &m_tables.program->constIndex) m_tables.consts[entry->first] = position;
+}
 
 namespace {
 
@@ -97,7 +129,7 @@ void Linearizer::buildConstantIndices(const std::vector<SortedConstEntry>& entri
     for (std::size_t j = 0; j < entries.size(); ++j) {
         // Positions past the 16-bit range are refused by checkTableSizes before any word is used.
         const auto position = static_cast<std::uint16_t>(j);
-        constIndex[entries[j].name] = position;
+        setPosition(constIndex, entries[j].name, position);
         if (entries[j].type == "string") m_constValueIndex[entries[j].value] = position;
     }
 }
@@ -127,17 +159,20 @@ std::vector<Variable> Linearizer::convertConstants(const std::vector<SortedConst
 std::vector<Linearizer::GlobalEntry> Linearizer::orderGlobals(const cfg::Graph& graph) const {
     std::set<std::string> numbers;
     collectLiftedLiterals(graph, numbers);
-    struct Keyed {
-        GlobalEntry entry;
-        std::string sortKey;
-    };
-    std::vector<Keyed> keyed;
-    for (const std::string& key : numbers) keyed.push_back({{key, true}, key});
-    for (const auto& [name, var] : graph.vars) keyed.push_back({{name, false}, var.sourceName.value_or(name)});
-    sortByVariableName(keyed, [](const Keyed& k) -> const std::string& { return k.sortKey; });
+    // A literal sorts by its key, a global by its source name when it has one.
+    std::vector<std::pair<GlobalEntry, std::string_view>> keyed;
+    keyed.reserve(numbers.size() + graph.vars.size());
+    for (const std::string& key : numbers) keyed.emplace_back(GlobalEntry{key, true}, key);
+    for (const auto& [name, var] : graph.vars) {
+        keyed.emplace_back(GlobalEntry{name, false}, var.sourceName ? std::string_view(*var.sourceName) : name);
+    }
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) keys.emplace_back(variableNameKey(keyed[i].second), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<GlobalEntry> order;
     order.reserve(keyed.size());
-    for (auto& k : keyed) order.push_back(std::move(k.entry));
+    for (const auto& key : keys) order.push_back(std::move(keyed[key.second].first));
     return order;
 }
 
@@ -154,7 +189,7 @@ void Linearizer::appendUserGlobal(const cfg::Graph& graph, const std::string& na
             report("global '" + name + "': " + encoded.error());
         }
     }
-    program.globalIndex[name] = static_cast<std::uint16_t>(program.globals.size());
+    setPosition(program.globalIndex, name, static_cast<std::uint16_t>(program.globals.size()));
     program.globals.push_back(std::move(cell));
 }
 
@@ -221,6 +256,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
     m_context = {};
     m_node = nullptr;
     LinearProgram program;
+    m_tables = TableIndex{&program, {}, {}};
     if (graph.version < 0 || graph.version > 0xFFFF) {
         report("program version " + std::to_string(graph.version) + " does not fit the image's 16-bit field");
     }
@@ -239,13 +275,16 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
             report("numeric literal " + entry.name + " does not fit 32 bits");
             cell = Variable{VarType::Int, {0, 0, 0, 0}};
         }
-        program.globalIndex[entry.name] = static_cast<std::uint16_t>(program.globals.size());
+        setPosition(program.globalIndex, entry.name, static_cast<std::uint16_t>(program.globals.size()));
         program.globals.push_back(std::move(*cell));
     }
     program.consts = convertConstants(constEntries);
     checkTableSizes(program);
     // Words built on overlapping positions would be wrong; stop before the chains.
-    if (!m_diagnostics.empty()) return Result<LinearProgram, Diagnostics>(m_diagnostics);
+    if (!m_diagnostics.empty()) {
+        m_tables = {};
+        return Result<LinearProgram, Diagnostics>(m_diagnostics);
+    }
 
     for (std::size_t c = 0; c < graph.chains.size(); ++c) {
         program.chains.push_back(linearizeChain(graph.chains[c], program, symbols));
@@ -253,6 +292,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
     }
     m_context = {};
     m_node = nullptr;
+    m_tables = {};
     checkTableSizes(program);
     if (!m_diagnostics.empty()) return Result<LinearProgram, Diagnostics>(m_diagnostics);
     return Result<LinearProgram, Diagnostics>::ok(std::move(program));

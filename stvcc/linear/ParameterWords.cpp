@@ -44,33 +44,30 @@ std::uint16_t Linearizer::base(const char* key, std::uint16_t fallback) const {
 std::optional<std::uint16_t> Linearizer::resolveReference(const std::string& text, const IndexMap& constIndex,
                                                           const IndexMap& globalIndex, const SymbolTable& symbols) {
     if (text.empty()) return std::nullopt;
-    const std::string name = text.substr(1);
-    const auto symbol = symbols.lookup(name);
+    const std::string_view name = std::string_view(text).substr(1);
+    const Symbol* symbol = symbols.find(name);
     auto symbolIs = [&](SymbolType type) { return symbol && symbol->type == type; };
     // A symbol's index beyond its range would wrap into another range's numbers.
     auto symbolWord = [&](std::uint16_t rangeBase) -> std::optional<std::uint16_t> {
         if (symbol->index >= MAX_TABLE_CELLS) {
-            report("'" + name + "' has index " + std::to_string(symbol->index) + ", beyond the device numbers of its kind");
+            report("'" + symbol->name + "' has index " + std::to_string(symbol->index) +
+                   ", beyond the device numbers of its kind");
             return std::uint16_t{0};
         }
         return offsetWord(rangeBase, symbol->index);
     };
     switch (text[0]) {
         case '#':
-            if (symbolIs(SymbolType::LocalConst)) return symbolWord(base("localConst", LOCAL_CONST_BASE));
+            if (symbolIs(SymbolType::LocalConst)) return symbolWord(m_localConstBase);
             return std::nullopt;
         case '$':
-            if (auto it = globalIndex.find(name); it != globalIndex.end()) {
-                return offsetWord(base("global", GLOBAL_BASE), it->second);
-            }
-            if (symbolIs(SymbolType::Global)) return symbolWord(base("global", GLOBAL_BASE));
+            if (const auto at = position(globalIndex, name)) return offsetWord(m_globalBase, *at);
+            if (symbolIs(SymbolType::Global)) return symbolWord(m_globalBase);
             return std::nullopt;
         case '%':
         case '@':
-            if (auto it = constIndex.find(name); it != constIndex.end()) {
-                return offsetWord(base("const", CONST_BASE), it->second);
-            }
-            if (symbolIs(text[0] == '%' ? SymbolType::Script : SymbolType::Const)) return symbolWord(base("const", CONST_BASE));
+            if (const auto at = position(constIndex, name)) return offsetWord(m_constBase, *at);
+            if (symbolIs(text[0] == '%' ? SymbolType::Script : SymbolType::Const)) return symbolWord(m_constBase);
             return std::nullopt;
         default:
             return std::nullopt;
@@ -111,39 +108,39 @@ std::optional<std::uint16_t> Linearizer::encodeEnumValue(const std::string& valu
 }
 
 std::uint16_t Linearizer::liftStringLiteral(const std::string& text, LinearProgram& program) {
-    if (auto it = program.constIndex.find(text); it != program.constIndex.end() && !isMandatoryConst(text)) {
-        return offsetWord(CONST_BASE, it->second);
+    if (const auto at = position(program.constIndex, text); at && !isMandatoryConst(text)) {
+        return offsetWord(CONST_BASE, *at);
     }
     if (auto it = m_constValueIndex.find(text); it != m_constValueIndex.end()) return offsetWord(CONST_BASE, it->second);
     Variable cell{VarType::String, {}};
     auto encoded = encodeVariableValue(text, "string");
     if (encoded.isOk()) cell.value = std::move(encoded.value());
-    const std::size_t position = program.consts.size();
+    const std::size_t cellPosition = program.consts.size();
     program.consts.push_back(std::move(cell));
-    program.constIndex[text] = static_cast<std::uint16_t>(position);
-    return offsetWord(CONST_BASE, position);
+    setPosition(program.constIndex, text, static_cast<std::uint16_t>(cellPosition));
+    return offsetWord(CONST_BASE, cellPosition);
 }
 
 std::uint16_t Linearizer::liftIntLiteral(std::int32_t value, LinearProgram& program) {
     const std::string key = std::to_string(value);
-    if (auto it = program.globalIndex.find(key); it != program.globalIndex.end()) return offsetWord(GLOBAL_BASE, it->second);
+    if (const auto at = position(program.globalIndex, key)) return offsetWord(GLOBAL_BASE, *at);
     Variable cell{VarType::Int, {}};
     writeU32(cell.value, static_cast<std::uint32_t>(value));
-    const std::size_t position = program.globals.size();
+    const std::size_t cellPosition = program.globals.size();
     program.globals.push_back(std::move(cell));
-    program.globalIndex[key] = static_cast<std::uint16_t>(position);
-    return offsetWord(GLOBAL_BASE, position);
+    setPosition(program.globalIndex, key, static_cast<std::uint16_t>(cellPosition));
+    return offsetWord(GLOBAL_BASE, cellPosition);
 }
 
 std::uint16_t Linearizer::liftFloatLiteral(float value, LinearProgram& program) {
     const std::string key = floatKey(value);
-    if (auto it = program.globalIndex.find(key); it != program.globalIndex.end()) return offsetWord(GLOBAL_BASE, it->second);
+    if (const auto at = position(program.globalIndex, key)) return offsetWord(GLOBAL_BASE, *at);
     Variable cell{VarType::Float, {}};
     writeU32(cell.value, std::bit_cast<std::uint32_t>(value));
-    const std::size_t position = program.globals.size();
+    const std::size_t cellPosition = program.globals.size();
     program.globals.push_back(std::move(cell));
-    program.globalIndex[key] = static_cast<std::uint16_t>(position);
-    return offsetWord(GLOBAL_BASE, position);
+    setPosition(program.globalIndex, key, static_cast<std::uint16_t>(cellPosition));
+    return offsetWord(GLOBAL_BASE, cellPosition);
 }
 
 std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, LinearProgram& program,
@@ -162,14 +159,18 @@ std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, Lin
 void Linearizer::appendParamWords(std::vector<std::uint16_t>& out, const std::string& value, LinearProgram& program,
                                   const SymbolTable& symbols, const std::string& blockName,
                                   const std::string& fieldName) {
-    if (auto unquoted = adapters::unquoteCfgString(value)) {
-        out.push_back(liftStringLiteral(*unquoted, program));
-        return;
-    }
-
     const schema::ParamDef* def = nullptr;
     if (const schema::BlockDef* block = fieldName.empty() ? nullptr : blockDef(blockName)) {
         if (auto field = block->fields.find(fieldName); field != block->fields.end()) def = &field->second;
+    }
+    appendWords(out, value, def, program, symbols);
+}
+
+void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string& value, const schema::ParamDef* def,
+                             LinearProgram& program, const SymbolTable& symbols) {
+    if (auto unquoted = adapters::unquoteCfgString(value)) {
+        out.push_back(liftStringLiteral(*unquoted, program));
+        return;
     }
 
     if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
@@ -217,21 +218,17 @@ std::uint16_t Linearizer::scalarWord(const std::string& value, const schema::Par
     if (def) {
         const std::string& type = def->type;
         if (type == "string") {
-            auto it = program.globalIndex.find(value);
-            if (it != program.globalIndex.end() && m_stringGlobals.count(value)) return offsetWord(GLOBAL_BASE, it->second);
+            const auto at = position(program.globalIndex, value);
+            if (at && m_stringGlobals.count(value)) return offsetWord(GLOBAL_BASE, *at);
             return liftStringLiteral(value, program);
         }
         if (type == "value" && !acceptsRefWord(*def)) return inlineWord(value);
         if (type == "ref" || type == "value" || type == "array") {
             // Table positions first: a symbol's index counts declarations, which the sorted
             // tables do not follow, so it names the right cell only when nothing else does.
-            if (auto it = program.globalIndex.find(value); it != program.globalIndex.end()) {
-                return offsetWord(GLOBAL_BASE, it->second);
-            }
-            if (auto it = program.constIndex.find(value); it != program.constIndex.end()) {
-                return offsetWord(CONST_BASE, it->second);
-            }
-            if (auto symbol = symbols.lookup(value);
+            if (const auto at = position(program.globalIndex, value)) return offsetWord(GLOBAL_BASE, *at);
+            if (const auto at = position(program.constIndex, value)) return offsetWord(CONST_BASE, *at);
+            if (const Symbol* symbol = symbols.find(value);
                 symbol && (symbol->type == SymbolType::Const || symbol->type == SymbolType::Global)) {
                 if (symbol->index >= MAX_TABLE_CELLS) {
                     report("'" + value + "' has index " + std::to_string(symbol->index) +
@@ -247,9 +244,7 @@ std::uint16_t Linearizer::scalarWord(const std::string& value, const schema::Par
     }
 
     if (value.find('.') == std::string::npos) {
-        if (auto it = program.globalIndex.find(value); it != program.globalIndex.end()) {
-            return offsetWord(GLOBAL_BASE, it->second);
-        }
+        if (const auto at = position(program.globalIndex, value)) return offsetWord(GLOBAL_BASE, *at);
         if (value.empty() || value[0] == '+') return liftStringLiteral(value, program);
         auto number = parseIntString(value);
         if (!number.isOk()) {
@@ -331,11 +326,11 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
         } else if (field && field->type == "value" && !acceptsRefWord(*field)) {
             words.push_back(inlineWord(value));
         } else if (referenceLike && !value.empty() && !isSigil(value[0]) && value[0] != '[') {
-            auto it = program.globalIndex.find(value);
-            if (it == program.globalIndex.end() || (field && field->type == "string" && !m_stringGlobals.count(value))) {
+            const auto at = position(program.globalIndex, value);
+            if (!at || (field && field->type == "string" && !m_stringGlobals.count(value))) {
                 words.push_back(liftStringLiteral(value, program));
             } else {
-                words.push_back(offsetWord(GLOBAL_BASE, it->second));
+                words.push_back(offsetWord(GLOBAL_BASE, *at));
             }
         } else {
             appendParamWords(words, value, program, symbols, std::string(), std::string());
