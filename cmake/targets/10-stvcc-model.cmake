@@ -9,6 +9,7 @@ stv_library(stvcc_model
     ${PROJECT_SOURCE_DIR}/stvcc/ast/UniqueChainName.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/BlockDef.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/ParamDef.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/schema/SchemaIndex.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/SchemaLoader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/DefinitionReaders.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/JsonFields.cpp

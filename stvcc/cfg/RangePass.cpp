@@ -75,21 +75,23 @@ std::optional<std::int64_t> RangePass::parseDurationToMs(const std::string& text
 Diagnostics RangePass::validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable&) {
     m_diagnostics.clear();
     m_schema = &schema;
+    m_index.emplace(schema);
     m_consts = &graph.consts;
     for (const cfg::ChainGraph& chain : graph.chains) {
         for (const cfg::Node& node : chain.nodes) validateNode(node);
     }
+    m_index.reset();
     m_schema = nullptr;
     m_consts = nullptr;
     return m_diagnostics;
 }
 
 void RangePass::validateNode(const cfg::Node& node) {
-    const auto block = m_schema->blocks.find(node.blockName);
-    if (block == m_schema->blocks.end()) return;
+    const schema::BlockDef* block = m_index->block(node.blockName);
+    if (block == nullptr) return;
     for (const auto& [name, value] : node.params) {
-        const auto field = block->second.fields.find(name);
-        if (field == block->second.fields.end()) continue;
+        const auto field = block->fields.find(name);
+        if (field == block->fields.end()) continue;
         validateParamValue(name, value, field->second, node);
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "stvcc/ports/validators/ICfgValidator.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::validators {
 
@@ -33,6 +34,7 @@ private:
     void emitDiagnostic(std::string message, const cfg::Node& node);
 
     const schema::Schema* m_schema = nullptr;
+    std::optional<schema::SchemaIndex> m_index;
     const std::map<std::string, cfg::ConstDef>* m_consts = nullptr;
     Diagnostics m_diagnostics;
 };

@@ -149,11 +149,12 @@ Diagnostic finding(const std::string& message, const cfg::Node* node) {
 
 Diagnostics ReachabilityPass::validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable&) {
     m_diagnostics.clear();
-    for (const cfg::ChainGraph& chain : graph.chains) validateChain(chain, schema);
+    const schema::SchemaIndex index(schema);
+    for (const cfg::ChainGraph& chain : graph.chains) validateChain(chain, index);
     return m_diagnostics;
 }
 
-void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema::Schema& schema) {
+void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema::SchemaIndex& schema) {
     if (chain.nodes.empty()) return;
     if (chain.entry.empty()) {
         m_diagnostics.emplace_back(Severity::Error, 303, "Chain '" + chain.name + "' has no entry node",
@@ -162,8 +163,8 @@ void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema:
     }
 
     auto skipped = [&](const std::string& blockName) {
-        const auto block = schema.blocks.find(blockName);
-        return block != schema.blocks.end() && block->second.skipInBinary;
+        const schema::BlockDef* block = schema.block(blockName);
+        return block != nullptr && block->skipInBinary;
     };
     const ChainIndex index(chain);
     const IdSet reachable = findReachableFromEntry(index, index.find(chain.entry));

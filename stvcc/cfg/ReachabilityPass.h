@@ -1,6 +1,7 @@
 #pragma once
 
 #include "stvcc/ports/validators/ICfgValidator.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::validators {
 
@@ -12,7 +13,7 @@ public:
     Diagnostics validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols) override;
 
 private:
-    void validateChain(const cfg::ChainGraph& chain, const schema::Schema& schema);
+    void validateChain(const cfg::ChainGraph& chain, const schema::SchemaIndex& schema);
 
     Diagnostics m_diagnostics;
 };

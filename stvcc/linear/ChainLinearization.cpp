@@ -36,13 +36,11 @@ std::optional<std::uint32_t> hexId(const std::string& text) {
 }  // namespace
 
 const schema::TriggerDef* Linearizer::triggerDef(const std::string& event) const {
-    const auto it = m_triggers.find(event);
-    return it == m_triggers.end() ? nullptr : it->second;
+    return m_schemaIndex ? m_schemaIndex->trigger(event) : nullptr;
 }
 
 const schema::BlockDef* Linearizer::blockDef(const std::string& blockName) const {
-    const auto it = m_blocks.find(blockName);
-    return it == m_blocks.end() ? nullptr : it->second;
+    return m_schemaIndex ? m_schemaIndex->block(blockName) : nullptr;
 }
 
 std::uint32_t Linearizer::schemaId(const char* kind, const std::string& name, const std::string* idText) {

@@ -12,6 +12,7 @@
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ports/ILinearizer.h"
 #include "stvcc/schema/Schema.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters {
 
@@ -147,9 +148,8 @@ private:
 
     const schema::Schema* m_schema;
     const linear::CompiledScripts* m_compiledScripts;
-    // The schema's blocks and triggers by name, hashed once; nodes look them up several times each.
-    std::unordered_map<std::string_view, const schema::BlockDef*> m_blocks;
-    std::unordered_map<std::string_view, const schema::TriggerDef*> m_triggers;
+    // Nodes look their block up several times each.
+    std::optional<schema::SchemaIndex> m_schemaIndex;
     // The device-number bases the schema's binary format gives, read once.
     std::uint16_t m_localConstBase = linear::LOCAL_CONST_BASE;
     std::uint16_t m_globalBase = linear::GLOBAL_BASE;

@@ -23,10 +23,7 @@ using linear::CompiledScripts;
 Linearizer::Linearizer(const schema::Schema* schema, const CompiledScripts* compiledScripts)
     : m_schema(schema), m_compiledScripts(compiledScripts) {
     if (!m_schema) return;
-    m_blocks.reserve(m_schema->blocks.size());
-    for (const auto& [name, def] : m_schema->blocks) m_blocks.emplace(name, &def);
-    m_triggers.reserve(m_schema->triggers.size());
-    for (const auto& [name, def] : m_schema->triggers) m_triggers.emplace(name, &def);
+    m_schemaIndex.emplace(*m_schema);
     m_localConstBase = base("localConst", linear::LOCAL_CONST_BASE);
     m_globalBase = base("global", linear::GLOBAL_BASE);
     m_constBase = base("const", linear::CONST_BASE);

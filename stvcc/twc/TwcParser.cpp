@@ -19,6 +19,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_tokens = lexer.scan(source, fileName);
     m_pos = 0;
     m_schema = &schema;
+    m_schemaIndex.emplace(schema);
     m_fileReader = fileReader;
     m_diagnostics = lexer.diagnostics();
     m_loopLabelCounter = 0;
@@ -54,6 +55,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     }
 
     m_schema = nullptr;
+    m_schemaIndex.reset();
     m_fileReader = nullptr;
     m_program = nullptr;
     m_tokens = TokenList();

@@ -11,6 +11,7 @@
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/ports/ITwcParser.h"
+#include "stvcc/schema/SchemaIndex.h"
 #include "stvcc/twc/PageDirectory.h"
 #include "stvcc/twc/TokenList.h"
 
@@ -151,6 +152,8 @@ private:
     TokenList m_tokens;
     std::size_t m_pos = 0;
     const schema::Schema* m_schema = nullptr;
+    // Every statement looks its block up.
+    std::optional<schema::SchemaIndex> m_schemaIndex;
     ports::IFileReader* m_fileReader = nullptr;
     Diagnostics m_diagnostics;
     std::int32_t m_loopLabelCounter = 0;

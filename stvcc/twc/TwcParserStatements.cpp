@@ -141,11 +141,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
         return;
     }
 
-    const schema::BlockDef* block = nullptr;
-    if (!m_schema->blocks.empty()) {
-        const auto found = m_schema->blocks.find(name);
-        if (found != m_schema->blocks.end()) block = &found->second;
-    }
+    const schema::BlockDef* block = m_schemaIndex->block(name);
     if (next == TokenKind::LParen) {
         if (block != nullptr && block->hasFieldOrder) {
             advance();
@@ -253,7 +249,7 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
 
 void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::Step>& steps) {
     advance();  // '('
-    const schema::BlockDef& def = m_schema->blocks.at(block);
+    const schema::BlockDef& def = *m_schemaIndex->block(block);
     std::vector<std::string> order = def.fieldOrder;
     if (block == "run_event") order.erase(std::remove(order.begin(), order.end(), "channel"), order.end());
 
@@ -355,7 +351,7 @@ void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
     const Token nameToken = advance();
     const std::string name(nameToken.text);
     advance();  // '('
-    if (!m_schema->blocks.empty() && m_schema->blocks.count(name) == 0) {
+    if (!m_schema->blocks.empty() && m_schemaIndex->block(name) == nullptr) {
         addWarning(635, "unknown block '" + name + "'", nameToken.span());
     }
     ast::Step step;

@@ -96,6 +96,7 @@ Diagnostics ReferenceResolutionPass::transformInPlace(ast::Program& program, con
     m_constNames.clear();
 
     m_program = &program;
+    m_index.emplace(schema);
     for (const ast::ConstDecl& constant : program.consts) {
         m_constNames.insert(constant.name);
     }
@@ -104,30 +105,30 @@ Diagnostics ReferenceResolutionPass::transformInPlace(ast::Program& program, con
             processChain(chain);
         }
     }
+    m_index.reset();
     m_program = nullptr;
     return std::move(m_diagnostics);
 }
 
 void ReferenceResolutionPass::processChain(ast::Chain& chain) {
     m_implicitLocalConsts = nullptr;
-    auto found = m_schema->triggers.find(chain.trigger.event);
-    if (found != m_schema->triggers.end()) {
-        m_implicitLocalConsts = &found->second.implicitLocalConst;
+    if (const schema::TriggerDef* found = m_index->trigger(chain.trigger.event)) {
+        m_implicitLocalConsts = &found->implicitLocalConst;
     }
     processTrigger(chain.trigger);
     processSteps(chain.steps);
 }
 
 void ReferenceResolutionPass::processTrigger(ast::Trigger& trigger) {
-    auto found = m_schema->triggers.find(trigger.event);
-    if (found == m_schema->triggers.end()) {
+    const schema::TriggerDef* found = m_index->trigger(trigger.event);
+    if (found == nullptr) {
         return;
     }
     m_currentSpan = trigger.span;
-    const std::string context = "trigger '" + trigger.event + "'";
+    const validators::ParamOwner context{"trigger", trigger.event};
     for (auto& [paramName, value] : trigger.params) {
-        auto field = found->second.fields.find(paramName);
-        if (field != found->second.fields.end()) {
+        auto field = found->fields.find(paramName);
+        if (field != found->fields.end()) {
             resolveParamRef(paramName, value, field->second, context);
         }
     }
@@ -140,16 +141,16 @@ void ReferenceResolutionPass::processSteps(std::vector<ast::Step>& steps) {
 }
 
 void ReferenceResolutionPass::processStep(ast::Step& step) {
-    auto found = m_schema->blocks.find(step.blockName);
-    if (found == m_schema->blocks.end()) {
+    const schema::BlockDef* found = m_index->block(step.blockName);
+    if (found == nullptr) {
         return;
     }
     const std::optional<Span> savedSpan = m_currentSpan;
     m_currentSpan = step.location.statementSpan;
-    const std::string context = "block '" + step.blockName + "'";
+    const validators::ParamOwner context{"block", step.blockName};
     for (auto& [paramName, value] : step.params) {
-        auto field = found->second.fields.find(paramName);
-        if (field != found->second.fields.end()) {
+        auto field = found->fields.find(paramName);
+        if (field != found->fields.end()) {
             resolveParamRef(paramName, value, field->second, context);
         }
     }
@@ -199,7 +200,7 @@ std::optional<ast::Ref> ReferenceResolutionPass::resolveToProgramRef(const std::
 }
 
 void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast::Value& value,
-                                              const schema::ParamDef& def, const std::string& context) {
+                                              const schema::ParamDef& def, const validators::ParamOwner& context) {
     if (!def.tupleItems.empty()) {
         auto elements = ast_utils::tupleValues(value, def);
         if (!elements) {
@@ -284,7 +285,7 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
 }
 
 void ReferenceResolutionPass::resolveRefArrayText(const std::string& inner, const std::string& paramName,
-                                                  ast::Value& value, const std::string& context) {
+                                                  ast::Value& value, const validators::ParamOwner& context) {
     std::vector<ast::Ref> refs;
     bool failed = false;
     std::size_t position = 0;
@@ -309,7 +310,7 @@ void ReferenceResolutionPass::resolveRefArrayText(const std::string& inner, cons
 }
 
 void ReferenceResolutionPass::checkRefList(const std::vector<ast::Ref>& refs, const std::string& paramName,
-                                           const std::string& context) {
+                                           const validators::ParamOwner& context) {
     // A list read from program text keeps numbers as global references named like the
     // number; no declaration can carry such a name, so report them as unknown.
     for (const ast::Ref& ref : refs) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/adapters/validators/ValidationDiagnostic.h"
 #include "stvcc/ports/transformers/IAstTransformer.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::transformers {
 
@@ -30,10 +32,10 @@ private:
     void processStep(ast::Step& step);
     void processBranch(ast::OptionalBranch& branch);
     void resolveParamRef(const std::string& paramName, ast::Value& value, const schema::ParamDef& def,
-                         const std::string& context);
+                         const validators::ParamOwner& context);
     void resolveRefArrayText(const std::string& text, const std::string& paramName, ast::Value& value,
-                             const std::string& context);
-    void checkRefList(const std::vector<ast::Ref>& refs, const std::string& paramName, const std::string& context);
+                             const validators::ParamOwner& context);
+    void checkRefList(const std::vector<ast::Ref>& refs, const std::string& paramName, const validators::ParamOwner& context);
     std::optional<ast::Ref> resolveToRef(const std::string& name) const;
     // The same look-up for a parameter that cannot take a local constant: the program's own names.
     std::optional<ast::Ref> resolveToProgramRef(const std::string& name) const;
@@ -42,6 +44,7 @@ private:
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message);
 
     const schema::Schema* m_schema = nullptr;
+    std::optional<schema::SchemaIndex> m_index;
     const SymbolTable* m_symbols = nullptr;
     ast::Program* m_program = nullptr;
     // Local constants the current chain's trigger adds to the catalogue's.

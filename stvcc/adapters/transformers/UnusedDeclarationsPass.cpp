@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "stvcc/io/RegularFile.h"
+#include "stvcc/schema/SchemaIndex.h"
 #include "stvcc/scripts/PawnTextScan.h"
 
 namespace stvcc::adapters::transformers {
@@ -90,7 +91,7 @@ class Usage {
 public:
     Usage(const ast::Program& program, const schema::Schema& schema, const std::vector<std::string>& includeDirs,
           const UnusedDeclarationsPass::FileReadCallback& onFileRead)
-        : m_schema(&schema), m_includeDirs(&includeDirs), m_onFileRead(&onFileRead) {
+        : m_blocks(schema), m_includeDirs(&includeDirs), m_onFileRead(&onFileRead) {
         for (const ast::VarDecl& var : program.vars) {
             indexAccessorName(var.name, var.name);
             if (var.sourceName) {
@@ -112,10 +113,10 @@ public:
 
     void steps(const std::vector<ast::Step>& list) {
         for (const ast::Step& step : list) {
-            if (auto block = m_schema->blocks.find(step.blockName); block != m_schema->blocks.end()) {
+            if (const schema::BlockDef* block = m_blocks.block(step.blockName)) {
                 for (const auto& [paramName, paramValue] : step.params) {
-                    auto field = block->second.fields.find(paramName);
-                    value(paramValue, field == block->second.fields.end() ? nullptr : &field->second);
+                    auto field = block->fields.find(paramName);
+                    value(paramValue, field == block->fields.end() ? nullptr : &field->second);
                 }
             }
             for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
@@ -219,7 +220,7 @@ private:
         return std::nullopt;
     }
 
-    const schema::Schema* m_schema;
+    const schema::SchemaIndex m_blocks;
     const std::vector<std::string>* m_includeDirs;
     const UnusedDeclarationsPass::FileReadCallback* m_onFileRead;
     std::set<fs::path> m_visited;

@@ -7,6 +7,7 @@ namespace stvcc::adapters::validators {
 Diagnostics SchemaConformancePass::validate(const ast::Program& program, const schema::Schema& schema,
                                             const SymbolTable* /*symbols*/) {
     m_schema = &schema;
+    m_index.emplace(schema);
     m_diagnostics.clear();
     m_firstDomain.clear();
     m_currentDomain.clear();
@@ -15,15 +16,15 @@ Diagnostics SchemaConformancePass::validate(const ast::Program& program, const s
             validateChain(chain);
         }
     }
+    m_index.reset();
     return m_diagnostics;
 }
 
 void SchemaConformancePass::validateChain(const ast::Chain& chain) {
     m_currentDomain.clear();
     if (!chain.trigger.event.empty()) {
-        auto trigger = m_schema->triggers.find(chain.trigger.event);
-        if (trigger != m_schema->triggers.end()) {
-            m_currentDomain = trigger->second.opcodeDomain;
+        if (const schema::TriggerDef* trigger = m_index->trigger(chain.trigger.event)) {
+            m_currentDomain = trigger->opcodeDomain;
         }
     }
     if (!m_currentDomain.empty()) {
@@ -48,12 +49,12 @@ void SchemaConformancePass::validateTrigger(const ast::Trigger& trigger, const s
                        chainSpan);
         return;
     }
-    auto found = m_schema->triggers.find(trigger.event);
-    if (found == m_schema->triggers.end()) {
+    const schema::TriggerDef* found = m_index->trigger(trigger.event);
+    if (found == nullptr) {
         emitDiagnostic(Severity::Error, diagCode(102), "Unknown trigger: " + trigger.event, trigger.span);
         return;
     }
-    const schema::TriggerDef& def = found->second;
+    const schema::TriggerDef& def = *found;
     for (const auto& [paramName, value] : trigger.params) {
         if (def.fields.contains(paramName)) {
             continue;
@@ -65,7 +66,7 @@ void SchemaConformancePass::validateTrigger(const ast::Trigger& trigger, const s
                        "Unknown trigger parameter '" + paramName + "' for trigger '" + trigger.event + "'",
                        trigger.span);
     }
-    validateRequiredParams(trigger.params, def.fields, "trigger '" + trigger.event + "'", trigger.span);
+    validateRequiredParams(trigger.params, def.fields, "trigger", trigger.event, trigger.span);
 }
 
 void SchemaConformancePass::validateStep(const ast::Step& step) {
@@ -73,12 +74,12 @@ void SchemaConformancePass::validateStep(const ast::Step& step) {
         return;
     }
     const std::optional<Span>& span = step.location.statementSpan;
-    auto found = m_schema->blocks.find(step.blockName);
-    if (found == m_schema->blocks.end()) {
+    const schema::BlockDef* found = m_index->block(step.blockName);
+    if (found == nullptr) {
         emitDiagnostic(Severity::Error, diagCode(102), "Unknown block: " + step.blockName, span);
         return;
     }
-    const schema::BlockDef& def = found->second;
+    const schema::BlockDef& def = *found;
     if (!m_currentDomain.empty() && !def.skipInBinary && def.opcodeDomain != m_currentDomain) {
         emitDiagnostic(Severity::Error, diagCode(104),
                        "Block '" + step.blockName + "' belongs to '" + def.opcodeDomain + "', but this chain uses the '" +
@@ -106,23 +107,25 @@ void SchemaConformancePass::validateParams(const ast::ParamMap& params, const sc
                            "Unknown parameter '" + paramName + "' for block '" + blockName + "'", span);
         }
     }
-    validateRequiredParams(params, def.fields, "block '" + blockName + "'", span);
+    validateRequiredParams(params, def.fields, "block", blockName, span);
 }
 
 void SchemaConformancePass::validateRequiredParams(const ast::ParamMap& params,
                                                    const std::map<std::string, schema::ParamDef>& fields,
-                                                   const std::string& context, const std::optional<Span>& span) {
+                                                   const char* kind, const std::string& name,
+                                                   const std::optional<Span>& span) {
+    auto context = [&] { return std::string(kind) + " '" + name + "'"; };
     for (const auto& [fieldName, field] : fields) {
         if (params.contains(fieldName)) {
             for (const std::string& required : field.requires_) {
                 if (!params.contains(required)) {
                     emitDiagnostic(Severity::Error, diagCode(105),
-                                   "Parameter '" + fieldName + "' requires '" + required + "' for " + context, span);
+                                   "Parameter '" + fieldName + "' requires '" + required + "' for " + context(), span);
                 }
             }
         } else if (field.required) {
             emitDiagnostic(Severity::Error, diagCode(105),
-                           "Missing required parameter '" + fieldName + "' for " + context, span);
+                           "Missing required parameter '" + fieldName + "' for " + context(), span);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "stvcc/ports/validators/IAstValidator.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::validators {
 
@@ -23,12 +24,14 @@ private:
     void validateStep(const ast::Step& step);
     void validateParams(const ast::ParamMap& params, const schema::BlockDef& def, const std::string& blockName,
                         const std::optional<Span>& span);
+    // `kind` and `name` make the message's "block 'b'" or "trigger 't'", only when there is a message.
     void validateRequiredParams(const ast::ParamMap& params, const std::map<std::string, schema::ParamDef>& fields,
-                                const std::string& context, const std::optional<Span>& span);
+                                const char* kind, const std::string& name, const std::optional<Span>& span);
     void validateBranch(const ast::Branch& branch);
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message, const std::optional<Span>& span);
 
     const schema::Schema* m_schema = nullptr;
+    std::optional<schema::SchemaIndex> m_index;
     std::string m_currentDomain;
     std::string m_firstDomain;
     Diagnostics m_diagnostics;

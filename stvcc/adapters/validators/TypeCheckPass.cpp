@@ -44,6 +44,7 @@ Diagnostics TypeCheckPass::validate(const ast::Program& program, const schema::S
                                     const SymbolTable* symbols) {
     m_program = &program;
     m_schema = &schema;
+    m_index.emplace(schema);
     m_symbols = symbols;
     m_diagnostics.clear();
     m_currentSpan.reset();
@@ -53,6 +54,7 @@ Diagnostics TypeCheckPass::validate(const ast::Program& program, const schema::S
             validateChain(chain);
         }
     }
+    m_index.reset();
     return m_diagnostics;
 }
 
@@ -85,15 +87,15 @@ void TypeCheckPass::validateTrigger(const ast::Trigger& trigger) {
     if (trigger.event.empty()) {
         return;
     }
-    auto found = m_schema->triggers.find(trigger.event);
-    if (found == m_schema->triggers.end()) {
+    const schema::TriggerDef* found = m_index->trigger(trigger.event);
+    if (found == nullptr) {
         return;
     }
     m_currentSpan = trigger.span;
-    const std::string context = "trigger '" + trigger.event + "'";
+    const ParamOwner context{"trigger", trigger.event};
     for (const auto& [paramName, value] : trigger.params) {
-        auto field = found->second.fields.find(paramName);
-        if (field != found->second.fields.end()) {
+        auto field = found->fields.find(paramName);
+        if (field != found->fields.end()) {
             validateParamType(paramName, value, field->second, context);
         }
     }
@@ -106,16 +108,16 @@ void TypeCheckPass::validateSteps(const std::vector<ast::Step>& steps) {
 }
 
 void TypeCheckPass::validateStep(const ast::Step& step) {
-    auto found = m_schema->blocks.find(step.blockName);
-    if (found == m_schema->blocks.end()) {
+    const schema::BlockDef* found = m_index->block(step.blockName);
+    if (found == nullptr) {
         return;
     }
     const std::optional<Span> savedSpan = m_currentSpan;
     m_currentSpan = step.location.statementSpan;
-    const std::string context = "block '" + step.blockName + "'";
+    const ParamOwner context{"block", step.blockName};
     for (const auto& [paramName, value] : step.params) {
-        auto field = found->second.fields.find(paramName);
-        if (field != found->second.fields.end()) {
+        auto field = found->fields.find(paramName);
+        if (field != found->fields.end()) {
             validateParamType(paramName, value, field->second, context);
         }
     }
@@ -136,7 +138,7 @@ void TypeCheckPass::validateBranch(const ast::OptionalBranch& branch) {
 }
 
 void TypeCheckPass::validateParamType(const std::string& paramName, const ast::Value& value,
-                                      const schema::ParamDef& def, const std::string& context) {
+                                      const schema::ParamDef& def, const ParamOwner& context) {
     if (!def.tupleItems.empty()) {
         validateTupleParam(paramName, value, def, context);
         return;
@@ -191,7 +193,7 @@ void TypeCheckPass::validateParamType(const std::string& paramName, const ast::V
 }
 
 void TypeCheckPass::validateTupleParam(const std::string& paramName, const ast::Value& value,
-                                       const schema::ParamDef& def, const std::string& context) {
+                                       const schema::ParamDef& def, const ParamOwner& context) {
     const std::size_t itemCount = def.tupleItems.size();
     const auto* tuple = std::get_if<std::vector<ast::ScalarValue>>(&value);
     if (!tuple || tuple->empty() || tuple->size() % itemCount != 0) {
@@ -255,7 +257,7 @@ bool TypeCheckPass::isTypeCompatible(const ast::Value& value, const std::string&
 }
 
 void TypeCheckPass::validateRefDataType(const ast::Ref& ref, const std::string& expected,
-                                        const std::string& paramName, const std::string& context) {
+                                        const std::string& paramName, const ParamOwner& context) {
     const std::optional<ast::VarType> actual = getVariableType(ref.name, ref.kind);
     if (!actual) {
         return;

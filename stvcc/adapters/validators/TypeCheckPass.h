@@ -6,7 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "stvcc/adapters/validators/ValidationDiagnostic.h"
 #include "stvcc/ports/validators/IAstValidator.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::validators {
 
@@ -38,12 +40,12 @@ private:
     void validateStep(const ast::Step& step);
     void validateBranch(const ast::OptionalBranch& branch);
     void validateParamType(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,
-                           const std::string& context);
+                           const ParamOwner& context);
     void validateTupleParam(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,
-                            const std::string& context);
+                            const ParamOwner& context);
     void validateMathBlockOperators(const ast::Step& step);
     void validateRefDataType(const ast::Ref& ref, const std::string& expected, const std::string& paramName,
-                             const std::string& context);
+                             const ParamOwner& context);
     bool isTypeCompatible(const ast::Value& value, const std::string& type, const schema::ParamDef& def) const;
     bool isValidEnumValue(const std::string& enumName, const std::string& text) const;
     void indexDeclarations(const ast::Program& program);
@@ -51,6 +53,7 @@ private:
 
     const ast::Program* m_program = nullptr;
     const schema::Schema* m_schema = nullptr;
+    std::optional<schema::SchemaIndex> m_index;
     const SymbolTable* m_symbols = nullptr;
     Diagnostics m_diagnostics;
     std::optional<Span> m_currentSpan;

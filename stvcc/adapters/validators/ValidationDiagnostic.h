@@ -17,4 +17,14 @@ inline Diagnostic validationDiagnostic(Severity severity, DiagnosticCode code, s
     return diagnostic;
 }
 
+// Whose parameters a message is about: "block 'set'" or "trigger 'device_start'". Passes check
+// every step's parameters; the text is made only when a message is.
+struct ParamOwner {
+    const char* kind;
+    const std::string& name;
+
+    std::string text() const { return std::string(kind) + " '" + name + "'"; }
+    friend std::string operator+(std::string message, const ParamOwner& owner) { return message += owner.text(); }
+};
+
 }  // namespace stvcc::adapters::validators
