@@ -21,43 +21,65 @@ void bucket(std::size_t ids, std::size_t count, KeyOf keyOf, std::vector<std::ui
 
 }  // namespace
 
+namespace {
+
+// FNV-1a: ids are short texts that differ in their last bytes.
+std::uint64_t hashOf(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return hash;
+}
+
+}  // namespace
+
 ChainIndex::ChainIndex(const ChainGraph& chain) : m_chain(&chain) {
-    std::vector<std::string_view>& texts = m_texts;
-    texts.reserve(chain.nodes.size() + 2 * chain.edges.size());
-    for (const Node& node : chain.nodes) texts.push_back(node.id);
-    for (const Edge& edge : chain.edges) {
-        texts.push_back(edge.from);
-        texts.push_back(edge.to);
-    }
-    std::sort(texts.begin(), texts.end());
-    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
-    m_firstNode.assign(texts.size(), NONE);
+    const std::size_t most = chain.nodes.size() + 2 * chain.edges.size();
+    std::size_t slots = 16;
+    while (slots < 2 * most) slots *= 2;
+    m_slots.assign(slots, NONE);
+    m_texts.reserve(most);
+
+    m_firstNode.reserve(most);
     m_nodeIds.reserve(chain.nodes.size());
     for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
-        const std::uint32_t id = find(chain.nodes[i].id);
+        const std::uint32_t id = number(chain.nodes[i].id);
         m_nodeIds.push_back(id);
         if (m_firstNode[id] == NONE) m_firstNode[id] = static_cast<std::uint32_t>(i);
     }
     m_edgeEnds.reserve(chain.edges.size());
-    for (const Edge& edge : chain.edges) m_edgeEnds.emplace_back(find(edge.from), find(edge.to));
-
-    bucket(texts.size(), chain.edges.size(), [&](std::size_t e) { return m_edgeEnds[e].first; }, m_outgoingStart,
-           m_outgoing);
-    for (std::size_t id = 0; id < texts.size(); ++id) {
-        std::stable_sort(m_outgoing.begin() + m_outgoingStart[id], m_outgoing.begin() + m_outgoingStart[id + 1],
-                         [&](std::uint32_t a, std::uint32_t b) {
-                             const int ra = edgeKindRank(chain.edges[a].kind);
-                             const int rb = edgeKindRank(chain.edges[b].kind);
-                             return ra != rb ? ra < rb : m_edgeEnds[a].second < m_edgeEnds[b].second;
-                         });
+    for (const Edge& edge : chain.edges) {
+        const std::uint32_t from = number(edge.from);
+        m_edgeEnds.emplace_back(from, number(edge.to));
     }
-    bucket(texts.size(), chain.edges.size(), [&](std::size_t e) { return m_edgeEnds[e].second; }, m_incomingStart,
-           m_incoming);
+
+    const std::size_t ids = m_texts.size();
+    bucket(ids, chain.edges.size(), [&](std::size_t e) { return m_edgeEnds[e].first; }, m_outgoingStart, m_outgoing);
+    for (std::size_t id = 0; id < ids; ++id) {
+        std::stable_sort(m_outgoing.begin() + m_outgoingStart[id], m_outgoing.begin() + m_outgoingStart[id + 1],
+                         [&](std::uint32_t a, std::uint32_t b) { return outgoingEdgeLess(chain.edges[a], chain.edges[b]); });
+    }
+    bucket(ids, chain.edges.size(), [&](std::size_t e) { return m_edgeEnds[e].second; }, m_incomingStart, m_incoming);
+}
+
+std::uint32_t ChainIndex::number(std::string_view id) {
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = hashOf(id) & mask;; slot = (slot + 1) & mask) {
+        if (m_slots[slot] == NONE) {
+            m_slots[slot] = static_cast<std::uint32_t>(m_texts.size());
+            m_texts.push_back(id);
+            m_firstNode.push_back(NONE);
+            return m_slots[slot];
+        }
+        if (m_texts[m_slots[slot]] == id) return m_slots[slot];
+    }
 }
 
 std::uint32_t ChainIndex::find(std::string_view id) const {
-    const auto found = std::lower_bound(m_texts.begin(), m_texts.end(), id);
-    return found != m_texts.end() && *found == id ? static_cast<std::uint32_t>(found - m_texts.begin()) : NONE;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t slot = hashOf(id) & mask;; slot = (slot + 1) & mask) {
+        if (m_slots[slot] == NONE) return NONE;
+        if (m_texts[m_slots[slot]] == id) return m_slots[slot];
+    }
 }
 
 const Node* ChainIndex::node(std::uint32_t id) const {

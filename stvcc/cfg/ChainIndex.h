@@ -11,8 +11,9 @@
 namespace stvcc::cfg {
 
 // The ids of one chain graph numbered densely, so that graph walks look nodes and edges up by
-// number rather than by id text. Every id a node or an edge end names gets one number: node ids
-// first, in node order, then the edge ends no node has. The chain must outlive the index.
+// number rather than by id text. Every id a node or an edge end names gets one number, in order of
+// first appearance: node ids in node order, then the edge ends no node has. The chain must outlive
+// the index.
 class ChainIndex {
 public:
     static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
@@ -41,10 +42,12 @@ public:
     std::uint32_t edgeTo(std::size_t edge) const { return m_edgeEnds[edge].second; }
 
 private:
+    std::uint32_t number(std::string_view id);
+
     const ChainGraph* m_chain;
-    // The id texts in byte order: an id's number is its position here, so numbers compare as the
-    // texts do.
+    // The id texts by number, and an open-addressing hash table of their numbers.
     std::vector<std::string_view> m_texts;
+    std::vector<std::uint32_t> m_slots;
     std::vector<std::uint32_t> m_firstNode;
     std::vector<std::uint32_t> m_nodeIds;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_edgeEnds;

@@ -191,8 +191,9 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         aliases[id] = index.edgeTo(*std::min_element(leaving.begin(), leaving.end()));
         aliased.push_back(id);
     }
-    // Alias chains are followed in id order, each walk stopping at an id it has met.
-    std::sort(aliased.begin(), aliased.end());
+    // Alias chains are followed in the order of the ids' texts, each walk stopping at an id it has met.
+    std::sort(aliased.begin(), aliased.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return index.text(a) < index.text(b); });
     std::vector<std::size_t> metInWalk(index.size(), 0);
     for (std::size_t walk = 0; walk < aliased.size(); ++walk) {
         std::uint32_t& target = aliases[aliased[walk]];
@@ -216,9 +217,8 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         if (aliases[target] != NONE) target = aliases[target];
         result.pendingJumps.push_back({source, std::string(index.text(target)), kind});
     }
-    // Ids number in byte order, so the labels go in at the map's end.
     for (std::uint32_t id = 0; id < index.size(); ++id) {
-        if (actionOf[id] != NO_ACTION) result.labels.emplace_hint(result.labels.end(), index.text(id), actionOf[id]);
+        if (actionOf[id] != NO_ACTION) result.labels.emplace(index.text(id), actionOf[id]);
     }
     return result;
 }
