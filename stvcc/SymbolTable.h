@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace stvcc {
 
@@ -23,6 +24,12 @@ struct Symbol {
 // Every declared name with its kind and index; a name is held once whatever its kind.
 class SymbolTable {
 public:
+    SymbolTable() = default;
+    SymbolTable(const SymbolTable& other);
+    SymbolTable(SymbolTable&& other) noexcept;
+    SymbolTable& operator=(const SymbolTable& other);
+    SymbolTable& operator=(SymbolTable&& other) noexcept;
+
     // Enters the symbol unless the name is already present (of any kind); true when entered.
     bool define(std::string name, SymbolType type, std::uint16_t index);
     std::optional<Symbol> lookup(std::string_view name) const;
@@ -30,12 +37,17 @@ public:
 
     const std::map<std::string, Symbol, std::less<>>& symbols() const { return m_symbols; }
     std::size_t size() const { return m_symbols.size(); }
-    void clear() { m_symbols.clear(); }
+    void clear();
 
-    bool operator==(const SymbolTable&) const = default;
+    bool operator==(const SymbolTable& other) const { return m_symbols == other.m_symbols; }
 
 private:
+    void indexAll();
+
     std::map<std::string, Symbol, std::less<>> m_symbols;
+    // The same symbols hashed by name, for the look-ups of every step; keys view the map's keys,
+    // whose nodes stay put.
+    std::unordered_map<std::string_view, const Symbol*> m_byName;
 };
 
 }  // namespace stvcc

@@ -17,6 +17,33 @@ TEST(SymbolTable, DefinesANameOnceWhateverItsKind) {
     EXPECT_EQ(table.lookup("y"), std::nullopt);
 }
 
+// The table answers look-ups by name through its own index; copies and moves must answer from
+// their own symbols, never from the table they came from.
+TEST(SymbolTable, CopiesAndMovesAnswerFromTheirOwnSymbols) {
+    std::optional<SymbolTable> original(std::in_place);
+    for (int i = 0; i < 100; ++i) original->define("v" + std::to_string(i), SymbolType::Global, static_cast<std::uint16_t>(i));
+    SymbolTable copy = *original;
+    SymbolTable assigned;
+    assigned.define("old", SymbolType::Const, 1);
+    assigned = copy;
+    SymbolTable moved = std::move(*original);
+    original.reset();
+    for (const SymbolTable* table : {&copy, &assigned, &moved}) {
+        ASSERT_NE(table->find("v42"), nullptr);
+        EXPECT_EQ(table->find("v42")->index, 42);
+        EXPECT_EQ(table->find("old"), nullptr);
+        EXPECT_EQ(table->size(), 100u);
+    }
+    SymbolTable moveAssigned;
+    moveAssigned = std::move(moved);
+    EXPECT_EQ(moveAssigned.find("v7")->index, 7);
+    EXPECT_EQ(moved.find("v7"), nullptr);
+    moveAssigned.clear();
+    EXPECT_EQ(moveAssigned.find("v7"), nullptr);
+    EXPECT_TRUE(moveAssigned.define("v7", SymbolType::Script, 9));
+    EXPECT_EQ(moveAssigned.find("v7")->type, SymbolType::Script);
+}
+
 TEST(NameResolutionPass, NumbersEachKindSeparately) {
     ast::Program p = program({});
     p.vars = {var("a"), var("b", ast::VarType::Int, 2), var("a", ast::VarType::Int, 3), var("c")};
