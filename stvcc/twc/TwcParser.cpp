@@ -74,7 +74,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
 
 TwcParser::Token TwcParser::tokenAt(std::size_t index) const {
     if (index >= m_tokens.size()) return Token{};
-    return Token{m_tokens.kind(index), m_tokens.text(index), &m_tokens, index};
+    return Token{m_tokens.kind(index), &m_tokens, index};
 }
 
 TwcParser::Token TwcParser::advance() {
@@ -205,14 +205,14 @@ void TwcParser::prescanDeclaredNames() {
         if (token.kind != TokenKind::Ident || i == 0) continue;
         const Token before = tokenAt(i - 1);
         if (before.kind == TokenKind::KwInt || before.kind == TokenKind::KwFloat ||
-            (before.kind == TokenKind::Ident && before.text == "string")) {
-            m_declaredVars.emplace(token.text);
+            (before.kind == TokenKind::Ident && before.text() == "string")) {
+            m_declaredVars.emplace(token.text());
         } else if (before.kind == TokenKind::KwConst) {
-            m_declaredConsts.emplace(token.text);
+            m_declaredConsts.emplace(token.text());
         } else if (i >= 2 && before.kind == TokenKind::Ident &&
-                   (before.text == "bool" || before.text == "enum" || before.text == "string") &&
+                   (before.text() == "bool" || before.text() == "enum" || before.text() == "string") &&
                    m_tokens.kind(i - 2) == TokenKind::Ident && m_tokens.text(i - 2) == "param") {
-            m_declaredVars.emplace(token.text);
+            m_declaredVars.emplace(token.text());
         }
     }
 }
@@ -228,7 +228,7 @@ void TwcParser::parseProgram(ast::Program& program) {
         return;
     }
     const Token nameToken = advance();
-    program.name = decodeStringLiteral(nameToken.text);
+    program.name = decodeStringLiteral(nameToken.text());
 
     std::string invalid;
     for (const char ch : program.name) {
@@ -270,15 +270,15 @@ void TwcParser::parseTopLevelDecl(ast::Program& program) {
             return;
         }
         case TokenKind::Ident:
-            if (token.text == "string") {
+            if (token.text() == "string") {
                 parseVarDecl(program, ast::VarType::String);
                 return;
             }
-            if (token.text == "script" && peekAt(1).kind == TokenKind::Ident) {
+            if (token.text() == "script" && peekAt(1).kind == TokenKind::Ident) {
                 parseInlineScriptDecl(program);
                 return;
             }
-            if (token.text == "config" && peekAt(1).kind == TokenKind::String &&
+            if (token.text() == "config" && peekAt(1).kind == TokenKind::String &&
                 peekAt(2).kind == TokenKind::LBrace) {
                 parseConfigDecl(program);
                 return;
@@ -298,14 +298,14 @@ void TwcParser::parseNameAnnotation(ast::Program& program) {
         synchronize();
         return;
     }
-    const std::string sourceName = decodeStringLiteral(advance().text);
+    const std::string sourceName = decodeStringLiteral(advance().text());
     expect(TokenKind::RParen, "after @name string");
     skipNewlines();
 
     const Token next = peek();
     const bool declaration = next.kind == TokenKind::KwImport || next.kind == TokenKind::KwConst ||
                              next.kind == TokenKind::KwInt || next.kind == TokenKind::KwFloat ||
-                             (next.kind == TokenKind::Ident && (next.text == "string" || next.text == "script"));
+                             (next.kind == TokenKind::Ident && (next.text() == "string" || next.text() == "script"));
     if (!declaration) {
         addError(628, "@name must precede a const, variable, script or import declaration", annotationSpan);
         synchronize();

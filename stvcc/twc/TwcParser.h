@@ -41,10 +41,10 @@ private:
     // One token of the list being read; past the end of the list, an EOF token without position.
     struct Token {
         TokenKind kind = TokenKind::Eof;
-        std::string_view text;
         const TokenList* list = nullptr;
         std::size_t index = 0;
 
+        std::string_view text() const { return list != nullptr ? list->text(index) : std::string_view(); }
         Span span() const { return list != nullptr ? list->span(index) : Span{}; }
     };
 

@@ -46,7 +46,7 @@ void TwcParser::parsePage(ast::Program& program) {
         skipNewlines();
         return;
     }
-    const std::string pageName = decodeStringLiteral(advance().text);
+    const std::string pageName = decodeStringLiteral(advance().text());
     m_pages.page(program, pageName);
     expect(TokenKind::LBrace, "after page name");
     skipNewlines();
@@ -91,8 +91,8 @@ void TwcParser::prescanChainLabels() {
             if (--depth == 0) return;
         } else if (token.kind == TokenKind::Ident && i + 1 < m_tokens.size()) {
             const Token next = tokenAt(i + 1);
-            if (next.kind == TokenKind::Colon) m_usedLabels.emplace(token.text);
-            if (token.text == "scope" && next.kind == TokenKind::Ident) m_usedLabels.emplace(next.text);
+            if (next.kind == TokenKind::Colon) m_usedLabels.emplace(token.text());
+            if (token.text() == "scope" && next.kind == TokenKind::Ident) m_usedLabels.emplace(next.text());
         }
     }
 }
@@ -101,9 +101,9 @@ void TwcParser::parseChain(ast::Program& program, const std::string& pageName, s
     const Span chainSpan = advance().span();
     std::string name;
     if (check(TokenKind::String)) {
-        name = decodeStringLiteral(peek().text);
+        name = decodeStringLiteral(peek().text());
     } else if (check(TokenKind::Ident)) {
-        name = peek().text;
+        name = peek().text();
     } else {
         addError(623, "expected chain name after 'chain'", peek().span());
         skipNewlines();
@@ -160,7 +160,7 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
         return;
     }
     const Token event = advance();
-    chain.trigger.event = event.text;
+    chain.trigger.event = event.text();
     chain.trigger.span = event.span();
     auto& params = chain.trigger.params;
 
@@ -172,7 +172,7 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
         }
         if (def == nullptr) {
             while (check(TokenKind::Ident)) {
-                const std::string name(advance().text);
+                const std::string name(advance().text());
                 expect(TokenKind::Colon, "after trigger parameter name");
                 params[name] = parseOperand(nullptr);
                 if (!match(TokenKind::Comma)) break;
@@ -186,7 +186,7 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
             std::size_t index = 0;
             while (!atEnd()) {
                 if (check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon) {
-                    const std::string name(advance().text);
+                    const std::string name(advance().text());
                     advance();
                     params[name] = parseOperand(fieldDef(name));
                     namedSeen = true;
@@ -220,18 +220,18 @@ std::optional<ast::UiMetadata> TwcParser::parseUiAnnotation() {
     if (!match(TokenKind::LParen)) return std::nullopt;
     ast::UiMetadata ui;
     while (check(TokenKind::Ident)) {
-        const std::string key(advance().text);
+        const std::string key(advance().text());
         if (!match(TokenKind::Colon)) break;
         if (key == "id") {
-            if (check(TokenKind::String)) ui.id = decodeStringLiteral(advance().text);
+            if (check(TokenKind::String)) ui.id = decodeStringLiteral(advance().text());
         } else if (key == "x" || key == "y") {
             const bool negative = match(TokenKind::Minus);
             if (check(TokenKind::Number)) {
                 const Token number = advance();
                 errno = 0;
-                const double value = std::strtod(std::string(number.text).c_str(), nullptr);
+                const double value = std::strtod(std::string(number.text()).c_str(), nullptr);
                 if (errno == ERANGE) {
-                    addError(625, "coordinate '" + std::string(number.text) + "' is out of range", number.span());
+                    addError(625, "coordinate '" + std::string(number.text()) + "' is out of range", number.span());
                 } else {
                     (key == "x" ? ui.x : ui.y) = negative ? -value : value;
                 }

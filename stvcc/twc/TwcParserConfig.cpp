@@ -28,7 +28,7 @@ void TwcParser::parseConfigDecl(ast::Program& program) {
     ast::ConfigDecl config;
     config.span = configSpan;
     const Token idToken = advance();
-    const std::string idText = decodeStringLiteral(idToken.text);
+    const std::string idText = decodeStringLiteral(idToken.text());
     if (const auto id = config::parseScriptId(idText)) {
         if (config::isZeroScriptId(*id)) addError(642, "scriptId must not be the zero UUID", idToken.span());
         config.scriptId = *id;
@@ -40,11 +40,11 @@ void TwcParser::parseConfigDecl(ast::Program& program) {
 
     while (!atBlockEnd()) {
         const Token row = peek();
-        if (row.kind == TokenKind::Ident && row.text == "param") {
+        if (row.kind == TokenKind::Ident && row.text() == "param") {
             parseConfigParam(config);
-        } else if (row.kind == TokenKind::Ident && row.text == "tombstone") {
+        } else if (row.kind == TokenKind::Ident && row.text() == "tombstone") {
             parseConfigTombstone(config);
-        } else if (row.kind == TokenKind::Ident && row.text == "reserve") {
+        } else if (row.kind == TokenKind::Ident && row.text() == "reserve") {
             parseConfigReserve(config);
         } else {
             addError(642, "expected 'param', 'tombstone' or 'reserve' in config", row.span());
@@ -70,7 +70,7 @@ void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
     } else if (check(TokenKind::KwFloat)) {
         type = ast::ParamType::Float;
     } else if (check(TokenKind::Ident)) {
-        type = config::paramTypeFromName(peek().text);
+        type = config::paramTypeFromName(peek().text());
         if (type == ast::ParamType::Int || type == ast::ParamType::Float) type.reset();
     }
     if (!type) {
@@ -86,7 +86,7 @@ void TwcParser::parseConfigParam(ast::ConfigDecl& config) {
     }
     ast::ParamDecl param;
     param.type = *type;
-    param.symbol = advance().text;
+    param.symbol = advance().text();
     param.span = paramSpan;
     if (!check(TokenKind::Assign)) {
         addError(642, "expected '=' and a default after parameter '" + param.symbol + "'", peek().span());
@@ -132,7 +132,7 @@ void TwcParser::parseConfigTombstone(ast::ConfigDecl& config) {
 
 void TwcParser::parseConfigReserve(ast::ConfigDecl& config) {
     advance();
-    if (!(check(TokenKind::Ident) && peek().text == "rom")) {
+    if (!(check(TokenKind::Ident) && peek().text() == "rom")) {
         addError(642, "expected 'rom' after 'reserve'", peek().span());
         skipConfigRow();
         return;
@@ -175,7 +175,7 @@ void TwcParser::parseConfigAttributes(ast::ParamDecl& param, bool tombstone) {
             return;
         }
         const Token nameToken = advance();
-        const std::string name(nameToken.text);
+        const std::string name(nameToken.text());
         const Span nameSpan = nameToken.span();
         expect(TokenKind::Colon, "after attribute '" + name + "'");
 
@@ -271,16 +271,16 @@ std::optional<ast::Value> TwcParser::parseConfigNumber(ast::ParamType type, cons
         const float value = parseFloatText(number);
         return (negative && value != 0.0f) ? -value : value;
     }
-    if (isFloatText(number.text)) {
+    if (isFloatText(number.text())) {
         addError(642, "expected an integer for " + context, number.span());
         return std::nullopt;
     }
-    if (isMalformedNumberText(number.text)) return std::nullopt;  // reported by the lexer
+    if (isMalformedNumberText(number.text())) return std::nullopt;  // reported by the lexer
     try {
-        return parseIntegerLiteral(number.text, negative);
+        return parseIntegerLiteral(number.text(), negative);
     } catch (const std::exception&) {
         addError(642,
-                 "integer literal '" + std::string(negative ? "-" : "") + std::string(number.text) + "' is out of range for " +
+                 "integer literal '" + std::string(negative ? "-" : "") + std::string(number.text()) + "' is out of range for " +
                      context,
                  number.span());
         return std::nullopt;
@@ -292,7 +292,7 @@ std::optional<std::string> TwcParser::parseConfigString(const std::string& conte
         addError(642, "expected a quoted string for " + context, peek().span());
         return std::nullopt;
     }
-    return decodeStringLiteral(advance().text);
+    return decodeStringLiteral(advance().text());
 }
 
 std::optional<std::uint64_t> TwcParser::parseConfigDecimal(const std::function<bool(std::uint64_t)>& inRange,
@@ -303,7 +303,7 @@ std::optional<std::uint64_t> TwcParser::parseConfigDecimal(const std::function<b
         addError(642, "expected a decimal number for " + context, peek().span());
         return std::nullopt;
     }
-    const std::string text(advance().text);
+    const std::string text(advance().text());
     const auto value = config::parseDecimal(text);
     if (!value && !isAllDigits(text)) {
         addError(642, "expected a decimal number for " + context, span);

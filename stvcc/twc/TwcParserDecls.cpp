@@ -25,7 +25,7 @@ void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
     }
     const Token nameToken = advance();
     ast::VarDecl decl;
-    decl.name = nameToken.text;
+    decl.name = nameToken.text();
     decl.type = type;
     decl.span = nameToken.span();
     if (!check(TokenKind::Assign)) {
@@ -41,12 +41,12 @@ void TwcParser::parseVarDecl(ast::Program& program, ast::VarType type) {
             synchronize();
             return;
         }
-        decl.init = decodeStringLiteral(advance().text);
+        decl.init = decodeStringLiteral(advance().text());
     } else {
         const bool negative = match(TokenKind::Minus);
         if (check(TokenKind::Number)) {
             const Token number = advance();
-            if (type == ast::VarType::Float || isFloatText(number.text)) {
+            if (type == ast::VarType::Float || isFloatText(number.text())) {
                 const float value = parseFloatText(number);
                 decl.init = negative ? -value : value;
             } else {
@@ -84,7 +84,7 @@ void TwcParser::parseConstDecl(ast::Program& program) {
     }
     const Token nameToken = advance();
     ast::ConstDecl decl;
-    decl.name = nameToken.text;
+    decl.name = nameToken.text();
     decl.span = nameToken.span();
     if (!check(TokenKind::Assign)) {
         addError(624, "expected '=' after const name '" + decl.name + "'", peek().span());
@@ -95,7 +95,7 @@ void TwcParser::parseConstDecl(ast::Program& program) {
 
     if (check(TokenKind::String)) {
         decl.type = ast::VarType::String;
-        decl.value = decodeStringLiteral(advance().text);
+        decl.value = decodeStringLiteral(advance().text());
     } else {
         if (!check(TokenKind::Number) && !check(TokenKind::Minus)) {
             addError(625, "expected literal value after '=' in const declaration", peek().span());
@@ -109,7 +109,7 @@ void TwcParser::parseConstDecl(ast::Program& program) {
             return;
         }
         const Token number = advance();
-        if (isFloatText(number.text)) {
+        if (isFloatText(number.text())) {
             const float value = parseFloatText(number);
             decl.type = ast::VarType::Float;
             decl.value = negative ? -value : value;
@@ -130,7 +130,7 @@ void TwcParser::parseInlineScriptDecl(ast::Program& program) {
     advance();
     const Token nameToken = advance();
     ast::ScriptDecl decl;
-    decl.name = nameToken.text;
+    decl.name = nameToken.text();
     decl.span = nameToken.span();
     if (!check(TokenKind::Assign)) {
         addError(624, "expected '=' after script name", peek().span());
@@ -143,7 +143,7 @@ void TwcParser::parseInlineScriptDecl(ast::Program& program) {
         synchronize();
         return;
     }
-    decl.code = decodeStringLiteral(advance().text);
+    decl.code = decodeStringLiteral(advance().text());
     if (program.scripts.size() >= ast::MAX_SYMBOL_INDICES) {
         stopAtLimit(ast::tooManyDefinitions("script", decl.name, program.scripts.size(), decl.span));
         return;
@@ -161,7 +161,7 @@ void TwcParser::parseImportDecl(ast::Program& program) {
     }
     const Token pathToken = advance();
     ast::ScriptDecl decl;
-    const std::string path = decodeStringLiteral(pathToken.text);
+    const std::string path = decodeStringLiteral(pathToken.text());
     decl.span = pathToken.span();
     if (match(TokenKind::KwAs)) {
         if (!check(TokenKind::Ident)) {
@@ -170,7 +170,7 @@ void TwcParser::parseImportDecl(ast::Program& program) {
             return;
         }
         const Token alias = advance();
-        decl.name = alias.text;
+        decl.name = alias.text();
         decl.span = alias.span();
     } else {
         decl.name = extractStem(path);
@@ -194,8 +194,8 @@ void TwcParser::parseImportDecl(ast::Program& program) {
 
 std::int32_t TwcParser::parseIntegerText(const Token& number, bool negative) {
     // The lexer has already reported a bare prefix or a dangling exponent.
-    if (isMalformedNumberText(number.text)) return 0;
-    const std::string text(number.text);
+    if (isMalformedNumberText(number.text())) return 0;
+    const std::string text(number.text());
     try {
         return parseIntegerLiteral(text, negative);
     } catch (const std::out_of_range&) {
@@ -208,8 +208,8 @@ std::int32_t TwcParser::parseIntegerText(const Token& number, bool negative) {
 }
 
 float TwcParser::parseFloatText(const Token& number) {
-    if (isMalformedNumberText(number.text)) return 0.0f;
-    const std::string text(number.text);
+    if (isMalformedNumberText(number.text())) return 0.0f;
+    const std::string text(number.text());
     if (const auto value = parseFloatLiteral(text)) return *value;
     addError(625, "float literal '" + text + "' is out of range", number.span());
     return 0.0f;

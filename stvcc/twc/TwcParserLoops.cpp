@@ -232,7 +232,7 @@ void TwcParser::parseLoopJump(std::vector<ast::Step>& steps, bool isBreak) {
     const Span keywordSpan = advance().span();
     std::string target;
     if (check(TokenKind::Ident)) {
-        target = advance().text;
+        target = advance().text();
     } else if (!m_loopStack.empty()) {
         target = m_loopStack.back();
     } else {
@@ -254,7 +254,7 @@ void TwcParser::parseLoopJump(std::vector<ast::Step>& steps, bool isBreak) {
 void TwcParser::parseScope(std::vector<ast::Step>& steps) {
     advance();
     const Token nameToken = advance();
-    const std::string name(nameToken.text);
+    const std::string name(nameToken.text());
     if (contains(m_regionStack, name) || contains(m_loopStack, name)) {
         addError(114, "duplicate enclosing region '" + name + "'", nameToken.span());
     }

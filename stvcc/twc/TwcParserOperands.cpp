@@ -34,9 +34,9 @@ ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
         case TokenKind::Duration: {
             return parseDurationText(advance());
         }
-        case TokenKind::String: return decodeStringLiteral(advance().text);
+        case TokenKind::String: return decodeStringLiteral(advance().text());
         case TokenKind::Ident: {
-            const std::string name(advance().text);
+            const std::string name(advance().text());
             const auto& mandatory = m_schema->twsCompat.mandatoryConsts;
             if (std::find(mandatory.begin(), mandatory.end(), name) != mandatory.end()) {
                 return ast::Ref{ast::RefKind::Const, name};
@@ -51,7 +51,7 @@ ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
             }
             return name;
         }
-        case TokenKind::Enum: return extractEnumMember(advance().text);
+        case TokenKind::Enum: return extractEnumMember(advance().text());
         case TokenKind::LBracket: {
             advance();
             if (param == nullptr || param->tupleItems.empty()) {
@@ -61,7 +61,7 @@ ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
                         addError(625, "expected identifier or number in array literal", peek().span());
                         break;
                     }
-                    refs.push_back(ast::Ref{ast::RefKind::Global, std::string(advance().text)});
+                    refs.push_back(ast::Ref{ast::RefKind::Global, std::string(advance().text())});
                     if (!match(TokenKind::Comma)) break;
                 }
                 expect(TokenKind::RBracket, "after array items");
@@ -128,7 +128,7 @@ std::string TwcParser::tokenToCompareOp(TokenKind kind) {
 }
 
 std::int32_t TwcParser::parseDurationText(const Token& duration) {
-    const std::string text(duration.text);
+    const std::string text(duration.text());
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
@@ -145,7 +145,7 @@ std::string TwcParser::extractEnumMember(std::string_view text) {
 }
 
 ast::Value TwcParser::parseNumberValue(const Token& number, bool negative) {
-    if (isFloatText(number.text)) {
+    if (isFloatText(number.text())) {
         const float value = parseFloatText(number);
         return negative ? -value : value;
     }
@@ -155,8 +155,8 @@ ast::Value TwcParser::parseNumberValue(const Token& number, bool negative) {
 ast::Value TwcParser::parseLiteral() {
     const Token token = advance();
     if (token.kind == TokenKind::Number) return parseNumberValue(token, false);
-    if (token.kind == TokenKind::String) return decodeStringLiteral(token.text);
-    return std::string(token.text);
+    if (token.kind == TokenKind::String) return decodeStringLiteral(token.text());
+    return std::string(token.text());
 }
 
 }  // namespace stvcc::twc

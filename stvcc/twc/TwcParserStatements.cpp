@@ -73,7 +73,7 @@ void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast:
 
 void TwcParser::parseStatementAt(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
     const Token token = peek();
-    if (token.kind == TokenKind::Ident && token.text == "elif") {
+    if (token.kind == TokenKind::Ident && token.text() == "elif") {
         addError(630, "did you mean 'else if'? TWC uses 'else if', not 'elif'", token.span());
         synchronize();
         return;
@@ -121,7 +121,7 @@ void TwcParser::parseAnnotatedStatement(std::vector<ast::Step>& steps, std::opti
 
 void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
     const Token nameToken = peek();
-    const std::string name(nameToken.text);
+    const std::string name(nameToken.text());
     const TokenKind next = peekAt(1).kind;
 
     if (name == "scope" && next == TokenKind::Ident && peekAt(2).kind == TokenKind::LBrace) {
@@ -179,7 +179,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
 
 void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
     const Token labelToken = advance();
-    const std::string name(labelToken.text);
+    const std::string name(labelToken.text());
     const Span labelSpan = labelToken.span();
     advance();  // ':'
     skipNewlines();
@@ -208,7 +208,7 @@ void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
 }
 
 void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
-    const std::string target(advance().text);
+    const std::string target(advance().text());
     advance();  // '='
     ast::Value first = parseOperand(nullptr);
     ast::Step step;
@@ -228,7 +228,7 @@ void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
 }
 
 void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
-    const std::string target(advance().text);
+    const std::string target(advance().text());
     const Token opToken = advance();
     const std::string op = compoundAssignToMathOp(opToken.kind);
     ast::Value operand = parseOperand(nullptr);
@@ -283,11 +283,11 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
         }
     };
     auto atNamedArgument = [&] {
-        return check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon && def.fields.count(std::string(peek().text)) != 0;
+        return check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon && def.fields.count(std::string(peek().text())) != 0;
     };
     auto readNamed = [&](bool withDefinition) {
         const Token nameToken = advance();
-        const std::string name(nameToken.text);
+        const std::string name(nameToken.text());
         advance();  // ':'
         bind(name, parseOperand(withDefinition ? fieldDef(name) : nullptr), nameToken);
         named = true;
@@ -349,7 +349,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
 
 void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
     const Token nameToken = advance();
-    const std::string name(nameToken.text);
+    const std::string name(nameToken.text());
     advance();  // '('
     if (!m_schema->blocks.empty() && m_schemaIndex->block(name) == nullptr) {
         addWarning(635, "unknown block '" + name + "'", nameToken.span());
@@ -362,7 +362,7 @@ void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
                 addError(623, "expected parameter name in call to '" + name + "'", peek().span());
                 break;
             }
-            const std::string param(advance().text);
+            const std::string param(advance().text());
             expect(TokenKind::Colon, "after parameter name '" + param + "'");
             step.params[param] = parseOperand(nullptr);
             if (!match(TokenKind::Comma)) break;
@@ -379,7 +379,7 @@ void TwcParser::parseGoto(std::vector<ast::Step>& steps) {
     if (check(TokenKind::Ident)) {
         ast::Step step;
         step.blockName = "nop";
-        step.fields.gotoTarget = advance().text;
+        step.fields.gotoTarget = advance().text();
         appendStep(steps, std::move(step));
         skipNewlines();
         return;
@@ -440,11 +440,10 @@ void TwcParser::parseBlockBody(std::vector<ast::Step>& steps, std::optional<ast:
     expect(TokenKind::RBrace, "after block body");
 }
 
-bool TwcParser::isBinaryMathOp(TokenKind kind) { return tokenToMathOp(kind) != "UNKNOWN"; }
+namespace {
 
-bool TwcParser::isCompoundAssignOp(TokenKind kind) { return compoundAssignToMathOp(kind) != "UNKNOWN"; }
-
-std::string TwcParser::tokenToMathOp(TokenKind kind) {
+// The math block's operator of a binary operator or of a compound assignment; null for any other token.
+const char* binaryMathOp(TokenKind kind) {
     switch (kind) {
         case TokenKind::Plus: return "ADD";
         case TokenKind::Minus: return "SUB";
@@ -458,11 +457,11 @@ std::string TwcParser::tokenToMathOp(TokenKind kind) {
         case TokenKind::Pipe: return "OR";
         case TokenKind::AmpAmp: return "LAND";
         case TokenKind::PipePipe: return "LOR";
-        default: return "UNKNOWN";
+        default: return nullptr;
     }
 }
 
-std::string TwcParser::compoundAssignToMathOp(TokenKind kind) {
+const char* compoundMathOp(TokenKind kind) {
     switch (kind) {
         case TokenKind::PlusAssign: return "ADD";
         case TokenKind::MinusAssign: return "SUB";
@@ -474,8 +473,24 @@ std::string TwcParser::compoundAssignToMathOp(TokenKind kind) {
         case TokenKind::AmpAssign: return "AND";
         case TokenKind::CaretAssign: return "XOR";
         case TokenKind::PipeAssign: return "OR";
-        default: return "UNKNOWN";
+        default: return nullptr;
     }
+}
+
+}  // namespace
+
+bool TwcParser::isBinaryMathOp(TokenKind kind) { return binaryMathOp(kind) != nullptr; }
+
+bool TwcParser::isCompoundAssignOp(TokenKind kind) { return compoundMathOp(kind) != nullptr; }
+
+std::string TwcParser::tokenToMathOp(TokenKind kind) {
+    const char* op = binaryMathOp(kind);
+    return op != nullptr ? op : "UNKNOWN";
+}
+
+std::string TwcParser::compoundAssignToMathOp(TokenKind kind) {
+    const char* op = compoundMathOp(kind);
+    return op != nullptr ? op : "UNKNOWN";
 }
 
 }  // namespace stvcc::twc
