@@ -1,6 +1,5 @@
 #include "stvcc/UiNodeId.h"
 
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -135,10 +134,15 @@ std::uint64_t uiNodeHash64(std::string_view bytes) {
 }
 
 std::string makeUiNodeId(const std::string& a, const std::string& b, const std::string& c) {
-    const std::string joined = a + "|" + b + "|" + c;
-    char buffer[9];
-    std::snprintf(buffer, sizeof buffer, "%08x", static_cast<unsigned>(uiNodeHash64(joined) & 0xffffffffu));
-    return buffer;
+    return uiNodeIdOf(a + "|" + b + "|" + c);
+}
+
+std::string uiNodeIdOf(std::string_view joined) {
+    constexpr char digits[] = "0123456789abcdef";
+    const auto low = static_cast<std::uint32_t>(uiNodeHash64(joined) & 0xffffffffu);
+    std::string id(8, '0');
+    for (int i = 0; i < 8; ++i) id[static_cast<std::size_t>(7 - i)] = digits[(low >> (4 * i)) & 0xFu];
+    return id;
 }
 
 }  // namespace stvcc

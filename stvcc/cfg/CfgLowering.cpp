@@ -6,10 +6,12 @@
 namespace stvcc::adapters {
 namespace {
 
-std::string generateNodeId(std::uint64_t pageIndex, std::uint64_t chainIndex, const std::string& path) {
-    std::string id = "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex);
-    if (!path.empty()) id += "_" + path;
-    return id;
+// "node_<page>_<chain>_<path>"; the chain's part comes made in `prefix`.
+std::string generateNodeId(const std::string& prefix, const std::string& path) {
+    if (path.empty()) return prefix.substr(0, prefix.size() - 1);
+    std::string id;
+    id.reserve(prefix.size() + path.size());
+    return id.append(prefix).append(path);
 }
 
 std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
@@ -95,6 +97,8 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     context.chainIndex = chainIndex;
     context.pageName = pageName;
     context.chainName = chain.name;
+    context.idPrefix = "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_";
+    context.uiPrefix = pageName + "|" + chain.name + "|";
     context.mappings = mappings;
 
     graph.entry = lowerSteps(chain.steps, context, "", "");
@@ -124,7 +128,7 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
 
         if (step.isConditional()) {
             const std::string next = i + 1 < steps.size()
-                                         ? generateNodeId(context.pageIndex, context.chainIndex, stepPath(prefix, i + 1))
+                                         ? generateNodeId(context.idPrefix, stepPath(prefix, i + 1))
                                          : continuation;
             if (step.fields.thenBranch) {
                 lowerBranch(*step.fields.thenBranch, id, path + "_then", next, cfg::EdgeKind::Then, context);
@@ -162,10 +166,14 @@ void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, 
 
 std::string CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
     cfg::Node node;
-    node.id = generateNodeId(context.pageIndex, context.chainIndex, path);
+    node.id = generateNodeId(context.idPrefix, path);
     node.blockName = step.blockName;
-    node.uiNodeId = step.ui && !step.ui->id.empty() ? step.ui->id
-                                                     : makeUiNodeId(context.pageName, context.chainName, path);
+    if (step.ui && !step.ui->id.empty()) {
+        node.uiNodeId = step.ui->id;
+    } else {
+        context.scratch.assign(context.uiPrefix).append(path);
+        node.uiNodeId = uiNodeIdOf(context.scratch);
+    }
     node.span = step.location.statementSpan;
     node.params = convertParams(step.params);
 

@@ -38,6 +38,11 @@ private:
         std::uint64_t chainIndex = 0;
         std::string pageName;
         std::string chainName;
+        // "node_<page>_<chain>_" and "<page name>|<chain name>|": what every node id and editor id
+        // of the chain starts with.
+        std::string idPrefix;
+        std::string uiPrefix;
+        std::string scratch;
         std::vector<cfg::Node> nodes;
         std::vector<cfg::Edge> edges;
         std::unordered_map<std::string, std::string> labels;
