@@ -54,9 +54,22 @@ ChainIndex::ChainIndex(const ChainGraph& chain) : m_chain(&chain) {
 
     const std::size_t ids = m_texts.size();
     bucket(ids, chain.edges.size(), [&](std::size_t e) { return m_edgeEnds[e].first; }, m_outgoingStart, m_outgoing);
+    auto less = [&](std::uint32_t a, std::uint32_t b) { return outgoingEdgeLess(chain.edges[a], chain.edges[b]); };
     for (std::size_t id = 0; id < ids; ++id) {
-        std::stable_sort(m_outgoing.begin() + m_outgoingStart[id], m_outgoing.begin() + m_outgoingStart[id + 1],
-                         [&](std::uint32_t a, std::uint32_t b) { return outgoingEdgeLess(chain.edges[a], chain.edges[b]); });
+        const auto first = m_outgoing.begin() + m_outgoingStart[id];
+        const auto last = m_outgoing.begin() + m_outgoingStart[id + 1];
+        if (last - first < 2) continue;
+        if (last - first > 16) {
+            std::stable_sort(first, last, less);
+            continue;
+        }
+        // A node has a few edges at most: an insertion sort, stable and without a buffer.
+        for (auto at = first + 1; at < last; ++at) {
+            const std::uint32_t edge = *at;
+            auto hole = at;
+            for (; hole != first && less(edge, *(hole - 1)); --hole) *hole = *(hole - 1);
+            *hole = edge;
+        }
     }
     bucket(ids, chain.edges.size(), [&](std::size_t e) { return m_edgeEnds[e].second; }, m_incomingStart, m_incoming);
 }

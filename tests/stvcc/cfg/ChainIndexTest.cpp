@@ -58,6 +58,14 @@ TEST(ChainIndex, AnswersAsTheGraphLookUps) {
                    {"a", "c", EdgeKind::Else},   {"", "b", static_cast<EdgeKind>(7)}};
     expectSameAnswers(chain);
     expectSameAnswers(ChainGraph{});
+
+    // A node with more edges than a short insertion sort handles.
+    ChainGraph fan;
+    fan.nodes = {node("hub")};
+    for (int i = 0; i < 40; ++i) {
+        fan.edges.push_back({"hub", "t" + std::to_string((i * 7) % 13), static_cast<EdgeKind>(i % 3)});
+    }
+    expectSameAnswers(fan);
 }
 
 TEST(ChainIndex, AnswersAsTheGraphLookUpsOnRandomGraphs) {
