@@ -127,8 +127,8 @@ std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) co
 Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, const SymbolTable& symbols) {
     Action action;
     action.opcode = getOpcode(node.blockName);
-    std::vector<const cfg::ParamTexts::value_type*> fields;
-    fields.reserve(node.params.size());
+    std::vector<const cfg::ParamTexts::value_type*>& fields = m_fieldOrder;
+    fields.clear();
     auto listed = [&](const cfg::ParamTexts::value_type* entry) {
         return std::find(fields.begin(), fields.end(), entry) != fields.end();
     };
@@ -142,6 +142,7 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
     for (const auto& entry : node.params) {
         if (!listed(&entry)) fields.push_back(&entry);
     }
+    action.params.reserve(fields.size());
     for (const auto* field : fields) {
         m_context.part = &field->first;
         m_context.partKind = "field";

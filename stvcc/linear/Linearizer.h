@@ -141,6 +141,9 @@ private:
     void setPosition(IndexMap& table, const std::string& key, std::uint16_t position);
     bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
     void checkTableSizes(const linear::LinearProgram& program);
+    // collectLiteralFromValue with either set left out (null).
+    static void collectLiteral(const std::string& valueText, std::set<std::string>* numbers,
+                               std::set<std::string>* strings);
     // `release`: the graph's chains, when each goes once linearized.
     Result<linear::LinearProgram, Diagnostics> linearizeGraph(const cfg::Graph& graph, const SymbolTable& symbols,
                                                               std::vector<cfg::ChainGraph>* release);
@@ -169,6 +172,8 @@ private:
 
     Diagnostics m_diagnostics;
     MessageContext m_context;
+    // The field order of the node being converted, kept for its storage.
+    std::vector<const cfg::ParamTexts::value_type*> m_fieldOrder;
     const cfg::Node* m_node = nullptr;
 };
 

@@ -50,13 +50,18 @@ std::optional<std::string> numericKey(const std::string& text) {
 
 void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<std::string>& numbers,
                                          std::set<std::string>* strings) const {
+    collectLiteral(valueText, &numbers, strings);
+}
+
+void Linearizer::collectLiteral(const std::string& valueText, std::set<std::string>* numbers,
+                                std::set<std::string>* strings) {
     if (auto unquoted = adapters::unquoteCfgString(valueText)) {
         if (strings) strings->insert(*unquoted);
         return;
     }
     if (valueText.empty() || startsWithSigilOrList(valueText)) return;
     if (auto key = numericKey(valueText)) {
-        numbers.insert(*key);
+        if (numbers) numbers->insert(*key);
     } else if (strings) {
         strings->insert(valueText);
     }
@@ -87,8 +92,8 @@ void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
     for (const auto& [name, def] : graph.scripts) declared.insert(name);
 
     std::set<std::string> candidates;
-    std::set<std::string> scratch;
-    auto collect = [&](const std::string& value) { collectLiteralFromValue(value, scratch, &candidates); };
+    // Only the strings: the numeric keys are collected for the global table.
+    auto collect = [&](const std::string& value) { collectLiteral(value, nullptr, &candidates); };
     auto generalRule = [&](const schema::ParamDef& def, const std::string& value) {
         if (collectedByType(def)) collect(value);
     };
