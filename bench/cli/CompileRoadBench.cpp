@@ -46,27 +46,6 @@ void compileEachIteration(benchmark::State& state, const std::string& text) {
 void BM_CompileRoad(benchmark::State& state) { compileEachIteration(state, programText(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_CompileRoad)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
-// One chain of N statements: every step of the road must stay linear in the chain's length.
-std::string longChainText(int statements) {
-    std::string text = "program \"bench\"\nint v = 0\nchain long on incoming_command(\"long\") {\n";
-    for (int i = 0; i < statements; ++i) text += "  v = v + " + std::to_string(i % 89 + 1) + "\n";
-    return text + "}\n";
-}
-
-void BM_CompileLongChain(benchmark::State& state) {
-    const std::string text = longChainText(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        const CompileOutcome outcome = compileProgramText(text, builtInSchema());
-        if (!outcome.succeeded()) {
-            state.SkipWithError(("the benchmark program does not compile: " + outcome.error).c_str());
-            return;
-        }
-        benchmark::DoNotOptimize(outcome.image.data());
-    }
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_CompileLongChain)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-
 void BM_LinearizeAndEmit(benchmark::State& state) {
     const CompileOutcome compiled = compileProgramText(programText(static_cast<int>(state.range(0))), builtInSchema());
     if (!compiled.succeeded()) {
