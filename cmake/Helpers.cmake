@@ -5,6 +5,13 @@ target_compile_options(stv_warnings INTERFACE -Wall -Wextra)
 # clang's -Wmissing-braces flags brace elision in std::array initialisers, which the language allows.
 target_compile_options(stv_warnings INTERFACE $<$<CXX_COMPILER_ID:Clang>:-Wno-missing-braces>)
 
+# LLVM's linker links the many test executables (sanitizer builds above all) several times
+# faster than the default one; used where it is installed.
+find_program(STV_LLD ld.lld)
+if(STV_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(STV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
