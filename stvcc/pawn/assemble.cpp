@@ -7,7 +7,6 @@
 #include <new>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 cell asm_measured_codesize = -1;
@@ -273,19 +272,24 @@ struct ParsedLine {
     const char* params = nullptr;
 };
 
+// isspace of the "C" locale, inline: the assembler text is read three times.
+bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Splits one line of assembler text (comment cut off in place).
 ParsedLine parse_line(char* line) {
     ParsedLine result;
     if (char* comment = std::strchr(line, ';'); comment != nullptr)
         *comment = '\0';
     char* p = line;
-    while (std::isspace(static_cast<unsigned char>(*p)))
+    while (is_blank(*p))
         ++p;
     if (*p == '\0')
         return result;
     if ((p[0] == 'l' || p[0] == 'L') && p[1] == '.') {
         const char* q = p + 2;
-        while (std::isspace(static_cast<unsigned char>(*q)))
+        while (is_blank(*q))
             ++q;
         if (hexdigit(*q) < 0)
             bad_input("label not valid in the assembler text");
@@ -294,14 +298,19 @@ ParsedLine parse_line(char* line) {
         return result;
     }
     char* word = p;
-    while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)))
+    while (*p != '\0' && !is_blank(*p))
         ++p;
     std::size_t length = static_cast<std::size_t>(p - word);
-    std::string mnemonic(word, length);
-    while (std::isspace(static_cast<unsigned char>(*p)))
+    // Each line is read three times: the mnemonic is copied to the stack, not to a string.
+    char mnemonic[30];
+    if (length < sizeof mnemonic) {
+        std::memcpy(mnemonic, word, length);
+        mnemonic[length] = '\0';
+    }
+    while (is_blank(*p))
         ++p;
     result.kind = LineKind::Instruction;
-    result.row = length >= 30 ? 0 : find_opcode(mnemonic.c_str());
+    result.row = length >= sizeof mnemonic ? 0 : find_opcode(mnemonic);
     result.params = p;
     return result;
 }
@@ -547,21 +556,52 @@ struct LabelTableGuard {
     }
 };
 
+int ascii_lower(int c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// strcasecmp of the "C" locale, inline.
+bool ascii_caseequal(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const int ca = ascii_lower(static_cast<unsigned char>(*a));
+        if (ca != ascii_lower(static_cast<unsigned char>(*b)))
+            return false;
+        if (ca == 0)
+            return true;
+    }
+}
+
+// Mnemonics are looked up for every instruction line of every pass: a hash of the
+// lower-cased name picks the row (open addressing) instead of a binary search of
+// case-insensitive compares. The mnemonics are unique, so the row found is the same.
+constexpr std::size_t kOpcodeSlots = 512;
+
+std::size_t mnemonic_hash(const char* name) {
+    std::size_t h = 2166136261u;
+    for (; *name != '\0'; ++name)
+        h = (h ^ static_cast<std::size_t>(ascii_lower(static_cast<unsigned char>(*name)))) * 16777619u;
+    return h;
+}
+
+struct OpcodeIndex {
+    std::uint8_t slot[kOpcodeSlots] = {};   // row, 0 for an empty slot
+    OpcodeIndex() {
+        for (int row = 1; row < 180; ++row) {
+            std::size_t i = mnemonic_hash(opcodelist[row].name) % kOpcodeSlots;
+            while (slot[i] != 0)
+                i = (i + 1) % kOpcodeSlots;
+            slot[i] = static_cast<std::uint8_t>(row);
+        }
+    }
+};
+
 }  // namespace
 
 int find_opcode(const char* mnemonic) {
-    int low = 1;
-    int high = 179;
-    while (low <= high) {
-        int mid = (low + high) / 2;
-        int cmp = strcasecmp(mnemonic, opcodelist[mid].name);
-        if (cmp == 0)
-            return mid;
-        if (cmp < 0)
-            high = mid - 1;
-        else
-            low = mid + 1;
-    }
+    static const OpcodeIndex index;
+    for (std::size_t i = mnemonic_hash(mnemonic) % kOpcodeSlots; index.slot[i] != 0; i = (i + 1) % kOpcodeSlots)
+        if (ascii_caseequal(mnemonic, opcodelist[index.slot[i]].name))
+            return index.slot[i];
     return 0;
 }
 

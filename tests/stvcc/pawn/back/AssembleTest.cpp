@@ -2,7 +2,9 @@
 #include "BackFixture.h"
 #include "stvcc/pawn/opcodes.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -288,6 +290,11 @@ TEST_F(AssembleTest, MnemonicTableIsSortedAndFindsEveryRow) {
             EXPECT_LT(strcasecmp(opcodelist[row - 1].name, opcodelist[row].name), 0) << opcodelist[row].name;
         }
         EXPECT_EQ(find_opcode(opcodelist[row].name), row);
+        std::string upper = opcodelist[row].name;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(find_opcode(upper.c_str()), row) << upper;
+        EXPECT_EQ(find_opcode((upper + "#").c_str()), 0) << upper;
     }
     EXPECT_EQ(opcodelist[find_opcode("CODE")].pass, 1);
     EXPECT_EQ(opcodelist[find_opcode("DATA")].pass, 2);
