@@ -112,22 +112,23 @@ std::size_t mfread(memfile_t* mf, unsigned char* buffer, std::size_t size) {
     return memfile_read(mf, buffer, size);
 }
 
+// One line (with its '\n') or size - 1 bytes, whichever is shorter; when a '\0' comes before
+// the '\n', the size - 1 bytes (or what is left) are taken as they are. Only the line is copied: the assembler reads its
+// text three times, a line at a time, into a 512-byte buffer.
 char* mfgets(memfile_t* mf, char* string, std::size_t size) {
-    if (size == 0)
+    if (size == 0 || mf->position >= mf->length)
         return nullptr;
-    std::size_t read = memfile_read(mf, string, size);
-    if (read == 0)
-        return nullptr;
-    std::size_t end = read < size ? read : size - 1;
-    std::size_t unread = read - end;   // the byte the terminator replaces, if any
-    string[end] = '\0';
-    if (char* lf = std::strchr(string, '\n'); lf != nullptr) {
-        std::size_t keep = static_cast<std::size_t>(lf - string) + 1;
-        unread = read - keep;
-        string[keep] = '\0';
+    const char* source = mf->data + mf->position;
+    const std::uint64_t avail = mf->length - mf->position;
+    std::size_t keep = avail < size - 1 ? static_cast<std::size_t>(avail) : size - 1;
+    if (const void* lf = std::memchr(source, '\n', keep); lf != nullptr) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - source);
+        if (std::memchr(source, '\0', at) == nullptr)
+            keep = at + 1;
     }
-    if (unread > 0)
-        mfseek(mf, -static_cast<std::int64_t>(unread), 1);
+    std::memcpy(string, source, keep);
+    string[keep] = '\0';
+    mf->position += keep;
     return string;
 }
 

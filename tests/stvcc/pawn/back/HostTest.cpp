@@ -2,6 +2,7 @@
 #include "BackFixture.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -123,6 +124,16 @@ TEST(MemfileTest, LinesArriveInPiecesNoLongerThanTheBuffer) {
     ASSERT_NE(mfgets(mf, buffer, sizeof buffer), nullptr);
     EXPECT_STREQ(buffer, "cd");
     EXPECT_EQ(mfgets(mf, buffer, sizeof buffer), nullptr);
+    mfclose(mf);
+
+    // A '\0' before the line's end: the buffer's worth is taken, not the line.
+    mf = mfcreate("unused");
+    const unsigned char nul[] = {'a', '\0', 'b', '\n', 'c', 'd'};
+    mfwrite(mf, nul, sizeof nul);
+    mfseek(mf, 0, 0);
+    ASSERT_NE(mfgets(mf, buffer, sizeof buffer), nullptr);
+    EXPECT_EQ(std::memcmp(buffer, "a\0b\n\0", 5), 0);
+    EXPECT_EQ(memfile_tell(mf), 4);
     mfclose(mf);
 }
 
