@@ -235,8 +235,10 @@ int lexName() {
 
 }  // namespace
 
+// isalpha of the "C" locale (the compiler never sets another), without the library call
+// that cost a few percent of a compile.
 int alpha(int c) {
-    return (c >= 0 && c < 256 && std::isalpha(c)) || c == '_' || c == '@';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@';
 }
 
 int alphanum(int c) {

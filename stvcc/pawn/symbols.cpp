@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,16 +21,21 @@ namespace {
 
 // Symbols of one name, in list order.
 using NameGroup = std::vector<symbol_t*>;
-std::map<std::string, NameGroup> g_globalIndex;
-std::unordered_map<std::string, NameGroup> g_localIndex;
+// Both are searched with the name as it lies in the symbol (no string made per look-up).
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+std::map<std::string, NameGroup, std::less<>> g_globalIndex;
+std::unordered_map<std::string, NameGroup, NameHash, std::equal_to<>> g_localIndex;
 
 NameGroup* group_of(const symbol_t* root, const char* name) {
     if (root == &glbtab) {
-        auto it = g_globalIndex.find(name);
+        auto it = g_globalIndex.find(std::string_view(name));
         return it == g_globalIndex.end() ? nullptr : &it->second;
     }
     if (root == &loctab) {
-        auto it = g_localIndex.find(name);
+        auto it = g_localIndex.find(std::string_view(name));
         return it == g_localIndex.end() ? nullptr : &it->second;
     }
     return nullptr;
@@ -49,7 +56,7 @@ void index_remove(const symbol_t* root, symbol_t* sym) {
 
 // The last global symbol whose name is smaller than `name`, or the root record.
 symbol_t* last_before(const char* name) {
-    auto it = g_globalIndex.lower_bound(name);
+    auto it = g_globalIndex.lower_bound(std::string_view(name));
     return it != g_globalIndex.begin() ? std::prev(it)->second.back() : &glbtab;
 }
 
