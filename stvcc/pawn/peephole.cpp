@@ -110,10 +110,12 @@ rule_index_t* build_index(int count) {
 }
 
 // One operand of a find pattern: a view of the staged text, or for %0 its low-half form.
+// Only a bound operand is read, and binding sets every field, so the rest is left
+// uninitialised: zeroing the set was a sizeable part of each attempt at a staged line.
 struct operand_t {
-    const char* text = nullptr;
-    int length = 0;
-    char packed[20] = {};
+    const char* text;
+    int length;
+    char packed[20];
     bool bound = false;
 };
 
