@@ -409,12 +409,48 @@ void write_record(void* fout, cell& slot, cell& nameofs, ucell value, const char
     nameofs += static_cast<cell>(std::strlen(name)) + 1;
 }
 
-void read_lines(void* fin, const std::function<void(char*)>& handle) {
-    pc_resetasm(fin);
-    char line[kLineMax];
-    while (pc_readasm(fin, line, kLineMax) != nullptr)
-        handle(line);
-}
+// The assembler text is gone through two or three times. The first time reads and splits
+// each line and keeps what the later passes need (the operands copied out of the line
+// buffer), so that a line is read, split and looked up once. Lines reach the first pass
+// exactly as before, so a fault in the text stops the compile where it did.
+class AssemblerLines {
+public:
+    explicit AssemblerLines(void* fin) : fin_(fin) {}
+
+    template <typename Handle>
+    void each(Handle&& handle) {
+        if (read_) {
+            for (const Kept& k : kept_)
+                handle(ParsedLine{k.kind, k.label, k.row, k.kind == LineKind::Instruction ? text_.data() + k.params : nullptr});
+            return;
+        }
+        pc_resetasm(fin_);
+        char line[kLineMax];
+        while (pc_readasm(fin_, line, kLineMax) != nullptr) {
+            const ParsedLine parsed = parse_line(line);
+            if (parsed.kind != LineKind::Skip) {
+                const std::size_t at = text_.size();
+                if (parsed.kind == LineKind::Instruction)
+                    text_.insert(text_.end(), parsed.params, parsed.params + std::strlen(parsed.params) + 1);
+                kept_.push_back(Kept{parsed.kind, parsed.label, parsed.row, at});
+            }
+            handle(parsed);
+        }
+        read_ = true;
+    }
+
+private:
+    struct Kept {
+        LineKind kind;
+        ucell label;
+        int row;
+        std::size_t params;   // offset in text_
+    };
+    void* fin_;
+    bool read_ = false;
+    std::vector<Kept> kept_;
+    std::vector<char> text_;
+};
 
 struct DebugCounts {
     int files = 0, lines = 0, symbols = 0, tags = 0, automata = 0, states = 0;
@@ -709,13 +745,13 @@ cell assemble(void* fout, void* fin) {
     pc_resetbin(fout, cod);
 
     LabelTableGuard guard;
+    AssemblerLines lines(fin);
     if (sc_labnum > 0) {
         lbltab = new (std::nothrow) cell[static_cast<std::size_t>(sc_labnum)]();
         if (lbltab == nullptr)
             error(103);
         cell codeofs = 0;
-        read_lines(fin, [&](char* line) {
-            ParsedLine parsed = parse_line(line);
+        lines.each([&](const ParsedLine& parsed) {
             if (parsed.kind == LineKind::Label) {
                 if (parsed.label >= static_cast<ucell>(sc_labnum))
                     bad_input("label number out of range in the assembler text");
@@ -728,8 +764,7 @@ cell assemble(void* fout, void* fin) {
     }
 
     cell codeofs = 0;
-    read_lines(fin, [&](char* line) {
-        ParsedLine parsed = parse_line(line);
+    lines.each([&](const ParsedLine& parsed) {
         if (parsed.kind == LineKind::Instruction && opcodelist[parsed.row].pass == 1)
             codeofs += emit(opcodelist[parsed.row].emitter, fout, parsed.params, opcodelist[parsed.row].opcode, codeofs);
     });
@@ -737,8 +772,7 @@ cell assemble(void* fout, void* fin) {
     if (codeofs != code_idx)
         bad_input("the code size differs from the code generator's count");
 
-    read_lines(fin, [&](char* line) {
-        ParsedLine parsed = parse_line(line);
+    lines.each([&](const ParsedLine& parsed) {
         if (parsed.kind == LineKind::Instruction && opcodelist[parsed.row].pass == 2)
             emit(opcodelist[parsed.row].emitter, fout, parsed.params, opcodelist[parsed.row].opcode, 0);
     });
