@@ -27,12 +27,15 @@ struct NameHash {
     std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
 };
 std::map<std::string, NameGroup, std::less<>> g_globalIndex;
+// The same groups by hash, for look-ups (most of them): the ordered index is kept for
+// sorted insertion. Its keys view the ordered index's keys, which never move.
+std::unordered_map<std::string_view, NameGroup*, NameHash, std::equal_to<>> g_globalByName;
 std::unordered_map<std::string, NameGroup, NameHash, std::equal_to<>> g_localIndex;
 
 NameGroup* group_of(const symbol_t* root, const char* name) {
     if (root == &glbtab) {
-        auto it = g_globalIndex.find(std::string_view(name));
-        return it == g_globalIndex.end() ? nullptr : &it->second;
+        auto it = g_globalByName.find(std::string_view(name));
+        return it == g_globalByName.end() ? nullptr : it->second;
     }
     if (root == &loctab) {
         auto it = g_localIndex.find(std::string_view(name));
@@ -47,9 +50,11 @@ void index_remove(const symbol_t* root, symbol_t* sym) {
         return;
     std::erase(*group, sym);
     if (group->empty()) {
-        if (root == &glbtab)
-            g_globalIndex.erase(sym->name);
-        else
+        if (root == &glbtab) {
+            auto it = g_globalIndex.find(std::string_view(sym->name));
+            g_globalByName.erase(std::string_view(it->first));
+            g_globalIndex.erase(it);
+        } else
             g_localIndex.erase(sym->name);
     }
 }
@@ -67,7 +72,10 @@ void link_symbol(symbol_t* sym, bool global) {
         symbol_t* prev = last_before(sym->name);
         sym->next = prev->next;
         prev->next = sym;
-        NameGroup& group = g_globalIndex[sym->name];
+        auto [it, added] = g_globalIndex.try_emplace(sym->name);
+        if (added)
+            g_globalByName.emplace(std::string_view(it->first), &it->second);
+        NameGroup& group = it->second;
         group.insert(group.begin(), sym);
     } else {
         sym->next = loctab.next;
@@ -542,6 +550,7 @@ symbol_t* fetchfunc(const char* name, int tag) {
 }
 
 void symbols_reset_index() {
+    g_globalByName.clear();
     g_globalIndex.clear();
     g_localIndex.clear();
 }
