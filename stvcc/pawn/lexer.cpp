@@ -235,16 +235,6 @@ int lexName() {
 
 }  // namespace
 
-// isalpha of the "C" locale (the compiler never sets another), without the library call
-// that cost a few percent of a compile.
-int alpha(int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@';
-}
-
-int alphanum(int c) {
-    return alpha(c) || (c >= '0' && c <= '9');
-}
-
 int lexinit(int releaseonly) {
     stkidx_reset();
     iflevel = 0;

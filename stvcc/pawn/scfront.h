@@ -291,8 +291,15 @@ std::int64_t litchar(const unsigned char** lptr, int flags);
 void packedstring(const unsigned char* lptr, int flags);
 void unpackedstring(const unsigned char* lptr, int flags);
 int scanellipsis(const unsigned char* lptr);
-int alpha(int c);
-int alphanum(int c);
+// Identifier characters: ASCII letters (isalpha of the "C" locale, which the compiler never
+// leaves), '_' and '@', and digits. Inline: the lexer and the peephole optimiser test them
+// per character.
+inline int alpha(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@';
+}
+inline int alphanum(int c) {
+    return alpha(c) || (c >= '0' && c <= '9');
+}
 void lex_fetchindent(const unsigned char* start, const unsigned char* end);
 int lex_adjusttabsize(int expectedcolumn);
 int getlabel();
