@@ -1,5 +1,7 @@
 #include "stvcc/ast/ImageLimits.h"
 
+#include <set>
+
 namespace stvcc::ast {
 
 namespace {
@@ -44,6 +46,27 @@ Diagnostic tooManyActions(std::size_t chainNumber, std::size_t actions, const st
                     span);
 }
 
+Diagnostic tooManyTriggerWords(std::size_t chainNumber, std::size_t words) {
+    return Diagnostic(Severity::Error, IMAGE_LIMIT_ERROR,
+                      "chain " + std::to_string(chainNumber) + " has " + std::to_string(words) +
+                          " trigger parameter words; at most " + std::to_string(MAX_WORDS) + " fit",
+                      DiagnosticCategory::Validation);
+}
+
+Diagnostic tooManyActionWords(std::size_t chainNumber, std::size_t actionNumber, std::size_t words) {
+    return Diagnostic(Severity::Error, IMAGE_LIMIT_ERROR,
+                      "chain " + std::to_string(chainNumber) + " action " + std::to_string(actionNumber) + " has " +
+                          std::to_string(words) + " parameter words; at most " + std::to_string(MAX_WORDS) + " fit",
+                      DiagnosticCategory::Validation);
+}
+
+Diagnostic tooManyTableCells(const std::string& table, std::size_t cells) {
+    return Diagnostic(Severity::Error, TABLE_LIMIT_ERROR,
+                      "the " + table + " table holds " + std::to_string(cells) +
+                          " cells; the device numbers of at most " + std::to_string(MAX_TABLE_CELLS) + " fit",
+                      DiagnosticCategory::Validation);
+}
+
 Diagnostic tooManyDefinitions(const std::string& kind, const std::string& name, std::size_t index,
                               const std::optional<Span>& span) {
     return withSpan(Diagnostic(Severity::Error, SYMBOL_LIMIT_ERROR,
@@ -78,6 +101,19 @@ std::optional<Diagnostic> findImageLimitBreach(const Program& program, const sch
                 return tooManyActions(number, actions, chain.span);
             }
         }
+    }
+    // A later declaration of a name replaces the earlier one: each name is one cell.
+    std::set<std::string> constants;
+    for (const ConstDecl& constant : program.consts) constants.insert(constant.name);
+    std::set<std::string> scripts;
+    for (const ScriptDecl& script : program.scripts) scripts.insert(script.name);
+    if (constants.size() + scripts.size() > MAX_TABLE_CELLS) {
+        return tooManyTableCells("constant", constants.size() + scripts.size());
+    }
+    std::set<std::string> globals;
+    for (const VarDecl& var : program.vars) globals.insert(var.name);
+    if (globals.size() > MAX_TABLE_CELLS) {
+        return tooManyTableCells("global", globals.size());
     }
     return std::nullopt;
 }

@@ -17,13 +17,22 @@ namespace stvcc::ast {
 inline constexpr std::size_t MAX_IMAGE_CHAINS = 0xFFFF;    // the header's chain count
 inline constexpr std::size_t MAX_CHAIN_ACTIONS = 0xFFFF;   // a chain record's action count
 inline constexpr std::size_t MAX_SYMBOL_INDICES = 0x10000;  // numbers of one kind of declaration
+inline constexpr std::size_t MAX_WORDS = 0xFFFF;            // parameter words of an action or a trigger
+// Cells of the constant table and of the global table: each range of device numbers holds this many.
+inline constexpr std::size_t MAX_TABLE_CELLS = 0x4000;
 
 inline constexpr std::int32_t IMAGE_LIMIT_ERROR = 1111;  // a count beyond its image field
 inline constexpr std::int32_t SYMBOL_LIMIT_ERROR = 101;  // a declaration beyond the symbol numbers
+inline constexpr std::int32_t TABLE_LIMIT_ERROR = 1110;  // a table beyond its device numbers (the linearizer's code)
 
 Diagnostic tooManyChains(std::size_t chains, const std::optional<Span>& span = std::nullopt);
 // `chainNumber` counts from 1 in image order (pages in order, their chains in order).
 Diagnostic tooManyActions(std::size_t chainNumber, std::size_t actions, const std::optional<Span>& span = std::nullopt);
+// `chainNumber` and `actionNumber` count from 1.
+Diagnostic tooManyTriggerWords(std::size_t chainNumber, std::size_t words);
+Diagnostic tooManyActionWords(std::size_t chainNumber, std::size_t actionNumber, std::size_t words);
+// `table` is "constant" or "global".
+Diagnostic tooManyTableCells(const std::string& table, std::size_t cells);
 // `kind` is "variable", "constant" or "script"; `index` the position the declaration would take.
 Diagnostic tooManyDefinitions(const std::string& kind, const std::string& name, std::size_t index,
                               const std::optional<Span>& span);
@@ -34,7 +43,10 @@ Diagnostic tooManyDefinitions(const std::string& kind, const std::string& name, 
 bool countsAsAction(const std::string& blockName, const schema::Schema& schema);
 
 // The first count of the program beyond its limit: its chains, then the actions of each chain in
-// image order. Only steps that will surely be actions count (see countsAsAction).
+// image order, then the cells its declarations alone take in the two tables (each constant and
+// script a constant cell, each variable a global cell; literals and the schema's mandatory
+// constants add more only later). Only steps that will surely be actions count (see
+// countsAsAction). For the tables, call it after unused declarations are dropped.
 std::optional<Diagnostic> findImageLimitBreach(const Program& program, const schema::Schema& schema);
 
 }  // namespace stvcc::ast

@@ -84,19 +84,15 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
     if (protocolVersion >= 4) checkCells(program.globals, "global");
     for (std::size_t c = 0; c < program.chains.size(); ++c) {
         const LinearChain& chain = program.chains[c];
-        const std::string where = "chain " + std::to_string(c + 1);
         if (chain.actions.size() > ast::MAX_CHAIN_ACTIONS) {
             errors.push_back(ast::tooManyActions(c + 1, chain.actions.size()));
         }
-        if (chain.triggerParams.size() > MAX_U16) {
-            errors.push_back(limitError(where + " has " + std::to_string(chain.triggerParams.size()) +
-                                        " trigger parameter words; at most 65535 fit"));
+        if (chain.triggerParams.size() > ast::MAX_WORDS) {
+            errors.push_back(ast::tooManyTriggerWords(c + 1, chain.triggerParams.size()));
         }
         for (std::size_t a = 0; a < chain.actions.size(); ++a) {
-            if (chain.actions[a].params.size() > MAX_U16) {
-                errors.push_back(limitError(where + " action " + std::to_string(a + 1) + " has " +
-                                            std::to_string(chain.actions[a].params.size()) +
-                                            " parameter words; at most 65535 fit"));
+            if (chain.actions[a].params.size() > ast::MAX_WORDS) {
+                errors.push_back(ast::tooManyActionWords(c + 1, a + 1, chain.actions[a].params.size()));
             }
         }
     }

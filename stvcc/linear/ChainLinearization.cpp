@@ -162,6 +162,11 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     m_node = nullptr;
     result.triggerId = getTriggerId(chain.trigger.event);
     result.triggerParams = encodeTriggerParams(chain.trigger, program, symbols);
+    if (result.triggerParams.size() > ast::MAX_WORDS) {
+        m_diagnostics.push_back(ast::tooManyTriggerWords(m_chainNumber, result.triggerParams.size()));
+        m_limitPassed = true;
+        return result;
+    }
     if (chain.nodes.empty() || chain.entry.empty()) return result;
 
     const cfg::ChainIndex index(chain);
@@ -175,6 +180,21 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         m_context.step = &node->blockName;
         actionOf[id] = result.actions.size();
         result.actions.push_back(convertNode(*node, program, symbols));
+        // Counts the image cannot hold stop the chain at the first action beyond them.
+        std::optional<Diagnostic> beyond;
+        if (const std::size_t words = result.actions.back().params.size(); words > ast::MAX_WORDS) {
+            beyond = ast::tooManyActionWords(m_chainNumber, result.actions.size(), words);
+        } else if (result.actions.size() > ast::MAX_CHAIN_ACTIONS) {
+            beyond = ast::tooManyActions(m_chainNumber, result.actions.size());
+        }
+        if (beyond) {
+            if (node->span) beyond->spans.push_back(*node->span);
+            m_diagnostics.push_back(std::move(*beyond));
+            m_limitPassed = true;
+            m_node = nullptr;
+            m_context.step = nullptr;
+            return result;
+        }
     }
     m_node = nullptr;
     m_context.step = nullptr;

@@ -15,10 +15,10 @@ namespace stvcc::linear {
 inline constexpr std::uint16_t CONST_BASE = 0x8000;
 inline constexpr std::uint16_t GLOBAL_BASE = 0xC000;
 inline constexpr std::uint16_t LOCAL_CONST_BASE = 0x4000;
-inline constexpr std::size_t MAX_TABLE_CELLS = 0x4000;
+inline constexpr std::size_t MAX_TABLE_CELLS = ast::MAX_TABLE_CELLS;
 
 // Codes of the back end's own errors, clear of the graph and flow-analysis codes (1003 to 1101).
-inline constexpr std::int32_t LINEARIZER_ERROR = 1110;   // a value the device tables or words cannot hold
+inline constexpr std::int32_t LINEARIZER_ERROR = ast::TABLE_LIMIT_ERROR;  // a value the device tables or words cannot hold
 inline constexpr std::int32_t IMAGE_LIMIT_ERROR = ast::IMAGE_LIMIT_ERROR;  // a count beyond its image field
 
 enum class VarType : std::uint16_t { Int = 0, Float = 1, String = 2, Script = 3 };

@@ -175,6 +175,10 @@ private:
     // The field order of the node being converted, kept for its storage.
     std::vector<const cfg::ParamTexts::value_type*> m_fieldOrder;
     const cfg::Node* m_node = nullptr;
+    // The number (from 1) of the chain being made, for the messages of the image's counts, and
+    // whether a count has passed its limit: the linearizer then stops.
+    std::size_t m_chainNumber = 1;
+    bool m_limitPassed = false;
 };
 
 }  // namespace stvcc::adapters

@@ -213,13 +213,8 @@ std::optional<Variable> literalCell(const std::string& key) {
 }  // namespace
 
 void Linearizer::checkTableSizes(const LinearProgram& program) {
-    if (program.consts.size() > MAX_TABLE_CELLS) {
-        report("the constant table holds " + std::to_string(program.consts.size()) +
-               " cells; the device numbers of at most " + std::to_string(MAX_TABLE_CELLS) + " fit");
-    }
-    if (program.globals.size() > MAX_TABLE_CELLS) {
-        report("the global table holds " + std::to_string(program.globals.size()) +
-               " cells; the device numbers of at most " + std::to_string(MAX_TABLE_CELLS) + " fit");
+    for (const auto& [table, cells] : {std::pair{"constant", program.consts.size()}, {"global", program.globals.size()}}) {
+        if (cells > MAX_TABLE_CELLS) m_diagnostics.push_back(ast::tooManyTableCells(table, cells));
     }
 }
 
@@ -283,9 +278,14 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
         return Result<LinearProgram, Diagnostics>(m_diagnostics);
     }
 
-    for (std::size_t c = 0; c < graph.chains.size(); ++c) {
+    // A chain that passes a count of the image, or lifts a table's literals beyond its device
+    // numbers, is the last one made: the rest could only add to the same refusal.
+    m_limitPassed = false;
+    for (std::size_t c = 0; c < graph.chains.size() && !m_limitPassed; ++c) {
+        m_chainNumber = c + 1;
         program.chains.push_back(linearizeChain(graph.chains[c], program, symbols));
         if (release != nullptr) (*release)[c] = cfg::ChainGraph();
+        if (program.consts.size() > MAX_TABLE_CELLS || program.globals.size() > MAX_TABLE_CELLS) m_limitPassed = true;
     }
     m_context = {};
     m_node = nullptr;

@@ -653,6 +653,50 @@ TEST_F(StvccCommandLine, OneActionTooManyInAChainStopsTheParseThere) {
                 1});
 }
 
+const std::string PARSED = "  TWC parsed directly to AST\n  Pages: 1\n";
+
+// The cells a program's declarations take are counted once unused ones are dropped, before the
+// graph is built: a table beyond its device numbers stops the run there rather than after the
+// lowering, its checks and the scripts' compiles.
+class StvccTableLimit : public StvccCommandLine {
+protected:
+    // 16385 declarations of one kind, all used by one action.
+    void expectRefused(const std::string& declare, const std::string& table) const {
+        std::string text = "program \"p\"\n";
+        std::string names;
+        for (int i = 0; i < 16385; ++i) {
+            text += declare + " d" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+            names += ", d" + std::to_string(i);
+        }
+        write(table + ".twc", text + "chain a on device_start {\n  diag(\"m\"" + names + ")\n}\n");
+        expectCase({table.c_str(), {"-v", table + ".twc"}, PARSE_PROGRESS + table + ".twc\n" + PARSED,
+                    "CFG validation errors:\nerror: the " + table +
+                        " table holds 16385 cells; the device numbers of at most 16384 fit\n",
+                    1});
+    }
+};
+
+TEST_F(StvccTableLimit, OneGlobalCellTooManyStopsBeforeTheGraph) { expectRefused("int", "global"); }
+
+TEST_F(StvccTableLimit, OneConstantCellTooManyStopsBeforeTheGraph) { expectRefused("const", "constant"); }
+
+// An action's parameter words are counted as the linearizer makes it: the first action beyond
+// them ends the run there, before the rest of the chains and the image.
+TEST_F(StvccCommandLine, AnActionOfTooManyWordsStopsTheLinearizerThere) {
+    std::string args;
+    for (int i = 0; i < 65536; ++i) {
+        args += ", n";
+    }
+    const std::string action = "  diag(\"m\"" + args + ")\n";
+    write("words.twc", "program \"p\"\nint n = 0\nchain a on device_start {\n" + action + action +
+                           "}\nchain b on device_start {\n" + action + "}\n");
+    expectCase({"parameter words", {"-v", "words.twc"},
+                PARSE_PROGRESS + "words.twc\n" + PARSED + "Lowering to CFG...\n  Chains: 2\nLinearizing...\n",
+                "Linearization errors:\nerror: chain 1 action 1 has 65537 parameter words; at most 65535 fit\n"
+                "  --> words.twc:4:3\n",
+                1});
+}
+
 // Two labels before one statement both mark it: a jump to either lands on the same action.
 TEST_F(StvccCommandLine, TwoLabelsOnOneStatementAreTheSamePlace) {
     const auto program = [](const std::string& firstTarget) {

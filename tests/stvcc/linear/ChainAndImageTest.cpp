@@ -248,6 +248,20 @@ TEST(BinaryEmitter, RefusesCountsBeyondTheirFields) {
               "chain 1 action 1 has 65536 parameter words; at most 65535 fit\n");
 }
 
+// A "goto" block is an action only where control reaches it, so no count before the graph sees
+// it: the linearizer counts the actions as it makes them and stops at the first beyond the image.
+TEST(ChainLinearization, StopsAtTheFirstActionBeyondTheImage) {
+    std::vector<cfg::Node> nodes;
+    std::vector<cfg::Edge> edges;
+    for (int i = 0; i < 65540; ++i) {
+        nodes.push_back(node("n" + std::to_string(i), "goto"));
+        if (i > 0) edges.push_back(edge("n" + std::to_string(i - 1), "n" + std::to_string(i)));
+    }
+    const Linearized out = linearizeChain(chain("device_start", {}, std::move(nodes), std::move(edges)));
+    EXPECT_EQ(out.errors, "chain 1 has 65536 actions; a chain holds at most 65535\n");
+    EXPECT_EQ(out.chain.actions.size(), 65536u);
+}
+
 // Odd values in every kind of field, odd graphs, with and without a schema: the back end reports
 // or writes, and what it writes reads back; it never throws.
 TEST(BackEnd, OddInputIsReportedOrWrittenNeverThrown) {
