@@ -102,6 +102,10 @@ std::optional<Diagnostic> findImageLimitBreach(const Program& program, const sch
             }
         }
     }
+    return std::nullopt;
+}
+
+std::optional<Diagnostic> findTableLimitBreach(const Program& program) {
     // A later declaration of a name replaces the earlier one: each name is one cell.
     std::set<std::string> constants;
     for (const ConstDecl& constant : program.consts) constants.insert(constant.name);

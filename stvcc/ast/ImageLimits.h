@@ -43,10 +43,13 @@ Diagnostic tooManyDefinitions(const std::string& kind, const std::string& name, 
 bool countsAsAction(const std::string& blockName, const schema::Schema& schema);
 
 // The first count of the program beyond its limit: its chains, then the actions of each chain in
-// image order, then the cells its declarations alone take in the two tables (each constant and
-// script a constant cell, each variable a global cell; literals and the schema's mandatory
-// constants add more only later). Only steps that will surely be actions count (see
-// countsAsAction). For the tables, call it after unused declarations are dropped.
+// image order. Only steps that will surely be actions count (see countsAsAction).
 std::optional<Diagnostic> findImageLimitBreach(const Program& program, const schema::Schema& schema);
+
+// The first device table beyond its cells by the cells the declarations alone take: each constant
+// and script a constant cell, each variable a global cell (literals and the schema's mandatory
+// constants add more only later). Meant for a program whose unused declarations were dropped:
+// those take no cell.
+std::optional<Diagnostic> findTableLimitBreach(const Program& program);
 
 }  // namespace stvcc::ast

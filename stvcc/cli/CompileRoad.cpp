@@ -351,8 +351,13 @@ private:
     bool lowerAndCheck() {
         enter(CompileStep::CfgValidation);
         // A program read from a container has not been counted while it was read; one beyond the
-        // image's counts stops here rather than after the graph, its checks and the linearizer.
-        if (auto breach = ast::findImageLimitBreach(m_out.program, *m_schema)) {
+        // image's counts stops here rather than after the graph, its checks and the linearizer. The
+        // tables are counted only once unused declarations are dropped (a compile, not a check).
+        auto breach = ast::findImageLimitBreach(m_out.program, *m_schema);
+        if (!breach && !checking()) {
+            breach = ast::findTableLimitBreach(m_out.program);
+        }
+        if (breach) {
             m_out.diagnostics.push_back(*breach);
             failed(m_out.diagnostics, {std::move(*breach)});
             return false;

@@ -654,6 +654,24 @@ TEST(CompileRoad, AProgramReadElsewhereBeyondTheImageStopsBeforeTheGraph) {
     EXPECT_EQ(outcome.steps.back().diagnostics[0].message, "chain 2 has 65536 actions; a chain holds at most 65535");
 }
 
+// The tables hold the declarations the program uses: unused ones take no cell, so a program with
+// more declarations than a table holds, but few used, compiles, and a check (which drops none)
+// does not count them.
+TEST(CompileRoad, UnusedDeclarationsTakeNoTableCell) {
+    std::string text = "program \"p\"\n";
+    for (int i = 0; i < 16385; ++i) {
+        text += "int v" + std::to_string(i) + " = 0\n";
+    }
+    text += "chain c on device_start {\n  v7 = 1\n}\n";
+    const CompileOutcome compiled = compileProgramText(text, driverSchema());
+    EXPECT_TRUE(compiled.succeeded()) << compiled.error;
+    CompileRequest request = programTextRequest(text, driverSchema());
+    request.mode = RoadMode::Check;
+    SilentCompileSink sink;
+    const CompileOutcome checked = runCompileRoad(request, sink);
+    EXPECT_TRUE(checked.succeeded()) << checked.error;
+}
+
 // A road that keeps no program or graph releases them on the way and ends exactly where the
 // road that keeps them ends: same image, artifact, reports and messages.
 TEST(CompileRoad, ReleasingTheProgramAndGraphChangesNoResult) {
