@@ -23,8 +23,9 @@ fi
 
 # node-addon-api builds the plug-ins; ajv checks the editor documents against their JSON Schemas;
 # json-rpc-2.0 is the independent client that talks to the editor server in its Node test.
-if [ ! -f node_modules/node-addon-api/napi.h ] || [ ! -f node_modules/ajv/package.json ] ||
-   [ ! -f node_modules/json-rpc-2.0/package.json ]; then
+# npm keeps a copy of the lock file it installed from: a lock file newer than that copy (a
+# dependency added since) installs again.
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   echo "setup: installing the npm dev dependencies"
   npm ci --no-audit --no-fund --silent
 fi
