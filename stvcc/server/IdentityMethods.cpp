@@ -1,4 +1,5 @@
 #include "stvcc/server/JsonRpcServer.h"
+#include "stvcc/server/MethodTable.h"
 #include "stvcc/server/ServerIdentity.h"
 
 namespace stvcc::server {
@@ -7,7 +8,10 @@ namespace stvcc::server {
 // it; the outcome does not change their answers.
 std::string JsonRpcServer::handleInitialize(int id) {
     loadSchema();
-    return makeSuccessResponse(id, Json{{"commands", textArray(m_capabilities.commands)},
+    // The commands announced are the methods of the table, in its order.
+    Json commands = Json::array();
+    for (const MethodEntry& method : methodTable()) commands.push_back(std::string(method.name));
+    return makeSuccessResponse(id, Json{{"commands", std::move(commands)},
                                         {"editorGraphVersion", m_capabilities.editorGraphVersion},
                                         {"protocolVersion", m_capabilities.protocolVersion}});
 }

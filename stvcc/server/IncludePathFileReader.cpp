@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <optional>
-#include <sstream>
 #include <system_error>
+
+#include "stvcc/cli/FileIo.h"
+#include "stvcc/io/RegularFile.h"
 
 namespace stvcc::server {
 
@@ -16,19 +16,6 @@ namespace {
 
 bool isInside(const fs::path& folder, const fs::path& file) {
     return std::mismatch(folder.begin(), folder.end(), file.begin(), file.end()).first == folder.end();
-}
-
-std::optional<std::string> readWhole(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::ostringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return content.str();
 }
 
 }  // namespace
@@ -62,12 +49,10 @@ Result<std::string, ports::FileReadError> IncludePathFileReader::readFile(const 
             outside = true;
             continue;
         }
-        // A pipe or a device would hang the server or never end.
-        if (!fs::is_regular_file(resolved, error)) {
-            continue;
-        }
-        if (auto content = readWhole(resolved)) {
-            return Result<std::string, ports::FileReadError>::ok(std::move(*content));
+        // Only a regular file is opened: a pipe or a device would hang the server or never end.
+        std::string content;
+        if (io::readRegularFile(resolved.string(), content, MAX_INPUT_FILE_SIZE) == io::FileReadFailure::None) {
+            return Result<std::string, ports::FileReadError>::ok(std::move(content));
         }
     }
     const std::string count = std::to_string(m_includePaths.size());

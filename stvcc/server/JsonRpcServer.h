@@ -35,10 +35,6 @@ public:
     struct Capabilities {
         std::string protocolVersion = "1.2.0";
         std::int32_t editorGraphVersion = 1;
-        std::vector<std::string> commands{"initialize",           "formatTwc",        "validateTwc",
-                                          "parseToEditorGraph",   "printFromEditorGraph",
-                                          "parseToFlowGraph",     "printFromFlowGraph",
-                                          "getServerInfo",        "getEditorProfile", "checkStructure"};
     };
 
     // How the "source" parameter is encoded: program text, or a Base64 container.
