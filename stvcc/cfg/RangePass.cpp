@@ -74,14 +74,12 @@ std::optional<std::int64_t> RangePass::parseDurationToMs(const std::string& text
 
 Diagnostics RangePass::validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable&) {
     m_diagnostics.clear();
-    m_schema = &schema;
     m_index.emplace(schema);
     m_consts = &graph.consts;
     for (const cfg::ChainGraph& chain : graph.chains) {
         for (const cfg::Node& node : chain.nodes) validateNode(node);
     }
     m_index.reset();
-    m_schema = nullptr;
     m_consts = nullptr;
     return m_diagnostics;
 }

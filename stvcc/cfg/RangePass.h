@@ -33,7 +33,6 @@ private:
     static std::string context(const cfg::Node& node);
     void emitDiagnostic(std::string message, const cfg::Node& node);
 
-    const schema::Schema* m_schema = nullptr;
     std::optional<schema::SchemaIndex> m_index;
     const std::map<std::string, cfg::ConstDef>* m_consts = nullptr;
     Diagnostics m_diagnostics;
