@@ -1,6 +1,7 @@
 // The extract scan's reading of a manifest (with a parameter-list search per handler) and stub
 // synchronisation, over generated scripts of many handlers: every other handler's list is
-// rewritten and one endpoint in ten has no handler yet.
+// rewritten and one endpoint in ten has no handler yet. A second synchronisation starts from a
+// script that has none of the project's handlers, so each endpoint gets a stub.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -64,7 +65,29 @@ void BM_SyncStubs(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(sample.mainP.size()));
 }
 
+// A new project's main.p: start() and nothing else, the archive's callback among the endpoints.
+void BM_SyncStubsCreateAll(benchmark::State& state) {
+    const int handlers = static_cast<int>(state.range(0));
+    domain::Project project;
+    project.configName = "settings";
+    project.archive = domain::Archive{"log", "", {}, "handler0"};
+    for (int i = 0; i < handlers; ++i) {
+        using T = domain::SignatureArgType;
+        project.endpoints.push_back({"handler" + std::to_string(i), {{T::FST_CELL, "a"}, {T::FST_STRING, "s"}}});
+    }
+    const domain::ScriptSymbols none;
+    usecases::SyncStubsInput input;
+    input.project = &project;
+    input.mainPContent = "#include \"project.inc\"\n\npublic start()\n{\n    return 0;\n}\n";
+    input.symbols = &none;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(usecases::SyncStubsUseCase().run(input));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * handlers);
+}
+
 BENCHMARK(BM_ReadManifest)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SyncStubs)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncStubsCreateAll)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
