@@ -9,6 +9,7 @@ stv_library(qorcc_cli
     ${QORCC_DIR}/cli/ExtractCommand.cpp
     ${QORCC_DIR}/cli/GenerateCommand.cpp
     ${QORCC_DIR}/cli/InfoCommand.cpp
+    ${QORCC_DIR}/cli/MainScanner.cpp
     ${QORCC_DIR}/cli/OutputDocument.cpp
     ${QORCC_DIR}/cli/ProjectInput.cpp
     ${QORCC_DIR}/cli/QorccMain.cpp

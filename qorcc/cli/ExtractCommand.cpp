@@ -2,15 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qorcc/cli/Discovery.h"
+#include "qorcc/cli/MainScanner.h"
 #include "qorcc/cli/OutputDocument.h"
 #include "qorcc/cli/ProjectInput.h"
 #include "qorcc/cli/WorkerInputs.h"
 #include "qorcc/infrastructure/CppCodeGenerator.h"
 #include "qorcc/infrastructure/JsonProjectLoader.h"
-#include "qorcc/infrastructure/PawncCallbackScanner.h"
 #include "qorcc/infrastructure/StdFilesystem.h"
-#include "qorcc/infrastructure/StdProcessSpawner.h"
 #include "qorcc/usecases/ExtractSymbolsUseCase.h"
 #include "qorcc/usecases/ValidateProjectUseCase.h"
 #include "qorcc/wire/ScriptSymbolsJson.h"
@@ -20,8 +18,6 @@ namespace qorcc::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t kScanWorkerSeconds = 30;
 
 void note(std::vector<domain::Diagnostic>& diagnostics, std::string code, std::string message) {
     diagnostics.push_back(domain::projectDiagnostic(domain::Severity::Note, std::move(code), std::move(message)));
@@ -65,8 +61,7 @@ int runExtract(const RunContext& context, const fs::path& projectDir) {
     std::vector<domain::Diagnostic> diagnostics;
     input.projectInc = tryGenerateProjectInc(projectDir, files, diagnostics).value_or("");
 
-    infrastructure::StdProcessSpawner spawner;
-    infrastructure::PawncCallbackScanner scanner(spawner, makeWorkerConfig(inputs.worker, kScanWorkerSeconds));
+    MainScanner scanner(inputs.worker);
     usecases::ExtractSymbolsResult extracted;
     try {
         extracted = usecases::ExtractSymbolsUseCase(scanner).run(input);

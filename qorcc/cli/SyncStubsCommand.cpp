@@ -6,16 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "qorcc/cli/Discovery.h"
+#include "qorcc/cli/MainScanner.h"
 #include "qorcc/cli/OutputDocument.h"
 #include "qorcc/cli/ProjectInput.h"
 #include "qorcc/cli/WorkerInputs.h"
 #include "qorcc/infrastructure/CppCodeGenerator.h"
 #include "qorcc/infrastructure/JsonProjectLoader.h"
-#include "qorcc/infrastructure/PawncCallbackScanner.h"
 #include "qorcc/infrastructure/SourceLineIndex.h"
 #include "qorcc/infrastructure/StdFilesystem.h"
-#include "qorcc/infrastructure/StdProcessSpawner.h"
 #include "qorcc/infrastructure/ValidUtf8.h"
 #include "qorcc/usecases/SyncStubsUseCase.h"
 #include "qorcc/usecases/ValidateProjectUseCase.h"
@@ -26,8 +24,6 @@ namespace qorcc::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::int64_t kScanWorkerSeconds = 30;
 
 domain::Diagnostic syncError(std::string code, std::string message) {
     domain::Diagnostic diagnostic;
@@ -88,8 +84,7 @@ int runSyncStubs(const RunContext& context, const fs::path& projectDir, const st
     }
     input.projectInc = infrastructure::CppCodeGenerator().generateProjectInc(loaded->project);
 
-    infrastructure::StdProcessSpawner spawner;
-    infrastructure::PawncCallbackScanner scanner(spawner, makeWorkerConfig(inputs.worker, kScanWorkerSeconds));
+    MainScanner scanner(inputs.worker);
     ports::PawnScanResult scanned;
     try {
         scanned = scanner.scan(input);

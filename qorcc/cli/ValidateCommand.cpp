@@ -3,14 +3,13 @@
 #include <string>
 
 #include "qorcc/cli/Discovery.h"
+#include "qorcc/cli/MainScanner.h"
 #include "qorcc/cli/OutputDocument.h"
 #include "qorcc/cli/ProjectInput.h"
 #include "qorcc/cli/WorkerInputs.h"
 #include "qorcc/infrastructure/CppCodeGenerator.h"
 #include "qorcc/infrastructure/JsonProjectLoader.h"
-#include "qorcc/infrastructure/PawncCallbackScanner.h"
 #include "qorcc/infrastructure/StdFilesystem.h"
-#include "qorcc/infrastructure/StdProcessSpawner.h"
 #include "qorcc/ports/FileSystemError.h"
 #include "qorcc/usecases/CheckEventRegistrationUseCase.h"
 #include "qorcc/usecases/ExtractSymbolsUseCase.h"
@@ -20,12 +19,6 @@
 namespace qorcc::cli {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr std::int64_t kScanWorkerSeconds = 30;
-
-}  // namespace
 
 void appendOrphanEventDiagnostics(const RunContext& context, const fs::path& projectDir, const domain::Project& project,
                                   nlohmann::json& document) {
@@ -56,8 +49,7 @@ void appendOrphanEventDiagnostics(const RunContext& context, const fs::path& pro
         return skip("project.inc codegen failed; orphan-event check skipped");
     }
 
-    infrastructure::StdProcessSpawner spawner;
-    infrastructure::PawncCallbackScanner scanner(spawner, makeWorkerConfig(worker, kScanWorkerSeconds));
+    MainScanner scanner(worker);
     usecases::ExtractSymbolsResult extracted;
     try {
         extracted = usecases::ExtractSymbolsUseCase(scanner).run(input);

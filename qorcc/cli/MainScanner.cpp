@@ -1,0 +1,18 @@
+#include "qorcc/cli/MainScanner.h"
+
+#include <cstdint>
+
+#include "qorcc/cli/Discovery.h"
+
+namespace qorcc::cli {
+
+namespace {
+
+constexpr std::int64_t kScanWorkerSeconds = 30;
+
+}  // namespace
+
+MainScanner::MainScanner(const std::filesystem::path& worker)
+    : scanner_(spawner_, makeWorkerConfig(worker, kScanWorkerSeconds)) {}
+
+}  // namespace qorcc::cli
