@@ -42,6 +42,11 @@ void appendArchiveBody(std::string& out, std::string_view name, const StubBodyCo
 
 }  // namespace
 
+bool isEmptySignature(const std::vector<SignatureArg>& signature) {
+    return signature.empty() || (signature.size() == 1 && signature[0].type == SignatureArgType::FST_CELL &&
+                                 (!signature[0].name || signature[0].name->empty()));
+}
+
 std::optional<std::string> renderParam(const SignatureArg& arg) {
     if (!arg.name || arg.name->empty()) return std::nullopt;
     switch (arg.type) {
@@ -54,11 +59,7 @@ std::optional<std::string> renderParam(const SignatureArg& arg) {
 }
 
 std::optional<std::string> renderParamList(const std::vector<SignatureArg>& signature) {
-    if (signature.empty()) return std::string();
-    if (signature.size() == 1 && signature[0].type == SignatureArgType::FST_CELL &&
-        (!signature[0].name || signature[0].name->empty())) {
-        return std::string();
-    }
+    if (isEmptySignature(signature)) return std::string();
     std::string list;
     if (signature.size() >= 2) list.reserve(12 * signature.size());
     for (const SignatureArg& arg : signature) {

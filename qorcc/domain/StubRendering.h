@@ -39,11 +39,14 @@ struct StubBodyContext {
     bool operator==(const StubBodyContext&) const = default;
 };
 
+// A signature that declares no parameter: no argument, or one cell without a name.
+bool isEmptySignature(const std::vector<SignatureArg>& signature);
+
 // One parameter as Pawn writes it ("id", "s[]", "Float:t", "Fixed:x"); absent without a name.
 std::optional<std::string> renderParam(const SignatureArg& arg);
 
-// The parameters joined by ", "; empty for a signature that declares none (no argument, or one
-// cell without a name), absent when one argument has no name.
+// The parameters joined by ", "; empty for an empty signature, absent when one argument has no
+// name.
 std::optional<std::string> renderParamList(const std::vector<SignatureArg>& signature);
 
 // The head, braces and body of a handler, every line ended by the given break.

@@ -30,11 +30,6 @@ struct Splice {
     domain::SyncUpdate update;
 };
 
-bool isEmptySignature(const std::vector<SignatureArg>& signature) {
-    return signature.empty() || (signature.size() == 1 && signature[0].type == SignatureArgType::FST_CELL &&
-                                 (!signature[0].name || signature[0].name->empty()));
-}
-
 ParamType scannedTypeFor(SignatureArgType type) {
     switch (type) {
     case SignatureArgType::FST_ARRAY:
@@ -47,7 +42,7 @@ ParamType scannedTypeFor(SignatureArgType type) {
 
 // Why a signature cannot be written as Pawn parameters, if it cannot.
 std::optional<std::string> signatureProblem(const std::vector<SignatureArg>& signature) {
-    if (isEmptySignature(signature)) return std::nullopt;
+    if (domain::isEmptySignature(signature)) return std::nullopt;
     std::unordered_set<std::string> seen;
     seen.reserve(signature.size());
     for (const SignatureArg& arg : signature) {
@@ -59,7 +54,7 @@ std::optional<std::string> signatureProblem(const std::vector<SignatureArg>& sig
 }
 
 bool handlerMatches(const std::vector<SignatureArg>& signature, const PublicFunction& handler) {
-    if (isEmptySignature(signature)) return handler.params.empty();
+    if (domain::isEmptySignature(signature)) return handler.params.empty();
     if (signature.size() != handler.params.size()) return false;
     for (std::size_t i = 0; i < signature.size(); ++i) {
         if (!signature[i].name || *signature[i].name != handler.params[i].name) return false;
