@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "qorcc/domain/HandlesCheatSheet.h"
@@ -77,11 +79,13 @@ std::string renderScannedParams(const std::vector<domain::ScannedParam>& params)
     return list + ")";
 }
 
-const PublicFunction* findHandler(const domain::ScriptSymbols& symbols, const std::string& name) {
-    for (const PublicFunction& function : symbols.publicFunctions) {
-        if (function.name == name) return &function;
-    }
-    return nullptr;
+// The first of each name, as a search from the front would find it.
+template <typename Record>
+std::unordered_map<std::string_view, const Record*> firstByName(const std::vector<Record>& records) {
+    std::unordered_map<std::string_view, const Record*> first;
+    first.reserve(records.size());
+    for (const Record& record : records) first.try_emplace(record.name, &record);
+    return first;
 }
 
 std::vector<domain::StubFieldInfo> stubFields(const std::vector<domain::ConfigField>& fields) {
@@ -99,16 +103,19 @@ domain::Diagnostic unknownEndpoint(const std::string& name) {
 // Why a rewrite was left out; empty when it was made.
 using SpliceOutcome = std::string;
 
-// Applies the splices from the end of the text backwards, so earlier offsets stay valid. A splice
-// that does not fit the text, or that overlaps one already made, would cut into other text: it is
-// left out. The same rewrite twice (endpoints sharing a name) is made once. The outcomes follow
-// the order of `splices`.
-std::string applySplices(std::string text, const std::vector<Splice>& splices, std::vector<SpliceOutcome>& outcomes) {
+// Decides the splices as if made from the end of the text backwards, so earlier offsets stay
+// valid. A splice that does not fit the text, or that overlaps one already made, would cut into
+// other text: it is left out. The same rewrite twice (endpoints sharing a name) is made once. The
+// outcomes follow the order of `splices`. The text is then built front to back, each splice made
+// on the stretch of text up to its list's end, so every byte is copied a bounded number of times.
+std::string applySplices(std::string_view text, const std::vector<Splice>& splices, std::vector<SpliceOutcome>& outcomes) {
     std::vector<std::size_t> order(splices.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return splices[a].byteStart > splices[b].byteStart; });
     outcomes.assign(splices.size(), SpliceOutcome());
+    std::vector<const Splice*> made;  // from the end of the text backwards
+    std::size_t size = text.size();   // with the splices made so far
     const Splice* lastMade = nullptr;
     for (const std::size_t index : order) {
         const Splice& splice = splices[index];
@@ -116,16 +123,28 @@ std::string applySplices(std::string text, const std::vector<Splice>& splices, s
             lastMade->text == splice.text) {
             continue;
         }
-        if (splice.byteStart > splice.byteEnd || splice.byteEnd > text.size()) {
+        if (splice.byteStart > splice.byteEnd || splice.byteEnd > size) {
             outcomes[index] = "parameter list span outside main.p; handler left unchanged";
         } else if (lastMade != nullptr && (splice.byteEnd > lastMade->byteStart || splice.byteStart == lastMade->byteStart)) {
             outcomes[index] = "parameter list shared with another handler; handler left unchanged";
         } else {
-            text = domain::spliceByteRange(text, splice.byteStart, splice.byteEnd, splice.text);
+            made.push_back(&splice);
+            size = size - (splice.byteEnd - splice.byteStart) + splice.text.size();
             lastMade = &splice;
         }
     }
-    return text;
+    std::string out;
+    out.reserve(size);
+    std::size_t copied = 0;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+        const Splice& splice = **it;
+        const auto from = static_cast<std::uint32_t>(copied);
+        out += domain::spliceByteRange(text.substr(copied, splice.byteEnd - copied), splice.byteStart - from,
+                                       splice.byteEnd - from, splice.text);
+        copied = splice.byteEnd;
+    }
+    out += text.substr(copied);
+    return out;
 }
 
 }  // namespace
@@ -155,6 +174,7 @@ SyncStubsResult SyncStubsUseCase::run(const SyncStubsInput& input) const {
         if (!subscription.function.empty()) subscribed.insert(subscription.function);
     }
 
+    const std::unordered_map<std::string_view, const PublicFunction*> handlers = firstByName(symbols.publicFunctions);
     std::vector<std::string> toCreate;
     std::vector<Splice> splices;
     for (const domain::Endpoint& endpoint : project.endpoints) {
@@ -168,7 +188,8 @@ SyncStubsResult SyncStubsUseCase::run(const SyncStubsInput& input) const {
             result.changes.warnings.push_back({endpoint.name, std::move(*problem)});
             continue;
         }
-        const PublicFunction* handler = findHandler(symbols, endpoint.name);
+        const auto found = handlers.find(endpoint.name);
+        const PublicFunction* handler = found == handlers.end() ? nullptr : found->second;
         if (handler == nullptr) {
             toCreate.push_back(endpoint.name);
         } else if (handlerMatches(endpoint.signature, *handler)) {
@@ -216,9 +237,19 @@ SyncStubsResult SyncStubsUseCase::run(const SyncStubsInput& input) const {
         blockPresent = false;
     }
 
+    // Stubs are appended in place and the line count runs along, so each stub costs what it adds.
+    const std::unordered_map<std::string_view, const domain::Endpoint*> endpoints = firstByName(project.endpoints);
+    auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    // What appendStubAtEof adds depends on the text's last byte alone: given just that byte, it
+    // tells what to add without copying the whole text.
+    const auto append = [&](std::string_view block) {
+        const std::string_view last = text.empty() ? std::string_view() : std::string_view(text).substr(text.size() - 1);
+        const std::string added = domain::appendStubAtEof(last, block, ending);
+        text.append(added, last.size());
+        breaks += static_cast<std::size_t>(std::count(added.begin() + static_cast<std::ptrdiff_t>(last.size()), added.end(), '\n'));
+    };
     for (const std::string& name : toCreate) {
-        const domain::Endpoint& endpoint = *std::find_if(project.endpoints.begin(), project.endpoints.end(),
-                                                         [&](const domain::Endpoint& e) { return e.name == name; });
+        const domain::Endpoint& endpoint = *endpoints.at(name);
         const std::string declared = domain::renderParamList(endpoint.signature).value_or("");
         const domain::StubKeyword keyword =
             subscribed.contains(name) ? domain::StubKeyword::Event : domain::StubKeyword::Public;
@@ -232,11 +263,13 @@ SyncStubsResult SyncStubsUseCase::run(const SyncStubsInput& input) const {
             context = archiveContext;
         }
         const std::string stub = domain::renderStubBlock(name, declared, ending, keyword, body, context);
-        if (!blockPresent) text = domain::appendStubAtEof(text, handlesBlock, ending);
-        const auto atLine = static_cast<std::uint32_t>(std::count(text.begin(), text.end(), '\n') + 2);
-        text = domain::appendStubAtEof(text, stub, ending);
+        if (!blockPresent) append(handlesBlock);
+        const auto atLine = static_cast<std::uint32_t>(breaks + 2);
+        append(stub);
         if (!archiveCallback.empty() && archiveCallback == name) {
+            // A line added inside start(), only for the archive callback: the lines are counted again.
             text = domain::ensureStartSubscribes(text, name, kArchiveTimerPeriodMs, ending);
+            breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
         }
         result.changes.creates.push_back({name, atLine});
         blockPresent = true;
