@@ -47,15 +47,28 @@ bool isEmptySignature(const std::vector<SignatureArg>& signature) {
                                  (!signature[0].name || signature[0].name->empty()));
 }
 
+ParamType paramTypeOf(SignatureArgType type) {
+    switch (type) {
+    case SignatureArgType::FST_ARRAY:
+    case SignatureArgType::FST_STRING: return ParamType::Array;
+    case SignatureArgType::FST_FLOAT: return ParamType::Float;
+    case SignatureArgType::FST_FIXED: return ParamType::Fixed;
+    default: return ParamType::Cell;
+    }
+}
+
+std::string renderTypedParam(std::string_view name, ParamType type) {
+    switch (type) {
+    case ParamType::Array: return std::string(name) + "[]";
+    case ParamType::Float: return "Float:" + std::string(name);
+    case ParamType::Fixed: return "Fixed:" + std::string(name);
+    default: return std::string(name);
+    }
+}
+
 std::optional<std::string> renderParam(const SignatureArg& arg) {
     if (!arg.name || arg.name->empty()) return std::nullopt;
-    switch (arg.type) {
-    case SignatureArgType::FST_ARRAY:
-    case SignatureArgType::FST_STRING: return *arg.name + "[]";
-    case SignatureArgType::FST_FLOAT: return "Float:" + *arg.name;
-    case SignatureArgType::FST_FIXED: return "Fixed:" + *arg.name;
-    default: return *arg.name;
-    }
+    return renderTypedParam(*arg.name, paramTypeOf(arg.type));
 }
 
 std::optional<std::string> renderParamList(const std::vector<SignatureArg>& signature) {

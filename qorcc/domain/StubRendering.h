@@ -8,6 +8,7 @@
 
 #include "qorcc/domain/LineEnding.h"
 #include "qorcc/domain/Project.h"
+#include "qorcc/domain/ScriptSymbols.h"
 
 // The Pawn text that stub synchronisation writes into main.p: parameter lists and handler stubs.
 namespace qorcc::domain {
@@ -42,7 +43,15 @@ struct StubBodyContext {
 // A signature that declares no parameter: no argument, or one cell without a name.
 bool isEmptySignature(const std::vector<SignatureArg>& signature);
 
-// One parameter as Pawn writes it ("id", "s[]", "Float:t", "Fixed:x"); absent without a name.
+// The form a declared argument takes in the script: a string is an array there, and a code
+// outside the table a cell.
+ParamType paramTypeOf(SignatureArgType type);
+
+// One parameter as Pawn writes it, by the form it takes in the script: "id", "s[]", "Float:t",
+// "Fixed:x".
+std::string renderTypedParam(std::string_view name, ParamType type);
+
+// A declared argument the same way; absent without a name.
 std::optional<std::string> renderParam(const SignatureArg& arg);
 
 // The parameters joined by ", "; empty for an empty signature, absent when one argument has no

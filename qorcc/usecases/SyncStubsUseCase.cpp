@@ -17,10 +17,8 @@ namespace qorcc::usecases {
 
 namespace {
 
-using domain::ParamType;
 using domain::PublicFunction;
 using domain::SignatureArg;
-using domain::SignatureArgType;
 
 constexpr std::uint32_t kArchiveTimerPeriodMs = 10000;
 
@@ -31,16 +29,6 @@ struct Splice {
     std::string text;
     domain::SyncUpdate update;
 };
-
-ParamType scannedTypeFor(SignatureArgType type) {
-    switch (type) {
-    case SignatureArgType::FST_ARRAY:
-    case SignatureArgType::FST_STRING: return ParamType::Array;
-    case SignatureArgType::FST_FLOAT: return ParamType::Float;
-    case SignatureArgType::FST_FIXED: return ParamType::Fixed;
-    default: return ParamType::Cell;
-    }
-}
 
 // Why a signature cannot be written as Pawn parameters, if it cannot.
 std::optional<std::string> signatureProblem(const std::vector<SignatureArg>& signature) {
@@ -60,7 +48,7 @@ bool handlerMatches(const std::vector<SignatureArg>& signature, const PublicFunc
     if (signature.size() != handler.params.size()) return false;
     for (std::size_t i = 0; i < signature.size(); ++i) {
         if (!signature[i].name || *signature[i].name != handler.params[i].name) return false;
-        if (scannedTypeFor(signature[i].type) != handler.params[i].type) return false;
+        if (domain::paramTypeOf(signature[i].type) != handler.params[i].type) return false;
     }
     return true;
 }
@@ -69,12 +57,7 @@ std::string renderScannedParams(const std::vector<domain::ScannedParam>& params)
     std::string list = "(";
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (i > 0) list += ", ";
-        switch (params[i].type) {
-        case ParamType::Array: list += params[i].name + "[]"; break;
-        case ParamType::Float: list += "Float:" + params[i].name; break;
-        case ParamType::Fixed: list += "Fixed:" + params[i].name; break;
-        default: list += params[i].name; break;
-        }
+        list += domain::renderTypedParam(params[i].name, params[i].type);
     }
     return list + ")";
 }
