@@ -21,6 +21,7 @@ stv_library(qorcc_domain
     ${QORCC_DIR}/domain/SignatureArgType.cpp
     ${QORCC_DIR}/domain/StartSubscription.cpp
     ${QORCC_DIR}/domain/StubRendering.cpp
+    ${QORCC_DIR}/domain/SubscribedFunctions.cpp
     ${QORCC_DIR}/domain/TextSplicing.cpp
 )
 

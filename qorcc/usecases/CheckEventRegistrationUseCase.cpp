@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "qorcc/domain/SubscribedFunctions.h"
+
 namespace qorcc::usecases {
 
 namespace {
@@ -23,11 +25,7 @@ std::vector<Diagnostic> CheckEventRegistrationUseCase::check(const domain::Proje
     std::unordered_set<std::string> registered;
     registered.reserve(project.endpoints.size());
     for (const domain::Endpoint& endpoint : project.endpoints) registered.insert(endpoint.name);
-    std::unordered_set<std::string> subscribed;
-    subscribed.reserve(project.subscriptions.size());
-    for (const domain::Subscription& subscription : project.subscriptions) {
-        if (!subscription.function.empty()) subscribed.insert(subscription.function);
-    }
+    const std::unordered_set<std::string> subscribed = domain::subscribedFunctions(project);
 
     std::vector<Diagnostic> diagnostics;
     for (const domain::PublicFunction& function : symbols.publicFunctions) {

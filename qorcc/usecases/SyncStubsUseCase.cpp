@@ -11,6 +11,7 @@
 #include "qorcc/domain/PawnIdentifierRules.h"
 #include "qorcc/domain/StartSubscription.h"
 #include "qorcc/domain/StubRendering.h"
+#include "qorcc/domain/SubscribedFunctions.h"
 #include "qorcc/domain/TextSplicing.h"
 
 namespace qorcc::usecases {
@@ -151,11 +152,7 @@ SyncStubsResult SyncStubsUseCase::run(const SyncStubsInput& input) const {
         restriction.insert(input.only.begin(), input.only.end());
     }
 
-    std::unordered_set<std::string> subscribed;
-    subscribed.reserve(project.subscriptions.size());
-    for (const domain::Subscription& subscription : project.subscriptions) {
-        if (!subscription.function.empty()) subscribed.insert(subscription.function);
-    }
+    const std::unordered_set<std::string> subscribed = domain::subscribedFunctions(project);
 
     const std::unordered_map<std::string_view, const PublicFunction*> handlers = firstByName(symbols.publicFunctions);
     std::vector<std::string> toCreate;
