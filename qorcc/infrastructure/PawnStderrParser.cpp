@@ -57,7 +57,6 @@ std::optional<std::int32_t> toInt32(const std::string& digits) {
 
 // The message quotes the line; bytes that are no UTF-8 (a script's own text echoed in another
 // code page) are replaced, since the output document takes UTF-8 only.
-// A message line of the worker; it may quote script text in another code page.
 Diagnostic lineDiagnostic(Severity severity, std::string code, const std::string& line) {
     return domain::pawnDiagnostic(severity, std::move(code), replaceInvalidUtf8(line));
 }
