@@ -245,6 +245,39 @@ TEST(SyncStubs, SectionCallbacksAndTheHandlesBlock) {
     EXPECT_EQ(sync.run(text).mainPContent, text);
 }
 
+// A created stub's line is the line its head is on in the result. Stubs made up to the archive
+// callback count the text as it stood before its line went into start(); those after it count
+// that line too.
+TEST(SyncStubs, CreatedLinesPointAtTheStubs) {
+    const struct {
+        const char* text;
+        std::vector<std::string> order;
+        bool startGetsALine;
+    } rows[] = {
+        {"public start()\n{\n}\n", {"onArchive", "b", "c"}, true},
+        {"public start()\n{\n}\n", {"a", "onArchive", "c"}, true},
+        {"public start()\r\n{\r\n    x;\r\n}", {"a", "b", "onArchive"}, true},
+        {"no start here", {"onArchive", "b"}, false},
+    };
+    for (const auto& row : rows) {
+        Sync sync;
+        sync.project.archive = domain::Archive{"trips", "", {}, "onArchive"};
+        for (const std::string& name : row.order) sync.project.endpoints.push_back({name, {}});
+        const usecases::SyncStubsResult result = sync.run(row.text);
+        ASSERT_EQ(result.changes.creates.size(), row.order.size()) << row.text;
+        bool archiveMade = false;
+        for (const domain::SyncCreate& create : result.changes.creates) {
+            archiveMade = archiveMade || create.name == "onArchive";
+            const std::size_t head = result.mainPContent.find("public " + create.name + "()");
+            ASSERT_NE(head, std::string::npos) << create.name;
+            const auto line = static_cast<std::uint32_t>(
+                std::count(result.mainPContent.begin(), result.mainPContent.begin() + static_cast<std::ptrdiff_t>(head), '\n') + 1);
+            const bool countedBeforeStartLine = row.startGetsALine && (!archiveMade || create.name == "onArchive");
+            EXPECT_EQ(create.atLine, countedBeforeStartLine ? line - 1 : line) << row.text << " " << create.name;
+        }
+    }
+}
+
 // Faults that used to cut into the user's text.
 TEST(SyncStubs, RewritesThatWouldDamageTheTextAreLeftOut) {
     const std::string text = "public a(x)\n{\n}\n";
