@@ -5,6 +5,11 @@
 
 namespace qorcc::domain {
 
+// The white space of script text: blank, tab, line feed, vertical tab, form feed, carriage return.
+constexpr bool isScriptSpace(char byte) {
+    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
+}
+
 // Walks the text of a script byte by byte and steps over its comments and literals, so that
 // parentheses and braces inside them are not taken for code. A literal runs to the next unescaped
 // quote of its kind (a backslash escapes the byte after it); "//" runs to the next carriage

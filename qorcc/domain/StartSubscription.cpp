@@ -10,12 +10,8 @@ bool isWordByte(char byte) {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '_';
 }
 
-bool isSpace(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\v' || byte == '\f' || byte == '\r';
-}
-
 std::size_t skipSpaces(std::string_view text, std::size_t at) {
-    while (at < text.size() && isSpace(text[at])) ++at;
+    while (at < text.size() && isScriptSpace(text[at])) ++at;
     return at;
 }
 
@@ -62,7 +58,7 @@ std::optional<std::size_t> findStartBodyOpen(std::string_view text, std::string_
     for (std::size_t hit = text.find(keyword); hit != std::string_view::npos; hit = text.find(keyword, hit + 1)) {
         if (hit > 0 && isWordByte(text[hit - 1])) continue;
         std::size_t at = hit + keyword.size();
-        if (at >= text.size() || !isSpace(text[at])) continue;
+        if (at >= text.size() || !isScriptSpace(text[at])) continue;
         at = skipSpaces(text, at);
         if (text.substr(at, kStart.size()) != kStart) continue;
         at += kStart.size();

@@ -18,10 +18,6 @@ bool isNameByte(unsigned char byte) {
            byte == '_' || byte == '@';
 }
 
-bool isBlank(char byte) {
-    return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r' || byte == '\v' || byte == '\f';
-}
-
 // The offset of the "(" that opens the named function's list.
 std::optional<std::size_t> findOpeningParen(std::string_view text, std::size_t from, std::string_view name) {
     ScriptTextCursor cursor(text, from);
@@ -42,7 +38,7 @@ std::optional<std::size_t> findOpeningParen(std::string_view text, std::size_t f
             const Step step = cursor.skipComment();
             if (step == Step::Unclosed) return std::nullopt;
             if (step == Step::Skipped) continue;
-            if (!isBlank(cursor.byte())) break;
+            if (!domain::isScriptSpace(cursor.byte())) break;
             cursor.advance();
         }
         if (!cursor.atEnd() && cursor.byte() == '(') return cursor.at();
