@@ -1,6 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const v8 = require('node:v8');
 const { pexilane, hex, WORKED_META, WORKED_BLOCK, build, blob, expectError } = require('./support.js');
 
 test('validateBlock reports size and version', () => {
@@ -94,6 +95,41 @@ test('descriptions are copies: changing the argument afterwards leaves them alon
   block.fill(0);
   assert.deepEqual(described.rawBytes, WORKED_BLOCK);
   assert.deepEqual(described.values, { x: -1 });
+});
+
+// Each Buffer of a description has storage of its own holding just its bytes: nothing else of
+// the process travels with it when a description is cloned or sent to a worker.
+test('the Buffers of a description are Buffers of their own', () => {
+  const uuid = '0123abcd-ef01-2345-6789-abcdef012345';
+  const withUuid = (payload) => build({
+    metaName: 'own',
+    metaFields: [{ name: '__uuid', type: 'string', value: uuid }],
+    fields: [{ name: 'payload', type: 'string', value: payload }],
+  });
+  const blocks = [WORKED_BLOCK, withUuid('p'), withUuid('q'.repeat(2000))];
+  const parsed = pexilane.parseConfigBlob(blob(...blocks)).value;
+  const descriptions = blocks.flatMap((block, i) => [[block, pexilane.parseMetaBlock(block).value],
+    [block, parsed[i]]]);
+  for (const [block, described] of descriptions) {
+    const label = `${block.length} bytes`;
+    const buffers = [[described.rawBytes, block]];
+    if (block !== WORKED_BLOCK) buffers.push([described.uuidRawBytes, hex(uuid.replace(/-/g, ''))]);
+    for (const [buffer, bytes] of buffers) {
+      assert.ok(Buffer.isBuffer(buffer), label);
+      assert.equal(Object.getPrototypeOf(buffer), Buffer.prototype, label);
+      assert.deepStrictEqual(buffer, bytes, label);
+      assert.equal(buffer.byteOffset, 0, label);
+      assert.equal(buffer.buffer.byteLength, bytes.length, label);
+    }
+    const clone = structuredClone(described);
+    assert.deepStrictEqual(new Uint8Array(clone.rawBytes.buffer), new Uint8Array(block), label);
+    assert.deepStrictEqual(v8.deserialize(v8.serialize(described)).rawBytes, block, label);
+    const before = Buffer.from(block);
+    described.rawBytes.fill(0xEE);
+    described.uuidRawBytes?.fill(0xDD);
+    assert.deepEqual(block, before, label);
+    assert.ok(described.rawBytes.every((byte) => byte === 0xEE), label);
+  }
 });
 
 test('parseConfigBlob errors carry the block index and offset', () => {

@@ -109,3 +109,27 @@ test('descriptions of meta values', () => {
   assert.equal('enumMapping' in enums.meta.fields[0], false);
   assert.deepEqual(enums.values, { pad: 'to reach 32 bytes' });
 });
+
+// Short ASCII texts, non-negative integers and small byte strings reach the description by another
+// road than the rest; both roads must give the same values, names included.
+test('texts, names and numbers read back exactly on either side of every limit', () => {
+  const texts = ['', 'a'.repeat(12), 'b'.repeat(13), 'c'.repeat(200), 'é', 'x\u00ff', '日本', '\u{1F600}'];
+  const numbers = [
+    ['uint32', 0], ['uint32', 127], ['uint32', 128], ['uint32', 16383], ['uint32', 16384], ['uint32', 4294967295],
+    ['int32', -1], ['int32', -2147483648], ['float', -0], ['float', 0.5], ['float', -Infinity], ['float', NaN],
+  ];
+  const fields = [
+    ...texts.map((value, i) => ({ name: `${'t'.repeat(i * 3)}${i}`, type: 'string', value })),
+    ...numbers.map(([type, value], i) => ({ name: `n${i}`, type, value })),
+    ...texts.map((name, i) => ({ name: `${name}#${i}`, type: 'uint8', value: i })),
+    { name: 'e', type: 'enum', value: 1, enumOptions: texts.map((key, code) => ({ key: `${key}!`, code })) },
+  ];
+  const described = pexilane.parseMetaBlock(build({ metaName: 'é'.repeat(20), fields })).value;
+  const expected = Object.fromEntries(fields.map(({ name, value }) => [name, value]));
+  assert.deepStrictEqual(described.values, expected);
+  assert.ok(Object.is(described.values.n8, -0));
+  assert.deepStrictEqual(described.meta.fields.map((field) => field.name), fields.map((field) => field.name));
+  assert.deepStrictEqual(described.meta.fields.at(-1).enumMapping,
+    Object.fromEntries(texts.map((key, code) => [`${key}!`, code])));
+  assert.equal(described.meta.name, 'é'.repeat(20));
+});

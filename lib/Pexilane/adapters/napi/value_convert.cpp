@@ -360,16 +360,16 @@ Napi::Buffer<uint8_t> byteArrayToBuffer(Napi::Env env, const Pexilane::ByteArray
     return Napi::Buffer<uint8_t>::Copy(env, bytes.data, bytes.size);
 }
 
-std::string uuidCanonical(const uint8_t* bytes) {
+UuidText uuidCanonical(const uint8_t* bytes) {
     static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(36);
+    UuidText text{};
+    size_t at = 0;
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
-            text += '-';
+            text[at++] = '-';
         }
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
+        text[at++] = digits[bytes[i] >> 4];
+        text[at++] = digits[bytes[i] & 0x0F];
     }
     return text;
 }
@@ -522,10 +522,10 @@ void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataM
         if (text != nullptr && *text && (*text)->raw() != nullptr) {
             const Pexilane::Uuid uuid((*text)->raw());
             if (uuid.isValid()) {
-                const std::string canonical = uuidCanonical(uuid.data());
+                const UuidText canonical = uuidCanonical(uuid.data());
                 out.text(canonical.data(), canonical.size());
                 out.set(Key::Uuid);
-                out.value(Napi::Buffer<uint8_t>::Copy(env, uuid.data(), 16));
+                out.bytes(uuid.data(), 16);
                 out.set(Key::UuidRawBytes);
             }
         }
@@ -568,7 +568,7 @@ void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataM
     out.number(Pexilane::CRC32::crc(block, length));
     out.set(Key::Crc32);
     out.set(Key::Raw);
-    out.value(Napi::Buffer<uint8_t>::Copy(env, block, length));
+    out.bytes(block, length);
     out.set(Key::RawBytes);
     out.forgetFieldNames();   // the caller may free this meta and decode the next at the same address
 }

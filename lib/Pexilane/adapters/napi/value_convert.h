@@ -2,6 +2,7 @@
 
 #include <napi.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +23,9 @@ Napi::Object Err(Napi::Env env, const char* code, const std::string& message, in
 bool bufferToByteArray(Napi::Value value, Pexilane::ByteArray& out);
 Napi::Buffer<uint8_t> byteArrayToBuffer(Napi::Env env, const Pexilane::ByteArray& bytes);
 
-std::string uuidCanonical(const uint8_t* bytes);
+// The 36 characters of a UUID's canonical text, lower-case hex.
+using UuidText = std::array<char, 36>;
+UuidText uuidCanonical(const uint8_t* bytes);
 const char* fieldTypeToString(Pexilane::FieldType type);
 bool parseFieldType(const std::string& name, Pexilane::FieldType& out);
 

@@ -1,5 +1,6 @@
 #include "lib/Pexilane/adapters/napi/value_tree.h"
 
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -9,7 +10,7 @@ namespace {
 
 // Op codes shared with the builder below.
 constexpr char OP_OBJECT = 1;
-constexpr char OP_ARRAY = 2;          // args: length
+constexpr char OP_ARRAY = 2;          // inline: length
 constexpr char OP_EMPTY_ARRAY = 3;
 constexpr char OP_VALUE = 4;          // args: the value
 constexpr char OP_NULL = 5;
@@ -20,6 +21,10 @@ constexpr char OP_SET_ELEMENT = 9;
 constexpr char OP_OK_ENVELOPE = 10;
 constexpr char OP_NUMBER_LIST = 11;   // args: count, Float64Array
 constexpr char OP_BOOLEAN_LIST = 12;  // args: count, Uint8Array
+constexpr char OP_TEXT = 13;          // inline: length, the characters
+constexpr char OP_COUNT = 14;         // inline: the number
+constexpr char OP_BYTES = 15;         // inline: length, the bytes
+constexpr char OP_SET_TEXT = 16;      // inline: length, the name's characters
 constexpr unsigned OP_SET_KEY = 0x80;   // + Key
 constexpr unsigned OP_TYPE_NAME = 0xC0; // + type code, 13 for "unknown"
 
@@ -34,8 +39,25 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
   'use strict';
   const ArrayConstructor = Array;
   const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
+  const slice = Function.prototype.call.bind(String.prototype.slice);
+  const alloc = Buffer.alloc;
   const TYPES = ['int8', 'int16', 'int32', 'int64', 'uint8', 'uint16', 'uint32', 'uint64', 'float',
     'string', 'enum', 'bool', 'datamap', 'unknown'];
+  // Counts are written in the op string seven bits to a character, lowest first; `at` is left
+  // just past the count read last.
+  let at = 0;
+  function readCount(ops, i) {
+    let value = 0;
+    let scale = 1;
+    let c;
+    do {
+      c = charCodeAt(ops, i++);
+      value += (c & 127) * scale;
+      scale *= 128;
+    } while (c >= 128);
+    at = i;
+    return value;
+  }
   // Returns the result after the last part and the state to pass on after any other part.
   return function feed(state, last, ops, ...args) {
     let stack, depth, arrays, indices, open;
@@ -52,13 +74,20 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
         stack[depth++] = TYPES[op - 0xC0];
         continue;
       }
-      if (op >= 0x80 || op === 8 || op === 9) {
+      if (op >= 0x80 || op === 8 || op === 9 || op === 16) {
         const value = stack[--depth];
         if (open > 0 && arrays[open - 1] === value) --open;   // an Array is complete once it is used
         const target = stack[depth - 1];
         switch (op) {
           case 8: target[args[next++]] = value; break;
           case 9: arrays[open - 1][indices[open - 1]++] = value; break;
+          case 16: {
+            const length = readCount(ops, i + 1);
+            const from = at;
+            i = from + length - 1;
+            target[slice(ops, from, from + length)] = value;
+            break;
+          }
           case 0x80: target.ok = value; break;
           case 0x81: target.value = value; break;
           case 0x82: target.uuid = value; break;
@@ -86,7 +115,8 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
       switch (op) {
         case 1: stack[depth++] = {}; break;
         case 2: {
-          const array = new ArrayConstructor(args[next++]);
+          const array = new ArrayConstructor(readCount(ops, i + 1));
+          i = at - 1;
           stack[depth++] = array;
           arrays[open] = array;
           indices[open++] = 0;
@@ -103,6 +133,27 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
           envelope.ok = true;
           envelope.value = value;
           stack[depth++] = envelope;
+          break;
+        }
+        case 13: {
+          const length = readCount(ops, i + 1);
+          stack[depth++] = slice(ops, at, at + length);
+          i = at + length - 1;
+          break;
+        }
+        case 14:
+          stack[depth++] = readCount(ops, i + 1);
+          i = at - 1;
+          break;
+        case 15: {
+          // Small Buffers are made here: a Buffer made through Node-API gets a backing store of
+          // its own even when it is tiny, which costs more than all the rest of a description.
+          const length = readCount(ops, i + 1);
+          const from = at;
+          const bytes = alloc(length);
+          for (let j = 0; j < length; ++j) bytes[j] = charCodeAt(ops, from + j);
+          stack[depth++] = bytes;
+          i = from + length - 1;
           break;
         }
         case 11:
@@ -134,6 +185,29 @@ void check(napi_env env, napi_status status) {
 // Lists of this length or more go over as one typed array rather than value by value.
 constexpr size_t TYPED_LIST_MINIMUM = 16;
 
+// Texts up to this length travel in the op string. The builder slices them out, and V8 copies
+// slices this short instead of keeping the whole op string alive behind them.
+constexpr size_t INLINE_TEXT_MAXIMUM = 12;
+// Byte strings up to this length travel in the op string and are copied out by the builder.
+constexpr size_t INLINE_BYTES_MAXIMUM = 1024;
+// The op string of one part grows to about this length before a new part begins.
+constexpr size_t OPS_PER_CALL = 1 << 20;
+// The largest integer that travels as a count: every integer below it is exact in a double.
+constexpr double COUNT_LIMIT = 9007199254740992.0;
+
+bool isAscii(const char* chars, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(chars[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool inlineText(const char* utf8, size_t length) {
+    return length <= INLINE_TEXT_MAXIMUM && isAscii(utf8, length);
+}
+
 } // namespace
 
 ValueTree::ValueTree(Napi::Env env) : env_(env) {
@@ -146,11 +220,22 @@ void ValueTree::object() {
     op(OP_OBJECT);
 }
 
+void ValueTree::inlineCount(uint64_t value) {
+    while (value >= 0x80) {
+        op(static_cast<char>(0x80 | (value & 0x7F)));
+        value >>= 7;
+    }
+    op(static_cast<char>(value));
+}
+
+void ValueTree::inlineChars(const char* chars, size_t length) {
+    inlineCount(length);
+    ops_.append(chars, length);
+}
+
 void ValueTree::array(size_t length) {
-    napi_value count;
-    check(env_, napi_create_uint32(env_, static_cast<uint32_t>(length), &count));
     op(OP_ARRAY);
-    arg(count);
+    inlineCount(length);
 }
 
 void ValueTree::emptyArray() { op(OP_EMPTY_ARRAY); }
@@ -165,18 +250,28 @@ void ValueTree::null() { op(OP_NULL); }
 void ValueTree::boolean(bool value) { op(value ? OP_TRUE : OP_FALSE); }
 
 void ValueTree::number(double value) {
+    if (value >= 0 && value < COUNT_LIMIT && value == std::trunc(value) && !std::signbit(value)) {
+        op(OP_COUNT);
+        inlineCount(static_cast<uint64_t>(value));
+        return;
+    }
     napi_value number;
     check(env_, napi_create_double(env_, value, &number));
     this->value(number);
 }
 
 void ValueTree::text(const char* utf8, size_t length) {
+    if (inlineText(utf8, length)) {
+        op(OP_TEXT);
+        inlineChars(utf8, length);
+        return;
+    }
     napi_value string;
     check(env_, napi_create_string_utf8(env_, utf8, length, &string));
     value(string);
 }
 
-void ValueTree::text(const char* utf8) { text(utf8, NAPI_AUTO_LENGTH); }
+void ValueTree::text(const char* utf8) { text(utf8, std::strlen(utf8)); }
 
 napi_value ValueTree::nameString(const char* utf8) {
     if (utf8 == nullptr) {
@@ -193,9 +288,21 @@ napi_value ValueTree::nameString(const char* utf8) {
     return string;
 }
 
-void ValueTree::fieldName(const char* utf8) { value(nameString(utf8)); }
+void ValueTree::fieldName(const char* utf8) {
+    if (utf8 != nullptr && inlineText(utf8, std::strlen(utf8))) {
+        text(utf8);
+        return;
+    }
+    value(nameString(utf8));
+}
 
-void ValueTree::setFieldName(const char* utf8) { set(nameString(utf8)); }
+void ValueTree::setFieldName(const char* utf8) {
+    if (utf8 != nullptr && inlineText(utf8, std::strlen(utf8))) {
+        set(utf8);
+        return;
+    }
+    set(nameString(utf8));
+}
 
 void ValueTree::typeName(uint8_t code) {
     op(static_cast<char>(OP_TYPE_NAME + (code < UNKNOWN_TYPE ? code : UNKNOWN_TYPE)));
@@ -225,6 +332,15 @@ void ValueTree::booleanList(const uint8_t* values, size_t count) {
     typedList(OP_BOOLEAN_LIST, napi_uint8_array, values, 1, count);
 }
 
+void ValueTree::bytes(const uint8_t* data, size_t length) {
+    if (length <= INLINE_BYTES_MAXIMUM) {
+        op(OP_BYTES);
+        inlineChars(reinterpret_cast<const char*>(data), length);
+        return;
+    }
+    value(Napi::Buffer<uint8_t>::Copy(Napi::Env(env_), data, length));
+}
+
 void ValueTree::typedList(char code, napi_typedarray_type type, const void* values, size_t elementSize,
                           size_t count) {
     void* data = nullptr;
@@ -248,24 +364,34 @@ void ValueTree::set(const char* utf8Name) {
     if (utf8Name == nullptr) {
         throw std::invalid_argument("property name missing");
     }
+    const size_t length = std::strlen(utf8Name);
+    if (inlineText(utf8Name, length)) {
+        op(OP_SET_TEXT);
+        inlineChars(utf8Name, length);
+        cutIfFull();
+        return;
+    }
     napi_value name;
     check(env_, napi_create_string_utf8(env_, utf8Name, NAPI_AUTO_LENGTH, &name));
     set(name);
 }
 
-void ValueTree::set(napi_value name) {
-    op(OP_SET_NAMED);
-    arg(name);
-    if (args_.size() - (cuts_.empty() ? LEADING_ARGUMENTS : cuts_.back().second) >= ARGUMENTS_PER_CALL) {
+void ValueTree::cutIfFull() {
+    const auto [opsFrom, argsFrom] = cuts_.empty() ? std::pair<size_t, size_t>(0, LEADING_ARGUMENTS) : cuts_.back();
+    if (args_.size() - argsFrom >= ARGUMENTS_PER_CALL || ops_.size() - opsFrom >= OPS_PER_CALL) {
         cuts_.emplace_back(ops_.size(), args_.size());
     }
 }
 
+void ValueTree::set(napi_value name) {
+    op(OP_SET_NAMED);
+    arg(name);
+    cutIfFull();
+}
+
 void ValueTree::setElement() {
     op(OP_SET_ELEMENT);
-    if (args_.size() - (cuts_.empty() ? LEADING_ARGUMENTS : cuts_.back().second) >= ARGUMENTS_PER_CALL) {
-        cuts_.emplace_back(ops_.size(), args_.size());
-    }
+    cutIfFull();
 }
 
 void ValueTree::okEnvelope() { op(OP_OK_ENVELOPE); }

@@ -2,6 +2,7 @@
 
 #include <napi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,18 @@ public:
         }
         heap_.push_back(value);
         ++size_;
+    }
+    void append(const T* values, size_t count) {
+        if (heap_.empty() && size_ + count <= N) {
+            std::copy(values, values + count, local_.begin() + size_);
+            size_ += count;
+            return;
+        }
+        if (heap_.empty()) {
+            heap_.assign(local_.begin(), local_.begin() + size_);
+        }
+        heap_.insert(heap_.end(), values, values + count);
+        size_ += count;
     }
     size_t size() const { return size_; }
     T* data() { return heap_.empty() ? local_.data() : heap_.data(); }
@@ -94,6 +107,8 @@ public:
     void typeName(uint8_t code);
     // An Array of Numbers (or, with `booleans`, of Booleans) from `count` values, made in one step.
     void numberList(const double* values, size_t count);
+    // A Buffer holding a copy of the bytes.
+    void bytes(const uint8_t* data, size_t length);
     void booleanList(const uint8_t* values, size_t count);
 
     // Sets the value written last as a property of the object below it.
@@ -111,13 +126,19 @@ public:
 
 private:
     void op(char code) { ops_.push_back(code); }
+    // Counts and short texts and byte strings travel in the op string itself: one string for
+    // the whole result costs far less than a Node-API value for each of them.
+    void inlineCount(uint64_t value);
+    void inlineChars(const char* chars, size_t length);
+    // Starts a new part of the hand-over once the current one holds enough.
+    void cutIfFull();
     void arg(napi_value value) { args_.push_back(value); }
     napi_value nameString(const char* utf8);
     // A list handed over as one typed array of `count` elements, made into an Array by `code`.
     void typedList(char code, napi_typedarray_type type, const void* values, size_t elementSize, size_t count);
 
     napi_env env_;
-    InlineSequence<char, 256> ops_;
+    InlineSequence<char, 1024> ops_;   // with the texts and bytes that travel in it
     InlineSequence<napi_value, 128> args_;   // the first slots are kept for the builder's own
     // Op and argument positions at which a long result is handed over in parts, so that no
     // single call takes more arguments than the host allows.
