@@ -41,6 +41,7 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
   const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
   const slice = Function.prototype.call.bind(String.prototype.slice);
   const alloc = Buffer.alloc;
+  const latin1Write = Function.prototype.call.bind(Buffer.prototype.latin1Write);
   const TYPES = ['int8', 'int16', 'int32', 'int64', 'uint8', 'uint16', 'uint32', 'uint64', 'float',
     'string', 'enum', 'bool', 'datamap', 'unknown'];
   // Counts are written in the op string seven bits to a character, lowest first; `at` is left
@@ -151,7 +152,11 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
           const length = readCount(ops, i + 1);
           const from = at;
           const bytes = alloc(length);
-          for (let j = 0; j < length; ++j) bytes[j] = charCodeAt(ops, from + j);
+          if (length <= 64) {
+            for (let j = 0; j < length; ++j) bytes[j] = charCodeAt(ops, from + j);
+          } else {
+            latin1Write(bytes, slice(ops, from, from + length), 0, length);
+          }
           stack[depth++] = bytes;
           i = from + length - 1;
           break;
