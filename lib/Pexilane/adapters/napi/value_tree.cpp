@@ -195,8 +195,9 @@ constexpr size_t TYPED_LIST_MINIMUM = 16;
 constexpr size_t INLINE_TEXT_MAXIMUM = 12;
 // Byte strings up to this length travel in the op string and are copied out by the builder.
 constexpr size_t INLINE_BYTES_MAXIMUM = 1024;
-// The op string of one part grows to about this length before a new part begins.
-constexpr size_t OPS_PER_CALL = 1 << 20;
+// The op string of one part grows to about this length before a new part begins: long results
+// go over in strings of moderate size.
+constexpr size_t OPS_PER_CALL = 1 << 16;
 // The largest integer that travels as a count: every integer below it is exact in a double.
 constexpr double COUNT_LIMIT = 9007199254740992.0;
 
