@@ -6,22 +6,35 @@
 #include "lib/Pexilane/core/Serializer.h"
 #include "lib/Pexilane/utils/Crc16.h"
 #include "lib/Pexilane/utils/Crc32.h"
+#include "lib/Pexilane/utils/CrcTables.h"
 #include "lib/Pexilane/utils/Pqpr.h"
 
 namespace Pexilane {
 
 namespace {
 
-uint32_t continueText(uint32_t r, const SafeString& text) {
-    return CRC32::crc(r, reinterpret_cast<const uint8_t*>(text.raw()), text.length());
+// The hash takes a few bytes at a time, so single bytes are folded in here rather than by a call.
+uint32_t continueByte(uint32_t r, uint8_t byte) {
+    return (r >> 8) ^ crc_tables::CRC32_SLICED_04C11DB7[0][(r ^ byte) & 0xFF];
 }
 
-uint32_t continueByte(uint32_t r, uint8_t byte) { return CRC32::crc(r, &byte, 1); }
+uint32_t continueText(uint32_t r, const SafeString& text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.raw());
+    const size_t length = text.length();
+    if (length >= 16) {
+        return CRC32::crc(r, bytes, length);
+    }
+    for (size_t i = 0; i < length; ++i) {
+        r = continueByte(r, bytes[i]);
+    }
+    return r;
+}
 
 uint32_t continueWord(uint32_t r, uint32_t word) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                              static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-    return CRC32::crc(r, bytes, 4);
+    for (int shift = 0; shift < 32; shift += 8) {
+        r = continueByte(r, static_cast<uint8_t>(word >> shift));
+    }
+    return r;
 }
 
 uint32_t computeHash(const SafeString& name, MetaFlags flags, const tw::LinkedList<MetaField>& fields) {
