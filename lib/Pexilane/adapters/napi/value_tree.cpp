@@ -193,6 +193,8 @@ constexpr size_t TYPED_LIST_MINIMUM = 16;
 // Texts up to this length travel in the op string. The builder slices them out, and V8 copies
 // slices this short instead of keeping the whole op string alive behind them.
 constexpr size_t INLINE_TEXT_MAXIMUM = 12;
+// Longer texts are looked at for non-ASCII characters only up to this length.
+constexpr size_t LATIN1_TEXT_MAXIMUM = 64;
 // Byte strings up to this length travel in the op string and are copied out by the builder.
 constexpr size_t INLINE_BYTES_MAXIMUM = 1024;
 // The op string of one part grows to about this length before a new part begins: long results
@@ -273,7 +275,12 @@ void ValueTree::text(const char* utf8, size_t length) {
         return;
     }
     napi_value string;
-    check(env_, napi_create_string_utf8(env_, utf8, length, &string));
+    // An ASCII text (a UUID, say) is its own Latin-1 text, which the host copies without decoding.
+    if (length <= LATIN1_TEXT_MAXIMUM && isAscii(utf8, length)) {
+        check(env_, napi_create_string_latin1(env_, utf8, length, &string));
+    } else {
+        check(env_, napi_create_string_utf8(env_, utf8, length, &string));
+    }
     value(string);
 }
 
