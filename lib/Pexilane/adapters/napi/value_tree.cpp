@@ -147,8 +147,8 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
           i = at - 1;
           break;
         case 15: {
-          // Small Buffers are made here: a Buffer made through Node-API gets a backing store of
-          // its own even when it is tiny, which costs more than all the rest of a description.
+          // A Buffer made through Node-API always gets a backing store of its own; made here, one
+          // of up to 64 bytes lives on the JavaScript heap, and a larger one costs less to make.
           const length = readCount(ops, i + 1);
           const from = at;
           const bytes = alloc(length);
@@ -284,7 +284,12 @@ void ValueTree::text(const char* utf8, size_t length) {
     value(string);
 }
 
-void ValueTree::text(const char* utf8) { text(utf8, std::strlen(utf8)); }
+void ValueTree::text(const char* utf8) {
+    if (utf8 == nullptr) {
+        throw std::invalid_argument("text missing");
+    }
+    text(utf8, std::strlen(utf8));
+}
 
 napi_value ValueTree::nameString(const char* utf8) {
     if (utf8 == nullptr) {
