@@ -65,6 +65,13 @@ std::uint64_t BinaryEmitter::calculateChainSizeInWords(const LinearChain& chain)
     return halfWords / 2;
 }
 
+std::uint64_t BinaryEmitter::imageSizeInWords(const LinearProgram& program, std::uint16_t protocolVersion) {
+    std::uint64_t words = program.chains.size() + 2 + calculateVarsSectionSizeInWords(program.consts) +
+                          calculateGlobalVarsSectionSizeInWords(program.globals, protocolVersion);
+    for (const LinearChain& chain : program.chains) words += calculateChainSizeInWords(chain);
+    return words;
+}
+
 Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
     Diagnostics errors;
     if (program.chains.size() > ast::MAX_IMAGE_CHAINS) {
@@ -97,10 +104,7 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
         }
     }
     // Chain offsets are 32-bit word counts.
-    std::uint64_t words = program.chains.size() + 2 + calculateVarsSectionSizeInWords(program.consts) +
-                          calculateGlobalVarsSectionSizeInWords(program.globals, protocolVersion);
-    for (const LinearChain& chain : program.chains) words += calculateChainSizeInWords(chain);
-    if (words > 0xFFFFFFFFu) errors.push_back(limitError("the image exceeds the 32-bit word offsets"));
+    if (imageSizeInWords(program, protocolVersion) > 0xFFFFFFFFu) errors.push_back(limitError("the image exceeds the 32-bit word offsets"));
     return errors;
 }
 
@@ -115,7 +119,6 @@ BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearCha
         return context;
     }
     context.successors.assign(count, {0, 0});
-    for (const auto& [id, index] : chain.labels) context.labelNumbers[id] = static_cast<std::uint16_t>(index + 1);
     resolveJumps(chain, context);
     return context;
 }
@@ -123,8 +126,8 @@ BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearCha
 void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
     for (const PendingJump& jump : chain.pendingJumps) {
         if (jump.actionIndex >= context.successors.size()) continue;
-        const auto number = context.labelNumbers.find(jump.label);
-        const std::uint16_t target = number == context.labelNumbers.end() ? 0 : number->second;
+        const auto label = chain.labels.find(jump.label);
+        const std::uint16_t target = label == chain.labels.end() ? 0 : static_cast<std::uint16_t>(label->second + 1);
         auto& slots = context.successors[jump.actionIndex];
         if (jump.kind == 0 || jump.kind == 1) slots.first = target;
         if (jump.kind == 0 || jump.kind == 2) slots.second = target;
@@ -199,6 +202,7 @@ Result<Bytes, Diagnostics> BinaryEmitter::emit(const LinearProgram& program) {
     if (!errors.empty()) return Result<Bytes, Diagnostics>(std::move(errors));
     const std::uint16_t protocolVersion = determineProtocolVersion(program);
     Bytes out;
+    out.reserve(imageSizeInWords(program, protocolVersion) * 4);
     emitHeader(program, protocolVersion, out);
     emitConstVars(program, out);
     emitGlobalVars(program, protocolVersion, out);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +16,6 @@ namespace stvcc::adapters {
 class BinaryEmitter : public ports::IBinaryEmitter {
 public:
     struct ChainEmitContext {
-        std::map<std::string, std::uint16_t> labelNumbers;
         std::vector<std::pair<std::uint16_t, std::uint16_t>> successors;  // (Then, Else) per action
     };
 
@@ -36,6 +34,8 @@ public:
     static std::uint64_t calculateGlobalVarsSectionSizeInWords(const std::vector<linear::Variable>& cells,
                                                                std::uint16_t protocolVersion);
     static std::uint64_t calculateChainSizeInWords(const linear::LinearChain& chain);
+    // The whole image: header, both tables and every chain.
+    static std::uint64_t imageSizeInWords(const linear::LinearProgram& program, std::uint16_t protocolVersion);
 
 private:
     static void emitHeader(const linear::LinearProgram& program, std::uint16_t protocolVersion, Bytes& out);
