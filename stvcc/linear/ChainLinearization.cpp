@@ -62,9 +62,10 @@ std::uint16_t Linearizer::getTriggerId(const std::string& eventName) {
     return static_cast<std::uint16_t>(schemaId("trigger", eventName, def ? &def->id : nullptr) & 0xFFFF);
 }
 
-std::uint8_t Linearizer::getOpcode(const std::string& blockName) {
-    const schema::BlockDef* def = blockDef(blockName);
-    return static_cast<std::uint8_t>(schemaId("block", blockName, def ? &def->id : nullptr) & 0xFF);
+std::uint8_t Linearizer::getOpcode(const std::string& blockName) { return opcode(blockName, blockDef(blockName)); }
+
+std::uint8_t Linearizer::opcode(const std::string& blockName, const schema::BlockDef* block) {
+    return static_cast<std::uint8_t>(schemaId("block", blockName, block ? &block->id : nullptr) & 0xFF);
 }
 
 namespace {
@@ -125,14 +126,18 @@ std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) co
 }
 
 Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, const SymbolTable& symbols) {
+    return convertNode(node, blockDef(node.blockName), program, symbols);
+}
+
+Action Linearizer::convertNode(const cfg::Node& node, const schema::BlockDef* block, LinearProgram& program,
+                               const SymbolTable& symbols) {
     Action action;
-    action.opcode = getOpcode(node.blockName);
+    action.opcode = opcode(node.blockName, block);
     std::vector<const cfg::ParamTexts::value_type*>& fields = m_fieldOrder;
     fields.clear();
     auto listed = [&](const cfg::ParamTexts::value_type* entry) {
         return std::find(fields.begin(), fields.end(), entry) != fields.end();
     };
-    const schema::BlockDef* block = blockDef(node.blockName);
     if (block) {
         for (const std::string& field : block->fieldOrder) {
             const auto found = node.params.find(field);
@@ -175,11 +180,12 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     for (const std::uint32_t id : order) {
         const cfg::Node* node = index.node(id);
         if (!node || node->blockName == "nop") continue;
-        if (const schema::BlockDef* block = blockDef(node->blockName); block && block->skipInBinary) continue;
+        const schema::BlockDef* block = blockDef(node->blockName);
+        if (block && block->skipInBinary) continue;
         m_node = node;
         m_context.step = &node->blockName;
         actionOf[id] = result.actions.size();
-        result.actions.push_back(convertNode(*node, program, symbols));
+        result.actions.push_back(convertNode(*node, block, program, symbols));
         // Counts the image cannot hold stop the chain at the first action beyond them.
         std::optional<Diagnostic> beyond;
         if (const std::size_t words = result.actions.back().params.size(); words > ast::MAX_WORDS) {
@@ -238,9 +244,14 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         if (aliases[target] != NONE) target = aliases[target];
         result.pendingJumps.push_back({source, std::string(index.text(target)), kind});
     }
+    // In id-text order, so that each label goes in at the end of the map.
+    std::vector<std::pair<std::string_view, std::size_t>> labels;
+    labels.reserve(result.actions.size());
     for (std::uint32_t id = 0; id < index.size(); ++id) {
-        if (actionOf[id] != NO_ACTION) result.labels.emplace(index.text(id), actionOf[id]);
+        if (actionOf[id] != NO_ACTION) labels.emplace_back(index.text(id), actionOf[id]);
     }
+    std::sort(labels.begin(), labels.end());
+    for (const auto& [text, action] : labels) result.labels.emplace_hint(result.labels.end(), text, action);
     return result;
 }
 

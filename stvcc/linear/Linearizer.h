@@ -53,6 +53,7 @@ public:
     struct GlobalEntry {
         std::string name;  // a global's name, or a numeric literal's key
         bool isLiteral = false;
+        const cfg::VarDef* var = nullptr;  // a global's declaration in the graph
     };
 
     // --- Tables ---
@@ -123,6 +124,10 @@ private:
     // The schema's entry of that name; null without a schema or without the entry.
     const schema::TriggerDef* triggerDef(const std::string& event) const;
     const schema::BlockDef* blockDef(const std::string& blockName) const;
+    // getOpcode and convertNode for a block already looked up (null: not in the schema).
+    std::uint8_t opcode(const std::string& blockName, const schema::BlockDef* block);
+    linear::Action convertNode(const cfg::Node& node, const schema::BlockDef* block, linear::LinearProgram& program,
+                               const SymbolTable& symbols);
     // The id of a schema entry; 0, reported, when the entry is missing or its id is not hex text.
     std::uint32_t schemaId(const char* kind, const std::string& name, const std::string* idText);
     std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program,
@@ -141,6 +146,7 @@ private:
     void setPosition(IndexMap& table, const std::string& key, std::uint16_t position);
     bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
     void checkTableSizes(const linear::LinearProgram& program);
+    void appendUserGlobal(const std::string& name, const cfg::VarDef& var, linear::LinearProgram& program);
     // collectLiteralFromValue with either set left out (null).
     static void collectLiteral(const std::string& valueText, std::set<std::string>* numbers,
                                std::set<std::string>* strings);

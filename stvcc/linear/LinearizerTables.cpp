@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <deque>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "stvcc/VariableNameOrder.h"
@@ -79,15 +82,20 @@ const std::vector<std::string>& Linearizer::getMandatoryConsts() const {
 
 std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(const cfg::Graph& graph) const {
     std::vector<SortedConstEntry> entries;
-    std::set<std::string> names;
+    entries.reserve(graph.consts.size() + graph.scripts.size() + getMandatoryConsts().size() + m_stringLiterals.size());
+    // Views of the names and text values taken so far: the texts live in the graph, the schema,
+    // the literal set or `madeNames`, all of which outlive the call.
+    std::unordered_set<std::string_view> names(entries.capacity());
+    std::unordered_set<std::string_view> values;
+    std::deque<std::string> madeNames;
 
     std::vector<const cfg::ConstDef*> declared;
+    declared.reserve(graph.consts.size());
     for (const auto& [name, def] : graph.consts) declared.push_back(&def);
     std::stable_sort(declared.begin(), declared.end(), [](const cfg::ConstDef* a, const cfg::ConstDef* b) {
         if (!a->declIndex || !b->declIndex) return !a->declIndex && b->declIndex;
         return *a->declIndex < *b->declIndex;
     });
-    std::set<std::string> values;
     for (const cfg::ConstDef* def : declared) {
         const std::string sortKey = isMandatoryConst(def->name) ? def->name : def->sourceName.value_or(def->value);
         entries.push_back({def->name, sortKey, def->value, def->type});
@@ -111,9 +119,9 @@ std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(co
     }
     for (const std::string& literal : m_stringLiterals) {
         if (values.count(literal)) continue;
-        std::string name = literal;
-        while (names.count(name)) name = "__literal_" + name;
-        entries.push_back({name, literal, literal, "string"});
+        std::string_view name = literal;
+        while (names.count(name)) name = madeNames.emplace_back("__literal_" + std::string(name));
+        entries.push_back({std::string(name), literal, literal, "string"});
         names.insert(name);
         values.insert(literal);
     }
@@ -161,7 +169,7 @@ std::vector<Linearizer::GlobalEntry> Linearizer::orderGlobals(const cfg::Graph& 
     keyed.reserve(numbers.size() + graph.vars.size());
     for (const std::string& key : numbers) keyed.emplace_back(GlobalEntry{key, true}, key);
     for (const auto& [name, var] : graph.vars) {
-        keyed.emplace_back(GlobalEntry{name, false}, var.sourceName ? std::string_view(*var.sourceName) : name);
+        keyed.emplace_back(GlobalEntry{name, false, &var}, var.sourceName ? std::string_view(*var.sourceName) : name);
     }
     std::vector<std::pair<std::u16string, std::size_t>> keys;
     keys.reserve(keyed.size());
@@ -174,9 +182,10 @@ std::vector<Linearizer::GlobalEntry> Linearizer::orderGlobals(const cfg::Graph& 
 }
 
 void Linearizer::appendUserGlobal(const cfg::Graph& graph, const std::string& name, LinearProgram& program) {
-    const auto it = graph.vars.find(name);
-    if (it == graph.vars.end()) return;
-    const cfg::VarDef& var = it->second;
+    if (const auto it = graph.vars.find(name); it != graph.vars.end()) appendUserGlobal(name, it->second, program);
+}
+
+void Linearizer::appendUserGlobal(const std::string& name, const cfg::VarDef& var, LinearProgram& program) {
     Variable cell{varTypeFromText(var.type), {}};
     if (var.init) {
         auto encoded = encodeVariableValue(*var.init, var.type);
@@ -259,7 +268,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
     buildConstantIndices(constEntries, program.constIndex);
     for (const GlobalEntry& entry : orderGlobals(graph)) {
         if (!entry.isLiteral) {
-            appendUserGlobal(graph, entry.name, program);
+            if (entry.var != nullptr) appendUserGlobal(entry.name, *entry.var, program);
             continue;
         }
         auto cell = literalCell(entry.name);

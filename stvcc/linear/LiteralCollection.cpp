@@ -83,13 +83,12 @@ bool Linearizer::isStringLiteral(const std::string& valueText, const cfg::Graph&
 void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
     m_stringLiterals.clear();
     m_stringGlobals.clear();
-    std::set<std::string> declared;
     for (const auto& [name, var] : graph.vars) {
-        declared.insert(name);
-        if (var.type == "string") m_stringGlobals.insert(name);
+        if (var.type == "string") m_stringGlobals.emplace_hint(m_stringGlobals.end(), name);
     }
-    for (const auto& [name, def] : graph.consts) declared.insert(name);
-    for (const auto& [name, def] : graph.scripts) declared.insert(name);
+    auto declared = [&](const std::string& name) {
+        return graph.vars.count(name) || graph.consts.count(name) || graph.scripts.count(name);
+    };
 
     std::set<std::string> candidates;
     // Only the strings: the numeric keys are collected for the global table.
@@ -115,7 +114,7 @@ void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
                 collect(value);
                 continue;
             }
-            if (def->type == "ref" && declared.count(value)) continue;
+            if (def->type == "ref" && declared(value)) continue;
             if ((def->type == "ref" || def->type == "string") && isStringLiteral(value, graph)) continue;
             generalRule(*def, value);
         }
@@ -137,7 +136,7 @@ void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
         }
     }
     for (const std::string& candidate : candidates) {
-        if (!declared.count(candidate)) m_stringLiterals.insert(candidate);
+        if (!declared(candidate)) m_stringLiterals.insert(candidate);
     }
 }
 

@@ -45,8 +45,12 @@ std::optional<std::uint16_t> Linearizer::resolveReference(const std::string& tex
                                                           const IndexMap& globalIndex, const SymbolTable& symbols) {
     if (text.empty()) return std::nullopt;
     const std::string_view name = std::string_view(text).substr(1);
-    const Symbol* symbol = symbols.find(name);
-    auto symbolIs = [&](SymbolType type) { return symbol && symbol->type == type; };
+    // Looked up only when the tables do not answer: most references name a table cell.
+    const Symbol* symbol = nullptr;
+    auto symbolIs = [&](SymbolType type) {
+        symbol = symbols.find(name);
+        return symbol && symbol->type == type;
+    };
     // A symbol's index beyond its range would wrap into another range's numbers.
     auto symbolWord = [&](std::uint16_t rangeBase) -> std::optional<std::uint16_t> {
         if (symbol->index >= MAX_TABLE_CELLS) {
@@ -99,10 +103,12 @@ std::optional<std::uint16_t> Linearizer::encodeEnumValue(const std::string& valu
     if (!m_schema || enumType.empty()) return std::nullopt;
     const auto en = m_schema->enums.find(enumType);
     if (en == m_schema->enums.end()) return std::nullopt;
-    std::string name = value;
-    const std::string prefix = enumType + "::";
-    if (value.size() > prefix.size() && value.compare(0, prefix.size(), prefix) == 0) name = value.substr(prefix.size());
-    const auto it = en->second.values.find(name);
+    // "Type::NAME" names the value NAME of the enum Type.
+    std::string_view name = value;
+    if (name.size() > enumType.size() + 2 && name.starts_with(enumType) && name.substr(enumType.size(), 2) == "::") {
+        name.remove_prefix(enumType.size() + 2);
+    }
+    const auto it = en->second.values.find(std::string(name));
     if (it == en->second.values.end()) return std::nullopt;
     return static_cast<std::uint16_t>(it->second.id & 0xFFFF);
 }
