@@ -10,6 +10,7 @@ stv_library(stvcc_name_order
 stv_library(stvcc_linear
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/linear/CellEncoding.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/NamePositions.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/LinearizerTables.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/LiteralCollection.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/ParameterWords.cpp

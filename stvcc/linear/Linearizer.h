@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/linear/NamePositions.h"
 #include "stvcc/ports/ILinearizer.h"
 #include "stvcc/schema/Schema.h"
 #include "stvcc/schema/SchemaIndex.h"
@@ -144,7 +144,13 @@ private:
     // index when the program is the one linearize() is building.
     std::optional<std::uint16_t> position(const IndexMap& table, std::string_view key) const;
     void setPosition(IndexMap& table, const std::string& key, std::uint16_t position);
-    bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph);
+    bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph, std::set<std::string>& literals) const;
+    // The string globals of the graph, and no literal yet.
+    void resetStringPools(const cfg::Graph& graph);
+    void collectTableLiterals(const cfg::Graph& graph, std::set<std::string>* strings,
+                              std::set<std::string>* numbers) const;
+    // orderGlobals with the numeric keys already collected.
+    std::vector<GlobalEntry> orderGlobals(const cfg::Graph& graph, const std::set<std::string>& numbers) const;
     void checkTableSizes(const linear::LinearProgram& program);
     void appendUserGlobal(const std::string& name, const cfg::VarDef& var, linear::LinearProgram& program);
     // collectLiteralFromValue with either set left out (null).
@@ -167,8 +173,8 @@ private:
     // stay the record, these answer the many look-ups of the chains. Keys view the maps' keys.
     struct TableIndex {
         const linear::LinearProgram* program = nullptr;
-        std::unordered_map<std::string_view, std::uint16_t> consts;
-        std::unordered_map<std::string_view, std::uint16_t> globals;
+        linear::NamePositions consts;
+        linear::NamePositions globals;
     };
     TableIndex m_tables;
     // Value text of each string cell in the constant table to its position.

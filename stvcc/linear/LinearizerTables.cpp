@@ -37,11 +37,7 @@ std::optional<std::uint16_t> Linearizer::position(const IndexMap& table, std::st
         const auto* hashed = &table == &m_tables.program->globalIndex  ? &m_tables.globals
                              : &table == &m_tables.program->constIndex ? &m_tables.consts
                                                                        : nullptr;
-        if (hashed != nullptr) {
-            const auto found = hashed->find(key);
-            if (found == hashed->end()) return std::nullopt;
-            return found->second;
-        }
+        if (hashed != nullptr) return hashed->find(key);
     }
     const auto found = table.find(std::string(key));
     if (found == table.end()) return std::nullopt;
@@ -51,8 +47,8 @@ std::optional<std::uint16_t> Linearizer::position(const IndexMap& table, std::st
 void Linearizer::setPosition(IndexMap& table, const std::string& key, std::uint16_t position) {
     const auto entry = table.insert_or_assign(key, position).first;
     if (m_tables.program == nullptr) return;
-    if (&table == &m_tables.program->globalIndex) m_tables.globals[entry->first] = position;
-    if (&table == &m_tables.program->constIndex) m_tables.consts[entry->first] = position;
+    if (&table == &m_tables.program->globalIndex) m_tables.globals.set(entry->first, position);
+    if (&table == &m_tables.program->constIndex) m_tables.consts.set(entry->first, position);
 }
 
 namespace {
@@ -164,6 +160,11 @@ std::vector<Variable> Linearizer::convertConstants(const std::vector<SortedConst
 std::vector<Linearizer::GlobalEntry> Linearizer::orderGlobals(const cfg::Graph& graph) const {
     std::set<std::string> numbers;
     collectLiftedLiterals(graph, numbers);
+    return orderGlobals(graph, numbers);
+}
+
+std::vector<Linearizer::GlobalEntry> Linearizer::orderGlobals(const cfg::Graph& graph,
+                                                              const std::set<std::string>& numbers) const {
     // A literal sorts by its key, a global by its source name when it has one.
     std::vector<std::pair<GlobalEntry, std::string_view>> keyed;
     keyed.reserve(numbers.size() + graph.vars.size());
@@ -263,10 +264,12 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
     }
     program.version = static_cast<std::uint16_t>(graph.version);
 
-    preCollectStringLiterals(graph);
+    resetStringPools(graph);
+    std::set<std::string> numbers;
+    collectTableLiterals(graph, &m_stringLiterals, &numbers);
     const std::vector<SortedConstEntry> constEntries = collectAndSortConstants(graph);
     buildConstantIndices(constEntries, program.constIndex);
-    for (const GlobalEntry& entry : orderGlobals(graph)) {
+    for (const GlobalEntry& entry : orderGlobals(graph, numbers)) {
         if (!entry.isLiteral) {
             if (entry.var != nullptr) appendUserGlobal(entry.name, *entry.var, program);
             continue;

@@ -67,114 +67,108 @@ void Linearizer::collectLiteral(const std::string& valueText, std::set<std::stri
     }
 }
 
-bool Linearizer::isStringLiteral(const std::string& valueText, const cfg::Graph& graph) {
+bool Linearizer::isStringLiteral(const std::string& valueText, const cfg::Graph& graph,
+                                 std::set<std::string>& literals) const {
     if (auto unquoted = adapters::unquoteCfgString(valueText)) {
-        m_stringLiterals.insert(*unquoted);
+        literals.insert(*unquoted);
         return true;
     }
     if (valueText.empty() || startsWithSigilOrList(valueText)) return false;
     if (m_stringGlobals.count(valueText) || graph.consts.count(valueText) || graph.scripts.count(valueText)) {
         return false;
     }
-    m_stringLiterals.insert(valueText);
+    literals.insert(valueText);
     return true;
 }
 
 void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
+    resetStringPools(graph);
+    collectTableLiterals(graph, &m_stringLiterals, nullptr);
+}
+
+void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const {
+    collectTableLiterals(graph, nullptr, &numbers);
+}
+
+void Linearizer::resetStringPools(const cfg::Graph& graph) {
     m_stringLiterals.clear();
     m_stringGlobals.clear();
     for (const auto& [name, var] : graph.vars) {
         if (var.type == "string") m_stringGlobals.emplace_hint(m_stringGlobals.end(), name);
     }
+}
+
+// One walk for both rules, each parameter's field description looked up once: the pooled
+// string literals and the numeric keys of the global table, each when asked for (not null).
+void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::string>* strings,
+                                      std::set<std::string>* numbers) const {
     auto declared = [&](const std::string& name) {
         return graph.vars.count(name) || graph.consts.count(name) || graph.scripts.count(name);
     };
 
     std::set<std::string> candidates;
-    // Only the strings: the numeric keys are collected for the global table.
-    auto collect = [&](const std::string& value) { collectLiteral(value, nullptr, &candidates); };
-    auto generalRule = [&](const schema::ParamDef& def, const std::string& value) {
-        if (collectedByType(def)) collect(value);
+    auto collect = [&](const std::string& value, bool asString, bool asNumber) {
+        if (asString || asNumber) collectLiteral(value, asNumber ? numbers : nullptr, asString ? &candidates : nullptr);
     };
 
     for (const cfg::ChainGraph& chain : graph.chains) {
         const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
         for (const auto& [name, value] : chain.trigger.params) {
             if (!trigger) {
-                collect(value);
+                collect(value, strings != nullptr, numbers != nullptr);
                 continue;
             }
-            const schema::ParamDef* def = nullptr;
-            if (auto it = trigger->fields.find(name); it != trigger->fields.end()) {
-                def = &it->second;
-            } else if (trigger->variadicField && getVariadicIndex(name, trigger->variadicField->prefix) >= 1) {
-                def = &trigger->variadicField->param;
+            const schema::ParamDef* field = nullptr;
+            if (auto it = trigger->fields.find(name); it != trigger->fields.end()) field = &it->second;
+            const bool repeated =
+                trigger->variadicField && getVariadicIndex(name, trigger->variadicField->prefix) >= 1;
+
+            bool asString = false;
+            if (strings) {
+                const schema::ParamDef* def = field ? field : repeated ? &trigger->variadicField->param : nullptr;
+                if (!def) {
+                    asString = true;
+                } else if (def->type == "ref" && declared(value)) {
+                    // a declared name is no literal
+                } else if ((def->type == "ref" || def->type == "string") && isStringLiteral(value, graph, *strings)) {
+                    // pooled as it is
+                } else {
+                    asString = collectedByType(*def);
+                }
             }
-            if (!def) {
-                collect(value);
-                continue;
+            bool asNumber = false;
+            if (numbers && !(repeated && trigger->variadicField->param.type == "ref")) {
+                asNumber = !field || (field->type != "ref" && field->type != "string" &&
+                                      !(field->type == "value" && !acceptsRefWord(*field)));
             }
-            if (def->type == "ref" && declared(value)) continue;
-            if ((def->type == "ref" || def->type == "string") && isStringLiteral(value, graph)) continue;
-            generalRule(*def, value);
+            collect(value, asString, asNumber);
         }
         for (const cfg::Node& node : chain.nodes) {
-            if (node.blockName == "nop" || node.blockName == "goto") continue;
+            const bool stringsOfNode = strings && node.blockName != "nop" && node.blockName != "goto";
             const schema::BlockDef* block = blockDef(node.blockName);
             for (const auto& [name, value] : node.params) {
                 const schema::ParamDef* def = nullptr;
                 if (block) {
                     if (auto it = block->fields.find(name); it != block->fields.end()) def = &it->second;
                 }
-                if (!def) {
-                    collect(value);
-                    continue;
+                bool asString = false;
+                if (stringsOfNode) {
+                    if (!def) {
+                        asString = true;
+                    } else if (def->type == "string" && isStringLiteral(value, graph, *strings)) {
+                        // pooled as it is
+                    } else {
+                        asString = collectedByType(*def);
+                    }
                 }
-                if (def->type == "string" && isStringLiteral(value, graph)) continue;
-                generalRule(*def, value);
+                const bool asNumber = numbers && !(def && (def->type == "string" ||
+                                                           (def->type == "value" && !acceptsRefWord(*def))));
+                collect(value, asString, asNumber);
             }
         }
     }
     for (const std::string& candidate : candidates) {
-        if (!declared(candidate)) m_stringLiterals.insert(candidate);
-    }
-}
-
-void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const {
-    auto collect = [&](const std::string& value) { collectLiteralFromValue(value, numbers, nullptr); };
-    for (const cfg::ChainGraph& chain : graph.chains) {
-        const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
-        for (const auto& [name, value] : chain.trigger.params) {
-            if (!trigger) {
-                collect(value);
-                continue;
-            }
-            if (trigger->variadicField && trigger->variadicField->param.type == "ref" &&
-                getVariadicIndex(name, trigger->variadicField->prefix) >= 1) {
-                continue;
-            }
-            const auto it = trigger->fields.find(name);
-            if (it == trigger->fields.end()) {
-                collect(value);
-                continue;
-            }
-            const schema::ParamDef& def = it->second;
-            if (def.type == "ref" || def.type == "string") continue;
-            if (def.type == "value" && !acceptsRefWord(def)) continue;
-            collect(value);
-        }
-        for (const cfg::Node& node : chain.nodes) {
-            const schema::BlockDef* block = blockDef(node.blockName);
-            for (const auto& [name, value] : node.params) {
-                if (block) {
-                    if (auto it = block->fields.find(name); it != block->fields.end()) {
-                        if (it->second.type == "string") continue;
-                        if (it->second.type == "value" && !acceptsRefWord(it->second)) continue;
-                    }
-                }
-                collect(value);
-            }
-        }
+        if (!declared(candidate)) strings->insert(candidate);
     }
 }
 
