@@ -42,5 +42,6 @@ stv_test(stvcc_linear_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/LinearTablesTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/ParameterWordsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/ChainAndImageTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/linear/NamePositionsTest.cpp
   DEPS stvcc_linear
 )

@@ -1,5 +1,7 @@
 #include "stvcc/linear/BinaryEmitter.h"
 
+#include <algorithm>
+
 namespace stvcc::adapters {
 
 using linear::LinearProgram;
@@ -126,8 +128,10 @@ BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearCha
 void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
     for (const PendingJump& jump : chain.pendingJumps) {
         if (jump.actionIndex >= context.successors.size()) continue;
-        const auto label = chain.labels.find(jump.label);
-        const std::uint16_t target = label == chain.labels.end() ? 0 : static_cast<std::uint16_t>(label->second + 1);
+        const auto label = std::lower_bound(chain.labels.begin(), chain.labels.end(), jump.label,
+                                            [](const auto& entry, const std::string& id) { return entry.first < id; });
+        const bool found = label != chain.labels.end() && label->first == jump.label;
+        const std::uint16_t target = found ? static_cast<std::uint16_t>(label->second + 1) : 0;
         auto& slots = context.successors[jump.actionIndex];
         if (jump.kind == 0 || jump.kind == 1) slots.first = target;
         if (jump.kind == 0 || jump.kind == 2) slots.second = target;

@@ -244,14 +244,15 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         if (aliases[target] != NONE) target = aliases[target];
         result.pendingJumps.push_back({source, std::string(index.text(target)), kind});
     }
-    // In id-text order, so that each label goes in at the end of the map.
+    // Sorted as views: moving the texts themselves around costs more than the sort.
     std::vector<std::pair<std::string_view, std::size_t>> labels;
     labels.reserve(result.actions.size());
     for (std::uint32_t id = 0; id < index.size(); ++id) {
         if (actionOf[id] != NO_ACTION) labels.emplace_back(index.text(id), actionOf[id]);
     }
     std::sort(labels.begin(), labels.end());
-    for (const auto& [text, action] : labels) result.labels.emplace_hint(result.labels.end(), text, action);
+    result.labels.reserve(labels.size());
+    for (const auto& [text, action] : labels) result.labels.emplace_back(text, action);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stvcc/ast/ImageLimits.h"
@@ -52,7 +53,8 @@ struct LinearChain {
     std::vector<std::uint16_t> triggerParams;
     std::vector<Action> actions;
     std::vector<PendingJump> pendingJumps;
-    std::map<std::string, std::size_t> labels;  // node id -> index in `actions`
+    // Node id -> index in `actions`, sorted by id; one block per chain rather than a tree of nodes.
+    std::vector<std::pair<std::string, std::size_t>> labels;
 
     bool operator==(const LinearChain&) const = default;
 };

@@ -293,6 +293,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
     // A chain that passes a count of the image, or lifts a table's literals beyond its device
     // numbers, is the last one made: the rest could only add to the same refusal.
     m_limitPassed = false;
+    program.chains.reserve(graph.chains.size());
     for (std::size_t c = 0; c < graph.chains.size() && !m_limitPassed; ++c) {
         m_chainNumber = c + 1;
         program.chains.push_back(linearizeChain(graph.chains[c], program, symbols));
