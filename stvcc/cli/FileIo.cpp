@@ -1,5 +1,7 @@
 #include "stvcc/cli/FileIo.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -29,12 +31,14 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 std::optional<std::size_t> firstBinaryByte(const std::string& content) {
-    for (std::size_t offset = 0; offset < content.size(); ++offset) {
-        const auto byte = static_cast<unsigned char>(content[offset]);
-        const bool textControl = (byte >= '\t' && byte <= '\r') || byte == 0x1B;
-        if (byte < 0x20 && !textControl) {
-            return offset;
-        }
+    // Bit n set: control byte n is binary. Tab to carriage return and escape are text.
+    constexpr std::uint32_t binaryControls = ~((0x1Fu << '\t') | (1u << 0x1B));
+    const auto found = std::find_if(content.begin(), content.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && ((binaryControls >> byte) & 1u) != 0;
+    });
+    if (found == content.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return static_cast<std::size_t>(found - content.begin());
 }

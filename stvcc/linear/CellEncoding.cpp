@@ -23,17 +23,6 @@ VarType varTypeFromText(const std::string& typeText) {
     return VarType::Int;
 }
 
-void writeU16(Bytes& out, std::uint16_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void writeU32(Bytes& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
-    }
-}
-
 namespace {
 
 Bytes u32Bytes(std::uint32_t value) {

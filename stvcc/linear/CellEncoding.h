@@ -37,7 +37,14 @@ Result<std::int64_t, std::string> parseIntString(const std::string& text);
 // "1e+06"). Numeric literals are keyed by it.
 std::string floatKey(float value);
 
-void writeU16(Bytes& out, std::uint16_t value);
-void writeU32(Bytes& out, std::uint32_t value);
+// Little-endian, appended; inline, as the image writer calls them for every word.
+inline void writeU16(Bytes& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+inline void writeU32(Bytes& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+}
 
 }  // namespace stvcc::adapters

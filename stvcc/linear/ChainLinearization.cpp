@@ -177,6 +177,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     const cfg::ChainIndex index(chain);
     const std::vector<std::uint32_t> order = actionOrder(chain, index);
     std::vector<std::size_t> actionOf(index.size(), NO_ACTION);
+    result.actions.reserve(order.size());
     for (const std::uint32_t id : order) {
         const cfg::Node* node = index.node(id);
         if (!node || node->blockName == "nop") continue;
@@ -230,6 +231,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         }
     }
 
+    result.pendingJumps.reserve(chain.edges.size());
     for (std::size_t e = 0; e < chain.edges.size(); ++e) {
         const std::size_t source = actionOf[index.edgeFrom(e)];
         if (source == NO_ACTION) continue;
