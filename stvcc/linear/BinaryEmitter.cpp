@@ -179,12 +179,22 @@ void BinaryEmitter::emitGlobalVars(const LinearProgram& program, std::uint16_t p
 }
 
 void BinaryEmitter::emitAction(const Action& action, std::uint16_t thenNumber, std::uint16_t elseNumber, Bytes& out) {
-    writeU16(out, action.opcode);
-    writeU16(out, static_cast<std::uint16_t>(action.params.size()));
-    for (std::uint16_t word : action.params) writeU16(out, word);
-    if (action.params.size() % 2 != 0) writeU16(out, 0);
-    writeU16(out, thenNumber);
-    writeU16(out, elseNumber);
+    // Sized once and filled in place: the record is most of the image's bytes.
+    const std::size_t words = action.params.size();
+    const std::size_t start = out.size();
+    out.resize(start + 2 * (2 + words + words % 2 + 2));  // the padding word stays zero
+    std::uint8_t* at = out.data() + start;
+    auto put = [&at](std::uint16_t value) {
+        at[0] = static_cast<std::uint8_t>(value & 0xFF);
+        at[1] = static_cast<std::uint8_t>(value >> 8);
+        at += 2;
+    };
+    put(action.opcode);
+    put(static_cast<std::uint16_t>(words));
+    for (const std::uint16_t word : action.params) put(word);
+    if (words % 2 != 0) at += 2;
+    put(thenNumber);
+    put(elseNumber);
 }
 
 void BinaryEmitter::emitChain(const LinearChain& chain, Bytes& out) {

@@ -129,33 +129,48 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
     return convertNode(node, blockDef(node.blockName), program, symbols);
 }
 
+const std::vector<Linearizer::OrderedField>& Linearizer::orderedFields(const schema::BlockDef& block) {
+    auto [entry, added] = m_orderedFields.try_emplace(&block);
+    if (added) {
+        entry->second.reserve(block.fieldOrder.size());
+        for (const std::string& field : block.fieldOrder) {
+            const auto def = field.empty() ? block.fields.end() : block.fields.find(field);
+            entry->second.push_back({&field, def == block.fields.end() ? nullptr : &def->second});
+        }
+    }
+    return entry->second;
+}
+
 Action Linearizer::convertNode(const cfg::Node& node, const schema::BlockDef* block, LinearProgram& program,
                                const SymbolTable& symbols) {
     Action action;
     action.opcode = opcode(node.blockName, block);
-    std::vector<const cfg::ParamTexts::value_type*>& fields = m_fieldOrder;
+    // The block's fields in its order, then the rest of the node's in name order.
+    std::vector<NodeField>& fields = m_fieldOrder;
     fields.clear();
     auto listed = [&](const cfg::ParamTexts::value_type* entry) {
-        return std::find(fields.begin(), fields.end(), entry) != fields.end();
+        return std::find_if(fields.begin(), fields.end(), [&](const NodeField& f) { return f.entry == entry; }) !=
+               fields.end();
     };
     if (block) {
-        for (const std::string& field : block->fieldOrder) {
-            const auto found = node.params.find(field);
-            if (found != node.params.end() && !listed(&*found)) fields.push_back(&*found);
+        for (const OrderedField& field : orderedFields(*block)) {
+            const auto found = node.params.find(*field.name);
+            if (found != node.params.end() && !listed(&*found)) fields.push_back({&*found, field.def});
         }
     }
     for (const auto& entry : node.params) {
-        if (!listed(&entry)) fields.push_back(&entry);
+        if (listed(&entry)) continue;
+        const schema::ParamDef* def = nullptr;
+        if (block && !entry.first.empty()) {
+            if (const auto found = block->fields.find(entry.first); found != block->fields.end()) def = &found->second;
+        }
+        fields.push_back({&entry, def});
     }
     action.params.reserve(fields.size());
-    for (const auto* field : fields) {
-        m_context.part = &field->first;
+    for (const NodeField& field : fields) {
+        m_context.part = &field.entry->first;
         m_context.partKind = "field";
-        const schema::ParamDef* def = nullptr;
-        if (block && !field->first.empty()) {
-            if (const auto found = block->fields.find(field->first); found != block->fields.end()) def = &found->second;
-        }
-        appendWords(action.params, field->second, def, program, symbols);
+        appendWords(action.params, field.entry->second, field.def, program, symbols);
     }
     m_context.part = nullptr;
     return action;

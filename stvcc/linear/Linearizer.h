@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
@@ -184,8 +185,19 @@ private:
 
     Diagnostics m_diagnostics;
     MessageContext m_context;
-    // The field order of the node being converted, kept for its storage.
-    std::vector<const cfg::ParamTexts::value_type*> m_fieldOrder;
+    // The fields of the node being converted with their descriptions, kept for its storage.
+    struct NodeField {
+        const cfg::ParamTexts::value_type* entry = nullptr;
+        const schema::ParamDef* def = nullptr;
+    };
+    std::vector<NodeField> m_fieldOrder;
+    // A block's field order with each field's description (null: none), made once per block.
+    struct OrderedField {
+        const std::string* name = nullptr;
+        const schema::ParamDef* def = nullptr;
+    };
+    const std::vector<OrderedField>& orderedFields(const schema::BlockDef& block);
+    std::unordered_map<const schema::BlockDef*, std::vector<OrderedField>> m_orderedFields;
     const cfg::Node* m_node = nullptr;
     // The number (from 1) of the chain being made, for the messages of the image's counts, and
     // whether a count has passed its limit: the linearizer then stops.
