@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/linear/CellEncoding.h"
@@ -46,6 +50,22 @@ std::optional<std::string> numericKey(const std::string& text) {
     return floatKey(value);
 }
 
+// A quoted text or a plain non-number goes to `strings`, a number's key to `numbers`; either may be
+// null. Sets of either kind: the walk of the graph keeps its numeric keys hashed.
+template <typename NumberSet>
+void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::set<std::string>* strings) {
+    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
+        if (strings) strings->insert(*unquoted);
+        return;
+    }
+    if (valueText.empty() || startsWithSigilOrList(valueText)) return;
+    if (auto key = numericKey(valueText)) {
+        if (numbers) numbers->insert(std::move(*key));
+    } else if (strings) {
+        strings->insert(valueText);
+    }
+}
+
 }  // namespace
 
 void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<std::string>& numbers,
@@ -55,16 +75,7 @@ void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<
 
 void Linearizer::collectLiteral(const std::string& valueText, std::set<std::string>* numbers,
                                 std::set<std::string>* strings) {
-    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
-        if (strings) strings->insert(*unquoted);
-        return;
-    }
-    if (valueText.empty() || startsWithSigilOrList(valueText)) return;
-    if (auto key = numericKey(valueText)) {
-        if (numbers) numbers->insert(*key);
-    } else if (strings) {
-        strings->insert(valueText);
-    }
+    collectLiteralInto(valueText, numbers, strings);
 }
 
 bool Linearizer::isStringLiteral(const std::string& valueText, const cfg::Graph& graph,
@@ -107,8 +118,12 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
     };
 
     std::set<std::string> candidates;
+    // The same few numbers recur all over a program: hashed while walking, ordered at the end.
+    std::unordered_set<std::string> numberKeys;
     auto collect = [&](const std::string& value, bool asString, bool asNumber) {
-        if (asString || asNumber) collectLiteral(value, asNumber ? numbers : nullptr, asString ? &candidates : nullptr);
+        if (asString || asNumber) {
+            collectLiteralInto(value, asNumber ? &numberKeys : nullptr, asString ? &candidates : nullptr);
+        }
     };
 
     for (const cfg::ChainGraph& chain : graph.chains) {
@@ -170,6 +185,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
     for (const std::string& candidate : candidates) {
         if (!declared(candidate)) strings->insert(candidate);
     }
+    if (numbers) numbers->insert(numberKeys.begin(), numberKeys.end());
 }
 
 }  // namespace stvcc::adapters
