@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/linear/CellEncoding.h"
@@ -279,33 +282,40 @@ std::uint16_t Linearizer::scalarWord(const std::string& value, const schema::Par
 std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
                                                            const SymbolTable& symbols) {
     const schema::TriggerDef* def = triggerDef(trigger.event);
-    std::vector<std::string> names;
-    std::set<std::string> placed;
+    // The schema's fields in its order, then the repeated ones by number, then the rest by name.
+    using Entry = cfg::ParamTexts::value_type;
+    std::vector<const Entry*> entries;
+    entries.reserve(trigger.params.size());
+    std::unordered_set<const Entry*> placed;
     if (def) {
         for (const std::string& field : def->fieldOrder) {
-            if (trigger.params.count(field) && placed.insert(field).second) names.push_back(field);
+            const auto found = trigger.params.find(field);
+            if (found != trigger.params.end() && placed.insert(&*found).second) entries.push_back(&*found);
         }
         if (def->variadicField) {
-            std::vector<std::pair<int, std::string>> repeated;
-            for (const auto& [name, value] : trigger.params) {
-                if (placed.count(name)) continue;
-                const int index = getVariadicIndex(name, def->variadicField->prefix);
-                if (index >= 1) repeated.emplace_back(index, name);
+            std::vector<std::pair<int, const Entry*>> repeated;
+            for (const Entry& entry : trigger.params) {
+                if (placed.count(&entry)) continue;
+                const int index = getVariadicIndex(entry.first, def->variadicField->prefix);
+                if (index >= 1) repeated.emplace_back(index, &entry);
             }
-            std::sort(repeated.begin(), repeated.end());
-            for (auto& [index, name] : repeated) {
-                names.push_back(name);
-                placed.insert(name);
+            std::sort(repeated.begin(), repeated.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
+            });
+            for (const auto& [index, entry] : repeated) {
+                entries.push_back(entry);
+                placed.insert(entry);
             }
         }
     }
-    for (const auto& [name, value] : trigger.params) {
-        if (!placed.count(name)) names.push_back(name);
+    for (const Entry& entry : trigger.params) {
+        if (!placed.count(&entry)) entries.push_back(&entry);
     }
 
     std::vector<std::uint16_t> words;
-    for (const std::string& name : names) {
-        const std::string& value = trigger.params.at(name);
+    for (const Entry* entry : entries) {
+        const std::string& name = entry->first;
+        const std::string& value = entry->second;
         m_context.part = &name;
         m_context.partKind = "trigger parameter";
         const schema::ParamDef* field = nullptr;
