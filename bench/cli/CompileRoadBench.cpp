@@ -7,8 +7,10 @@
 #include <string>
 
 #include "stvcc/cli/CompileRoad.h"
+#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"
+#include "stvcc/schema/SchemaLoader.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace {
@@ -61,6 +63,20 @@ void BM_LinearizeAndEmit(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LinearizeAndEmit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
+// The fixed cost of every run of the command line: the built-in schema read from its JSON text.
+void BM_LoadBuiltInSchema(benchmark::State& state) {
+    const std::string text(embedded::DEFAULT_SCHEMA);
+    for (auto _ : state) {
+        auto loaded = adapters::SchemaLoader().load(text);
+        if (!loaded.isOk()) {
+            state.SkipWithError("the built-in schema does not load");
+            return;
+        }
+        benchmark::DoNotOptimize(loaded.value().blocks.size());
+    }
+}
+BENCHMARK(BM_LoadBuiltInSchema)->Unit(benchmark::kMicrosecond);
 
 // One chain of N plain steps: the linearizer looks nodes up by id for each of them.
 void BM_CompileOneLongChain(benchmark::State& state) {
