@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
