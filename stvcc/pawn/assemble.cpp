@@ -425,6 +425,12 @@ public:
             return;
         }
         pc_resetasm(fin_);
+        // Room for about every line at once: grown by doubling, the copies and the pages they
+        // touched were a good part of the assembler's cost. An instruction has at least one
+        // cell of code, or is one of the few that only describe it.
+        const std::size_t expected = static_cast<std::size_t>(code_idx / pc_cellsize + sc_labnum) + 64;
+        kept_.reserve(expected);
+        text_.reserve(expected * 16);
         char line[kLineMax];
         while (pc_readasm(fin_, line, kLineMax) != nullptr) {
             const ParsedLine parsed = parse_line(line);

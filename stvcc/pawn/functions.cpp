@@ -178,11 +178,13 @@ struct NameLists {
 // Argument records being read. A fatal error leaves the parser by the non-local exit;
 // whatever the records own is freed then as well.
 struct ArgRecords {
-    arginfo_t list[sMAXARGS + 1] = {};
+    // Only the first `count` records are ever read, each written whole by `append`: zeroing the
+    // 128 of them cost more than reading a short argument list.
+    arginfo_t list[sMAXARGS + 1];
     int count = 0;
     arginfo_t pending{};   // the argument being read, until it is appended
 
-    ArgRecords() = default;
+    ArgRecords() {}   // user-provided, so that make_unique leaves `list` as it is
     ArgRecords(const ArgRecords&) = delete;
     ArgRecords& operator=(const ArgRecords&) = delete;
     ~ArgRecords() {
