@@ -32,29 +32,50 @@ bool fits_halfcell(cell value) {
     return value >= -limit && value < limit;
 }
 
+// One instruction line, "\t<mnemonic>[ <operand>]\n", handed to the staging buffer in one
+// piece: it joins the pieces of an unfinished line into one string anyway, and every piece
+// cost it a length scan and a look at the string before it.
+void write_instruction(const char* mnemonic, const char* operand) {
+    char line[64];
+    const std::size_t m = std::strlen(mnemonic);
+    const std::size_t o = operand != nullptr ? std::strlen(operand) : 0;
+    if (m + o + 4 > sizeof line) {
+        stgwrite("\t");
+        stgwrite(mnemonic);
+        if (operand != nullptr) {
+            stgwrite(" ");
+            stgwrite(operand);
+        }
+        stgwrite("\n");
+        return;
+    }
+    std::size_t n = 0;
+    line[n++] = '\t';
+    std::memcpy(line + n, mnemonic, m);
+    n += m;
+    if (operand != nullptr) {
+        line[n++] = ' ';
+        std::memcpy(line + n, operand, o);
+        n += o;
+    }
+    line[n++] = '\n';
+    line[n] = '\0';
+    stgwrite(line);
+}
+
 // One instruction line with an optional full-form operand.
 void instr(const char* mnemonic, int cells) {
-    stgwrite("\t");
-    stgwrite(mnemonic);
-    stgwrite("\n");
+    write_instruction(mnemonic, nullptr);
     grow(cells);
 }
 
 void instr(const char* mnemonic, cell operand, int cells) {
-    stgwrite("\t");
-    stgwrite(mnemonic);
-    stgwrite(" ");
-    stgwrite(itoh(static_cast<ucell>(operand)));
-    stgwrite("\n");
+    write_instruction(mnemonic, itoh(static_cast<ucell>(operand)));
     grow(cells);
 }
 
 void instr_packed(const char* mnemonic, cell operand) {
-    stgwrite("\t");
-    stgwrite(mnemonic);
-    stgwrite(" ");
-    stgwrite(lowhalf(operand).c_str());
-    stgwrite("\n");
+    write_instruction(mnemonic, lowhalf(operand).c_str());
     grow(1);
 }
 
