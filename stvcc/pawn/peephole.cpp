@@ -64,6 +64,7 @@ struct rule_index_t {
     std::vector<std::string> prefixes;   // parallel to by_prefix, lower case
     std::vector<int> levels;             // per rule: the highest level marker before it
     std::size_t longest_mnemonic = 0;
+    int widest = 1;                      // the most strings a find pattern spans
     std::vector<char> scratch;           // a replacement is built here before it goes in place
 
     // Every staged string is looked up, most of them in vain: a mnemonic of up to 16
@@ -145,6 +146,11 @@ rule_index_t* build_index(int count) {
         }
         index->levels[static_cast<std::size_t>(i)] = level;
         index_rule(*index, i, sequences[i].find);
+        int strings = 0;
+        for (const char* p = sequences[i].find; *p != '\0'; ++p)
+            strings += *p == '!' ? 1 : 0;
+        if (strings > index->widest)
+            index->widest = strings;
     }
     // The table stays at most half full; the map's values do not move once it is built.
     if (index->by_mnemonic.size() <= rule_index_t::kSlots / 2)
@@ -470,15 +476,29 @@ void phopt_cleanup(void) {
 
 void stgopt(char* start, char* end, int (*output)(const char*)) {
     if (pc_optimize > 0 && sc_status == 2 && rule_index != nullptr) {
-        bool changed = true;
-        while (changed) {
-            changed = false;
-            char* at = start;
+        // Whether rules match at a string depends only on that string and the few after it
+        // (as many as a pattern spans). A scan that changed nothing before its first
+        // replacement leaves every string that far before it as it was, so the next scan
+        // starts there: the strings before would fail again.
+        char* from = start;
+        for (;;) {
+            char* first_change = nullptr;
+            char* at = from;
             while (at < end) {
-                if (replace_at(*rule_index, at, end))
-                    changed = true;   // try again at the same string, from the first rule
-                else
-                    at += std::strlen(at) + 1;
+                if (replace_at(*rule_index, at, end)) {
+                    if (first_change == nullptr)
+                        first_change = at;   // nothing before it moves in this scan
+                } else {
+                    at += std::strlen(at) + 1;   // else try again at the same string, from the first rule
+                }
+            }
+            if (first_change == nullptr)
+                break;
+            from = first_change;
+            for (int back = 1; back < rule_index->widest && from > start; ++back) {
+                --from;   // the terminator of the string before
+                while (from > start && from[-1] != '\0')
+                    --from;
             }
         }
     }
