@@ -128,6 +128,29 @@ TEST_F(PeepholeTest, RulesChainAndKeepComments) {
     assembleImage();
 }
 
+// A replacement further on can complete a pattern that starts one or two lines before it:
+// the next scan must begin far enough back for the widest pattern. (Level 1, so that no
+// rule packs an operand before the pattern is complete.)
+TEST_F(PeepholeTest, LaterScansReachBackAsFarAsAPatternSpans) {
+    const struct {
+        const char* text;
+        const char* optimised;
+    } cases[] = {
+        {"\tconst.pri 00000001\n\tpush.pri\n\tpop.pri\n\tconst.pri 00000002\n", "\tconst.pri 00000002\n"},
+        {"\tnot\n\tnot\n\tpush.pri\n\tpop.pri\n\tnot\n", "\tnot\n"},
+        {"\tnop\n\tnot\n\tnot\n\tpush.alt\n\tpop.alt\n\tnot\n\tnop\n", "\tnop\n\tnot\n\tnop\n"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        pc_optimize = 1;
+        code_idx = measure(c.text);
+        EXPECT_EQ(optimise(c.text), c.optimised) << c.text;
+        EXPECT_EQ(code_idx, measure(c.optimised)) << c.text;
+        TearDown();
+    }
+    SetUp();
+}
+
 // Rules are found by the instruction a line starts with; its case and the blanks around it
 // must not hide a rule.
 TEST_F(PeepholeTest, InstructionsMatchWithoutRegardToCaseOrBlanks) {
