@@ -348,7 +348,7 @@ void callfunction(symbol_t* sym, value* lval_result, int matchparanthesis) {
             char* str;
             tokeninfo(&val, &str);
             char name[sNAMEMAX + 1];
-            std::snprintf(name, sizeof name, "%s", str);
+            copyname(name, sizeof name, str);
             needtoken('=');
             position = findparam(call, name);
             if (position < 0)

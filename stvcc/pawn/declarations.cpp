@@ -89,7 +89,7 @@ bool readname(Declarator& decl) {
         litidx = 0;
         return false;
     }
-    std::snprintf(decl.name, sizeof decl.name, "%s", str);
+    copyname(decl.name, sizeof decl.name, str);
     return true;
 }
 
@@ -340,7 +340,7 @@ cell needsub(int match, constval_t** namelist) {
                 break;
             }
             char name[sNAMEMAX + 1];
-            std::snprintf(name, sizeof name, "%s", str);
+            copyname(name, sizeof name, str);
             cell size = 1;
             bool packed = false;
             int open = 0;
@@ -490,7 +490,7 @@ void declglb(char* firstname, int firsttag, int fpublic, int fstatic, int fstock
     for (;;) {
         Declarator decl;
         if (firstname != nullptr) {
-            std::snprintf(decl.name, sizeof decl.name, "%s", firstname);
+            copyname(decl.name, sizeof decl.name, firstname);
             decl.tag = firsttag;
             firstname = nullptr;
         } else {
@@ -517,7 +517,7 @@ void declfuncvar(int fpublic, int fstatic, int fstock, int fconst) {
         tok = TK_SYMBOL;
         std::strcpy(name, "exit");
     } else {
-        std::snprintf(name, sizeof name, "%s", str);
+        copyname(name, sizeof name, str);
     }
     if (tok == TK_NATIVE) {
         error(42);
@@ -571,7 +571,7 @@ void decl_const(int vclass) {
             return;
         }
         char name[sNAMEMAX + 1];
-        std::snprintf(name, sizeof name, "%s", str);
+        copyname(name, sizeof name, str);
         cell value = 0;
         int exprtag = membertag;
         bool given = group ? matchtoken('=') != 0 : needtoken('=') != 0;

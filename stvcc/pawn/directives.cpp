@@ -314,7 +314,7 @@ int directive() {
     default:
         if (!skipping) {
             char text[64];
-            std::snprintf(text, sizeof text, "%s", str);
+            copyname(text, sizeof text, str);
             // Name the directive as written, "#" and the word after it.
             if (tok == '#') {
                 const unsigned char* p = lptr;

@@ -142,7 +142,7 @@ void dodefined(value* lval) {
     int result = 0;
     if (lex(&val, &str) == TK_SYMBOL) {
         char name[sNAMEMAX + 1];
-        std::snprintf(name, sizeof name, "%s", str);
+        copyname(name, sizeof name, str);
         result = is_defined_name(name) ? 1 : 0;
     } else {
         error_suggest(20, str, 1);
@@ -173,7 +173,7 @@ symbol_t* selectdimension(symbol_t* sym, constval_t** field, bool* failed) {
         char fieldname[sNAMEMAX + 1] = "";
         if (matchtoken(TK_FIELD)) {
             tokeninfo(&val, &str);
-            std::snprintf(fieldname, sizeof fieldname, "%s", str);
+            copyname(fieldname, sizeof fieldname, str);
             named = true;
         }
         if (bracket)
@@ -226,7 +226,7 @@ void dosizeof(value* lval) {
         error_suggest(20, str, 1);
     } else {
         char name[sNAMEMAX + 1];
-        std::snprintf(name, sizeof name, "%s", str);
+        copyname(name, sizeof name, str);
         symbol_t* sym = findvariable(name);
         if (sym == nullptr) {
             error_suggest(17, name, 1);
@@ -270,7 +270,7 @@ void dotagof(value* lval) {
         tag = pc_addtag(str);
     } else if (tok == TK_SYMBOL) {
         char name[sNAMEMAX + 1];
-        std::snprintf(name, sizeof name, "%s", str);
+        copyname(name, sizeof name, str);
         symbol_t* sym = findvariable(name);
         if (sym == nullptr || ((sym->usage & U_DEFINED) == 0 && sym->kind != K_FUNCTN)) {
             error_suggest(17, name, 1);
@@ -420,8 +420,8 @@ int primary(value* lval, PrimaryInfo* info) {
     }
 
     char name[sNAMEMAX + 1];
-    std::snprintf(name, sizeof name, "%s", str);
-    std::snprintf(lastsymbol, sizeof lastsymbol, "%s", name);
+    copyname(name, sizeof name, str);
+    copyname(lastsymbol, sizeof lastsymbol, name);
     *lval = value{};
     if (symbol_t* constant = findconst(name); constant != nullptr) {
         markusage(constant, U_READ);
@@ -508,12 +508,12 @@ void doindex(int tok, const char* fieldtoken, value* lval) {
     constval_t* field = nullptr;
     char fieldname[sNAMEMAX + 1] = "";
     if (fieldtoken != nullptr) {
-        std::snprintf(fieldname, sizeof fieldname, "%s", fieldtoken);
+        copyname(fieldname, sizeof fieldname, fieldtoken);
     } else if (matchtoken(TK_FIELD)) {
         cell val;
         char* str;
         tokeninfo(&val, &str);
-        std::snprintf(fieldname, sizeof fieldname, "%s", str);
+        copyname(fieldname, sizeof fieldname, str);
     }
     if (fieldname[0] != '\0') {
         field = findfield(names, fieldname);
@@ -663,7 +663,7 @@ int postfix(value* lval, int lvalue, const PrimaryInfo& info) {
         }
         char fieldname[sNAMEMAX + 1] = "";
         if (tok == TK_FIELD)
-            std::snprintf(fieldname, sizeof fieldname, "%s", str);
+            copyname(fieldname, sizeof fieldname, str);
         doindex(tok, tok == TK_FIELD ? fieldname : nullptr, lval);
         lvalue = isElementIdent(lval->ident);
     }
@@ -784,7 +784,7 @@ int sc_getstateid(constval_t** automaton, constval_t** state, char* statename) {
     const char* fsaname = "";
     char fsabuf[sNAMEMAX + 1] = "";
     if (tok == TK_LABEL) {
-        std::snprintf(fsabuf, sizeof fsabuf, "%s", str);
+        copyname(fsabuf, sizeof fsabuf, str);
         fsaname = fsabuf;
         tok = lex(&val, &str);
     }
@@ -793,7 +793,7 @@ int sc_getstateid(constval_t** automaton, constval_t** state, char* statename) {
         needtoken(TK_SYMBOL);
         return 0;
     }
-    std::snprintf(name, sizeof name, "%s", str);
+    copyname(name, sizeof name, str);
     if (statename != nullptr)
         std::strcpy(statename, name);
     *automaton = automaton_find(fsaname, closest);

@@ -41,7 +41,7 @@ void checkOperatorResultTag(int opertok, int tag) {
 int readFunctionName(int tok, const char* str, char* name, int tag, int* opertok) {
     *opertok = 0;
     if (tok == TK_EXIT) {
-        std::snprintf(name, sNAMEMAX + 1, "%s", "exit");
+        copyname(name, sNAMEMAX + 1, "exit");
         return 1;
     }
     if (tok == TK_OPERATOR) {
@@ -51,7 +51,7 @@ int readFunctionName(int tok, const char* str, char* name, int tag, int* opertok
         return 1;
     }
     if (tok != TK_SYMBOL) return 0;
-    std::snprintf(name, sNAMEMAX + 1, "%s", str);
+    copyname(name, sNAMEMAX + 1, str);
     return 1;
 }
 
@@ -253,7 +253,7 @@ int declargs(symbol_t* sym, int chkshadow) {
             if (tok == TK_ELLIPSIS) {
                 if (ident == K_REFERENCE) error(10);
                 arg.kind = K_VARARGS;
-                std::snprintf(arg.name, sizeof arg.name, "%s", "...");
+                copyname(arg.name, sizeof arg.name, "...");
                 if (numtags > 0) {
                     arg.numtags = numtags;
                     arg.tags = new int[static_cast<std::size_t>(numtags)];
@@ -272,7 +272,7 @@ int declargs(symbol_t* sym, int chkshadow) {
                 if (tok != ')') lexpush();
                 break;
             }
-            std::snprintf(arg.name, sizeof arg.name, "%s", str);
+            copyname(arg.name, sizeof arg.name, str);
             if (str[0] == '@') error(56, arg.name);
             readDimensions(arg);
             if (ident == K_REFERENCE && arg.numdim > 0) error(67, arg.name);
@@ -400,7 +400,7 @@ int operatorname(char* name) {
         name[1] = '\0';
         return tok;
     case TK_EQ: case TK_NE: case TK_LE: case TK_GE: case TK_INC: case TK_DEC:
-        std::snprintf(name, sNAMEMAX + 1, "%s", sc_tokens[tok - TK_FIRST]);
+        copyname(name, sNAMEMAX + 1, sc_tokens[tok - TK_FIRST]);
         return tok;
     default:
         error(7);
@@ -479,7 +479,7 @@ int newfunc(char* firstname, int firsttag, int fpublic, int fstatic, int stock) 
     int tag = firsttag;
     int opertok = 0;
     if (firstname != nullptr) {
-        std::snprintf(name, sizeof name, "%s", firstname);
+        copyname(name, sizeof name, firstname);
     } else {
         if (tag < 0) tag = pc_addtag(nullptr);
         cell val;

@@ -168,6 +168,14 @@ inline int countArgs(const symbol_t* sym) {
     return count;
 }
 
+// Copies a name into a buffer of `size` bytes, cut to fit: what snprintf with "%s" does,
+// without its format machinery, which the parser paid for every name it read.
+inline void copyname(char* target, std::size_t size, const char* name) {
+    const std::size_t length = strnlen(name, size - 1);
+    std::memcpy(target, name, length);
+    target[length] = '\0';
+}
+
 // The functions run on entering and leaving a state; they return no value.
 inline bool isEntryOrExit(const char* name) {
     return std::strcmp(name, "entry") == 0 || std::strcmp(name, "exit") == 0;

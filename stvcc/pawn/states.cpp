@@ -35,7 +35,7 @@ void closest_name(const char* name, const constval_t* table, int fsa_id, char* c
         int distance = levenshtein_distance(name, item->name);
         if (distance < best) {
             best = distance;
-            std::snprintf(closestmatch, sNAMEMAX + 1, "%s", item->name);
+            copyname(closestmatch, sNAMEMAX + 1, item->name);
         }
     }
 }

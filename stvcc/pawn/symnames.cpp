@@ -39,7 +39,7 @@ char* operator_symname(char* symname, const char* opername, int tag1, int tag2, 
     if (std::strcmp(opername, "=") == 0) name = tagText(resulttag) + "=" + tagText(tag1);
     else if (numtags == 1 || std::strcmp(opername, "~") == 0) name = std::string(opername) + tagText(tag1);
     else name = tagText(tag1) + opername + tagText(tag2);
-    std::snprintf(symname, sNAMEMAX + 1, "%s", name.c_str());
+    copyname(symname, sNAMEMAX + 1, name.c_str());
     return symname;
 }
 
