@@ -2,6 +2,7 @@
 #include "stvcc/pawn/sc.h"
 #include "stvcc/pawn/peephole_rules.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,9 +64,12 @@ struct rule_index_t {
     std::vector<int> by_prefix;
     std::vector<std::string> prefixes;   // parallel to by_prefix, lower case
     std::vector<int> levels;             // per rule: the highest level marker before it
+    std::vector<std::size_t> head_length;   // per rule filed by mnemonic: that mnemonic's length
     std::size_t longest_mnemonic = 0;
     int widest = 1;                      // the most strings a find pattern spans
     std::vector<char> scratch;           // a replacement is built here before it goes in place
+    std::vector<std::size_t> recheck;    // strings a scan must look at again (see stgopt)
+    std::vector<std::size_t> pending;
 
     // Every staged string is looked up, most of them in vain: a mnemonic of up to 16
     // characters is packed, lower case, into two words and found in a small open table
@@ -122,6 +126,7 @@ void index_rule(rule_index_t& index, int rule, const char* find) {
                        head.find_first_of("\t;\n") == std::string::npos;
     if (whole) {
         index.by_mnemonic[head].push_back(rule);
+        index.head_length[static_cast<std::size_t>(rule)] = head.size();
         if (head.size() > index.longest_mnemonic)
             index.longest_mnemonic = head.size();
         return;
@@ -134,6 +139,7 @@ void index_rule(rule_index_t& index, int rule, const char* find) {
 rule_index_t* build_index(int count) {
     auto* index = new rule_index_t;
     index->levels.assign(static_cast<std::size_t>(count), 1);
+    index->head_length.assign(static_cast<std::size_t>(count), 0);
     int level = 1;
     for (int i = 0; i < count; ++i) {
         const auto marker = static_cast<unsigned char>(sequences[i].find[0]);
@@ -145,6 +151,10 @@ rule_index_t* build_index(int count) {
             continue;
         }
         index->levels[static_cast<std::size_t>(i)] = level;
+        // Letters of a find pattern only ever meet staged text case-blind: stored in lower
+        // case, they are compared as they are.
+        for (char* p = sequences[i].find; *p != '\0'; ++p)
+            *p = ascii_lower(*p);
         index_rule(*index, i, sequences[i].find);
         int strings = 0;
         for (const char* p = sequences[i].find; *p != '\0'; ++p)
@@ -239,14 +249,12 @@ int match_operand(const char* text, int n, operands_t& bound) {
     return length;
 }
 
-// Matches a find pattern against the strings from `first` (strings end before `end`); on
-// success `matched_end` is one past the terminator of the last string it spans.
-bool match_rule(const char* pattern, const char* first, const char* end, operands_t& bound, const char*& matched_end) {
+// Matches a find pattern (or what is left of it) against the strings from `text`, which is
+// past any blanks that start its string (strings end before `end`); on success `matched_end`
+// is one past the terminator of the last string it spans.
+bool match_rule(const char* pattern, const char* text, const char* end, operands_t& bound, const char*& matched_end) {
     for (operand_t& operand : bound)
         operand.bound = false;
-    const char* text = first;
-    while (is_blank(*text))
-        ++text;
     const char* p = pattern;
     while (*p != '\0') {
         switch (*p) {
@@ -305,7 +313,7 @@ bool match_rule(const char* pattern, const char* first, const char* end, operand
             break;
         }
         default:
-            if (*text == '\0' || ascii_lower(*text) != ascii_lower(*p))
+            if (*text == '\0' || ascii_lower(*text) != *p)
                 return false;
             ++text;
             ++p;
@@ -373,8 +381,9 @@ long build_replacement(const char* pattern, const operands_t& bound, char* out, 
 }
 
 // Tries the rules in table order at the string `at`; applies the first that matches and whose
-// replacement is not longer, in place. Returns whether one applied.
-bool replace_at(rule_index_t& index, char* at, char*& end) {
+// replacement is not longer, in place. Returns the size of the replacement, or -1 when no rule
+// applied.
+long replace_at(rule_index_t& index, char* at, char*& end) {
     const char* text = at;
     while (is_blank(*text))
         ++text;
@@ -414,8 +423,11 @@ bool replace_at(rule_index_t& index, char* at, char*& end) {
         }
         if (index.levels[static_cast<std::size_t>(rule)] > pc_optimize)
             break;   // levels only rise through the table
+        // A rule filed by mnemonic starts with the one the string has (`text` is past the
+        // blanks before it): the match goes on after it.
+        const std::size_t skip = take_whole ? index.head_length[static_cast<std::size_t>(rule)] : 0;
         const char* matched_end = nullptr;
-        if (!match_rule(sequences[rule].find, at, end, bound, matched_end))
+        if (!match_rule(sequences[rule].find + skip, text + skip, end, bound, matched_end))
             continue;
         const auto old_size = static_cast<std::size_t>(matched_end - at);
         if (index.scratch.size() < old_size)
@@ -427,9 +439,9 @@ bool replace_at(rule_index_t& index, char* at, char*& end) {
         std::memcpy(at, index.scratch.data(), static_cast<std::size_t>(new_size));
         end -= old_size - static_cast<std::size_t>(new_size);
         code_idx -= static_cast<cell>(sequences[rule].savesize) * pc_cellsize;
-        return true;
+        return new_size;
     }
-    return false;
+    return -1;
 }
 
 }  // namespace
@@ -474,31 +486,61 @@ void phopt_cleanup(void) {
     sequences = nullptr;
 }
 
+// Replaces rule matches until none is left. Whether rules match at a string depends only on
+// that string and the few after it that a pattern spans (`widest`), so once a scan has passed
+// a string, only a replacement at most that many strings further on can make it match. A scan
+// notes those strings, and the next scan looks at them alone, in order, and at whatever new
+// strings a replacement puts in: the strings it skips would fail again, so the replacements
+// made, and their order, are those of scanning everything again.
 void stgopt(char* start, char* end, int (*output)(const char*)) {
     if (pc_optimize > 0 && sc_status == 2 && rule_index != nullptr) {
-        // Whether rules match at a string depends only on that string and the few after it
-        // (as many as a pattern spans). A scan that changed nothing before its first
-        // replacement leaves every string that far before it as it was, so the next scan
-        // starts there: the strings before would fail again.
-        char* from = start;
-        for (;;) {
-            char* first_change = nullptr;
-            char* at = from;
-            while (at < end) {
-                if (replace_at(*rule_index, at, end)) {
-                    if (first_change == nullptr)
-                        first_change = at;   // nothing before it moves in this scan
-                } else {
-                    at += std::strlen(at) + 1;   // else try again at the same string, from the first rule
+        rule_index_t& index = *rule_index;
+        std::vector<std::size_t>& recheck = index.recheck;   // offsets from `start`, rising
+        std::vector<std::size_t>& pending = index.pending;   // distances to `end`, falling
+        recheck.clear();
+        // Tries every string from `at` up to `until`, which follows the text as it shrinks
+        // and stretches over what a replacement puts in; leaves `at` at `until`.
+        auto sweep = [&](char*& at, char* until) {
+            while (at < until) {
+                char* const old_end = end;
+                const long replaced = replace_at(index, at, end);
+                if (replaced < 0) {
+                    at += std::strlen(at) + 1;
+                    continue;
+                }
+                // Try again at the same string, from the first rule; the strings before it
+                // that a pattern starting there could reach are looked at next time.
+                const std::size_t shrunk = static_cast<std::size_t>(old_end - end);
+                until = std::max(at + replaced, until - shrunk);
+                char* first = at;
+                for (int back = 1; back < index.widest && first > start; ++back) {
+                    --first;   // the terminator of the string before
+                    while (first > start && first[-1] != '\0')
+                        --first;
+                }
+                for (char* string = first; string < at; string += std::strlen(string) + 1) {
+                    const auto offset = static_cast<std::size_t>(string - start);
+                    if (recheck.empty() || offset > recheck.back())
+                        recheck.push_back(offset);
                 }
             }
-            if (first_change == nullptr)
-                break;
-            from = first_change;
-            for (int back = 1; back < rule_index->widest && from > start; ++back) {
-                --from;   // the terminator of the string before
-                while (from > start && from[-1] != '\0')
-                    --from;
+        };
+        char* at = start;
+        sweep(at, end);
+        while (!recheck.empty()) {
+            // A replacement moves the strings after it, and `end` by as much: measured from
+            // `end`, the strings still to look at stay put.
+            pending.clear();
+            for (const std::size_t offset : recheck)
+                pending.push_back(static_cast<std::size_t>(end - (start + offset)));
+            recheck.clear();
+            at = start;
+            for (const std::size_t distance : pending) {
+                char* const string = end - distance;
+                if (string < at)
+                    continue;   // replaced, or looked at already
+                at = string;
+                sweep(at, string + std::strlen(string) + 1);
             }
         }
     }
