@@ -4,6 +4,7 @@
 #include "stvcc/pawn/sc.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,9 +23,28 @@ namespace {
 // Symbols of one name, in list order.
 using NameGroup = std::vector<symbol_t*>;
 // Both are searched with the name as it lies in the symbol (no string made per look-up).
+// Names are short: they are hashed eight bytes at a time, inline, which costs a fraction of
+// the library's out-of-line byte string hash. Nothing walks the maps, so their order is free.
 struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    std::size_t operator()(std::string_view name) const noexcept {
+        std::uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
+        const char* p = name.data();
+        std::size_t n = name.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+            h ^= h >> 32;
+        }
+        if (n > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, n);
+            h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 29;
+        }
+        return static_cast<std::size_t>(h);
+    }
 };
 std::map<std::string, NameGroup, std::less<>> g_globalIndex;
 // The same groups by hash, for look-ups (most of them): the ordered index is kept for
