@@ -412,7 +412,9 @@ void write_record(void* fout, cell& slot, cell& nameofs, ucell value, const char
 // The assembler text is gone through two or three times. The first time reads and splits
 // each line and keeps what the later passes need (the operands copied out of the line
 // buffer), so that a line is read, split and looked up once. Lines reach the first pass
-// exactly as before, so a fault in the text stops the compile where it did.
+// exactly as before, so a fault in the text stops the compile where it did. The later
+// passes look only at instructions of pass 1 or 2, so only those are kept, in 8 bytes each:
+// a record per line of every kind was the largest block of memory the compiler touched.
 class AssemblerLines {
 public:
     explicit AssemblerLines(void* fin) : fin_(fin) {}
@@ -421,24 +423,24 @@ public:
     void each(Handle&& handle) {
         if (read_) {
             for (const Kept& k : kept_)
-                handle(ParsedLine{k.kind, k.label, k.row, k.kind == LineKind::Instruction ? text_.data() + k.params : nullptr});
+                handle(ParsedLine{LineKind::Instruction, 0, static_cast<int>(k.row), text_.data() + k.params});
             return;
         }
         pc_resetasm(fin_);
-        // Room for about every line at once: grown by doubling, the copies and the pages they
-        // touched were a good part of the assembler's cost. An instruction has at least one
-        // cell of code, or is one of the few that only describe it.
-        const std::size_t expected = static_cast<std::size_t>(code_idx / pc_cellsize + sc_labnum) + 64;
+        // Room for about every instruction at once: grown by doubling, the copies and the
+        // pages they touched were a good part of the assembler's cost. An instruction has at
+        // least one cell of code, or is one of the few that only describe it.
+        const std::size_t expected = static_cast<std::size_t>(code_idx / pc_cellsize) + 64;
         kept_.reserve(expected);
-        text_.reserve(expected * 16);
+        text_.reserve(expected * 12);
         char line[kLineMax];
         while (pc_readasm(fin_, line, kLineMax) != nullptr) {
             const ParsedLine parsed = parse_line(line);
-            if (parsed.kind != LineKind::Skip) {
+            if (parsed.kind == LineKind::Instruction &&
+                (opcodelist[parsed.row].pass == 1 || opcodelist[parsed.row].pass == 2)) {
                 const std::size_t at = text_.size();
-                if (parsed.kind == LineKind::Instruction)
-                    text_.insert(text_.end(), parsed.params, parsed.params + std::strlen(parsed.params) + 1);
-                kept_.push_back(Kept{parsed.kind, parsed.label, parsed.row, at});
+                text_.insert(text_.end(), parsed.params, parsed.params + std::strlen(parsed.params) + 1);
+                kept_.push_back(Kept{at, static_cast<std::uint64_t>(parsed.row)});
             }
             handle(parsed);
         }
@@ -447,10 +449,8 @@ public:
 
 private:
     struct Kept {
-        LineKind kind;
-        ucell label;
-        int row;
-        std::size_t params;   // offset in text_
+        std::uint64_t params : 48;   // offset in text_
+        std::uint64_t row : 16;      // in opcodelist
     };
     void* fin_;
     bool read_ = false;
