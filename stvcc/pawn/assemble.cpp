@@ -1,5 +1,6 @@
 // Assembler: reads the assembler text back and writes the AMX image (file version 11).
 #include "stvcc/pawn/sc.h"
+#include "stvcc/pawn/mnemonic_key.h"
 #include "stvcc/pawn/opcodes.h"
 
 #include <algorithm>
@@ -598,41 +599,21 @@ struct LabelTableGuard {
     }
 };
 
-int ascii_lower(int c) {
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-// strcasecmp of the "C" locale, inline.
-bool ascii_caseequal(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const int ca = ascii_lower(static_cast<unsigned char>(*a));
-        if (ca != ascii_lower(static_cast<unsigned char>(*b)))
-            return false;
-        if (ca == 0)
-            return true;
-    }
-}
-
-// Mnemonics are looked up for every instruction line of every pass: a hash of the
-// lower-cased name picks the row (open addressing) instead of a binary search of
-// case-insensitive compares. The mnemonics are unique, so the row found is the same.
+// Mnemonics are looked up for every instruction line: the packed, lower-cased name picks the
+// row from an open table. The mnemonics are unique, so the row found is the same as by name.
 constexpr std::size_t kOpcodeSlots = 512;
-
-std::size_t mnemonic_hash(const char* name) {
-    std::size_t h = 2166136261u;
-    for (; *name != '\0'; ++name)
-        h = (h ^ static_cast<std::size_t>(ascii_lower(static_cast<unsigned char>(*name)))) * 16777619u;
-    return h;
-}
 
 struct OpcodeIndex {
     std::uint8_t slot[kOpcodeSlots] = {};   // row, 0 for an empty slot
+    mnemonic_key key[kOpcodeSlots];
     OpcodeIndex() {
         for (int row = 1; row < 180; ++row) {
-            std::size_t i = mnemonic_hash(opcodelist[row].name) % kOpcodeSlots;
+            const mnemonic_key k = mnemonic_key::of(opcodelist[row].name, std::strlen(opcodelist[row].name));
+            std::size_t i = k.slot(kOpcodeSlots);
             while (slot[i] != 0)
                 i = (i + 1) % kOpcodeSlots;
             slot[i] = static_cast<std::uint8_t>(row);
+            key[i] = k;
         }
     }
 };
@@ -641,8 +622,13 @@ struct OpcodeIndex {
 
 int find_opcode(const char* mnemonic) {
     static const OpcodeIndex index;
-    for (std::size_t i = mnemonic_hash(mnemonic) % kOpcodeSlots; index.slot[i] != 0; i = (i + 1) % kOpcodeSlots)
-        if (ascii_caseequal(mnemonic, opcodelist[index.slot[i]].name))
+    std::size_t length = 0;
+    while (mnemonic[length] != '\0')
+        if (++length > mnemonic_key::kMax)
+            return 0;   // longer than any mnemonic
+    const mnemonic_key k = mnemonic_key::of(mnemonic, length);
+    for (std::size_t i = k.slot(kOpcodeSlots); index.slot[i] != 0; i = (i + 1) % kOpcodeSlots)
+        if (index.key[i] == k)
             return index.slot[i];
     return 0;
 }

@@ -1,5 +1,6 @@
 // Peephole optimiser: replaces instruction sequences in staged text by shorter ones.
 #include "stvcc/pawn/sc.h"
+#include "stvcc/pawn/mnemonic_key.h"
 #include "stvcc/pawn/peephole_rules.h"
 
 #include <algorithm>
@@ -71,41 +72,27 @@ struct rule_index_t {
     std::vector<std::size_t> recheck;    // strings a scan must look at again (see stgopt)
     std::vector<std::size_t> pending;
 
-    // Every staged string is looked up, most of them in vain: a mnemonic of up to 16
-    // characters is packed, lower case, into two words and found in a small open table
-    // instead of being hashed byte by byte as a string.
-    static constexpr std::size_t kPacked = 16;
+    // Every staged string is looked up, most of them in vain: its mnemonic is packed into a
+    // key and found in a small open table instead of being hashed byte by byte as a string.
     static constexpr std::size_t kSlots = 256;   // a power of two, well above the mnemonics
     struct Slot {
-        std::uint64_t lo = 0, hi = 0;
+        mnemonic_key key;
         const std::vector<int>* rules = nullptr;
     };
     Slot slots[kSlots];
 
-    static void pack(const char* text, std::size_t length, std::uint64_t& lo, std::uint64_t& hi) {
-        lo = hi = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            const auto c = static_cast<std::uint64_t>(static_cast<unsigned char>(ascii_lower(text[i])));
-            (i < 8 ? lo : hi) |= c << (8 * (i % 8));
-        }
-    }
-    static std::size_t slot_of(std::uint64_t lo, std::uint64_t hi) {
-        return static_cast<std::size_t>((lo * 0x9E3779B97F4A7C15ull ^ hi * 0xC2B2AE3D27D4EB4Full) >> 56) % kSlots;
-    }
     void add_packed(const std::string& mnemonic, const std::vector<int>* rules) {
-        std::uint64_t lo, hi;
-        pack(mnemonic.data(), mnemonic.size(), lo, hi);
-        std::size_t i = slot_of(lo, hi);
+        const mnemonic_key key = mnemonic_key::of(mnemonic.data(), mnemonic.size());
+        std::size_t i = key.slot(kSlots);
         while (slots[i].rules != nullptr)
             i = (i + 1) % kSlots;
-        slots[i] = Slot{lo, hi, rules};
+        slots[i] = Slot{key, rules};
     }
-    // The rules filed under the mnemonic `text` (`length` at most kPacked), or null.
+    // The rules filed under the mnemonic `text` (`length` at most mnemonic_key::kMax), or null.
     const std::vector<int>* find_packed(const char* text, std::size_t length) const {
-        std::uint64_t lo, hi;
-        pack(text, length, lo, hi);
-        for (std::size_t i = slot_of(lo, hi); slots[i].rules != nullptr; i = (i + 1) % kSlots)
-            if (slots[i].lo == lo && slots[i].hi == hi)
+        const mnemonic_key key = mnemonic_key::of(text, length);
+        for (std::size_t i = key.slot(kSlots); slots[i].rules != nullptr; i = (i + 1) % kSlots)
+            if (slots[i].key == key)
                 return slots[i].rules;
         return nullptr;
     }
@@ -165,7 +152,7 @@ rule_index_t* build_index(int count) {
     // The table stays at most half full; the map's values do not move once it is built.
     if (index->by_mnemonic.size() <= rule_index_t::kSlots / 2)
         for (const auto& [mnemonic, rules] : index->by_mnemonic)
-            if (mnemonic.size() <= rule_index_t::kPacked)
+            if (mnemonic.size() <= mnemonic_key::kMax)
                 index->add_packed(mnemonic, &rules);
     return index;
 }
@@ -392,7 +379,7 @@ long replace_at(rule_index_t& index, char* at, char*& end) {
         ++length;
     const std::vector<int>* whole = nullptr;
     char key[64];
-    if (length > 0 && length <= rule_index_t::kPacked && index.by_mnemonic.size() <= rule_index_t::kSlots / 2) {
+    if (length > 0 && length <= mnemonic_key::kMax && index.by_mnemonic.size() <= rule_index_t::kSlots / 2) {
         whole = index.find_packed(text, length);
     } else if (length > 0 && length <= index.longest_mnemonic && length < sizeof key) {
         for (std::size_t i = 0; i < length; ++i)
