@@ -1,5 +1,6 @@
 // Lexer: turns the preprocessed line into tokens for the parser, with one token of
 // push-back and the statement-indentation measurement.
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -485,13 +486,23 @@ int getlabel() {
 
 const char* itoh(ucell val) {
     static char itohstr[17];
+    // Every operand of the generated code passes through here: two digits at a time.
+    static constexpr auto kPairs = [] {
+        std::array<char, 512> pairs{};
+        for (int byte = 0; byte < 256; ++byte) {
+            pairs[static_cast<std::size_t>(2 * byte)] = "0123456789abcdef"[byte >> 4];
+            pairs[static_cast<std::size_t>(2 * byte + 1)] = "0123456789abcdef"[byte & 0xF];
+        }
+        return pairs;
+    }();
     int digits = 2 * pc_cellsize;
     if (digits > 16) digits = 16;
     if (digits < 1) digits = 8;
-    for (int i = digits - 1; i >= 0; --i) {
-        itohstr[i] = "0123456789abcdef"[val & 0xF];
-        val >>= 4;
-    }
+    int i = digits;
+    for (; i >= 2; i -= 2, val >>= 8)
+        std::memcpy(itohstr + i - 2, &kPairs[static_cast<std::size_t>(2 * (val & 0xFF))], 2);
+    if (i == 1)
+        itohstr[0] = "0123456789abcdef"[val & 0xF];
     itohstr[digits] = '\0';
     return itohstr;
 }
