@@ -262,6 +262,12 @@ int lexinit(int releaseonly) {
     return 1;
 }
 
+namespace {
+int scan_token(cell* lexvalue, char** lexsym);
+}
+
+// About half the calls take back a token pushed back by lexpush: that path stays small,
+// without the frame that reading a new token needs.
 int lex(cell* lexvalue, char** lexsym) {
     if (_pushed) {
         _pushed = 0;
@@ -269,6 +275,12 @@ int lex(cell* lexvalue, char** lexsym) {
         *lexsym = _lexstr;
         return _lextok;
     }
+    return scan_token(lexvalue, lexsym);
+}
+
+namespace {
+
+[[gnu::noinline]] int scan_token(cell* lexvalue, char** lexsym) {
     _lextok = 0;
     _lexval = 0;
     _lexstr[0] = '\0';
@@ -380,6 +392,8 @@ int lex(cell* lexvalue, char** lexsym) {
     *lexsym = _lexstr;
     return _lextok;
 }
+
+}  // namespace
 
 void lexpush() {
     _pushed = 1;
