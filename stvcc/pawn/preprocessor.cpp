@@ -245,7 +245,10 @@ void stripcom(unsigned char* line) {
             prevDocLine = docLine;
             return;
         }
-        ++line;
+        // Outside comments and literals only these characters start something.
+        do
+            ++line;
+        while (*line != '\0' && *line != '/' && *line != '"' && *line != '\'' && *line != '`');
     }
     if (icomment == 2) storeDocPiece();
     prevDocLine = docLine;
