@@ -32,35 +32,47 @@ bool fits_halfcell(cell value) {
     return value >= -limit && value < limit;
 }
 
-// One instruction line, "\t<mnemonic>[ <operand>]\n", handed to the staging buffer in one
-// piece: it joins the pieces of an unfinished line into one string anyway, and every piece
-// cost it a length scan and a look at the string before it.
-void write_instruction(const char* mnemonic, const char* operand) {
-    char line[64];
-    const std::size_t m = std::strlen(mnemonic);
-    const std::size_t o = operand != nullptr ? std::strlen(operand) : 0;
-    if (m + o + 4 > sizeof line) {
-        stgwrite("\t");
-        stgwrite(mnemonic);
-        if (operand != nullptr) {
-            stgwrite(" ");
-            stgwrite(operand);
+// The pieces of one line, handed to the staging buffer as one text: it joins the pieces of
+// an unfinished line into one string anyway, and every piece cost it a length scan and a
+// look at the string before it. Only the last piece may end the line. A line too long for
+// the buffer goes out in pieces, which comes to the same.
+class LinePieces {
+public:
+    LinePieces& operator<<(const char* piece) {
+        const std::size_t length = std::strlen(piece);
+        if (!spilled_ && used_ + length < sizeof text_) {
+            std::memcpy(text_ + used_, piece, length);
+            used_ += length;
+            return *this;
         }
-        stgwrite("\n");
-        return;
+        if (!spilled_ && used_ > 0) {
+            text_[used_] = '\0';
+            stgwrite(text_);
+        }
+        spilled_ = true;
+        stgwrite(piece);
+        return *this;
     }
-    std::size_t n = 0;
-    line[n++] = '\t';
-    std::memcpy(line + n, mnemonic, m);
-    n += m;
-    if (operand != nullptr) {
-        line[n++] = ' ';
-        std::memcpy(line + n, operand, o);
-        n += o;
+    ~LinePieces() {
+        if (!spilled_) {
+            text_[used_] = '\0';
+            stgwrite(text_);
+        }
     }
-    line[n++] = '\n';
-    line[n] = '\0';
-    stgwrite(line);
+
+private:
+    char text_[96];
+    std::size_t used_ = 0;
+    bool spilled_ = false;
+};
+
+// One instruction line, "\t<mnemonic>[ <operand>]\n".
+void write_instruction(const char* mnemonic, const char* operand) {
+    LinePieces line;
+    line << "\t" << mnemonic;
+    if (operand != nullptr)
+        line << " " << operand;
+    line << "\n";
 }
 
 // One instruction line with an optional full-form operand.
@@ -125,13 +137,11 @@ void begdseg(void) {
 }
 
 void setlabel(int number) {
-    stgwrite("l.");
-    stgwrite(itoh(static_cast<ucell>(number)));
-    if (!staging) {
-        stgwrite("\t\t; ");
-        stgwrite(itoh(static_cast<ucell>(code_idx)));
-    }
-    stgwrite("\n");
+    LinePieces line;
+    line << "l." << itoh(static_cast<ucell>(number));
+    if (!staging)
+        line << "\t\t; " << itoh(static_cast<ucell>(code_idx));
+    line << "\n";
 }
 
 void startfunc(const char* fname, int index) {
@@ -542,11 +552,7 @@ void ffswitch(int label, int ovl) {
 void ffcase(cell val, const char* labelname, int newtable, int ovl) {
     if (newtable)
         instr(ovl ? "casetbl.ovl" : "casetbl", 1);
-    stgwrite(ovl ? "\tcase.ovl " : "\tcase ");
-    stgwrite(itoh(static_cast<ucell>(val)));
-    stgwrite(" ");
-    stgwrite(labelname);
-    stgwrite("\n");
+    LinePieces() << (ovl ? "\tcase.ovl " : "\tcase ") << itoh(static_cast<ucell>(val)) << " " << labelname << "\n";
     grow(2);
 }
 
