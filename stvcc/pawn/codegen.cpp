@@ -32,10 +32,11 @@ bool fits_halfcell(cell value) {
     return value >= -limit && value < limit;
 }
 
-// The pieces of one line, handed to the staging buffer as one text: it joins the pieces of
-// an unfinished line into one string anyway, and every piece cost it a length scan and a
-// look at the string before it. Only the last piece may end the line. A line too long for
-// the buffer goes out in pieces, which comes to the same.
+// The pieces of one line, handed to the staging buffer as one text by `write`: it joins the
+// pieces of an unfinished line into one string anyway, and every piece cost it a length scan
+// and a look at the string before it. Only the last piece may end the line. A line too long
+// for the buffer goes out in pieces, which comes to the same. (Writing may end the compile
+// with a fatal error, so it is never left to a destructor.)
 class LinePieces {
 public:
     LinePieces& operator<<(const char* piece) {
@@ -53,7 +54,7 @@ public:
         stgwrite(piece);
         return *this;
     }
-    ~LinePieces() {
+    void write() {
         if (!spilled_) {
             text_[used_] = '\0';
             stgwrite(text_);
@@ -72,7 +73,7 @@ void write_instruction(const char* mnemonic, const char* operand) {
     line << "\t" << mnemonic;
     if (operand != nullptr)
         line << " " << operand;
-    line << "\n";
+    (line << "\n").write();
 }
 
 // One instruction line with an optional full-form operand.
@@ -141,7 +142,7 @@ void setlabel(int number) {
     line << "l." << itoh(static_cast<ucell>(number));
     if (!staging)
         line << "\t\t; " << itoh(static_cast<ucell>(code_idx));
-    line << "\n";
+    (line << "\n").write();
 }
 
 void startfunc(const char* fname, int index) {
@@ -552,7 +553,8 @@ void ffswitch(int label, int ovl) {
 void ffcase(cell val, const char* labelname, int newtable, int ovl) {
     if (newtable)
         instr(ovl ? "casetbl.ovl" : "casetbl", 1);
-    LinePieces() << (ovl ? "\tcase.ovl " : "\tcase ") << itoh(static_cast<ucell>(val)) << " " << labelname << "\n";
+    LinePieces line;
+    (line << (ovl ? "\tcase.ovl " : "\tcase ") << itoh(static_cast<ucell>(val)) << " " << labelname << "\n").write();
     grow(2);
 }
 

@@ -239,6 +239,16 @@ TEST_F(PeepholeTest, OverflowingTheStagingBufferIsFatal) {
     });
     EXPECT_NE(text.find("fatal error 102"), std::string::npos) << text;
     EXPECT_NE(text.find("staging buffer"), std::string::npos);
+    // The same limit reached by the code generator's own lines.
+    SetUp();
+    stgset(1);
+    text = expectFatal([] {
+        for (int i = 0; i < 4000; ++i) {
+            setlabel(i);
+            ffcase(i, "00000001", 0, 0);
+        }
+    });
+    EXPECT_NE(text.find("fatal error 102"), std::string::npos) << text;
 }
 
 }  // namespace
