@@ -585,7 +585,15 @@ extern int stgidx;
 void stgset(int onoff);
 void stgwrite(const char* st);
 void stgmark(char mark);
-int stgget(int* index, cell* code_index);
+// The staging position and code size, to go back to with stgdel; false (and nothing set)
+// outside staging. Inline: the expression parser asks at every level of every operand.
+inline int stgget(int* index, cell* code_index) {
+    if (!staging)
+        return 0;
+    *index = stgidx;
+    *code_index = code_idx;
+    return 1;
+}
 void stgdel(int index, cell code_index);
 void stgout(int index);
 int stgstring(int start, int end);

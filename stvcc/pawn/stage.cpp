@@ -124,14 +124,6 @@ void stgmark(char mark) {
         stgstore(mark);
 }
 
-int stgget(int* index, cell* code_index) {
-    if (!staging)
-        return 0;
-    *index = stgidx;
-    *code_index = code_idx;
-    return 1;
-}
-
 void stgdel(int index, cell code_index) {
     if (!staging)
         return;
