@@ -66,6 +66,10 @@ struct rule_index_t {
     std::vector<std::string> prefixes;   // parallel to by_prefix, lower case
     std::vector<int> levels;             // per rule: the highest level marker before it
     std::vector<std::size_t> head_length;   // per rule filed by mnemonic: that mnemonic's length
+    // Per rule: the letter its second instruction starts with, or 0 (no second instruction,
+    // or it does not start with a letter). A rule whose second instruction cannot start the
+    // next string is not tried: most rules of a common instruction fail there.
+    std::vector<char> second_lead;
     std::size_t longest_mnemonic = 0;
     int widest = 1;                      // the most strings a find pattern spans
     std::vector<char> scratch;           // a replacement is built here before it goes in place
@@ -127,6 +131,7 @@ rule_index_t* build_index(int count) {
     auto* index = new rule_index_t;
     index->levels.assign(static_cast<std::size_t>(count), 1);
     index->head_length.assign(static_cast<std::size_t>(count), 0);
+    index->second_lead.assign(static_cast<std::size_t>(count), '\0');
     int level = 1;
     for (int i = 0; i < count; ++i) {
         const auto marker = static_cast<unsigned char>(sequences[i].find[0]);
@@ -143,6 +148,8 @@ rule_index_t* build_index(int count) {
         for (char* p = sequences[i].find; *p != '\0'; ++p)
             *p = ascii_lower(*p);
         index_rule(*index, i, sequences[i].find);
+        if (const char* bang = std::strchr(sequences[i].find, '!'); bang != nullptr && bang[1] >= 'a' && bang[1] <= 'z')
+            index->second_lead[static_cast<std::size_t>(i)] = bang[1];
         int strings = 0;
         for (const char* p = sequences[i].find; *p != '\0'; ++p)
             strings += *p == '!' ? 1 : 0;
@@ -392,6 +399,7 @@ long replace_at(rule_index_t& index, char* at, char*& end) {
     std::size_t f = 0;
     const std::size_t whole_count = whole != nullptr ? whole->size() : 0;
     operands_t bound;
+    const char* next_lead = nullptr;   // the next string's first character after blanks, once needed
     while (w < whole_count || f < index.by_prefix.size()) {
         // Merge the two lists so that rules are still tried in table order.
         int rule;
@@ -410,6 +418,18 @@ long replace_at(rule_index_t& index, char* at, char*& end) {
         }
         if (index.levels[static_cast<std::size_t>(rule)] > pc_optimize)
             break;   // levels only rise through the table
+        if (const char lead = index.second_lead[static_cast<std::size_t>(rule)]; lead != '\0') {
+            // The match would go on, after the string's terminator, with the next string's
+            // blanks and then this letter.
+            if (next_lead == nullptr) {
+                const char* next = at + std::strlen(at) + 1;
+                while (next < end && is_blank(*next))
+                    ++next;
+                next_lead = next < end ? next : "";
+            }
+            if (ascii_lower(*next_lead) != lead)
+                continue;
+        }
         // A rule filed by mnemonic starts with the one the string has (`text` is past the
         // blanks before it): the match goes on after it.
         const std::size_t skip = take_whole ? index.head_length[static_cast<std::size_t>(rule)] : 0;
