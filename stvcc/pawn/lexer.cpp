@@ -69,8 +69,14 @@ const TokenIndex& tokenIndex() {
     return index;
 }
 
+// The first bytes are equal already (the entry was found by it); the rest is compared inline,
+// as strncmp would (a token holds no '\0', so the text's end is a mismatch).
 bool startsWithToken(const unsigned char* at, const TokenEntry& entry) {
-    return std::strncmp(reinterpret_cast<const char*>(at) + 1, sc_tokens[entry.token - TK_FIRST] + 1, entry.length - 1) == 0;
+    const char* token = sc_tokens[entry.token - TK_FIRST];
+    for (std::size_t i = 1; i < entry.length; ++i)
+        if (static_cast<char>(at[i]) != token[i])
+            return false;
+    return true;
 }
 
 // Measures the indentation of the first token of a line.
