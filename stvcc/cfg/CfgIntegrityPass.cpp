@@ -12,16 +12,14 @@ namespace stvcc::adapters::validators {
 
 Diagnostics CfgIntegrityPass::validate(const cfg::Graph& graph, const schema::Schema&, const SymbolTable&) {
     m_diagnostics.clear();
-    for (const cfg::ChainGraph& chain : graph.chains) validateChain(chain);
+    for (const cfg::ChainGraph& chain : graph.chains) checkChainIntegrity(chain, cfg::ChainIndex(chain), m_diagnostics);
     return m_diagnostics;
 }
 
-void CfgIntegrityPass::emitDiagnostic(int code, std::string message) {
-    m_diagnostics.emplace_back(Severity::Error, code, std::move(message), DiagnosticCategory::Validation);
-}
-
-void CfgIntegrityPass::validateChain(const cfg::ChainGraph& chain) {
-    const cfg::ChainIndex index(chain);
+void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found) {
+    auto emitDiagnostic = [&](int code, std::string message) {
+        found.emplace_back(Severity::Error, code, std::move(message), DiagnosticCategory::Validation);
+    };
     auto isNode = [&](const std::string& id) {
         const std::uint32_t number = index.find(id);
         return number != cfg::ChainIndex::NONE && index.isNode(number);

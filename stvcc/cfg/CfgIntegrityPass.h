@@ -1,8 +1,12 @@
 #pragma once
 
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/ports/validators/ICfgValidator.h"
 
 namespace stvcc::adapters::validators {
+
+// The integrity findings of one chain, appended to `found`; `index` is the chain's own.
+void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found);
 
 // Checks the graph's own consistency: an existing entry node, edges between existing nodes,
 // no repeated edge. Lowered graphs always pass; graphs assembled elsewhere may not.
@@ -12,9 +16,6 @@ public:
     Diagnostics validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols) override;
 
 private:
-    void validateChain(const cfg::ChainGraph& chain);
-    void emitDiagnostic(int code, std::string message);
-
     Diagnostics m_diagnostics;
 };
 

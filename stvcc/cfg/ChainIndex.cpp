@@ -1,6 +1,7 @@
 #include "stvcc/cfg/ChainIndex.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace stvcc::cfg {
 
@@ -23,11 +24,26 @@ void bucket(std::size_t ids, std::size_t count, KeyOf keyOf, std::vector<std::ui
 
 namespace {
 
-// FNV-1a: ids are short texts that differ in their last bytes.
-std::uint64_t hashOf(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return hash;
+// Eight bytes a step: ids such as "node_0_4711_3_then_2" are longer than a word, and a byte-wise
+// hash was a good part of building the index.
+std::uint32_t hashOf(std::string_view text) {
+    std::uint64_t hash = text.size() * 0x9e3779b97f4a7c15ull;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, 8);
+        hash = (hash ^ word) * 0xbf58476d1ce4e5b9ull;
+        hash ^= hash >> 31;
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, left);
+        hash = (hash ^ word) * 0x94d049bb133111ebull;
+    }
+    hash ^= hash >> 29;
+    hash *= 0xbf58476d1ce4e5b9ull;
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
 }  // namespace
@@ -36,7 +52,7 @@ ChainIndex::ChainIndex(const ChainGraph& chain) : m_chain(&chain) {
     const std::size_t most = chain.nodes.size() + 2 * chain.edges.size();
     std::size_t slots = 16;
     while (slots < 2 * most) slots *= 2;
-    m_slots.assign(slots, NONE);
+    m_slots.assign(slots, Slot{0, NONE});
     m_texts.reserve(most);
 
     m_firstNode.reserve(most);
@@ -75,23 +91,27 @@ ChainIndex::ChainIndex(const ChainGraph& chain) : m_chain(&chain) {
 }
 
 std::uint32_t ChainIndex::number(std::string_view id) {
+    const std::uint32_t hash = hashOf(id);
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t slot = hashOf(id) & mask;; slot = (slot + 1) & mask) {
-        if (m_slots[slot] == NONE) {
-            m_slots[slot] = static_cast<std::uint32_t>(m_texts.size());
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Slot& slot = m_slots[at];
+        if (slot.number == NONE) {
+            slot = {hash, static_cast<std::uint32_t>(m_texts.size())};
             m_texts.push_back(id);
             m_firstNode.push_back(NONE);
-            return m_slots[slot];
+            return slot.number;
         }
-        if (m_texts[m_slots[slot]] == id) return m_slots[slot];
+        if (slot.hash == hash && m_texts[slot.number] == id) return slot.number;
     }
 }
 
 std::uint32_t ChainIndex::find(std::string_view id) const {
+    const std::uint32_t hash = hashOf(id);
     const std::size_t mask = m_slots.size() - 1;
-    for (std::size_t slot = hashOf(id) & mask;; slot = (slot + 1) & mask) {
-        if (m_slots[slot] == NONE) return NONE;
-        if (m_texts[m_slots[slot]] == id) return m_slots[slot];
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.number == NONE) return NONE;
+        if (slot.hash == hash && m_texts[slot.number] == id) return slot.number;
     }
 }
 

@@ -45,9 +45,14 @@ private:
     std::uint32_t number(std::string_view id);
 
     const ChainGraph* m_chain;
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t number;
+    };
+
     // The id texts by number, and an open-addressing hash table of their numbers.
     std::vector<std::string_view> m_texts;
-    std::vector<std::uint32_t> m_slots;
+    std::vector<Slot> m_slots;
     std::vector<std::uint32_t> m_firstNode;
     std::vector<std::uint32_t> m_nodeIds;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_edgeEnds;

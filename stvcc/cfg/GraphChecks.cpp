@@ -1,23 +1,28 @@
 #include "stvcc/cfg/GraphChecks.h"
 
-#include <initializer_list>
+#include <iterator>
 
 #include "stvcc/cfg/CfgIntegrityPass.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/RangePass.h"
 #include "stvcc/cfg/ReachabilityPass.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::validators {
 
 Diagnostics runGraphChecks(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols) {
-    ReachabilityPass reachability;
-    CfgIntegrityPass integrity;
-    RangePass range;
+    // Reachability and integrity share each chain's index; their findings still come check by check.
+    const schema::SchemaIndex blocks(schema);
     Diagnostics found;
-    for (ports::validators::ICfgValidator* check :
-         std::initializer_list<ports::validators::ICfgValidator*>{&reachability, &integrity, &range}) {
-        const Diagnostics more = check->validate(graph, schema, symbols);
-        found.insert(found.end(), more.begin(), more.end());
+    Diagnostics integrity;
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        const cfg::ChainIndex index(chain);
+        checkChainReachability(chain, index, blocks, found);
+        checkChainIntegrity(chain, index, integrity);
     }
+    found.insert(found.end(), std::make_move_iterator(integrity.begin()), std::make_move_iterator(integrity.end()));
+    Diagnostics ranges = RangePass().validate(graph, schema, symbols);
+    found.insert(found.end(), std::make_move_iterator(ranges.begin()), std::make_move_iterator(ranges.end()));
     return found;
 }
 

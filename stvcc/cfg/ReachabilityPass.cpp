@@ -150,14 +150,17 @@ Diagnostic finding(const std::string& message, const cfg::Node* node) {
 Diagnostics ReachabilityPass::validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable&) {
     m_diagnostics.clear();
     const schema::SchemaIndex index(schema);
-    for (const cfg::ChainGraph& chain : graph.chains) validateChain(chain, index);
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        if (!chain.nodes.empty()) checkChainReachability(chain, ChainIndex(chain), index, m_diagnostics);
+    }
     return m_diagnostics;
 }
 
-void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema::SchemaIndex& schema) {
+void checkChainReachability(const cfg::ChainGraph& chain, const ChainIndex& index, const schema::SchemaIndex& schema,
+                            Diagnostics& found) {
     if (chain.nodes.empty()) return;
     if (chain.entry.empty()) {
-        m_diagnostics.emplace_back(Severity::Error, 303, "Chain '" + chain.name + "' has no entry node",
+        found.emplace_back(Severity::Error, 303, "Chain '" + chain.name + "' has no entry node",
                                    DiagnosticCategory::Validation);
         return;
     }
@@ -166,7 +169,6 @@ void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema:
         const schema::BlockDef* block = schema.block(blockName);
         return block != nullptr && block->skipInBinary;
     };
-    const ChainIndex index(chain);
     const IdSet reachable = findReachableFromEntry(index, index.find(chain.entry));
     const IdSet reachTerminal = findCanReachTerminal(index);
 
@@ -179,7 +181,7 @@ void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema:
             for (const std::uint32_t edge : index.outgoing(id)) leadsIn = leadsIn || reachable[index.edgeTo(edge)];
             if (leadsIn) continue;
         }
-        m_diagnostics.push_back(
+        found.push_back(
             finding("Node '" + node.id + "' in chain '" + chain.name + "' is unreachable from entry node", &node));
     }
 
@@ -192,7 +194,7 @@ void ReachabilityPass::validateChain(const cfg::ChainGraph& chain, const schema:
         if (!reachable[id] || reachTerminal[id] || inLoops[id] || reachLoops[id] || skipped(node.blockName)) {
             continue;
         }
-        m_diagnostics.push_back(finding(
+        found.push_back(finding(
             "Node '" + node.id + "' in chain '" + chain.name + "' cannot reach any terminal node (dead-end)", &node));
     }
 }

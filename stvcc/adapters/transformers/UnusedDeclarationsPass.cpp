@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "stvcc/io/RegularFile.h"
 #include "stvcc/schema/SchemaIndex.h"
@@ -22,7 +23,9 @@ constexpr std::array<std::string_view, 5> kAccessors = {"SetVar", "GetVar", "Get
                                                         "SetStringVar"};
 constexpr std::array<std::string_view, 5> kIncludeSuffixes = {"", ".i", ".inc", ".p", ".pawn"};
 
-std::string sourceNameOf(const auto& declaration) { return declaration.sourceName.value_or(declaration.name); }
+std::string_view sourceNameOf(const auto& declaration) {
+    return declaration.sourceName ? std::string_view(*declaration.sourceName) : std::string_view(declaration.name);
+}
 
 // The first argument of every accessor call such as `GetVar( speed )`; calls in comments count too.
 std::vector<std::string> accessorArguments(std::string_view text) {
@@ -86,12 +89,17 @@ std::vector<IncludeDirective> includeDirectives(std::string_view text) {
     return directives;
 }
 
-// Collects the names one prune call finds used.
+// Collects the declared names one prune call finds used. Only declared names can be used, so
+// each is numbered once and a use marks its number; the program must stay unchanged meanwhile.
 class Usage {
 public:
     Usage(const ast::Program& program, const schema::Schema& schema, const std::vector<std::string>& includeDirs,
           const UnusedDeclarationsPass::FileReadCallback& onFileRead)
         : m_blocks(schema), m_includeDirs(&includeDirs), m_onFileRead(&onFileRead) {
+        m_declared.reserve(program.vars.size() + program.consts.size() + program.scripts.size());
+        for (const ast::VarDecl& var : program.vars) declare(var.name);
+        for (const ast::ConstDecl& constant : program.consts) declare(constant.name);
+        for (const ast::ScriptDecl& script : program.scripts) declare(script.name);
         for (const ast::VarDecl& var : program.vars) {
             indexAccessorName(var.name, var.name);
             if (var.sourceName) {
@@ -104,12 +112,21 @@ public:
                 indexAccessorName(*constant.sourceName, constant.name);
             }
             if (const auto* text = std::get_if<std::string>(&constant.value)) {
-                m_constsByText[*text].push_back(constant.name);
+                m_constsByText[*text].push_back(m_declared.at(constant.name));
             }
         }
     }
 
-    std::set<std::string, std::less<>> used;
+    void use(std::string_view name) {
+        if (const auto found = m_declared.find(name); found != m_declared.end()) m_used[found->second] = 1;
+    }
+    void use(const std::vector<std::uint32_t>& numbers) {
+        for (const std::uint32_t number : numbers) m_used[number] = 1;
+    }
+    bool used(std::string_view name) const {
+        const auto found = m_declared.find(name);
+        return found != m_declared.end() && m_used[found->second];
+    }
 
     void steps(const std::vector<ast::Step>& list) {
         for (const ast::Step& step : list) {
@@ -132,12 +149,12 @@ public:
     void value(const ast::Value& v, const schema::ParamDef* def) {
         if (const auto* ref = std::get_if<ast::Ref>(&v)) {
             if (ref->kind != ast::RefKind::LocalConst) {
-                used.insert(ref->name);
+                use(ref->name);
             }
         } else if (const auto* refs = std::get_if<std::vector<ast::Ref>>(&v)) {
             for (const ast::Ref& element : *refs) {
                 if (element.kind != ast::RefKind::LocalConst) {
-                    used.insert(element.name);
+                    use(element.name);
                 }
             }
         } else if (const auto* tuple = std::get_if<std::vector<ast::ScalarValue>>(&v)) {
@@ -148,11 +165,11 @@ public:
             }
         } else if (const auto* text = std::get_if<std::string>(&v)) {
             if (!def || def->acceptsRef() || def->type == "string") {
-                used.insert(*text);
+                use(*text);
             }
             if (def && def->type == "string") {
                 if (auto constants = m_constsByText.find(*text); constants != m_constsByText.end()) {
-                    used.insert(constants->second.begin(), constants->second.end());
+                    use(constants->second);
                 }
             }
         }
@@ -164,7 +181,7 @@ public:
                 continue;
             }
             if (auto names = m_accessorNames.find(argument); names != m_accessorNames.end()) {
-                used.insert(names->second.begin(), names->second.end());
+                use(names->second);
             }
         }
         for (const IncludeDirective& include : includeDirectives(text)) {
@@ -185,9 +202,13 @@ public:
     }
 
 private:
+    void declare(const std::string& name) {
+        if (m_declared.try_emplace(name, static_cast<std::uint32_t>(m_used.size())).second) m_used.push_back(0);
+    }
+
     // A declaration is used by an accessor call naming it or its source name.
     void indexAccessorName(const std::string& spelled, const std::string& name) {
-        m_accessorNames[spelled].push_back(name);
+        m_accessorNames[spelled].push_back(m_declared.at(name));
     }
 
     std::optional<fs::path> resolveInclude(const IncludeDirective& include, const fs::path& baseDir) const {
@@ -224,19 +245,35 @@ private:
     const std::vector<std::string>* m_includeDirs;
     const UnusedDeclarationsPass::FileReadCallback* m_onFileRead;
     std::set<fs::path> m_visited;
-    // Declaration names by the names accessor calls may spell them with.
-    std::unordered_map<std::string, std::vector<std::string>> m_accessorNames;
-    // Constant names by their string value.
-    std::unordered_map<std::string, std::vector<std::string>> m_constsByText;
+    // The number of each declared name, and whether it is used.
+    std::unordered_map<std::string_view, std::uint32_t> m_declared;
+    std::vector<char> m_used;
+    // Declaration numbers by the names accessor calls may spell them with.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> m_accessorNames;
+    // Constant numbers by their string value.
+    std::unordered_map<std::string, std::vector<std::uint32_t>> m_constsByText;
 };
 
-// Removes the declarations whose name is unused and whose source name no used declaration shares.
+// Which declarations go: those whose name is unused and whose source name no used declaration shares.
 template <typename Declaration>
-void removeUnused(std::vector<Declaration>& declarations, const std::set<std::string, std::less<>>& used,
-                  const std::set<std::string>& keep) {
-    std::erase_if(declarations, [&](const Declaration& declaration) {
-        return !used.contains(declaration.name) && !keep.contains(sourceNameOf(declaration));
-    });
+std::vector<char> unusedOf(const std::vector<Declaration>& declarations, const Usage& usage,
+                           const std::unordered_set<std::string_view>& keep) {
+    std::vector<char> unused(declarations.size(), 0);
+    for (std::size_t i = 0; i < declarations.size(); ++i) {
+        unused[i] = !usage.used(declarations[i].name) && !keep.contains(sourceNameOf(declarations[i]));
+    }
+    return unused;
+}
+
+template <typename Declaration>
+void removeMarked(std::vector<Declaration>& declarations, const std::vector<char>& marked) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < declarations.size(); ++i) {
+        if (marked[i]) continue;
+        if (kept != i) declarations[kept] = std::move(declarations[i]);
+        ++kept;
+    }
+    declarations.erase(declarations.begin() + static_cast<std::ptrdiff_t>(kept), declarations.end());
 }
 
 }  // namespace
@@ -245,7 +282,7 @@ void UnusedDeclarationsPass::prune(ast::Program& program, const schema::Schema& 
                                    const std::vector<std::string>& includeDirs,
                                    const FileReadCallback& onFileRead) const {
     Usage usage(program, schema, includeDirs, onFileRead);
-    usage.used.insert(schema.twsCompat.mandatoryConsts.begin(), schema.twsCompat.mandatoryConsts.end());
+    for (const std::string& mandatory : schema.twsCompat.mandatoryConsts) usage.use(mandatory);
 
     for (const ast::Page& page : program.pages) {
         for (const ast::Chain& chain : page.chains) {
@@ -267,10 +304,11 @@ void UnusedDeclarationsPass::prune(ast::Program& program, const schema::Schema& 
         usage.pawn(script.code, baseDir);
     }
 
-    std::set<std::string> keep;
+    // The names here view the declarations: every verdict is reached before any is removed.
+    std::unordered_set<std::string_view> keep;
     auto collectKept = [&](const auto& declarations) {
         for (const auto& declaration : declarations) {
-            if (usage.used.contains(declaration.name)) {
+            if (usage.used(declaration.name)) {
                 keep.insert(sourceNameOf(declaration));
             }
         }
@@ -279,9 +317,12 @@ void UnusedDeclarationsPass::prune(ast::Program& program, const schema::Schema& 
     collectKept(program.consts);
     collectKept(program.scripts);
 
-    removeUnused(program.vars, usage.used, keep);
-    removeUnused(program.consts, usage.used, keep);
-    removeUnused(program.scripts, usage.used, keep);
+    const std::vector<char> unusedVars = unusedOf(program.vars, usage, keep);
+    const std::vector<char> unusedConsts = unusedOf(program.consts, usage, keep);
+    const std::vector<char> unusedScripts = unusedOf(program.scripts, usage, keep);
+    removeMarked(program.vars, unusedVars);
+    removeMarked(program.consts, unusedConsts);
+    removeMarked(program.scripts, unusedScripts);
 }
 
 }  // namespace stvcc::adapters::transformers
