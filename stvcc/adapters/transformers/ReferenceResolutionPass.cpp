@@ -127,9 +127,8 @@ void ReferenceResolutionPass::processTrigger(ast::Trigger& trigger) {
     m_currentSpan = trigger.span;
     const validators::ParamOwner context{"trigger", trigger.event};
     for (auto& [paramName, value] : trigger.params) {
-        auto field = found->fields.find(paramName);
-        if (field != found->fields.end()) {
-            resolveParamRef(paramName, value, field->second, context);
+        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
+            resolveParamRef(paramName, value, *field, context);
         }
     }
 }
@@ -149,9 +148,8 @@ void ReferenceResolutionPass::processStep(ast::Step& step) {
     m_currentSpan = step.location.statementSpan;
     const validators::ParamOwner context{"block", step.blockName};
     for (auto& [paramName, value] : step.params) {
-        auto field = found->fields.find(paramName);
-        if (field != found->fields.end()) {
-            resolveParamRef(paramName, value, field->second, context);
+        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
+            resolveParamRef(paramName, value, *field, context);
         }
     }
     processBranch(step.fields.thenBranch);
@@ -168,7 +166,7 @@ void ReferenceResolutionPass::processBranch(ast::OptionalBranch& branch) {
 }
 
 bool ReferenceResolutionPass::isVisibleLocalConst(const std::string& name) const {
-    if (m_schema->localConsts.contains(name)) {
+    if (m_index->localConst(name) != nullptr) {
         return true;
     }
     return m_implicitLocalConsts &&
@@ -234,21 +232,21 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
     if (!textPtr || !def.acceptsRef()) {
         return;
     }
-    const std::string text = *textPtr;
-
-    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-        resolveRefArrayText(text.substr(1, text.size() - 2), paramName, value, context);
+    // Read in place; copied below, where a message still needs it once the value is replaced.
+    const std::string& held = *textPtr;
+    if (held.size() >= 2 && held.front() == '[' && held.back() == ']') {
+        resolveRefArrayText(held.substr(1, held.size() - 2), paramName, value, context);
         return;
     }
-
-    if (looksLikeLiteral(text, def)) {
-        if (!isNumericLiteral(text) && !isHexLiteral(text)) {
-            if (auto ref = resolveToRef(text)) {
+    if (looksLikeLiteral(held, def)) {
+        if (!isNumericLiteral(held) && !isHexLiteral(held)) {
+            if (auto ref = resolveToRef(held)) {
                 value = *ref;
             }
         }
         return;
     }
+    const std::string text = held;
 
     const bool refTyped = def.type == "ref";
     std::optional<ast::Ref> found = resolveToRef(text);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
@@ -49,9 +49,9 @@ private:
     ast::Program* m_program = nullptr;
     // Local constants the current chain's trigger adds to the catalogue's.
     const std::vector<std::string>* m_implicitLocalConsts = nullptr;
-    std::set<std::string, std::less<>> m_liftedConsts;
+    std::unordered_set<std::string> m_liftedConsts;
     // Names of the working program's constants, so a lift never scans the declarations.
-    std::set<std::string, std::less<>> m_constNames;
+    std::unordered_set<std::string> m_constNames;
     Diagnostics m_diagnostics;
     std::optional<Span> m_currentSpan;
 };

@@ -123,6 +123,8 @@ public:
     void use(const std::vector<std::uint32_t>& numbers) {
         for (const std::uint32_t number : numbers) m_used[number] = 1;
     }
+    const schema::SchemaIndex& schema() const { return m_blocks; }
+
     bool used(std::string_view name) const {
         const auto found = m_declared.find(name);
         return found != m_declared.end() && m_used[found->second];
@@ -132,8 +134,7 @@ public:
         for (const ast::Step& step : list) {
             if (const schema::BlockDef* block = m_blocks.block(step.blockName)) {
                 for (const auto& [paramName, paramValue] : step.params) {
-                    auto field = block->fields.find(paramName);
-                    value(paramValue, field == block->fields.end() ? nullptr : &field->second);
+                    value(paramValue, m_blocks.field(block->fields, paramName));
                 }
             }
             for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
@@ -286,10 +287,9 @@ void UnusedDeclarationsPass::prune(ast::Program& program, const schema::Schema& 
 
     for (const ast::Page& page : program.pages) {
         for (const ast::Chain& chain : page.chains) {
-            if (auto trigger = schema.triggers.find(chain.trigger.event); trigger != schema.triggers.end()) {
+            if (const schema::TriggerDef* trigger = usage.schema().trigger(chain.trigger.event)) {
                 for (const auto& [paramName, paramValue] : chain.trigger.params) {
-                    auto field = trigger->second.fields.find(paramName);
-                    usage.value(paramValue, field == trigger->second.fields.end() ? nullptr : &field->second);
+                    usage.value(paramValue, usage.schema().field(trigger->fields, paramName));
                 }
             }
             usage.steps(chain.steps);

@@ -56,7 +56,7 @@ void SchemaConformancePass::validateTrigger(const ast::Trigger& trigger, const s
     }
     const schema::TriggerDef& def = *found;
     for (const auto& [paramName, value] : trigger.params) {
-        if (def.fields.contains(paramName)) {
+        if (m_index->field(def.fields, paramName) != nullptr) {
             continue;
         }
         if (def.variadicField && schema::getVariadicIndex(paramName, def.variadicField->prefix) >= 1) {
@@ -102,7 +102,7 @@ void SchemaConformancePass::validateStep(const ast::Step& step) {
 void SchemaConformancePass::validateParams(const ast::ParamMap& params, const schema::BlockDef& def,
                                            const std::string& blockName, const std::optional<Span>& span) {
     for (const auto& [paramName, value] : params) {
-        if (!def.fields.contains(paramName)) {
+        if (m_index->field(def.fields, paramName) == nullptr) {
             emitDiagnostic(Severity::Error, diagCode(103),
                            "Unknown parameter '" + paramName + "' for block '" + blockName + "'", span);
         }
@@ -116,6 +116,10 @@ void SchemaConformancePass::validateRequiredParams(const ast::ParamMap& params,
                                                    const std::optional<Span>& span) {
     auto context = [&] { return std::string(kind) + " '" + name + "'"; };
     for (const auto& [fieldName, field] : fields) {
+        // A field that is neither required nor requires another has nothing to report.
+        if (!field.required && field.requires_.empty()) {
+            continue;
+        }
         if (params.contains(fieldName)) {
             for (const std::string& required : field.requires_) {
                 if (!params.contains(required)) {

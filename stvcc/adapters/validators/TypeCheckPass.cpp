@@ -94,9 +94,8 @@ void TypeCheckPass::validateTrigger(const ast::Trigger& trigger) {
     m_currentSpan = trigger.span;
     const ParamOwner context{"trigger", trigger.event};
     for (const auto& [paramName, value] : trigger.params) {
-        auto field = found->fields.find(paramName);
-        if (field != found->fields.end()) {
-            validateParamType(paramName, value, field->second, context);
+        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
+            validateParamType(paramName, value, *field, context);
         }
     }
 }
@@ -116,9 +115,8 @@ void TypeCheckPass::validateStep(const ast::Step& step) {
     m_currentSpan = step.location.statementSpan;
     const ParamOwner context{"block", step.blockName};
     for (const auto& [paramName, value] : step.params) {
-        auto field = found->fields.find(paramName);
-        if (field != found->fields.end()) {
-            validateParamType(paramName, value, field->second, context);
+        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
+            validateParamType(paramName, value, *field, context);
         }
     }
     if (step.blockName == "math") {
