@@ -3,7 +3,6 @@
 # from editor edges and per-chain lowering.
 stv_library(stvcc_structure
   SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/ChainGraphIndex.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/DominatorTree.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/SuccessorSlots.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/FlowBuilder.cpp

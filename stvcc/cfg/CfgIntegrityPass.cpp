@@ -21,7 +21,7 @@ void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& in
         found.emplace_back(Severity::Error, code, std::move(message), DiagnosticCategory::Validation);
     };
     auto isNode = [&](const std::string& id) {
-        const std::uint32_t number = index.find(id);
+        const int number = index.find(id);
         return number != cfg::ChainIndex::NONE && index.isNode(number);
     };
 
@@ -45,8 +45,8 @@ void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& in
 
     // An edge repeats an earlier one when its ends and kind are the same.
     struct Key {
-        std::uint32_t from;
-        std::uint32_t to;
+        int from;
+        int to;
         std::uint8_t kind;
         std::uint32_t position;
     };

@@ -1,65 +1,81 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "stvcc/cfg/Graph.h"
+#include "stvcc/cfg/IdTable.h"
 
 namespace stvcc::cfg {
 
-// The ids of one chain graph numbered densely, so that graph walks look nodes and edges up by
-// number rather than by id text. Every id a node or an edge end names gets one number, in order of
-// first appearance: node ids in node order, then the edge ends no node has. The chain must outlive
-// the index.
+// The look-ups that graph walks make on one chain graph, computed once: the graph's own getNode
+// and getOutgoingEdges scan the lists on every call. Every id that a node or an end of an edge
+// names gets a dense number, in order of first appearance (node ids in node order, then the edge
+// ends no node has), so that walks keep their per-id data in vectors. Holds pointers into the
+// graph, which must outlive the index and stay unchanged.
 class ChainIndex {
 public:
-    static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+    static constexpr int NONE = -1;
 
-    explicit ChainIndex(const ChainGraph& chain);
+    explicit ChainIndex(const ChainGraph& graph);
+
+    const ChainGraph& graph() const { return *m_graph; }
 
     // How many ids the chain names.
-    std::uint32_t size() const { return static_cast<std::uint32_t>(m_texts.size()); }
-    std::string_view text(std::uint32_t id) const { return m_texts[id]; }
+    std::size_t size() const { return m_names.size(); }
     // The number of an id text; NONE when neither a node nor an edge names it.
-    std::uint32_t find(std::string_view id) const;
+    int find(std::string_view id) const;
+    const std::string& name(int id) const { return *m_names[static_cast<std::size_t>(id)]; }
+    std::string_view text(int id) const { return name(id); }
+    // The number of the id of chain.nodes[position].
+    int nodeId(std::size_t position) const { return m_nodeIds[position]; }
+
     // The first node with this id (getNode's answer); null when only edges name it.
-    const Node* node(std::uint32_t id) const;
-    bool isNode(std::uint32_t id) const { return m_firstNode[id] != NONE; }
-    // The id number of chain.nodes[position].
-    std::uint32_t nodeId(std::size_t position) const { return m_nodeIds[position]; }
-    // The positions in chain.edges of the edges leaving the id, in getOutgoingEdges' order.
-    std::span<const std::uint32_t> outgoing(std::uint32_t id) const {
-        return {m_outgoing.data() + m_outgoingStart[id], m_outgoing.data() + m_outgoingStart[id + 1]};
-    }
-    // The positions in chain.edges of the edges entering the id, in edge-list order.
-    std::span<const std::uint32_t> incoming(std::uint32_t id) const {
-        return {m_incoming.data() + m_incomingStart[id], m_incoming.data() + m_incomingStart[id + 1]};
-    }
-    std::uint32_t edgeFrom(std::size_t edge) const { return m_edgeEnds[edge].first; }
-    std::uint32_t edgeTo(std::size_t edge) const { return m_edgeEnds[edge].second; }
+    const Node* node(int id) const { return m_nodes[static_cast<std::size_t>(id)]; }
+    const Node* node(const std::string& id) const;
+    bool isNode(int id) const { return node(id) != nullptr; }
+    bool isNode(const std::string& id) const { return node(id) != nullptr; }
+
+    // Edges leaving the id in successor order (getOutgoingEdges' order).
+    std::span<const Edge* const> outgoing(int id) const { return range(m_outgoingSorted, id); }
+    std::span<const Edge* const> outgoing(const std::string& id) const;
+    // Edges leaving the id in edge-list order.
+    std::span<const Edge* const> outgoingInListOrder(int id) const { return range(m_outgoingListed, id); }
+    std::span<const Edge* const> outgoingInListOrder(const std::string& id) const;
+    // Edges entering the id in edge-list order (getIncomingEdges' order).
+    std::span<const Edge* const> incoming(int id) const { return range(m_incoming, id); }
+    std::span<const Edge* const> incoming(const std::string& id) const;
+
+    // The numbers of an edge's ends, by the edge or by its position in chain.edges.
+    int source(const Edge* edge) const { return m_edgeEnds[position(edge)].first; }
+    int target(const Edge* edge) const { return m_edgeEnds[position(edge)].second; }
+    int edgeFrom(std::size_t edge) const { return m_edgeEnds[edge].first; }
+    int edgeTo(std::size_t edge) const { return m_edgeEnds[edge].second; }
 
 private:
-    std::uint32_t number(std::string_view id);
-
-    const ChainGraph* m_chain;
-    struct Slot {
-        std::uint32_t hash;
-        std::uint32_t number;
+    // Edge lists of all ids in one array; entry i of `starts` opens the list of id i.
+    struct Lists {
+        std::vector<std::uint32_t> starts;
+        std::vector<const Edge*> edges;
     };
 
-    // The id texts by number, and an open-addressing hash table of their numbers.
-    std::vector<std::string_view> m_texts;
-    std::vector<Slot> m_slots;
-    std::vector<std::uint32_t> m_firstNode;
-    std::vector<std::uint32_t> m_nodeIds;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_edgeEnds;
-    std::vector<std::uint32_t> m_outgoingStart;
-    std::vector<std::uint32_t> m_outgoing;
-    std::vector<std::uint32_t> m_incomingStart;
-    std::vector<std::uint32_t> m_incoming;
+    static std::span<const Edge* const> range(const Lists& lists, int id);
+    std::size_t position(const Edge* edge) const { return static_cast<std::size_t>(edge - m_graph->edges.data()); }
+    int number(const std::string& id);
+
+    const ChainGraph* m_graph;
+    IdTable m_ids;
+    std::vector<const std::string*> m_names;
+    std::vector<const Node*> m_nodes;
+    std::vector<int> m_nodeIds;
+    std::vector<std::pair<int, int>> m_edgeEnds;
+    Lists m_outgoingSorted;
+    Lists m_outgoingListed;
+    Lists m_incoming;
 };
 
 }  // namespace stvcc::cfg

@@ -17,20 +17,20 @@ using IdSet = std::vector<char>;
 
 // Only nodes lead anywhere: an id that edges name but no node has no successors.
 template <typename Visit>
-void forEachSuccessor(const ChainIndex& index, std::uint32_t id, Visit visit) {
+void forEachSuccessor(const ChainIndex& index, int id, Visit visit) {
     if (!index.isNode(id)) return;
-    for (const std::uint32_t edge : index.outgoing(id)) visit(index.edgeTo(edge));
+    for (const cfg::Edge* edge : index.outgoing(id)) visit(index.target(edge));
 }
 
-IdSet findReachableFromEntry(const ChainIndex& index, std::uint32_t entry) {
+IdSet findReachableFromEntry(const ChainIndex& index, int entry) {
     IdSet reached(index.size(), 0);
     if (entry == ChainIndex::NONE) return reached;
-    std::deque<std::uint32_t> queue{entry};
-    reached[entry] = 1;
+    std::deque<int> queue{entry};
+    reached[static_cast<std::size_t>(entry)] = 1;
     while (!queue.empty()) {
-        const std::uint32_t current = queue.front();
+        const int current = queue.front();
         queue.pop_front();
-        forEachSuccessor(index, current, [&](std::uint32_t next) {
+        forEachSuccessor(index, current, [&](int next) {
             if (!reached[next]) {
                 reached[next] = 1;
                 queue.push_back(next);
@@ -42,15 +42,15 @@ IdSet findReachableFromEntry(const ChainIndex& index, std::uint32_t entry) {
 
 // The seeds and every id that has a path to one of them.
 IdSet growBackwards(IdSet seeds, const ChainIndex& index) {
-    std::deque<std::uint32_t> queue;
-    for (std::uint32_t id = 0; id < index.size(); ++id) {
-        if (seeds[id]) queue.push_back(id);
+    std::deque<int> queue;
+    for (std::size_t id = 0; id < index.size(); ++id) {
+        if (seeds[id]) queue.push_back(static_cast<int>(id));
     }
     while (!queue.empty()) {
-        const std::uint32_t current = queue.front();
+        const int current = queue.front();
         queue.pop_front();
-        for (const std::uint32_t edge : index.incoming(current)) {
-            const std::uint32_t previous = index.edgeFrom(edge);
+        for (const cfg::Edge* edge : index.incoming(current)) {
+            const int previous = index.source(edge);
             if (!seeds[previous]) {
                 seeds[previous] = 1;
                 queue.push_back(previous);
@@ -63,8 +63,8 @@ IdSet growBackwards(IdSet seeds, const ChainIndex& index) {
 // Nodes without successors are the terminals.
 IdSet findCanReachTerminal(const ChainIndex& index) {
     IdSet terminals(index.size(), 0);
-    for (std::uint32_t id = 0; id < index.size(); ++id) {
-        if (index.isNode(id) && index.outgoing(id).empty()) terminals[id] = 1;
+    for (std::size_t id = 0; id < index.size(); ++id) {
+        if (index.isNode(static_cast<int>(id)) && index.outgoing(static_cast<int>(id)).empty()) terminals[id] = 1;
     }
     return growBackwards(std::move(terminals), index);
 }
@@ -85,7 +85,7 @@ IdSet findNodesInLoops(const cfg::ChainGraph& chain, const ChainIndex& index) {
     IdSet inLoops(ids, 0);
     std::size_t counter = 0;
     auto successorCount = [&](std::uint32_t id) { return index.isNode(id) ? index.outgoing(id).size() : 0; };
-    auto successor = [&](std::uint32_t id, std::size_t k) { return index.edgeTo(index.outgoing(id)[k]); };
+    auto successor = [&](std::uint32_t id, std::size_t k) { return index.target(index.outgoing(id)[k]); };
 
     for (std::size_t position = 0; position < chain.nodes.size(); ++position) {
         const std::uint32_t root = index.nodeId(position);
@@ -178,7 +178,7 @@ void checkChainReachability(const cfg::ChainGraph& chain, const ChainIndex& inde
         if (reachable[id] || skipped(node.blockName)) continue;
         if (node.blockName == "nop" || node.blockName == "goto") {
             bool leadsIn = false;
-            for (const std::uint32_t edge : index.outgoing(id)) leadsIn = leadsIn || reachable[index.edgeTo(edge)];
+            for (const cfg::Edge* edge : index.outgoing(id)) leadsIn = leadsIn || reachable[index.target(edge)];
             if (leadsIn) continue;
         }
         found.push_back(

@@ -75,10 +75,11 @@ constexpr std::size_t NO_ACTION = static_cast<std::size_t>(-1);
 // The action order of algorithm computeRPO, as id numbers; empty when the entry names nothing.
 std::vector<std::uint32_t> actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index) {
     std::vector<std::uint32_t> order;
-    const std::uint32_t entry = index.find(chain.entry);
-    if (entry == cfg::ChainIndex::NONE) return order;
+    const int found = index.find(chain.entry);
+    if (found == cfg::ChainIndex::NONE) return order;
+    const auto entry = static_cast<std::uint32_t>(found);
     // A later edge of the same source and kind replaces an earlier one.
-    constexpr std::uint32_t NONE = cfg::ChainIndex::NONE;
+    constexpr auto NONE = static_cast<std::uint32_t>(cfg::ChainIndex::NONE);
     std::vector<std::uint32_t> thenTargets(index.size(), NONE);
     std::vector<std::uint32_t> elseTargets(index.size(), NONE);
     std::vector<std::uint32_t> nextTargets(index.size(), NONE);
@@ -222,7 +223,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     m_context.step = nullptr;
 
     // A nop that emitted nothing passes its jumps on to the target of its first edge.
-    constexpr std::uint32_t NONE = cfg::ChainIndex::NONE;
+    constexpr auto NONE = static_cast<std::uint32_t>(cfg::ChainIndex::NONE);
     std::vector<std::uint32_t> aliases(index.size(), NONE);
     std::vector<std::uint32_t> aliased;
     for (const std::uint32_t id : order) {
@@ -231,7 +232,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         if (!node || node->blockName != "nop") continue;
         const auto leaving = index.outgoing(id);
         if (leaving.empty()) continue;
-        aliases[id] = index.edgeTo(*std::min_element(leaving.begin(), leaving.end()));
+        aliases[id] = index.target(*std::min_element(leaving.begin(), leaving.end()));
         aliased.push_back(id);
     }
     // Alias chains are followed in the order of the ids' texts, each walk stopping at an id it has met.

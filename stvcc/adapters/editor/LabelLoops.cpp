@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -17,8 +17,8 @@ constexpr const char* LOOP_LABEL_PREFIX = "_loop_";
 struct DepthFirstOrder {
     std::unordered_map<std::string, std::size_t> finished;
 
-    DepthFirstOrder(const cfg::ChainGraphIndex& index, const std::string& entry) {
-        if (index.find(entry) == cfg::ChainGraphIndex::NONE) return;
+    DepthFirstOrder(const cfg::ChainIndex& index, const std::string& entry) {
+        if (index.find(entry) == cfg::ChainIndex::NONE) return;
         std::unordered_set<std::string> seen{entry};
         std::vector<std::pair<int, std::size_t>> stack{{index.find(entry), 0}};
         std::size_t clock = 0;
@@ -43,7 +43,7 @@ struct DepthFirstOrder {
 
 void addLabelLoops(const cfg::ChainGraph& graph, const StepMap& nodeToStep, cfg::StructuralAnalysisResult& analysis) {
     if (graph.entry.empty() || graph.nodes.empty()) return;
-    const cfg::ChainGraphIndex index(graph);
+    const cfg::ChainIndex index(graph);
     const DepthFirstOrder order(index, graph.entry);
     std::set<std::string> headers;
     for (const auto& loop : analysis.loops) headers.insert(loop.header);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/structure/DominatorTree.h"
 #include "stvcc/cfg/structure/NaturalLoopAnalyzer.h"
 
@@ -40,7 +40,7 @@ ClassifiedEdge asGoto(const ExplicitJumpEdge& jump) {
 StructuralAnalysisResult CfgStructuralAnalyzer::analyze(const ChainGraph& graph,
                                                         const std::vector<ExplicitJumpEdge>& jumps,
                                                         const FlowTrace& trace) {
-    const ChainGraphIndex index(graph);
+    const ChainIndex index(graph);
     const DominatorTree dominators(index, DomDirection::Forward);
     LoopAnalysisResult analysis = NaturalLoopAnalyzer::analyze(index, dominators, jumps, trace);
 

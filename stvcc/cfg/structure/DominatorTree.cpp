@@ -6,16 +6,16 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 
 namespace stvcc::cfg {
 
 DominatorTree::DominatorTree(const ChainGraph& graph) : DominatorTree(graph, DomDirection::Forward) {}
 
 DominatorTree::DominatorTree(const ChainGraph& graph, DomDirection direction)
-    : DominatorTree(ChainGraphIndex(graph), direction) {}
+    : DominatorTree(ChainIndex(graph), direction) {}
 
-DominatorTree::DominatorTree(const ChainGraphIndex& index, DomDirection direction) : dir(direction) {
+DominatorTree::DominatorTree(const ChainIndex& index, DomDirection direction) : dir(direction) {
     if (dir == DomDirection::Forward) {
         build(index);
         return;
@@ -24,13 +24,13 @@ DominatorTree::DominatorTree(const ChainGraphIndex& index, DomDirection directio
     bool useWorkingCopy = false;
     chooseExits(index, workingCopy, useWorkingCopy);
     if (useWorkingCopy) {
-        build(ChainGraphIndex(workingCopy));
+        build(ChainIndex(workingCopy));
     } else {
         build(index);
     }
 }
 
-void DominatorTree::build(const ChainGraphIndex& index) {
+void DominatorTree::build(const ChainIndex& index) {
     std::vector<int> order = computeRpo(index);
     if (dir == DomDirection::Post) order = completeRpo(index, std::move(order));
     computeDominators(index, order);
@@ -39,7 +39,7 @@ void DominatorTree::build(const ChainGraphIndex& index) {
 }
 
 // A chain that never ends still needs somewhere for the post-dominators to start.
-void DominatorTree::chooseExits(const ChainGraphIndex& index, ChainGraph& workingCopy, bool& useWorkingCopy) {
+void DominatorTree::chooseExits(const ChainIndex& index, ChainGraph& workingCopy, bool& useWorkingCopy) {
     const ChainGraph& graph = index.graph();
     for (const Node& node : graph.nodes) {
         const auto edges = index.outgoingInListOrder(node.id);
@@ -112,7 +112,7 @@ void DominatorTree::chooseExits(const ChainGraphIndex& index, ChainGraph& workin
     linkedExitCount = exits.size();
 }
 
-std::vector<int> DominatorTree::computeRpo(const ChainGraphIndex& index) {
+std::vector<int> DominatorTree::computeRpo(const ChainIndex& index) {
     rpo.clear();
     rpoNumber.clear();
     const ChainGraph& graph = index.graph();
@@ -121,8 +121,8 @@ std::vector<int> DominatorTree::computeRpo(const ChainGraphIndex& index) {
     if (graph.nodes.empty()) return {};
     int root = virtualExit;
     if (!post) {
-        root = graph.entry.empty() ? ChainGraphIndex::NONE : index.find(graph.entry);
-        if (root == ChainGraphIndex::NONE || !index.node(root)) return {};
+        root = graph.entry.empty() ? ChainIndex::NONE : index.find(graph.entry);
+        if (root == ChainIndex::NONE || !index.node(root)) return {};
     }
 
     std::vector<int> exitIds;
@@ -153,7 +153,7 @@ std::vector<int> DominatorTree::computeRpo(const ChainGraphIndex& index) {
         if (top.next < count) {
             const std::size_t i = top.next++;
             const int successor = fromExit ? exitIds[i] : post ? index.source(top.edges[i]) : index.target(top.edges[i]);
-            if (successor == ChainGraphIndex::NONE || visited[static_cast<std::size_t>(successor)]) continue;
+            if (successor == ChainIndex::NONE || visited[static_cast<std::size_t>(successor)]) continue;
             if (successor != virtualExit && !index.node(successor)) continue;
             push(successor);
         } else {
@@ -173,7 +173,7 @@ std::vector<int> DominatorTree::computeRpo(const ChainGraphIndex& index) {
 }
 
 // Nodes that reach no exit are numbered one at a time as exits of their own, but stay unlinked.
-std::vector<int> DominatorTree::completeRpo(const ChainGraphIndex& index, std::vector<int> order) {
+std::vector<int> DominatorTree::completeRpo(const ChainIndex& index, std::vector<int> order) {
     const ChainGraph& graph = index.graph();
     for (;;) {
         std::vector<char> numbered(index.size() + 1, 0);
@@ -198,7 +198,7 @@ std::vector<int> DominatorTree::completeRpo(const ChainGraphIndex& index, std::v
     }
 }
 
-void DominatorTree::computeDominators(const ChainGraphIndex& index, const std::vector<int>& order) {
+void DominatorTree::computeDominators(const ChainIndex& index, const std::vector<int>& order) {
     const std::size_t n = order.size();
     idomNumber.assign(n, -1);
     if (n == 0) return;
@@ -211,7 +211,7 @@ void DominatorTree::computeDominators(const ChainGraphIndex& index, const std::v
     std::vector<char> linked(index.size() + 1, 0);
     for (std::size_t i = 0; i < linkedExitCount && i < exits.size(); ++i) {
         const int id = index.find(exits[i]);
-        if (id != ChainGraphIndex::NONE) linked[static_cast<std::size_t>(id)] = 1;
+        if (id != ChainIndex::NONE) linked[static_cast<std::size_t>(id)] = 1;
     }
 
     // Predecessor positions are looked up once, into one array; the passes then work on

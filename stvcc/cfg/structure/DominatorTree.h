@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/cfg/structure/IdTable.h"
+#include "stvcc/cfg/IdTable.h"
 
 namespace stvcc::cfg {
 
-class ChainGraphIndex;
+class ChainIndex;
 
 enum class DomDirection : int { Forward = 0, Post = 1 };
 
@@ -24,7 +24,7 @@ public:
     explicit DominatorTree(const ChainGraph& graph);
     DominatorTree(const ChainGraph& graph, DomDirection direction);
     // For callers that already indexed the graph; the index is not kept.
-    DominatorTree(const ChainGraphIndex& index, DomDirection direction);
+    DominatorTree(const ChainIndex& index, DomDirection direction);
 
     const std::vector<std::string>& getRpo() const { return rpo; }
     // Position of the id in getRpo(); -1 when it has none.
@@ -47,12 +47,12 @@ public:
     const std::vector<int>& denseRpo() const { return denseOrder; }
 
 private:
-    void build(const ChainGraphIndex& index);
-    void chooseExits(const ChainGraphIndex& index, ChainGraph& workingCopy, bool& useWorkingCopy);
+    void build(const ChainIndex& index);
+    void chooseExits(const ChainIndex& index, ChainGraph& workingCopy, bool& useWorkingCopy);
     // Both work on the index's dense ids; the virtual exit is the id one past the last.
-    std::vector<int> computeRpo(const ChainGraphIndex& index);
-    std::vector<int> completeRpo(const ChainGraphIndex& index, std::vector<int> order);
-    void computeDominators(const ChainGraphIndex& index, const std::vector<int>& order);
+    std::vector<int> computeRpo(const ChainIndex& index);
+    std::vector<int> completeRpo(const ChainIndex& index, std::vector<int> order);
+    void computeDominators(const ChainIndex& index, const std::vector<int>& order);
     void numberTree();
 
     DomDirection dir = DomDirection::Forward;

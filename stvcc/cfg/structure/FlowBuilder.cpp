@@ -15,7 +15,7 @@ StructuredFlow sequenceOf(Items items) { return {FlowKind::Sequence, "", std::mo
 // loops. The simplifier flattens nested sequences anyway, so the simplified tree is the same.
 class Builder {
 public:
-    Builder(const ChainGraphIndex& index, const SuccessorSlots& slots)
+    Builder(const ChainIndex& index, const SuccessorSlots& slots)
         : m_index(index),
           m_slots(slots),
           m_dominators(index, DomDirection::Forward),
@@ -44,7 +44,7 @@ public:
 
 private:
     // The stop of the whole chain: code runs until it leaves the chain.
-    static constexpr int STOP_AT_END = ChainGraphIndex::NONE;
+    static constexpr int STOP_AT_END = ChainIndex::NONE;
 
     std::size_t at(int id) const { return static_cast<std::size_t>(id); }
     const std::string& name(int id) const { return m_index.name(id); }
@@ -56,11 +56,11 @@ private:
     void classifyEdges(const std::vector<int>& ids) {
         const std::string* offendingSource = nullptr;
         std::size_t offendingSlot = 0;
-        int offendingTarget = ChainGraphIndex::NONE;
+        int offendingTarget = ChainIndex::NONE;
         for (const int source : ids) {
             for (std::size_t way = 0; way < slotCount(source); ++way) {
                 const int target = slot(source, way);
-                if (target == ChainGraphIndex::NONE) continue;
+                if (target == ChainIndex::NONE) continue;
                 if (m_order[at(target)] > m_order[at(source)]) {
                     ++m_forwardInDegree[at(target)];
                 } else if (m_dominators.dominates(name(target), name(source))) {
@@ -97,14 +97,14 @@ private:
                 return;
             }
             const int rest = appendWithin(id, merges, stop, out);
-            if (rest == ChainGraphIndex::NONE) return;
+            if (rest == ChainIndex::NONE) return;
             id = rest;
         }
     }
 
     void appendWithinAndRest(int id, std::size_t k, int stop, Items& out) {
         const int rest = appendWithin(id, k, stop, out);
-        if (rest != ChainGraphIndex::NONE) appendTree(rest, stop, out);
+        if (rest != ChainIndex::NONE) appendTree(rest, stop, out);
     }
 
     // within(id, k, stop): the action with its first k merges. Returns the action whose tree
@@ -137,17 +137,17 @@ private:
     int appendAction(int id, int stop, Items& out) {
         const Node* node = m_index.node(id);
         if (node && node->blockName == "return") {
-            if (slotCount(id) != 1 || slot(id, 0) != ChainGraphIndex::NONE) {
+            if (slotCount(id) != 1 || slot(id, 0) != ChainIndex::NONE) {
                 throw std::invalid_argument("finish action has outgoing control flow");
             }
             out.push_back({FlowKind::Finish, name(id), {}});
-            return ChainGraphIndex::NONE;
+            return ChainIndex::NONE;
         }
         if (slotCount(id) == 2) {
             StructuredFlow thenFlow = branchFlow(id, slot(id, 0), stop);
             StructuredFlow elseFlow = branchFlow(id, slot(id, 1), stop);
             out.push_back(flowNode(FlowKind::Condition, name(id), std::move(thenFlow), std::move(elseFlow)));
-            return ChainGraphIndex::NONE;
+            return ChainIndex::NONE;
         }
         out.push_back({FlowKind::Action, name(id), {}});
         return appendBranch(id, slot(id, 0), stop, out);
@@ -156,29 +156,29 @@ private:
     StructuredFlow branchFlow(int from, int to, int stop) {
         Items items;
         const int rest = appendBranch(from, to, stop, items);
-        if (rest != ChainGraphIndex::NONE) appendTree(rest, stop, items);
+        if (rest != ChainIndex::NONE) appendTree(rest, stop, items);
         return sequenceOf(std::move(items));
     }
 
     // branch(from, to, stop): one way out of `from`; a target placed right here is returned.
     int appendBranch(int from, int to, int stop, Items& out) {
-        if (to == stop) return ChainGraphIndex::NONE;
-        if (to == ChainGraphIndex::NONE) {
+        if (to == stop) return ChainIndex::NONE;
+        if (to == ChainIndex::NONE) {
             out.push_back({FlowKind::BreakRegion, "", {}});
             ++m_chainEndsTaken;
-            return ChainGraphIndex::NONE;
+            return ChainIndex::NONE;
         }
         if (m_order[at(to)] > m_order[at(from)]) {
             if (m_forwardInDegree[at(to)] < 2) return to;
             out.push_back({FlowKind::BreakRegion, name(to), {}});
             ++m_exitsTaken[at(to)];
-            return ChainGraphIndex::NONE;
+            return ChainIndex::NONE;
         }
         out.push_back({FlowKind::ContinueLoop, name(to), {}});
-        return ChainGraphIndex::NONE;
+        return ChainIndex::NONE;
     }
 
-    const ChainGraphIndex& m_index;
+    const ChainIndex& m_index;
     const SuccessorSlots& m_slots;
     DominatorTree m_dominators;
     // Per dense id: position in reverse post-order, forward edges in, merges it immediately
@@ -194,7 +194,7 @@ private:
 
 }  // namespace
 
-StructuredFlow buildFlow(const ChainGraphIndex& index, const SuccessorSlots& slots) {
+StructuredFlow buildFlow(const ChainIndex& index, const SuccessorSlots& slots) {
     return Builder(index, slots).build();
 }
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/structure/StructuredFlow.h"
 #include "stvcc/cfg/structure/SuccessorSlots.h"
 
@@ -18,6 +18,6 @@ public:
 // regions, endless loops, conditions, actions, finishes and transfers, not yet simplified.
 // `slots` are the graph's successor slots. Throws IrreducibleFlow for irreducible flow and
 // std::invalid_argument for unreachable actions or a return action that continues.
-StructuredFlow buildFlow(const ChainGraphIndex& index, const SuccessorSlots& slots);
+StructuredFlow buildFlow(const ChainIndex& index, const SuccessorSlots& slots);
 
 }  // namespace stvcc::cfg

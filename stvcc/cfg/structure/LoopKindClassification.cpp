@@ -18,7 +18,7 @@ bool isTransferBlock(const std::string& blockName) {
 
 // A spin: an apparent exit that comes back to the header without entering the body.
 bool isSpin(const std::string& exit, const std::string& header, const std::set<std::string>& latches,
-            const std::set<std::string>& body, const ChainGraphIndex& graph, const char* way,
+            const std::set<std::string>& body, const ChainIndex& graph, const char* way,
             const FlowTrace& trace) {
     if (latches.size() < 2 || !reachesNodeAvoidingBody(graph, exit, header, body)) return false;
     if (trace.at(1)) {
@@ -45,7 +45,7 @@ const char* loopKindName(LoopKind kind) {
 }
 
 LoopKind classifyLoopKind(const std::string& header, const std::set<std::string>& latches,
-                          const std::set<std::string>& body, const ChainGraphIndex& graph,
+                          const std::set<std::string>& body, const ChainIndex& graph,
                           const DominatorTree& dominators, const FlowTrace& trace) {
     if (trace.at(2)) {
         trace.write(TRACE_LOOPS, "  classifyLoopKind(header=" + header + ", latches=" + std::to_string(latches.size()) +
@@ -126,7 +126,7 @@ LoopKind classifyLoopKind(const std::string& header, const std::set<std::string>
 }
 
 bool fallsThroughToHeader(const std::string& latch, const std::string& header, const std::set<std::string>& latches,
-                          const std::set<std::string>& body, const ChainGraphIndex& graph,
+                          const std::set<std::string>& body, const ChainIndex& graph,
                           const DominatorTree& dominators) {
     if (dominators.getRpo().size() < graph.graph().nodes.size()) return false;
     for (const std::string& id : body) {
@@ -170,7 +170,7 @@ bool fallsThroughToHeader(const std::string& latch, const std::string& header, c
     return edgesBackToLatch == 1 || metAnotherLatch;
 }
 
-bool reachesNodeAvoidingBody(const ChainGraphIndex& graph, const std::string& start, const std::string& target,
+bool reachesNodeAvoidingBody(const ChainIndex& graph, const std::string& start, const std::string& target,
                              const std::set<std::string>& body) {
     if (start != target && body.count(start)) return false;
     std::deque<std::string> queue{start};

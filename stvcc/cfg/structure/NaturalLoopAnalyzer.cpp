@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/structure/DominatorTree.h"
 #include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/cfg/structure/LoopKindClassification.h"
@@ -43,7 +43,7 @@ bool includes(const IdSet& outer, const IdSet& inner) {
 }
 
 // The header and every node that reaches a latch without passing the header.
-IdSet computeLoopBody(const std::string& header, const IdSet& latches, const ChainGraphIndex& index) {
+IdSet computeLoopBody(const std::string& header, const IdSet& latches, const ChainIndex& index) {
     IdSet body{header};
     std::deque<std::string> queue;
     for (const std::string& latch : latches) {
@@ -97,7 +97,7 @@ void markIrreducible(CandidateLoop& candidate, const std::vector<ExplicitJumpEdg
 
 // The loops of one header: one loop, or one per size of nested latch bodies when the latches
 // nest and the merged loop is not a while loop.
-void appendCandidates(const std::string& header, const IdSet& latches, const ChainGraphIndex& index,
+void appendCandidates(const std::string& header, const IdSet& latches, const ChainIndex& index,
                       const DominatorTree& dominators, const std::vector<ExplicitJumpEdge>& jumps,
                       const FlowTrace& trace, std::vector<CandidateLoop>& candidates) {
     auto append = [&](IdSet loopLatches) {
@@ -145,7 +145,7 @@ void appendCandidates(const std::string& header, const IdSet& latches, const Cha
     }
 }
 
-std::optional<std::string> chooseExit(const NaturalLoop& loop, const ChainGraphIndex& index,
+std::optional<std::string> chooseExit(const NaturalLoop& loop, const ChainIndex& index,
                                       const DominatorTree& dominators,
                                       const std::unordered_map<std::string, std::vector<const ExplicitJumpEdge*>>& jumpsBySource,
                                       std::vector<Diagnostic>& diagnostics) {
@@ -196,10 +196,10 @@ JumpClass classify(const ExplicitJumpEdge& jump, const NaturalLoop& loop) {
 
 LoopAnalysisResult NaturalLoopAnalyzer::analyze(const ChainGraph& graph, const DominatorTree& dominators,
                                                 const std::vector<ExplicitJumpEdge>& jumps, const FlowTrace& trace) {
-    return analyze(ChainGraphIndex(graph), dominators, jumps, trace);
+    return analyze(ChainIndex(graph), dominators, jumps, trace);
 }
 
-LoopAnalysisResult NaturalLoopAnalyzer::analyze(const ChainGraphIndex& index, const DominatorTree& dominators,
+LoopAnalysisResult NaturalLoopAnalyzer::analyze(const ChainIndex& index, const DominatorTree& dominators,
                                                 const std::vector<ExplicitJumpEdge>& jumps, const FlowTrace& trace) {
     LoopAnalysisResult result;
     const ChainGraph& graph = index.graph();

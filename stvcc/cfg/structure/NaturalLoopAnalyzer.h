@@ -8,7 +8,7 @@
 
 namespace stvcc::cfg {
 
-class ChainGraphIndex;
+class ChainIndex;
 class DominatorTree;
 
 // The natural loops of one chain graph with their latches, bodies, kinds, canonical exits,
@@ -20,7 +20,7 @@ public:
     static LoopAnalysisResult analyze(const ChainGraph& graph, const DominatorTree& dominators,
                                       const std::vector<ExplicitJumpEdge>& jumps, const FlowTrace& trace = {});
     // For callers that already indexed the graph.
-    static LoopAnalysisResult analyze(const ChainGraphIndex& index, const DominatorTree& dominators,
+    static LoopAnalysisResult analyze(const ChainIndex& index, const DominatorTree& dominators,
                                       const std::vector<ExplicitJumpEdge>& jumps, const FlowTrace& trace = {});
 };
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/structure/FlowBuilder.h"
 #include "stvcc/cfg/structure/FlowSimplification.h"
 #include "stvcc/cfg/structure/VerifyStructuredFlow.h"
@@ -12,7 +12,7 @@ namespace stvcc::cfg {
 Result<StructuredFlow, FlowError> structureFlow(const ChainGraph& graph, const std::set<std::string>& conditionals) {
     using Outcome = Result<StructuredFlow, FlowError>;
     try {
-        const ChainGraphIndex index(graph);
+        const ChainIndex index(graph);
         const SuccessorSlots slots = successors(index, conditionals);
         StructuredFlow flow = simplify(buildFlow(index, slots), FlowKind::BreakRegion, "");
         Result<bool, std::string> proof = verifyStructuredFlow(index, slots, flow);

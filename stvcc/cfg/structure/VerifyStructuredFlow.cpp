@@ -9,15 +9,15 @@ namespace {
 [[noreturn]] void fail(const std::string& message) { throw std::invalid_argument(message); }
 
 // Reads a tree back into successor slots, as if running it symbolically. Actions are the graph's
-// dense ids; ChainGraphIndex::NONE is the end of the chain, and an identity the graph does not
+// dense ids; ChainIndex::NONE is the end of the chain, and an identity the graph does not
 // have gets a number of its own below NONE, so that it can only differ.
 class Verifier {
 public:
-    Verifier(const ChainGraphIndex& index, const std::vector<char>& returns)
+    Verifier(const ChainIndex& index, const std::vector<char>& returns)
         : index(index),
           returns(returns),
           rebuilt{std::vector<std::uint8_t>(index.size(), 0),
-                  std::vector<std::array<int, 2>>(index.size(), {ChainGraphIndex::NONE, ChainGraphIndex::NONE})} {}
+                  std::vector<std::array<int, 2>>(index.size(), {ChainIndex::NONE, ChainIndex::NONE})} {}
 
     // Whether the slots read back are exactly `slots`.
     bool rebuilds(const SuccessorSlots& slots) const {
@@ -25,10 +25,10 @@ public:
     }
 
     int idOf(const std::string& identity) {
-        if (identity.empty()) return ChainGraphIndex::NONE;
+        if (identity.empty()) return ChainIndex::NONE;
         const int id = index.find(identity);
-        if (id != ChainGraphIndex::NONE && index.node(id)) return id;
-        return foreign.emplace(identity, ChainGraphIndex::NONE - 1 - static_cast<int>(foreign.size())).first->second;
+        if (id != ChainIndex::NONE && index.node(id)) return id;
+        return foreign.emplace(identity, ChainIndex::NONE - 1 - static_cast<int>(foreign.size())).first->second;
     }
 
     // The first action `node` runs, given that `next` runs after it.
@@ -83,11 +83,11 @@ public:
             }
             case FlowKind::Action:
                 if (!node.children.empty()) fail("action has children");
-                return insert(node.identity, {next, ChainGraphIndex::NONE}, 1);
+                return insert(node.identity, {next, ChainIndex::NONE}, 1);
             case FlowKind::Finish:
                 if (!node.children.empty()) fail("finish has children");
                 if (!isReturn(node.identity)) fail("finish does not identify a return action");
-                return insert(node.identity, {ChainGraphIndex::NONE, ChainGraphIndex::NONE}, 1);
+                return insert(node.identity, {ChainIndex::NONE, ChainIndex::NONE}, 1);
             case FlowKind::Condition: {
                 if (node.children.size() != 2) fail("condition needs two ordered branches");
                 const int thenFirst = read(node.children[0], next);
@@ -132,27 +132,27 @@ private:
 
     bool isReturn(const std::string& identity) const {
         const int id = index.find(identity);
-        return id != ChainGraphIndex::NONE && returns[static_cast<std::size_t>(id)];
+        return id != ChainIndex::NONE && returns[static_cast<std::size_t>(id)];
     }
 
     // Records the slots of one action and returns its id.
     int insert(const std::string& identity, std::array<int, 2> targets, std::uint8_t count) {
         const int id = idOf(identity);
-        if (id == ChainGraphIndex::NONE) fail("empty or duplicated action identity: " + identity);
-        if (id < ChainGraphIndex::NONE) {
+        if (id == ChainIndex::NONE) fail("empty or duplicated action identity: " + identity);
+        if (id < ChainIndex::NONE) {
             if (!foreignActions.insert(id).second) fail("empty or duplicated action identity: " + identity);
             foreignAction = true;
             return id;
         }
         const auto at = static_cast<std::size_t>(id);
         if (rebuilt.counts[at] != 0) fail("empty or duplicated action identity: " + identity);
-        for (const int target : targets) foreignAction |= target < ChainGraphIndex::NONE;
+        for (const int target : targets) foreignAction |= target < ChainIndex::NONE;
         rebuilt.counts[at] = count;
         rebuilt.targets[at] = targets;
         return id;
     }
 
-    const ChainGraphIndex& index;
+    const ChainIndex& index;
     const std::vector<char>& returns;
     SuccessorSlots rebuilt;
     std::map<std::string, int> foreign;
@@ -165,7 +165,7 @@ private:
 
 }  // namespace
 
-Result<bool, std::string> verifyStructuredFlow(const ChainGraphIndex& index, const SuccessorSlots& slots,
+Result<bool, std::string> verifyStructuredFlow(const ChainIndex& index, const SuccessorSlots& slots,
                                                const StructuredFlow& flow) {
     try {
         const ChainGraph& graph = index.graph();
@@ -173,13 +173,13 @@ Result<bool, std::string> verifyStructuredFlow(const ChainGraphIndex& index, con
         for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
             if (graph.nodes[i].blockName != "return") continue;
             const auto id = static_cast<std::size_t>(index.nodeId(i));
-            if (slots.counts[id] != 1 || slots.targets[id][0] != ChainGraphIndex::NONE) {
+            if (slots.counts[id] != 1 || slots.targets[id][0] != ChainIndex::NONE) {
                 return Result<bool, std::string>::fail("return action has outgoing control flow");
             }
             returns[id] = 1;
         }
         Verifier verifier(index, returns);
-        const int first = verifier.read(flow, ChainGraphIndex::NONE);
+        const int first = verifier.read(flow, ChainIndex::NONE);
         if (first != verifier.idOf(graph.entry) || !verifier.rebuilds(slots)) {
             return Result<bool, std::string>::fail("structured control flow differs from input CFG");
         }
@@ -192,7 +192,7 @@ Result<bool, std::string> verifyStructuredFlow(const ChainGraphIndex& index, con
 Result<bool, std::string> verifyStructuredFlow(const ChainGraph& graph, const std::set<std::string>& conditionals,
                                                const StructuredFlow& flow) {
     try {
-        const ChainGraphIndex index(graph);
+        const ChainIndex index(graph);
         return verifyStructuredFlow(index, successors(index, conditionals), flow);
     } catch (const std::exception& error) {
         return Result<bool, std::string>::fail(error.what());

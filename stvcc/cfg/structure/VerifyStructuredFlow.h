@@ -5,7 +5,7 @@
 
 #include "stvcc/Result.h"
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/structure/StructuredFlow.h"
 #include "stvcc/cfg/structure/SuccessorSlots.h"
 
@@ -18,7 +18,7 @@ Result<bool, std::string> verifyStructuredFlow(const ChainGraph& graph, const st
                                                const StructuredFlow& flow);
 
 // The same over a graph already indexed and read into slots.
-Result<bool, std::string> verifyStructuredFlow(const ChainGraphIndex& index, const SuccessorSlots& slots,
+Result<bool, std::string> verifyStructuredFlow(const ChainIndex& index, const SuccessorSlots& slots,
                                                const StructuredFlow& flow);
 
 }  // namespace stvcc::cfg

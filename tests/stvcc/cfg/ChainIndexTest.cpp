@@ -20,18 +20,28 @@ void expectSameAnswers(const ChainGraph& chain) {
         ids.push_back(edge.to);
     }
     for (const std::string& id : ids) {
-        const std::uint32_t number = index.find(id);
+        const int number = index.find(id);
         ASSERT_NE(number, ChainIndex::NONE) << id;
         EXPECT_EQ(index.text(number), id);
         EXPECT_EQ(index.node(number), chain.getNode(id)) << id;
+        EXPECT_EQ(index.node(id), chain.getNode(id)) << id;
         EXPECT_EQ(index.isNode(number), chain.getNode(id) != nullptr) << id;
 
-        std::vector<const Edge*> outgoing;
-        for (const std::uint32_t edge : index.outgoing(number)) outgoing.push_back(&chain.edges[edge]);
-        EXPECT_EQ(outgoing, chain.getOutgoingEdges(id)) << id;
-        std::vector<const Edge*> incoming;
-        for (const std::uint32_t edge : index.incoming(number)) incoming.push_back(&chain.edges[edge]);
-        EXPECT_EQ(incoming, chain.getIncomingEdges(id)) << id;
+        const auto outgoing = index.outgoing(number);
+        EXPECT_EQ(std::vector<const Edge*>(outgoing.begin(), outgoing.end()), chain.getOutgoingEdges(id)) << id;
+        const auto incoming = index.incoming(number);
+        EXPECT_EQ(std::vector<const Edge*>(incoming.begin(), incoming.end()), chain.getIncomingEdges(id)) << id;
+        // In list order: the edges of the list whose source is the id.
+        std::vector<const Edge*> listed;
+        for (const Edge& edge : chain.edges) {
+            if (edge.from == id) listed.push_back(&edge);
+        }
+        const auto inListOrder = index.outgoingInListOrder(number);
+        EXPECT_EQ(std::vector<const Edge*>(inListOrder.begin(), inListOrder.end()), listed) << id;
+        for (const Edge* edge : outgoing) {
+            EXPECT_EQ(index.source(edge), number);
+            EXPECT_EQ(index.text(index.target(edge)), edge->to);
+        }
     }
     for (std::size_t position = 0; position < chain.nodes.size(); ++position) {
         EXPECT_EQ(index.text(index.nodeId(position)), chain.nodes[position].id);
@@ -41,6 +51,8 @@ void expectSameAnswers(const ChainGraph& chain) {
         EXPECT_EQ(index.text(index.edgeTo(e)), chain.edges[e].to);
     }
     EXPECT_EQ(index.find("no such id"), ChainIndex::NONE);
+    EXPECT_EQ(index.node(std::string("no such id")), nullptr);
+    EXPECT_TRUE(index.outgoing(std::string("no such id")).empty());
 }
 
 Node node(std::string id, std::string block = "set") {

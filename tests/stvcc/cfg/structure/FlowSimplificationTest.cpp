@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/structure/FlowBuilder.h"
 #include "stvcc/cfg/structure/StructureFlow.h"
 #include "stvcc/cfg/structure/SuccessorSlots.h"
@@ -158,7 +158,7 @@ TEST(FlowSimplification, MatchesTheDirectRulesOnBuiltTrees) {
     std::mt19937 random(7);
     for (int i = 0; i < 600; ++i) {
         const ChainGraph graph = randomGraph(random, 2 + pick(random, 14), 0.25, true);
-        const ChainGraphIndex index(graph);
+        const ChainIndex index(graph);
         const SuccessorSlots slots = successors(index, twoWayActions(graph));
         StructuredFlow raw;
         try {

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"
-#include "stvcc/cfg/structure/ChainGraphIndex.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/structure/DominatorTree.h"
 #include "stvcc/cfg/structure/LoopKindClassification.h"
 #include "stvcc/cfg/structure/NaturalLoopAnalyzer.h"
@@ -187,7 +187,7 @@ ChainGraph withEdges(const char* text, std::vector<Edge> extra) {
 // classifyLoopKind over one loop of the graph headed by its entry, with the level-1 trace.
 std::string kindOf(const ChainGraph& graph, const std::string& header, const std::set<std::string>& latches,
                    const std::set<std::string>& body) {
-    const ChainGraphIndex index(graph);
+    const ChainIndex index(graph);
     const DominatorTree dominators(index, DomDirection::Forward);
     TraceCapture trace(1);
     const LoopKind kind = classifyLoopKind(header, latches, body, index, dominators, trace.trace);
@@ -232,7 +232,7 @@ TEST(LoopKindClassification, DecidesByTheHeadersWaysThenTheLatches) {
 TEST(LoopKindClassification, FallsThroughToHeaderOnlyThroughOneDetour) {
     const auto fallsThrough = [](const char* text, const std::set<std::string>& latches) {
         const ChainGraph graph = parseGraph(text);
-        const ChainGraphIndex index(graph);
+        const ChainIndex index(graph);
         const DominatorTree dominators(index, DomDirection::Forward);
         return fallsThroughToHeader("l", "h", latches, {"h", "l"}, index, dominators);
     };
@@ -245,14 +245,14 @@ TEST(LoopKindClassification, FallsThroughToHeaderOnlyThroughOneDetour) {
 
 TEST(LoopKindClassification, ReachesNodeAvoidingBodyPassesOnlyPlainNodes) {
     const ChainGraph graph = parseGraph("h?b/s b>h s>t t>h u?h/h");
-    const ChainGraphIndex index(graph);
+    const ChainIndex index(graph);
     const std::set<std::string> body{"h", "b"};
     EXPECT_TRUE(reachesNodeAvoidingBody(index, "s", "h", body));
     EXPECT_TRUE(reachesNodeAvoidingBody(index, "b", "b", body));
     EXPECT_FALSE(reachesNodeAvoidingBody(index, "b", "h", body));
     EXPECT_TRUE(reachesNodeAvoidingBody(index, "u", "h", body));
     const ChainGraph guarded = parseGraph("h?b/s b>h s>c c?h/h");
-    EXPECT_FALSE(reachesNodeAvoidingBody(ChainGraphIndex(guarded), "s", "h", body));
+    EXPECT_FALSE(reachesNodeAvoidingBody(ChainIndex(guarded), "s", "h", body));
 }
 
 }  // namespace

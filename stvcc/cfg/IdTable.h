@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
+
+#include "stvcc/TextHash.h"
 
 namespace stvcc::cfg {
 
@@ -30,9 +31,7 @@ private:
         int number = NONE;
     };
 
-    static std::uint32_t hashOf(std::string_view key) {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
-    }
+    static std::uint32_t hashOf(std::string_view key) { return textHash(key); }
     void grow();
 
     std::vector<Slot> m_slots;  // size a power of two, at most half used
