@@ -1,5 +1,7 @@
 #include "stvcc/SymbolTable.h"
 
+#include "stvcc/TextHash.h"
+
 namespace stvcc {
 
 SymbolTable::SymbolTable(const SymbolTable& other) : m_symbols(other.m_symbols) { indexAll(); }
@@ -27,9 +29,18 @@ SymbolTable& SymbolTable::operator=(SymbolTable&& other) noexcept {
 }
 
 void SymbolTable::indexAll() {
-    m_byName.clear();
-    m_byName.reserve(m_symbols.size());
-    for (const auto& [name, symbol] : m_symbols) m_byName.emplace(name, &symbol);
+    std::size_t size = 16;
+    while (size < 2 * m_symbols.size() + 2) size *= 2;
+    m_byName.assign(size, Slot{});
+    for (const auto& [name, symbol] : m_symbols) enter(symbol);
+}
+
+void SymbolTable::enter(const Symbol& symbol) {
+    const std::uint32_t hash = textHash(symbol.name);
+    const std::size_t mask = m_byName.size() - 1;
+    std::size_t at = hash & mask;
+    while (m_byName[at].symbol != nullptr) at = (at + 1) & mask;
+    m_byName[at] = {hash, &symbol};
 }
 
 void SymbolTable::clear() {
@@ -41,7 +52,11 @@ bool SymbolTable::define(std::string name, SymbolType type, std::uint16_t index)
     auto [position, inserted] = m_symbols.try_emplace(name);
     if (inserted) {
         position->second = Symbol{std::move(name), type, index};
-        m_byName.emplace(position->first, &position->second);
+        if (2 * m_symbols.size() + 2 > m_byName.size()) {
+            indexAll();
+        } else {
+            enter(position->second);
+        }
     }
     return inserted;
 }
@@ -54,8 +69,14 @@ std::optional<Symbol> SymbolTable::lookup(std::string_view name) const {
 }
 
 const Symbol* SymbolTable::find(std::string_view name) const {
-    auto position = m_byName.find(name);
-    return position == m_byName.end() ? nullptr : position->second;
+    if (m_byName.empty()) return nullptr;
+    const std::uint32_t hash = textHash(name);
+    const std::size_t mask = m_byName.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_byName[at];
+        if (slot.symbol == nullptr) return nullptr;
+        if (slot.hash == hash && slot.symbol->name == name) return slot.symbol;
+    }
 }
 
 }  // namespace stvcc

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace stvcc {
 
@@ -42,12 +42,18 @@ public:
     bool operator==(const SymbolTable& other) const { return m_symbols == other.m_symbols; }
 
 private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        const Symbol* symbol = nullptr;
+    };
+
     void indexAll();
+    void enter(const Symbol& symbol);
 
     std::map<std::string, Symbol, std::less<>> m_symbols;
-    // The same symbols hashed by name, for the look-ups of every step; keys view the map's keys,
-    // whose nodes stay put.
-    std::unordered_map<std::string_view, const Symbol*> m_byName;
+    // The same symbols hashed by name in one flat open-addressing array (a power of two in size,
+    // at most half used), for the look-ups of every step; the map's nodes stay put.
+    std::vector<Slot> m_byName;
 };
 
 }  // namespace stvcc
