@@ -111,23 +111,25 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
 
 std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context,
                                     const std::string& prefix, const std::string& continuation) {
+    // Nodes are named by position: lowering a branch adds nodes and may move the ones before.
     std::string first;
-    std::string prev;
+    std::size_t prev = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const ast::Step& step = steps[i];
         const std::string path = stepPath(prefix, i);
-        const std::string id = lowerStep(step, context, path);
-        if (i == 0) first = id;
+        const std::size_t at = lowerStep(step, context, path);
+        if (i == 0) first = context.nodes[at].id;
 
-        if (i > 0 && !prev.empty() && fallsThrough(steps[i - 1])) {
-            context.edges.push_back({prev, id, cfg::EdgeKind::Next});
+        if (i > 0 && !context.nodes[prev].id.empty() && fallsThrough(steps[i - 1])) {
+            context.edges.push_back({context.nodes[prev].id, context.nodes[at].id, cfg::EdgeKind::Next});
         }
 
         if (!step.isConditional() && step.fields.gotoTarget) {
-            jumpToLabel(context, id, *step.fields.gotoTarget, cfg::EdgeKind::Next, 0);
+            jumpToLabel(context, context.nodes[at].id, *step.fields.gotoTarget, cfg::EdgeKind::Next, 0);
         }
 
         if (step.isConditional()) {
+            const std::string id = context.nodes[at].id;
             const std::string next = i + 1 < steps.size()
                                          ? generateNodeId(context.idPrefix, stepPath(prefix, i + 1))
                                          : continuation;
@@ -142,9 +144,9 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
         }
 
         if (i + 1 == steps.size() && !continuation.empty() && fallsThrough(step)) {
-            context.edges.push_back({id, continuation, cfg::EdgeKind::Next});
+            context.edges.push_back({context.nodes[at].id, continuation, cfg::EdgeKind::Next});
         }
-        prev = id;
+        prev = at;
     }
     return first;
 }
@@ -165,7 +167,7 @@ void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, 
     }
 }
 
-std::string CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
+std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
     cfg::Node node;
     node.id = generateNodeId(context.idPrefix, path);
     node.blockName = step.blockName;
@@ -187,9 +189,8 @@ std::string CfgLowering::lowerStep(const ast::Step& step, ChainContext& context,
     }
     if (context.mappings) context.mappings->nodeToStep.insert_or_assign(node.id, &step);
 
-    std::string id = node.id;
     context.nodes.push_back(std::move(node));
-    return id;
+    return context.nodes.size() - 1;
 }
 
 void CfgLowering::jumpToLabel(ChainContext& context, const std::string& fromNode, const std::string& label,

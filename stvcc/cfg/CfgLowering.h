@@ -57,7 +57,8 @@ private:
                                const std::string& pageName, MappingsContext* mappings);
     std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, const std::string& prefix,
                            const std::string& continuation);
-    std::string lowerStep(const ast::Step& step, ChainContext& context, const std::string& path);
+    // The position of the step's node in context.nodes.
+    std::size_t lowerStep(const ast::Step& step, ChainContext& context, const std::string& path);
     void lowerBranch(const ast::Branch& branch, const std::string& id, const std::string& path,
                      const std::string& next, cfg::EdgeKind kind, ChainContext& context);
     void jumpToLabel(ChainContext& context, const std::string& fromNode, const std::string& label, cfg::EdgeKind kind,

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace stvcc::adapters::validators {
 namespace {
@@ -88,9 +89,9 @@ void RangePass::validateNode(const cfg::Node& node) {
     const schema::BlockDef* block = m_index->block(node.blockName);
     if (block == nullptr) return;
     for (const auto& [name, value] : node.params) {
-        const auto field = block->fields.find(name);
-        if (field == block->fields.end()) continue;
-        validateParamValue(name, value, field->second, node);
+        if (const schema::ParamDef* field = m_index->field(block->fields, name)) {
+            validateParamValue(name, value, *field, node);
+        }
     }
 }
 
@@ -143,22 +144,20 @@ void RangePass::validateStringLength(const std::string& name, const std::string&
     const bool constRef = !text.empty() && text[0] == '@';
     const std::string key = constRef ? text.substr(1) : text;
 
-    std::string checked;
-    std::string subject;
+    std::string_view checked;
     const auto constant = m_consts->find(key);
     if (constant != m_consts->end()) {
         checked = constant->second.value;
-        subject = "constant '" + key + "'";
     } else if (constRef) {
         return;
     } else {
         checked = text;
-        subject = "value";
     }
     if (checked.size() >= 2 && checked.front() == '"' && checked.back() == '"') {
         checked = checked.substr(1, checked.size() - 2);
     }
     if (static_cast<std::int64_t>(checked.size()) > *field.maxLength) {
+        const std::string subject = constant != m_consts->end() ? "constant '" + key + "'" : "value";
         emitDiagnostic("Parameter '" + name + "' in " + context(node) + ": " + subject + " is " +
                            std::to_string(checked.size()) + " bytes (UTF-8), the device buffer takes at most " +
                            std::to_string(*field.maxLength),
