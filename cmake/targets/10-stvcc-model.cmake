@@ -31,6 +31,7 @@ stv_test(stvcc_model_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/EmbeddedDataTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/LocalConstCatalogueTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaLoaderTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaIndexTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaModelTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaReadersTest.cpp
   DEPS stvcc_model
