@@ -75,7 +75,7 @@ const Symbol* SymbolTable::find(std::string_view name) const {
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = m_byName[at];
         if (slot.symbol == nullptr) return nullptr;
-        if (slot.hash == hash && slot.symbol->name == name) return slot.symbol;
+        if (slot.hash == hash && sameText(slot.symbol->name, name)) return slot.symbol;
     }
 }
 

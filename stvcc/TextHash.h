@@ -40,4 +40,32 @@ inline std::uint32_t textHash(std::string_view text) {
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
+// textHash for the standard hashed containers, looking up by any text without a copy.
+struct TextHasher {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return textHash(text); }
+};
+
+// Whether two texts are the same, for the tables above once hashes match: whole words at a time and
+// inline, where a library comparison costs more than the short names it compares.
+inline bool sameText(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (b.size() != size) return false;
+    const auto word = [](std::string_view text, std::size_t at) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, text.data() + at, 8);
+        return value;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (word(a, at) != word(b, at)) return false;
+        }
+        return word(a, size - 8) == word(b, size - 8);
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+        if (a[at] != b[at]) return false;
+    }
+    return true;
+}
+
 }  // namespace stvcc

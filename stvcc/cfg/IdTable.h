@@ -50,7 +50,7 @@ int IdTable::insert(std::string_view key, int next, const KeyOf& keyOf) {
             ++m_used;
             return next;
         }
-        if (slot.hash == hash && keyOf(slot.number) == key) return slot.number;
+        if (slot.hash == hash && sameText(keyOf(slot.number), key)) return slot.number;
     }
 }
 
@@ -62,7 +62,7 @@ int IdTable::find(std::string_view key, const KeyOf& keyOf) const {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
         if (slot.number == NONE) return NONE;
-        if (slot.hash == hash && keyOf(slot.number) == key) return slot.number;
+        if (slot.hash == hash && sameText(keyOf(slot.number), key)) return slot.number;
     }
 }
 

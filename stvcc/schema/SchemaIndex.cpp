@@ -35,7 +35,7 @@ const ParamDef* SchemaIndex::field(const std::map<std::string, ParamDef>& fields
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const FieldSlot& slot = m_fields[at];
         if (slot.def == nullptr) break;
-        if (slot.hash == hash && slot.owner == &fields && *slot.name == name) return slot.def;
+        if (slot.hash == hash && slot.owner == &fields && sameText(*slot.name, name)) return slot.def;
     }
     // Fields of a map the schema does not hold (a copy) are looked up where they are.
     const auto found = fields.find(std::string(name));

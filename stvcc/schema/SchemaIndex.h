@@ -80,7 +80,7 @@ const Def* SchemaIndex::Table<Def>::find(std::string_view name) const {
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
         if (slot.def == nullptr) return nullptr;
-        if (slot.hash == hash && *slot.name == name) return slot.def;
+        if (slot.hash == hash && sameText(*slot.name, name)) return slot.def;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "stvcc/TextHash.h"
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
 #include "stvcc/ports/transformers/IAstTransformer.h"
 #include "stvcc/schema/SchemaIndex.h"
@@ -49,9 +50,9 @@ private:
     ast::Program* m_program = nullptr;
     // Local constants the current chain's trigger adds to the catalogue's.
     const std::vector<std::string>* m_implicitLocalConsts = nullptr;
-    std::unordered_set<std::string> m_liftedConsts;
+    std::unordered_set<std::string, TextHasher, std::equal_to<>> m_liftedConsts;
     // Names of the working program's constants, so a lift never scans the declarations.
-    std::unordered_set<std::string> m_constNames;
+    std::unordered_set<std::string, TextHasher, std::equal_to<>> m_constNames;
     Diagnostics m_diagnostics;
     std::optional<Span> m_currentSpan;
 };

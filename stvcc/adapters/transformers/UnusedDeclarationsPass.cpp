@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "stvcc/TextHash.h"
 #include "stvcc/io/RegularFile.h"
 #include "stvcc/schema/SchemaIndex.h"
 #include "stvcc/scripts/PawnTextScan.h"
@@ -247,18 +248,18 @@ private:
     const UnusedDeclarationsPass::FileReadCallback* m_onFileRead;
     std::set<fs::path> m_visited;
     // The number of each declared name, and whether it is used.
-    std::unordered_map<std::string_view, std::uint32_t> m_declared;
+    std::unordered_map<std::string_view, std::uint32_t, TextHasher> m_declared;
     std::vector<char> m_used;
     // Declaration numbers by the names accessor calls may spell them with.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_accessorNames;
+    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHasher, std::equal_to<>> m_accessorNames;
     // Constant numbers by their string value.
-    std::unordered_map<std::string, std::vector<std::uint32_t>> m_constsByText;
+    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHasher, std::equal_to<>> m_constsByText;
 };
 
 // Which declarations go: those whose name is unused and whose source name no used declaration shares.
 template <typename Declaration>
 std::vector<char> unusedOf(const std::vector<Declaration>& declarations, const Usage& usage,
-                           const std::unordered_set<std::string_view>& keep) {
+                           const std::unordered_set<std::string_view, TextHasher>& keep) {
     std::vector<char> unused(declarations.size(), 0);
     for (std::size_t i = 0; i < declarations.size(); ++i) {
         unused[i] = !usage.used(declarations[i].name) && !keep.contains(sourceNameOf(declarations[i]));
@@ -305,7 +306,7 @@ void UnusedDeclarationsPass::prune(ast::Program& program, const schema::Schema& 
     }
 
     // The names here view the declarations: every verdict is reached before any is removed.
-    std::unordered_set<std::string_view> keep;
+    std::unordered_set<std::string_view, TextHasher> keep;
     auto collectKept = [&](const auto& declarations) {
         for (const auto& declaration : declarations) {
             if (usage.used(declaration.name)) {

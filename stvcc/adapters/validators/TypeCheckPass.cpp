@@ -324,31 +324,37 @@ std::optional<ast::VarType> TypeCheckPass::getVariableType(const std::string& na
     return std::nullopt;
 }
 
-std::vector<std::string> TypeCheckPass::getAllowedTypesForEnumValue(const std::string& enumName,
-                                                                    const std::string& valueText) const {
+const std::vector<std::string>* TypeCheckPass::allowedTypesOf(const std::string& enumName,
+                                                              const std::string& valueText) const {
     if (!m_schema) {
-        return {};
+        return nullptr;
     }
     auto found = m_schema->enums.find(enumName);
     if (found == m_schema->enums.end()) {
-        return {};
+        return nullptr;
     }
     const auto& values = found->second.values;
     if (auto byName = values.find(valueText); byName != values.end()) {
-        return byName->second.allowedTypes;
+        return &byName->second.allowedTypes;
     }
     for (const auto& [valueName, valueDef] : values) {
         if (valueDef.token && *valueDef.token == valueText) {
-            return valueDef.allowedTypes;
+            return &valueDef.allowedTypes;
         }
     }
-    return {};
+    return nullptr;
+}
+
+std::vector<std::string> TypeCheckPass::getAllowedTypesForEnumValue(const std::string& enumName,
+                                                                    const std::string& valueText) const {
+    const std::vector<std::string>* allowed = allowedTypesOf(enumName, valueText);
+    return allowed ? *allowed : std::vector<std::string>{};
 }
 
 bool TypeCheckPass::isTypeAllowedForEnumValue(const std::string& enumName, const std::string& valueText,
                                               const std::string& typeName) const {
-    const std::vector<std::string> allowed = getAllowedTypesForEnumValue(enumName, valueText);
-    return allowed.empty() || contains(allowed, typeName);
+    const std::vector<std::string>* allowed = allowedTypesOf(enumName, valueText);
+    return !allowed || allowed->empty() || contains(*allowed, typeName);
 }
 
 bool TypeCheckPass::isIntOnlyMathOperator(const std::string& op) const {

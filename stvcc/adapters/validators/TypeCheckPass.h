@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "stvcc/TextHash.h"
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
 #include "stvcc/ports/validators/IAstValidator.h"
 #include "stvcc/schema/SchemaIndex.h"
@@ -34,6 +35,8 @@ public:
     static std::string varTypeToSchemaType(ast::VarType type);
 
 private:
+    // The allowed types of an enum value, by name or token; null when the enum or value is unknown.
+    const std::vector<std::string>* allowedTypesOf(const std::string& enumName, const std::string& valueText) const;
     void validateChain(const ast::Chain& chain);
     void validateTrigger(const ast::Trigger& trigger);
     void validateSteps(const std::vector<ast::Step>& steps);
@@ -59,9 +62,9 @@ private:
     std::optional<Span> m_currentSpan;
     bool m_strictVariableTypes = true;
     // Declaration types by name (first declaration wins), so a lookup never scans the program.
-    std::unordered_map<std::string, ast::VarType> m_globalTypes;
-    std::unordered_map<std::string, ast::VarType> m_constTypes;
-    std::unordered_set<std::string> m_scriptNames;
+    std::unordered_map<std::string, ast::VarType, TextHasher, std::equal_to<>> m_globalTypes;
+    std::unordered_map<std::string, ast::VarType, TextHasher, std::equal_to<>> m_constTypes;
+    std::unordered_set<std::string, TextHasher, std::equal_to<>> m_scriptNames;
 };
 
 }  // namespace stvcc::adapters::validators
