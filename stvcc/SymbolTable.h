@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stvcc/IdTable.h"
+
 namespace stvcc {
 
 // The kinds of name a program can use; numbered like ast::RefKind.
@@ -42,18 +44,14 @@ public:
     bool operator==(const SymbolTable& other) const { return m_symbols == other.m_symbols; }
 
 private:
-    struct Slot {
-        std::uint32_t hash = 0;
-        const Symbol* symbol = nullptr;
-    };
-
     void indexAll();
     void enter(const Symbol& symbol);
 
     std::map<std::string, Symbol, std::less<>> m_symbols;
-    // The same symbols hashed by name in one flat open-addressing array (a power of two in size,
-    // at most half used), for the look-ups of every step; the map's nodes stay put.
-    std::vector<Slot> m_byName;
+    // The same symbols numbered and hashed by name, for the look-ups of every step; the map's
+    // nodes stay put.
+    std::vector<const Symbol*> m_numbered;
+    IdTable m_byName;
 };
 
 }  // namespace stvcc

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/cfg/IdTable.h"
+#include "stvcc/IdTable.h"
 
 namespace stvcc::cfg {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/cfg/IdTable.h"
+#include "stvcc/IdTable.h"
 
 namespace stvcc::cfg {
 

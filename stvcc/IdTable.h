@@ -6,11 +6,12 @@
 
 #include "stvcc/TextHash.h"
 
-namespace stvcc::cfg {
+namespace stvcc {
 
-// Numbers for ids, looked up by hash: open addressing over one flat array, so that a look-up in
-// a chain of a hundred thousand nodes costs a cache miss or two instead of a walk through
-// separately allocated hash nodes. The ids themselves stay where the caller keeps them.
+// Numbers for names and ids, looked up by hash: open addressing over one flat array, so that a
+// look-up in a chain of a hundred thousand nodes or a table of thousands of symbols costs a cache
+// miss or two instead of a walk through separately allocated hash nodes. The texts themselves stay
+// where the caller keeps them.
 class IdTable {
 public:
     static constexpr int NONE = -1;
@@ -83,4 +84,4 @@ inline void IdTable::reserve(std::size_t count) {
 
 inline void IdTable::grow() { reserve(m_slots.empty() ? 8 : m_slots.size()); }
 
-}  // namespace stvcc::cfg
+}  // namespace stvcc
