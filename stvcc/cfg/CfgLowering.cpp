@@ -27,6 +27,19 @@ cfg::ParamTexts convertParams(const ast::ParamMap& params) {
     return texts;
 }
 
+// Steps of the list and of the branches within: one graph node each.
+std::size_t countSteps(const std::vector<ast::Step>& steps) {
+    std::size_t count = steps.size();
+    for (const ast::Step& step : steps) {
+        for (const ast::OptionalBranch* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (*branch) {
+                if (const auto* nested = std::get_if<std::vector<ast::Step>>(&**branch)) count += countSteps(*nested);
+            }
+        }
+    }
+    return count;
+}
+
 // Whether control falls through from this step to the one after it in the same list.
 bool fallsThrough(const ast::Step& step) {
     return !step.isConditional() && step.blockName != "return" && !step.fields.gotoTarget.has_value();
@@ -73,6 +86,9 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
             script.name, cfg::ScriptDef{script.name, script.code, script.sourceName, script.filePath, script.span});
     }
 
+    std::size_t chains = 0;
+    for (const ast::Page& page : program.pages) chains += page.chains.size();
+    graph.chains.reserve(chains);
     for (std::size_t p = 0; p < program.pages.size(); ++p) {
         const ast::Page& page = program.pages[p];
         for (std::size_t c = 0; c < page.chains.size(); ++c) {
@@ -101,6 +117,7 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     context.idPrefix = "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_";
     context.uiPrefix = pageName + "|" + chain.name + "|";
     context.mappings = mappings;
+    context.nodes.reserve(countSteps(chain.steps));
 
     graph.entry = lowerSteps(chain.steps, context, "", "");
     resolveLabelReferences(context);
