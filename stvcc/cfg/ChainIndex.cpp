@@ -29,15 +29,24 @@ ChainIndex::ChainIndex(const ChainGraph& graph) : m_graph(&graph) {
     m_names.reserve(most);
     m_nodes.reserve(most);
     m_nodeIds.reserve(graph.nodes.size());
-    for (const Node& node : graph.nodes) {
+    // The id texts live apart from the records and are seldom in cache when a check comes by:
+    // their reads are started a few records ahead.
+    constexpr std::size_t AHEAD = 4;
+    for (std::size_t i = 0; i < graph.nodes.size(); ++i) {
+        if (i + AHEAD < graph.nodes.size()) __builtin_prefetch(graph.nodes[i + AHEAD].id.data());
+        const Node& node = graph.nodes[i];
         const int id = number(node.id);
         if (!m_nodes[static_cast<std::size_t>(id)]) m_nodes[static_cast<std::size_t>(id)] = &node;
         m_nodeIds.push_back(id);
     }
     m_edgeEnds.reserve(graph.edges.size());
-    for (const Edge& edge : graph.edges) {
-        const int from = number(edge.from);
-        m_edgeEnds.emplace_back(from, number(edge.to));
+    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
+        if (e + AHEAD < graph.edges.size()) {
+            __builtin_prefetch(graph.edges[e + AHEAD].from.data());
+            __builtin_prefetch(graph.edges[e + AHEAD].to.data());
+        }
+        const int from = number(graph.edges[e].from);
+        m_edgeEnds.emplace_back(from, number(graph.edges[e].to));
     }
 
     // Each list in edge-list order: counts, then running starts, then one pass placing the edges.
