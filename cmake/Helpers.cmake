@@ -4,6 +4,11 @@ add_library(stv_warnings INTERFACE)
 target_compile_options(stv_warnings INTERFACE -Wall -Wextra)
 # clang's -Wmissing-braces flags brace elision in std::array initialisers, which the language allows.
 target_compile_options(stv_warnings INTERFACE $<$<CXX_COMPILER_ID:Clang>:-Wno-missing-braces>)
+# g++ 12's optimiser reports impossible sizes inside inlined std::string and std::vector copies
+# ("literal" + std::string, insert after reserve): false alarms of that release.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(stv_warnings INTERFACE -Wno-stringop-overflow -Wno-array-bounds -Wno-restrict -Wno-stringop-overread)
+endif()
 
 # LLVM's linker links the many test executables (sanitizer builds above all) several times
 # faster than the default one; used where it is installed.

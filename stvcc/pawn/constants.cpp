@@ -29,8 +29,8 @@ int pc_addconstant(const char* name, cell val, int tag) {
 }
 
 int constexprpwn(cell* val, int* tag, symbol_t** symptr) {
-    int index;
-    cell cidx;
+    int index = 0;
+    cell cidx = 0;
     // A caller that is already staging keeps the text it staged before the expression.
     const bool wasStaging = staging != 0;
     if (!wasStaging) stgset(1);

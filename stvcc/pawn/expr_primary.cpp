@@ -321,8 +321,8 @@ void literalarray(int open, value* lval) {
     Packer packer;
     if (!matchtoken(close)) {
         do {
-            int index;
-            cell cidx;
+            int index = 0;
+            cell cidx = 0;
             bool staged = stgget(&index, &cidx) != 0;
             value element{};
             hier14(&element);
@@ -499,8 +499,8 @@ void doindex(int tok, const char* fieldtoken, value* lval) {
     cell size = slice ? lval->constval : sym->dim_or_args;
     bool packedvalue = lval->ispacked != 0;
     constval_t* names = slice ? nullptr : sym->dim_names;
-    int index;
-    cell cidx;
+    int index = 0;
+    cell cidx = 0;
     bool staged = stgget(&index, &cidx) != 0;
     pushreg(sPRI);
 

@@ -227,8 +227,8 @@ int hier10(value* lval) {
 
 // Short-circuit chain of "&&" (drop out on zero) or "||" (drop out on non-zero).
 int skim(const int* opstr, void (*testfunc)(int), cell dropval, cell endval, hierfunc_t hier, value* lval) {
-    int index;
-    cell cidx;
+    int index = 0;
+    cell cidx = 0;
     stgget(&index, &cidx);
     bool allconst = true;
     bool foundop = false;
@@ -320,8 +320,8 @@ char lastsymbol[sNAMEMAX + 1];
 int expr_nesting;
 
 int plnge1(hierfunc_t hier, value* lval) {
-    int index;
-    cell cidx;
+    int index = 0;
+    cell cidx = 0;
     bool staged = stgget(&index, &cidx) != 0;
     int lvalue = hier(lval);
     if (lval->ident == iCONSTEXPR && staged)
@@ -330,8 +330,8 @@ int plnge1(hierfunc_t hier, value* lval) {
 }
 
 int plnge2(opfunc_t oper, arrayopfunc_t arrayoper, hierfunc_t hier, value* lval1, value* lval2) {
-    int index;
-    cell cidx;
+    int index = 0;
+    cell cidx = 0;
     stgget(&index, &cidx);
     if (lval1->ident == iCONSTEXPR) {
         if (plnge1(hier, lval2))
