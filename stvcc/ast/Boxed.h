@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -86,8 +87,10 @@ public:
     T value_or(U&& fallback) const {
         return m_value ? *m_value : static_cast<T>(std::forward<U>(fallback));
     }
-    // Implicit only where the copy allocates nothing (a span, say); a copy of nested steps is asked for.
-    explicit(!std::is_nothrow_copy_constructible_v<T>) operator std::optional<T>() const {
+    // Implicit where the copy allocates nothing (a span, say) or is a short text (a label); a copy
+    // of nested steps is asked for.
+    explicit(!std::is_nothrow_copy_constructible_v<T> && !std::is_same_v<T, std::string>)
+    operator std::optional<T>() const {
         return m_value ? std::optional<T>(*m_value) : std::nullopt;
     }
 

@@ -10,6 +10,7 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Boxed.h"
+#include "stvcc/ast/ParamMap.h"
 #include "stvcc/ast/Value.h"
 
 namespace stvcc::ast {
@@ -19,8 +20,6 @@ struct UiMetadata {
     std::optional<double> x;
     std::optional<double> y;
 };
-
-using ParamMap = std::map<std::string, Value>;
 
 struct Step;
 
@@ -32,8 +31,9 @@ using OptionalBranch = Boxed<Branch>;
 struct StepFields {
     OptionalBranch thenBranch;
     OptionalBranch elseBranch;
-    std::optional<std::string> label;
-    std::optional<std::string> gotoTarget;
+    // Few steps carry a label or a jump; each costs a pointer until it has one.
+    Boxed<std::string> label;
+    Boxed<std::string> gotoTarget;
 
     bool operator==(const StepFields& other) const;
     bool operator!=(const StepFields& other) const { return !(*this == other); }

@@ -18,26 +18,33 @@ TokenList::TokenList(std::string_view source, FileName fileName)
     }
 }
 
-void TokenList::reserve(std::size_t tokens) {
-    m_kinds.reserve(tokens);
-    if (m_wide) {
-        m_ranges.reserve(tokens);
-    } else {
-        m_narrowRanges.reserve(tokens);
+void TokenList::add(TokenKind kind, std::uint64_t begin, std::uint64_t end) {
+    if ((m_size & CHUNK_MASK) == 0) {
+        Chunk& chunk = m_chunks.emplace_back();
+        chunk.kinds.reserve(CHUNK_MASK + 1);
+        if (m_wide) {
+            chunk.ranges.reserve(CHUNK_MASK + 1);
+        } else {
+            chunk.narrowRanges.reserve(CHUNK_MASK + 1);
+        }
     }
+    Chunk& chunk = m_chunks.back();
+    chunk.kinds.push_back(static_cast<std::uint8_t>(kind));
+    if (m_wide) {
+        chunk.ranges.push_back({begin, end});
+    } else {
+        chunk.narrowRanges.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+    }
+    ++m_size;
 }
 
-void TokenList::add(TokenKind kind, std::uint64_t begin, std::uint64_t end) {
-    m_kinds.push_back(static_cast<std::uint8_t>(kind));
-    if (m_wide) {
-        m_ranges.push_back({begin, end});
-    } else {
-        m_narrowRanges.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
-    }
+void TokenList::releaseBefore(std::size_t index) {
+    const std::size_t whole = std::min(index, m_size) >> CHUNK_BITS;
+    for (; m_released < whole; ++m_released) m_chunks[m_released] = Chunk();
 }
 
 void TokenList::addMade(TokenKind kind, std::uint64_t begin, std::uint64_t end, std::string text) {
-    m_madeTexts.emplace_back(m_kinds.size(), std::move(text));
+    m_madeTexts.emplace_back(m_size, std::move(text));
     add(kind, begin, end);
 }
 

@@ -21,9 +21,11 @@ public:
     TokenList() = default;
     TokenList(std::string_view source, FileName fileName);
 
-    std::size_t size() const { return m_kinds.size(); }
-    bool empty() const { return m_kinds.empty(); }
-    TokenKind kind(std::size_t index) const { return static_cast<TokenKind>(m_kinds[index]); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    TokenKind kind(std::size_t index) const {
+        return static_cast<TokenKind>(m_chunks[index >> CHUNK_BITS].kinds[index & CHUNK_MASK]);
+    }
     std::string_view text(std::size_t index) const;
     Span span(std::size_t index) const;
     // The span of a byte range of the source.
@@ -33,7 +35,9 @@ public:
     void add(TokenKind kind, std::uint64_t begin, std::uint64_t end);
     // A token whose text the lexer made (a duration in milliseconds) rather than found.
     void addMade(TokenKind kind, std::uint64_t begin, std::uint64_t end, std::string text);
-    void reserve(std::size_t tokens);
+    // Frees the tokens before the index, which are never read again: a reader that is done with
+    // them keeps only what lies ahead. Tokens are freed in whole chunks.
+    void releaseBefore(std::size_t index);
 
 private:
     struct Range {
@@ -45,19 +49,31 @@ private:
         std::uint32_t end;
     };
 
+    // Tokens are stored in chunks, so that the list grows without copying and frees what its
+    // reader has passed.
+    static constexpr std::size_t CHUNK_BITS = 14;
+    static constexpr std::size_t CHUNK_MASK = (std::size_t{1} << CHUNK_BITS) - 1;
+    struct Chunk {
+        std::vector<std::uint8_t> kinds;
+        std::vector<NarrowRange> narrowRanges;
+        std::vector<Range> ranges;
+    };
+
     Range range(std::size_t index) const {
-        if (m_wide) return m_ranges[index];
-        return {m_narrowRanges[index].begin, m_narrowRanges[index].end};
+        const Chunk& chunk = m_chunks[index >> CHUNK_BITS];
+        const std::size_t at = index & CHUNK_MASK;
+        if (m_wide) return chunk.ranges[at];
+        return {chunk.narrowRanges[at].begin, chunk.narrowRanges[at].end};
     }
     std::pair<std::uint32_t, std::uint32_t> lineAndColumn(std::uint64_t offset) const;
 
     std::string_view m_source;
     FileName m_fileName;
-    std::vector<std::uint8_t> m_kinds;
     // Offsets of a text below 4 GiB take 32 bits each.
     bool m_wide = false;
-    std::vector<NarrowRange> m_narrowRanges;
-    std::vector<Range> m_ranges;
+    std::vector<Chunk> m_chunks;
+    std::size_t m_size = 0;
+    std::size_t m_released = 0;  // chunks freed
     // Offset of the first byte of every line; the first line starts at 0.
     std::vector<std::uint64_t> m_lineStarts;
     // Made texts by token index, in index order.

@@ -96,8 +96,6 @@ TokenList TwcLexer::scan(std::string_view source, const std::string& fileName) {
     m_bracketDepth = 0;
 
     TokenList tokens(source, m_fileName);
-    // Program text runs at about one token per three or four bytes.
-    tokens.reserve(source.size() / 3 + 2);
     TokenKind previous = TokenKind::Newline;
     for (;;) {
         bool sawLineBreak = false;

@@ -52,6 +52,9 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
             advance();
             skipNewlines();
         }
+        // No reading goes back before a declaration it has finished; the program grows as the
+        // tokens behind it go.
+        m_tokens.releaseBefore(m_pos);
     }
 
     m_schema = nullptr;

@@ -70,6 +70,7 @@ void TwcParser::parsePage(ast::Program& program) {
             advance();
             skipNewlines();
         }
+        m_tokens.releaseBefore(m_pos);
     }
     expect(TokenKind::RBrace, "at end of page block");
     skipNewlines();
