@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct Step {
     bool hasLabel() const { return fields.label.has_value(); }
     bool hasControlFlow() const { return isConditional() || hasLabel(); }
 };
+
+// Lists of steps grow by moving them.
+static_assert(std::is_nothrow_move_constructible_v<Step>);
 
 struct Trigger {
     std::string event;  // empty: a chain without trigger

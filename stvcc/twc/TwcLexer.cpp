@@ -39,9 +39,15 @@ constexpr DurationSuffix kSuffixes[] = {
 TokenKind TwcLexer::keywordKind(std::string_view word) {
     static_assert(static_cast<std::size_t>(TokenKind::KwGoto) - static_cast<std::size_t>(TokenKind::KwProgram) + 1 ==
                   config::TWC_KEYWORDS.size());
-    const auto index = config::twcKeywordIndex(word);
-    if (!index) return TokenKind::Ident;
-    return static_cast<TokenKind>(static_cast<std::size_t>(TokenKind::KwProgram) + *index);
+    // Every identifier of the text comes here: a walk over the few keywords that compares length
+    // and first letter before the text is cheaper than hashing the word.
+    for (std::size_t index = 0; index < config::TWC_KEYWORDS.size(); ++index) {
+        const std::string_view keyword = config::TWC_KEYWORDS[index];
+        if (keyword.size() == word.size() && keyword[0] == word[0] && keyword == word) {
+            return static_cast<TokenKind>(static_cast<std::size_t>(TokenKind::KwProgram) + index);
+        }
+    }
+    return TokenKind::Ident;
 }
 
 bool TwcLexer::needsNlAfter(TokenKind kind) {
@@ -59,19 +65,11 @@ char TwcLexer::peekAt(std::uint64_t n) const {
 
 char TwcLexer::advance() {
     if (atEnd()) return '\0';
-    const char c = m_source[m_offset++];
-    if (c == '\n') {
-        ++m_line;
-        m_col = 1;
-    } else {
-        ++m_col;
-    }
-    return c;
+    return m_source[m_offset++];
 }
 
-Span TwcLexer::makeSpan(const Mark& start) const {
-    return Span{m_fileName, start.offset, m_offset, start.line, start.col, m_line, m_col};
-}
+// Lines and columns come from the list's table of line starts, only for the few spans made.
+Span TwcLexer::makeSpan(const Mark& start) const { return m_list->spanOfRange(start.offset, m_offset); }
 
 void TwcLexer::addDiagnostic(std::int32_t code, std::string message, const Span& span) {
     Diagnostic diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Syntax);
@@ -89,13 +87,12 @@ TokenList TwcLexer::scan(std::string_view source, const std::string& fileName) {
     m_source = source;
     m_fileName = fileName;
     m_offset = 0;
-    m_line = 1;
-    m_col = 1;
     m_diagnostics.clear();
     m_parenDepth = 0;
     m_bracketDepth = 0;
 
     TokenList tokens(source, m_fileName);
+    m_list = &tokens;
     TokenKind previous = TokenKind::Newline;
     for (;;) {
         bool sawLineBreak = false;
@@ -131,6 +128,7 @@ TokenList TwcLexer::scan(std::string_view source, const std::string& fileName) {
         tokens.add(TokenKind::Newline, m_offset, m_offset);
     }
     tokens.add(TokenKind::Eof, m_offset, m_offset);
+    m_list = nullptr;
     return tokens;
 }
 

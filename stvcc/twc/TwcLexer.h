@@ -33,15 +33,13 @@ public:
 private:
     struct Mark {
         std::uint64_t offset;
-        std::uint32_t line;
-        std::uint32_t col;
     };
 
     char peek() const;
     char peekAt(std::uint64_t n) const;
     char advance();
     bool atEnd() const { return m_offset >= m_source.size(); }
-    Mark mark() const { return {m_offset, m_line, m_col}; }
+    Mark mark() const { return {m_offset}; }
     Span makeSpan(const Mark& start) const;
     void addDiagnostic(std::int32_t code, std::string message, const Span& span);
 
@@ -61,8 +59,8 @@ private:
     std::string_view m_source;
     FileName m_fileName;
     std::uint64_t m_offset = 0;
-    std::uint32_t m_line = 1;
-    std::uint32_t m_col = 1;
+    // The list being filled: diagnostics take their lines and columns from it.
+    const TokenList* m_list = nullptr;
     Diagnostics m_diagnostics;
     std::int32_t m_parenDepth = 0;
     std::int32_t m_bracketDepth = 0;

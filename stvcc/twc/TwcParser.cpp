@@ -20,6 +20,12 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_pos = 0;
     m_schema = &schema;
     m_schemaIndex.emplace(schema);
+    // A mandatory constant of the schema wins over a local text constant of the same name.
+    m_schemaRefs.clear();
+    for (const auto& [name, local] : schema.localConsts) {
+        if (local.type == "string") m_schemaRefs.emplace(name, ast::RefKind::LocalConst);
+    }
+    for (const auto& name : schema.twsCompat.mandatoryConsts) m_schemaRefs.insert_or_assign(name, ast::RefKind::Const);
     m_fileReader = fileReader;
     m_diagnostics = lexer.diagnostics();
     m_loopLabelCounter = 0;
@@ -59,6 +65,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
 
     m_schema = nullptr;
     m_schemaIndex.reset();
+    m_schemaRefs.clear();
     m_fileReader = nullptr;
     m_program = nullptr;
     m_tokens = TokenList();
@@ -73,16 +80,6 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     }
     m_diagnostics.clear();
     return Result<ast::Program, std::vector<Diagnostic>>::ok(std::move(program));
-}
-
-TwcParser::Token TwcParser::tokenAt(std::size_t index) const {
-    if (index >= m_tokens.size()) return Token{};
-    return Token{m_tokens.kind(index), &m_tokens, index};
-}
-
-TwcParser::Token TwcParser::advance() {
-    if (m_pos >= m_tokens.size()) return Token{};
-    return tokenAt(m_pos++);
 }
 
 bool TwcParser::match(TokenKind kind) {
@@ -130,10 +127,17 @@ void TwcParser::stopAtLimit(Diagnostic diagnostic) {
 }
 
 void TwcParser::appendStep(std::vector<ast::Step>& steps, ast::Step step) {
-    if (ast::countsAsAction(step.blockName, *m_schema) && ++m_chainActions > ast::MAX_CHAIN_ACTIONS) {
+    if (countsAsAction(step.blockName) && ++m_chainActions > ast::MAX_CHAIN_ACTIONS) {
         stopAtLimit(ast::tooManyActions(currentChainNumber(), m_chainActions, m_statementStart));
     }
     steps.push_back(std::move(step));
+}
+
+// ast::countsAsAction's rule, with the block found through the hashed index.
+bool TwcParser::countsAsAction(const std::string& blockName) const {
+    if (blockName == "nop" || blockName == "goto") return false;
+    const schema::BlockDef* block = m_schemaIndex->block(blockName);
+    return block == nullptr || !block->skipInBinary;
 }
 
 // Pages in order, their chains in order: the chain being read follows those of its page so far.

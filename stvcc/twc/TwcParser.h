@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,11 +51,17 @@ private:
     };
 
     // Token cursor and reporting.
-    Token tokenAt(std::size_t index) const;
+    Token tokenAt(std::size_t index) const {
+        if (index >= m_tokens.size()) return Token{};
+        return Token{m_tokens.kind(index), &m_tokens, index};
+    }
     Token peek() const { return tokenAt(m_pos); }
     Token peekAt(std::size_t n) const { return tokenAt(m_pos + n); }
     TokenKind peekKind() const { return m_pos < m_tokens.size() ? m_tokens.kind(m_pos) : TokenKind::Eof; }
-    Token advance();
+    Token advance() {
+        if (m_pos >= m_tokens.size()) return Token{};
+        return tokenAt(m_pos++);
+    }
     bool check(TokenKind kind) const { return peekKind() == kind; }
     bool match(TokenKind kind);
     std::optional<Token> expect(TokenKind kind, std::string_view context);
@@ -67,6 +75,7 @@ private:
     void stopAtLimit(Diagnostic diagnostic);
     // Appends a step the statement made, counting it against its chain's action limit.
     void appendStep(std::vector<ast::Step>& steps, ast::Step step);
+    bool countsAsAction(const std::string& blockName) const;
     std::size_t currentChainNumber() const;
     static bool isStatementStart(TokenKind kind);
     void synchronize();
@@ -154,6 +163,8 @@ private:
     const schema::Schema* m_schema = nullptr;
     // Every statement looks its block up.
     std::optional<schema::SchemaIndex> m_schemaIndex;
+    // Names an operand reads as a reference to the schema's constants, and of which kind.
+    std::unordered_map<std::string_view, ast::RefKind> m_schemaRefs;
     ports::IFileReader* m_fileReader = nullptr;
     Diagnostics m_diagnostics;
     std::int32_t m_loopLabelCounter = 0;
@@ -163,6 +174,7 @@ private:
     std::vector<std::string> m_regionStack;
     std::set<std::string> m_usedLabels;
     std::optional<std::string> m_pendingLabel;
+    std::vector<ast::Step> m_chainSteps;
 
     PageDirectory m_pages;
 

@@ -14,7 +14,8 @@ bool startsWith(const std::string& text, const std::string& prefix) { return tex
 
 // Merges a trailing plain goto into the step before it. Gotos to generated loop labels stay
 // separate so that the printer can recognise the loop again.
-std::vector<ast::Step> mergeTrailingGotos(std::vector<ast::Step> steps) {
+// The steps are moved out of `steps`, into a list of the exact size.
+std::vector<ast::Step> mergeTrailingGotos(std::vector<ast::Step>& steps) {
     std::vector<ast::Step> merged;
     merged.reserve(steps.size());
     for (std::size_t i = 0; i < steps.size();) {
@@ -145,8 +146,13 @@ void TwcParser::parseChain(ast::Program& program, const std::string& pageName, s
         if (check(TokenKind::KwOn)) parseTrigger(chain);
     }
 
-    parseStatements(chain.steps, nullptr);
-    chain.steps = mergeTrailingGotos(std::move(chain.steps));
+    // The steps grow in a list kept from chain to chain, so that each chain allocates its own once.
+    m_chainSteps.clear();
+    parseStatements(m_chainSteps, nullptr);
+    chain.steps = mergeTrailingGotos(m_chainSteps);
+    m_chainSteps.clear();
+    // A long chain's room is not kept for the rest of the text.
+    if (m_chainSteps.capacity() > 1024) m_chainSteps = std::vector<ast::Step>();
     expect(TokenKind::RBrace, "at end of chain block");
     skipNewlines();
 

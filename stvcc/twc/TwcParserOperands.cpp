@@ -36,15 +36,11 @@ ast::Value TwcParser::parseOperand(const schema::ParamDef* param) {
         }
         case TokenKind::String: return decodeStringLiteral(advance().text());
         case TokenKind::Ident: {
-            const std::string name(advance().text());
-            const auto& mandatory = m_schema->twsCompat.mandatoryConsts;
-            if (std::find(mandatory.begin(), mandatory.end(), name) != mandatory.end()) {
-                return ast::Ref{ast::RefKind::Const, name};
+            const std::string_view text = advance().text();
+            if (const auto named = m_schemaRefs.find(text); named != m_schemaRefs.end()) {
+                return ast::Ref{named->second, std::string(text)};
             }
-            const auto local = m_schema->localConsts.find(name);
-            if (local != m_schema->localConsts.end() && local->second.type == "string") {
-                return ast::Ref{ast::RefKind::LocalConst, name};
-            }
+            std::string name(text);
             if (param != nullptr && param->type == "ref" && m_declaredVars.count(name) != 0 &&
                 m_declaredConsts.count(name) == 0 && takesRefKind(*param, "global") && takesRefKind(*param, "const")) {
                 return ast::Ref{ast::RefKind::Global, name};

@@ -45,6 +45,7 @@ std::string variadicText(const ast::Value& value) {
 ast::Step conditionStep(const char* block, const TwcParser::Condition& condition) {
     ast::Step step;
     step.blockName = block;
+    step.params.reserve(3);
     step.params["left"] = condition.left;
     step.params["op"] = condition.op;
     step.params["right"] = condition.right;
@@ -212,8 +213,10 @@ void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
     advance();  // '='
     ast::Value first = parseOperand(nullptr);
     ast::Step step;
+    const bool math = isBinaryMathOp(peek().kind);
+    step.params.reserve(math ? 4 : 2);
     step.params["result"] = target;
-    if (isBinaryMathOp(peek().kind)) {
+    if (math) {
         const std::string op = tokenToMathOp(advance().kind);
         step.blockName = "math";
         step.params["left"] = std::move(first);
@@ -239,6 +242,7 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     }
     ast::Step step;
     step.blockName = "math";
+    step.params.reserve(4);
     step.params["result"] = target;
     step.params["left"] = target;
     step.params["op"] = op;
@@ -250,8 +254,13 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
 void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::Step>& steps) {
     advance();  // '('
     const schema::BlockDef& def = *m_schemaIndex->block(block);
-    std::vector<std::string> order = def.fieldOrder;
-    if (block == "run_event") order.erase(std::remove(order.begin(), order.end(), "channel"), order.end());
+    // A copy only for the one block whose channel is never given by position.
+    std::vector<std::string> withoutChannel;
+    if (block == "run_event") {
+        withoutChannel = def.fieldOrder;
+        withoutChannel.erase(std::remove(withoutChannel.begin(), withoutChannel.end(), "channel"), withoutChannel.end());
+    }
+    const std::vector<std::string>& order = block == "run_event" ? withoutChannel : def.fieldOrder;
 
     auto fieldDef = [&](const std::string& field) -> const schema::ParamDef* {
         const auto found = def.fields.find(field);

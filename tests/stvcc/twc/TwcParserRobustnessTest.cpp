@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "BuiltInSchema.h"
@@ -29,6 +30,21 @@ TEST(TwcParserRobustnessTest, RealSizedProgramParses) {
     EXPECT_EQ(withBuiltIn.diagnostics, "");
     ASSERT_EQ(withBuiltIn.program.pages.size(), 1u);
     EXPECT_EQ(withBuiltIn.program.pages[0].chains.size(), 400u);
+}
+
+// The parser frees the tokens behind it as it goes: what it reports after tens of thousands of
+// tokens still points at the right place, at top level and inside a page.
+TEST(TwcParserRobustnessTest, DiagnosticsFarIntoALongTextPointAtTheirToken) {
+    for (const int chainsPerPage : {0, 50}) {
+        std::string text = generatedProgram(300, chainsPerPage);
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        text += "page \"late\" {\nchain late on device_start {\n  counter1 = )\n}\n}\n";
+        const auto outcome = parseText(text);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.diagnostics, "625 expected value (number, string, identifier, or enum) @" +
+                                           std::to_string(lines + 3) + ":14")
+            << chainsPerPage;
+    }
 }
 
 // Nesting is bounded: thousands of nested blocks give one diagnostic, never a stack overflow.
