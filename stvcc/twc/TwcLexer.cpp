@@ -1,5 +1,6 @@
 #include "stvcc/twc/TwcLexer.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -30,6 +31,24 @@ struct DurationSuffix {
     double factor;
 };
 
+// The keywords by first letter: every identifier of the text is looked up, and compares with the
+// one to three keywords of its letter only.
+struct KeywordBuckets {
+    std::array<std::array<std::uint8_t, 4>, 26> keywords{};
+    std::array<std::uint8_t, 26> counts{};
+};
+
+constexpr KeywordBuckets makeKeywordBuckets() {
+    KeywordBuckets buckets;
+    for (std::size_t index = 0; index < config::TWC_KEYWORDS.size(); ++index) {
+        const auto letter = static_cast<std::size_t>(config::TWC_KEYWORDS[index][0] - 'a');
+        buckets.keywords.at(letter).at(buckets.counts.at(letter)++) = static_cast<std::uint8_t>(index);
+    }
+    return buckets;
+}
+
+constexpr KeywordBuckets kKeywordBuckets = makeKeywordBuckets();
+
 constexpr DurationSuffix kSuffixes[] = {
     {"min", 60000.0}, {"ms", 1.0}, {"h", 3600000.0}, {"s", 1000.0}, {"m", 60000.0},
 };
@@ -39,11 +58,11 @@ constexpr DurationSuffix kSuffixes[] = {
 TokenKind TwcLexer::keywordKind(std::string_view word) {
     static_assert(static_cast<std::size_t>(TokenKind::KwGoto) - static_cast<std::size_t>(TokenKind::KwProgram) + 1 ==
                   config::TWC_KEYWORDS.size());
-    // Every identifier of the text comes here: a walk over the few keywords that compares length
-    // and first letter before the text is cheaper than hashing the word.
-    for (std::size_t index = 0; index < config::TWC_KEYWORDS.size(); ++index) {
-        const std::string_view keyword = config::TWC_KEYWORDS[index];
-        if (keyword.size() == word.size() && keyword[0] == word[0] && keyword == word) {
+    if (word.empty() || word[0] < 'a' || word[0] > 'z') return TokenKind::Ident;
+    const auto letter = static_cast<std::size_t>(word[0] - 'a');
+    for (std::size_t i = 0; i < kKeywordBuckets.counts[letter]; ++i) {
+        const std::size_t index = kKeywordBuckets.keywords[letter][i];
+        if (config::TWC_KEYWORDS[index] == word) {
             return static_cast<TokenKind>(static_cast<std::size_t>(TokenKind::KwProgram) + index);
         }
     }
@@ -55,17 +74,6 @@ bool TwcLexer::needsNlAfter(TokenKind kind) {
     const auto index = static_cast<std::int32_t>(kind);
     if (index < 0 || index >= 62) return false;
     return ((mask >> index) & 1u) != 0;
-}
-
-char TwcLexer::peek() const { return atEnd() ? '\0' : m_source[m_offset]; }
-
-char TwcLexer::peekAt(std::uint64_t n) const {
-    return m_offset + n < m_source.size() ? m_source[m_offset + n] : '\0';
-}
-
-char TwcLexer::advance() {
-    if (atEnd()) return '\0';
-    return m_source[m_offset++];
 }
 
 // Lines and columns come from the list's table of line starts, only for the few spans made.

@@ -35,9 +35,9 @@ private:
         std::uint64_t offset;
     };
 
-    char peek() const;
-    char peekAt(std::uint64_t n) const;
-    char advance();
+    char peek() const { return atEnd() ? '\0' : m_source[m_offset]; }
+    char peekAt(std::uint64_t n) const { return m_offset + n < m_source.size() ? m_source[m_offset + n] : '\0'; }
+    char advance() { return atEnd() ? '\0' : m_source[m_offset++]; }
     bool atEnd() const { return m_offset >= m_source.size(); }
     Mark mark() const { return {m_offset}; }
     Span makeSpan(const Mark& start) const;
