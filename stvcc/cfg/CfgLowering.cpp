@@ -22,6 +22,7 @@ std::string stepPath(const std::string& prefix, std::size_t index) {
 
 cfg::ParamTexts convertParams(const ast::ParamMap& params) {
     cfg::ParamTexts texts;
+    texts.reserve(params.size());
     // Parameters come in name order: each one goes last, without a search.
     for (const auto& [name, value] : params) texts.emplace_hint(texts.end(), name, cfgValueText(value, true));
     return texts;

@@ -9,11 +9,12 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/ast/SortedNameMap.h"
 
 namespace stvcc::cfg {
 
 // Parameter values in the graph are value texts: references carry a sigil, lists are bracketed.
-using ParamTexts = std::map<std::string, std::string>;
+using ParamTexts = ast::SortedNameMap<std::string>;
 
 struct VarDef {
     std::string name;

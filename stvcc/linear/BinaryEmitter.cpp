@@ -128,9 +128,8 @@ BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearCha
 void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
     for (const PendingJump& jump : chain.pendingJumps) {
         if (jump.actionIndex >= context.successors.size()) continue;
-        const auto label = std::lower_bound(chain.labels.begin(), chain.labels.end(), jump.label,
-                                            [](const auto& entry, const std::string& id) { return entry.first < id; });
-        const bool found = label != chain.labels.end() && label->first == jump.label;
+        const auto label = chain.labels.find(jump.label);
+        const bool found = label != chain.labels.end();
         const std::uint16_t target = found ? static_cast<std::uint16_t>(label->second + 1) : 0;
         auto& slots = context.successors[jump.actionIndex];
         if (jump.kind == 0 || jump.kind == 1) slots.first = target;

@@ -270,7 +270,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     }
     std::sort(labels.begin(), labels.end());
     result.labels.reserve(labels.size());
-    for (const auto& [text, action] : labels) result.labels.emplace_back(text, action);
+    for (const auto& [text, action] : labels) result.labels.emplace_hint(result.labels.end(), text, action);
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stvcc/ast/ImageLimits.h"
+#include "stvcc/ast/SortedNameMap.h"
 
 namespace stvcc::linear {
 
@@ -53,8 +54,7 @@ struct LinearChain {
     std::vector<std::uint16_t> triggerParams;
     std::vector<Action> actions;
     std::vector<PendingJump> pendingJumps;
-    // Node id -> index in `actions`, sorted by id; one block per chain rather than a tree of nodes.
-    std::vector<std::pair<std::string, std::size_t>> labels;
+    ast::SortedNameMap<std::size_t> labels;  // node id -> index in `actions`
 
     bool operator==(const LinearChain&) const = default;
 };

@@ -31,7 +31,7 @@ TEST(ParamMap, EditsAndLookUpsAgreeWithAnOrderedMap) {
     for (int round = 0; round < 3000; ++round) {
         const std::string& name = names[next(static_cast<std::uint32_t>(names.size()))];
         const Value value = static_cast<std::int32_t>(next(100));
-        switch (next(7)) {
+        switch (next(8)) {
             case 0: params[name] = value; reference[name] = value; break;
             case 1: EXPECT_EQ(params.emplace(name, value).second, reference.emplace(name, value).second); break;
             case 2: EXPECT_EQ(params.insert({name, value}).second, reference.insert({name, value}).second); break;
@@ -39,6 +39,11 @@ TEST(ParamMap, EditsAndLookUpsAgreeWithAnOrderedMap) {
                 EXPECT_EQ(params.insert_or_assign(name, value).second, reference.insert_or_assign(name, value).second);
                 break;
             case 4: EXPECT_EQ(params.erase(name), reference.erase(name)); break;
+            case 6:
+                // A hint at the end is only a hint: a name that does not sort last still lands in order.
+                EXPECT_EQ(params.emplace_hint(params.end(), name, value)->first,
+                          reference.emplace_hint(reference.end(), name, value)->first);
+                break;
             case 5: {
                 const auto found = params.find(name);
                 const auto expected = reference.find(name);
