@@ -89,17 +89,24 @@ void write_cells(void* fout, ucell value, ucell count) {
     }
 }
 
+// isspace of the "C" locale, inline: the assembler text is read three times.
+bool is_blank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Operands are read digit by digit in every pass: the "C" locale's case folding, inline.
 int hexdigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
 ucell hex2ucell(const char* s, const char** endptr) {
-    while (std::isspace(static_cast<unsigned char>(*s)))
+    while (is_blank(*s))
         ++s;
     bool negative = false;
     if (*s == '-') {
@@ -272,11 +279,6 @@ struct ParsedLine {
     int row = 0;
     const char* params = nullptr;
 };
-
-// isspace of the "C" locale, inline: the assembler text is read three times.
-bool is_blank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Splits one line of assembler text (comment cut off in place).
 ParsedLine parse_line(char* line) {
