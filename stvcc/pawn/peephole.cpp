@@ -44,6 +44,20 @@ int hex_value(char c) {
     return c <= '9' ? c - '0' : ascii_lower(c) - 'a' + 10;
 }
 
+// The digits itoh writes for a whole cell.
+int cell_digits() {
+    const int digits = 2 * pc_cellsize;
+    return digits > 16 ? 16 : digits < 1 ? 8 : digits;
+}
+
+// Writes the low `digits` hexadecimal digits of `value` (lower case, leading zeros kept) and a
+// terminator: the form itoh gives a cell, without going through its shared buffer.
+void write_hex_digits(char* out, ucell value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value >>= 4)
+        out[i] = "0123456789abcdef"[value & 0xF];
+    out[digits] = '\0';
+}
+
 // Reads the hexadecimal digits at `p` (none reads as 0) and advances past them.
 ucell read_hex(const char*& p) {
     ucell value = 0;
@@ -231,8 +245,9 @@ int match_operand(const char* text, int n, operands_t& bound) {
         form[0] = '0';
         form[1] = '\0';
     } else {
-        const char* full = itoh(sum);
-        std::strcpy(form, full + std::strlen(full) - pc_cellsize);
+        // The low half of the cell as the code generator writes hexadecimal: one lower-case
+        // digit per four bits, leading zeros kept.
+        write_hex_digits(form, sum, pc_cellsize);
     }
     if (operand.bound)
         return std::strcmp(operand.packed, form) == 0 ? length : -1;
@@ -299,8 +314,10 @@ bool match_rule(const char* pattern, const char* text, const char* end, operands
             const bool negative = *p == '-';
             ++p;
             const ucell value = read_hex(p);
-            for (const char* expected = itoh(negative ? ucell{0} - value : value); *expected != '\0'; ++expected) {
-                if (ascii_lower(*text) != *expected)
+            char expected[2 * sizeof(ucell) + 1];
+            write_hex_digits(expected, negative ? ucell{0} - value : value, cell_digits());
+            for (const char* e = expected; *e != '\0'; ++e) {
+                if (ascii_lower(*text) != *e)
                     return false;
                 ++text;
             }
