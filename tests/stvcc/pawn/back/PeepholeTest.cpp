@@ -167,6 +167,34 @@ TEST_F(PeepholeTest, WideOperandsStayUnpacked) {
     EXPECT_EQ(code_idx, 8);
 }
 
+// Constants in patterns and packed operands take the width of the cell: a zero written at
+// another width is not "+0", and a packed operand keeps the low half's digits.
+TEST_F(PeepholeTest, ConstantsAndPackedOperandsFollowTheCellSize) {
+    struct Case {
+        int cellsize;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, "\tconst.pri 0000\n", "\tzero.pri\n"},
+        {2, "\tconst.pri 000\n", "\tconst.p.pri 0\n"},
+        {2, "\tconst.pri fffe\n", "\tconst.p.pri fe\n"},
+        {4, "\tconst.pri 00000000\n", "\tzero.pri\n"},
+        {4, "\tconst.pri 0000\n", "\tconst.p.pri 0\n"},
+        {4, "\tconst.pri fffffffe\n", "\tconst.p.pri fffe\n"},
+        {8, "\tconst.pri 0000000000000000\n", "\tzero.pri\n"},
+        {8, "\tconst.pri fffffffffffffffe\n", "\tconst.p.pri fffffffe\n"},
+        {8, "\tconst.pri 000000007fffffff\n", "\tconst.p.pri 7fffffff\n"},
+        {8, "\tconst.pri 0000000080000000\n", "\tconst.pri 0000000080000000\n"},
+    };
+    for (const Case& c : cases) {
+        pc_cellsize = c.cellsize;
+        code_idx = 64;
+        const std::size_t before = asmText().size();   // the file keeps the earlier cases
+        EXPECT_EQ(optimise(c.text).substr(before), c.expected) << c.cellsize << ": " << c.text;
+    }
+}
+
 TEST_F(PeepholeTest, ReorderGroupWritesPartsLastFirst) {
     pc_optimize = 0;
     stgset(1);
