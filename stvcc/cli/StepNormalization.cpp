@@ -38,20 +38,23 @@ void forEveryChain(stvcc::ast::Program& program, Rewrite rewrite) {
 
 }  // namespace
 
+// Folds in place: a list the parser sized exactly keeps its block, so the program's steps stay
+// where they were read, chain beside chain, and free as one piece when a chain is released.
 void normalizeNopToGoto(std::vector<Step>& steps) {
-    std::vector<Step> folded;
-    folded.reserve(steps.size());
-    for (std::size_t index = 0; index < steps.size(); ++index) {
-        Step step = std::move(steps[index]);
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < steps.size(); ++index, ++kept) {
+        Step& step = steps[index];
         if (index + 1 < steps.size() && canTakeJump(step) && isGotoOnlyNop(steps[index + 1])) {
             const Step& jump = steps[index + 1];
             step.fields.gotoTarget = jump.fields.gotoTarget;
             step.location.gotoSpan = jump.location.statementSpan;
+            if (kept != index) steps[kept] = std::move(step);
             ++index;
+        } else if (kept != index) {
+            steps[kept] = std::move(step);
         }
-        folded.push_back(std::move(step));
     }
-    steps = std::move(folded);
+    steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(kept), steps.end());
     forNestedSteps(steps, normalizeNopToGoto);
 }
 

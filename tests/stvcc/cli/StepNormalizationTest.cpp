@@ -56,6 +56,9 @@ TEST(StepNormalization, NopToGoto) {
          {step("return"), step("nop", {}, "A"), step("nop", {}, "B"), step("set", {}, "C"), step("nop", {}, "D")},
          "return nop->A nop->B set->C nop->D"},
         {"of two in a row only the first", {step("set"), step("nop", {}, "A"), step("nop", {}, "B")}, "set->A nop->B"},
+        {"later steps close every gap, in order",
+         {step("set"), step("nop", {}, "A", 2), step("math"), step("nop", {}, "B", 4), step("delay"), step("return", "R")},
+         "set->A@2 math->B@4 delay return:R"},
     };
     for (Case c : cases) {
         normalizeNopToGoto(c.steps);
