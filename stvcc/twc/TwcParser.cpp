@@ -37,6 +37,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_declaredConsts.clear();
     m_pages.clear();
     m_depth = 0;
+    m_bodyScratch.assign(MAX_NESTING + 1, {});
     m_chainCount = 0;
     m_chainPage = 0;
     m_chainActions = 0;
@@ -70,6 +71,8 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_program = nullptr;
     m_tokens = TokenList();
     m_pages.clear();
+    m_bodyScratch.clear();
+    m_chainSteps = std::vector<ast::Step>();
     if (hasErrors(m_diagnostics)) {
         m_warnings.clear();
         return Result<ast::Program, std::vector<Diagnostic>>(std::move(m_diagnostics));

@@ -175,6 +175,9 @@ private:
     std::set<std::string> m_usedLabels;
     std::optional<std::string> m_pendingLabel;
     std::vector<ast::Step> m_chainSteps;
+    // Branch bodies are read into these, one list per nesting depth (sized once, so that a list
+    // being filled never moves).
+    std::vector<std::vector<ast::Step>> m_bodyScratch;
 
     PageDirectory m_pages;
 

@@ -1,6 +1,7 @@
 // Statements: assignments, labels, block calls, goto, finish, if, wait_until and block bodies.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "stvcc/twc/TwcParser.h"
@@ -412,17 +413,28 @@ void TwcParser::parseBranches(ast::Step& step, bool collapse) {
         if (collapse) return collapseSingleGotoBranch(std::move(body), slot);
         return body;
     };
-    std::vector<ast::Step> thenBody;
-    parseBlockBody(thenBody, nullptr);
-    step.fields.thenBranch = store(std::move(thenBody), step.location.thenGotoSpan);
+    // A body is read into the list kept for its depth (a nested body uses the next one), then
+    // moved into a list of its exact size: no list grows step by step or keeps spare room.
+    std::vector<ast::Step>& scratch = m_bodyScratch[static_cast<std::size_t>(m_depth)];
+    auto takeBody = [&] {
+        std::vector<ast::Step> body;
+        body.reserve(scratch.size());
+        std::move(scratch.begin(), scratch.end(), std::back_inserter(body));
+        scratch.clear();
+        // A long body's room is not kept for the rest of the text.
+        if (scratch.capacity() > 1024) scratch = std::vector<ast::Step>();
+        return body;
+    };
+    scratch.clear();
+    parseBlockBody(scratch, nullptr);
+    step.fields.thenBranch = store(takeBody(), step.location.thenGotoSpan);
     if (!match(TokenKind::KwElse)) return;
-    std::vector<ast::Step> elseBody;
     if (check(TokenKind::KwIf)) {
-        parseStatement(elseBody, nullptr);
+        parseStatement(scratch, nullptr);
     } else {
-        parseBlockBody(elseBody, nullptr);
+        parseBlockBody(scratch, nullptr);
     }
-    step.fields.elseBranch = store(std::move(elseBody), step.location.elseGotoSpan);
+    step.fields.elseBranch = store(takeBody(), step.location.elseGotoSpan);
 }
 
 void TwcParser::parseIf(std::vector<ast::Step>& steps) {
