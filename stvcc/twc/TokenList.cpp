@@ -61,15 +61,20 @@ std::string_view TokenList::text(std::size_t index) const {
 }
 
 std::pair<std::uint32_t, std::uint32_t> TokenList::lineAndColumn(std::uint64_t offset) const {
+    auto holds = [&](std::size_t line) {
+        return line < m_lineStarts.size() && m_lineStarts[line] <= offset &&
+               (line + 1 == m_lineStarts.size() || offset < m_lineStarts[line + 1]);
+    };
+    // Spans are mostly asked for in source order: the hint's line or one of the few after it.
     std::size_t line = m_lineHint;
-    const bool hintHolds = line < m_lineStarts.size() && m_lineStarts[line] <= offset &&
-                           (line + 1 == m_lineStarts.size() || offset < m_lineStarts[line + 1]);
-    if (!hintHolds) {
+    const std::size_t nearEnd = line + 4;
+    while (line < nearEnd && !holds(line)) ++line;
+    if (line == nearEnd) {
         line = static_cast<std::size_t>(std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset) -
                                         m_lineStarts.begin()) -
                1;
-        m_lineHint = line;
     }
+    m_lineHint = line;
     return {static_cast<std::uint32_t>(line + 1), static_cast<std::uint32_t>(offset - m_lineStarts[line] + 1)};
 }
 

@@ -43,13 +43,14 @@ std::string variadicText(const ast::Value& value) {
     }
 }
 
-ast::Step conditionStep(const char* block, const TwcParser::Condition& condition) {
+// Names given in byte order, each appended after the last.
+ast::Step conditionStep(const char* block, TwcParser::Condition condition) {
     ast::Step step;
     step.blockName = block;
     step.params.reserve(3);
-    step.params["left"] = condition.left;
-    step.params["op"] = condition.op;
-    step.params["right"] = condition.right;
+    step.params.emplace_hint(step.params.end(), "left", std::move(condition.left));
+    step.params.emplace_hint(step.params.end(), "op", std::move(condition.op));
+    step.params.emplace_hint(step.params.end(), "right", std::move(condition.right));
     return step;
 }
 
@@ -210,22 +211,24 @@ void TwcParser::parseLabel(std::vector<ast::Step>& steps) {
 }
 
 void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
-    const std::string target(advance().text());
+    std::string target(advance().text());
     advance();  // '='
     ast::Value first = parseOperand(nullptr);
     ast::Step step;
-    const bool math = isBinaryMathOp(peek().kind);
-    step.params.reserve(math ? 4 : 2);
-    step.params["result"] = target;
-    if (math) {
-        const std::string op = tokenToMathOp(advance().kind);
+    // Names given in byte order, each appended after the last.
+    auto& params = step.params;
+    if (isBinaryMathOp(peek().kind)) {
         step.blockName = "math";
-        step.params["left"] = std::move(first);
-        step.params["op"] = op;
-        step.params["right"] = parseOperand(nullptr);
+        params.reserve(4);
+        params.emplace_hint(params.end(), "left", std::move(first));
+        params.emplace_hint(params.end(), "op", tokenToMathOp(advance().kind));
+        params.emplace_hint(params.end(), "result", std::move(target));
+        params.emplace_hint(params.end(), "right", parseOperand(nullptr));
     } else {
         step.blockName = "set";
-        step.params["value"] = std::move(first);
+        params.reserve(2);
+        params.emplace_hint(params.end(), "result", std::move(target));
+        params.emplace_hint(params.end(), "value", std::move(first));
     }
     appendStep(steps, std::move(step));
     skipNewlines();
@@ -243,11 +246,13 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     }
     ast::Step step;
     step.blockName = "math";
-    step.params.reserve(4);
-    step.params["result"] = target;
-    step.params["left"] = target;
-    step.params["op"] = op;
-    step.params["right"] = std::move(operand);
+    // Names given in byte order, each appended after the last.
+    auto& params = step.params;
+    params.reserve(4);
+    params.emplace_hint(params.end(), "left", target);
+    params.emplace_hint(params.end(), "op", op);
+    params.emplace_hint(params.end(), "result", target);
+    params.emplace_hint(params.end(), "right", std::move(operand));
     appendStep(steps, std::move(step));
     skipNewlines();
 }
