@@ -72,6 +72,8 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_tokens = TokenList();
     m_pages.clear();
     m_bodyScratch.clear();
+    m_usedLabels.clear();
+    m_callParams.clear();
     m_chainSteps = std::vector<ast::Step>();
     if (hasErrors(m_diagnostics)) {
         m_warnings.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -112,6 +113,9 @@ private:
     std::optional<ast::UiMetadata> parseUiAnnotation();
     void parseStatements(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
     void prescanChainLabels();
+    bool labelUsed(std::string_view label) const {
+        return std::binary_search(m_usedLabels.begin(), m_usedLabels.end(), label);
+    }
 
     // Configuration section.
     void parseConfigDecl(ast::Program& program);
@@ -172,9 +176,12 @@ private:
     // Per-chain state.
     std::vector<std::string> m_loopStack;
     std::vector<std::string> m_regionStack;
-    std::set<std::string> m_usedLabels;
+    // Names the chain's text uses as labels (and a few it may not), sorted once per chain; views of the source.
+    std::vector<std::string_view> m_usedLabels;
     std::optional<std::string> m_pendingLabel;
     std::vector<ast::Step> m_chainSteps;
+    // A call's arguments are bound here, then moved into a map of their exact count.
+    ast::ParamMap m_callParams;
     // Branch bodies are read into these, one list per nesting depth (sized once, so that a list
     // being filled never moves).
     std::vector<std::vector<ast::Step>> m_bodyScratch;

@@ -1,4 +1,5 @@
 // Pages, chains, triggers, @ui placements and statement lists.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -93,8 +94,8 @@ void TwcParser::prescanChainLabels() {
             if (--depth == 0) return;
         } else if (token.kind == TokenKind::Ident && i + 1 < m_tokens.size()) {
             const Token next = tokenAt(i + 1);
-            if (next.kind == TokenKind::Colon) m_usedLabels.emplace(token.text());
-            if (token.text() == "scope" && next.kind == TokenKind::Ident) m_usedLabels.emplace(next.text());
+            if (next.kind == TokenKind::Colon) m_usedLabels.push_back(token.text());
+            if (token.text() == "scope" && next.kind == TokenKind::Ident) m_usedLabels.push_back(next.text());
         }
     }
 }
@@ -129,6 +130,8 @@ void TwcParser::parseChain(ast::Program& program, const std::string& pageName, s
     m_usedLabels.clear();
     m_pendingLabel.reset();
     prescanChainLabels();
+    std::sort(m_usedLabels.begin(), m_usedLabels.end());
+    m_usedLabels.erase(std::unique(m_usedLabels.begin(), m_usedLabels.end()), m_usedLabels.end());
 
     if (ui) {
         chain.trigger.ui = std::move(ui);

@@ -112,7 +112,7 @@ std::string TwcParser::resolveLoopLabel() {
     if (m_pendingLabel) {
         std::string label = std::move(*m_pendingLabel);
         m_pendingLabel.reset();
-        if (m_usedLabels.count(label + "_end") != 0) {
+        if (labelUsed(label + "_end")) {
             addError(666,
                      "loop label '" + label + "' needs '" + label +
                          "_end' for its exit marker, but that label is already used in this chain",
@@ -122,8 +122,8 @@ std::string TwcParser::resolveLoopLabel() {
     }
     for (;;) {
         const std::string label = "_loop_" + std::to_string(m_loopLabelCounter++);
-        if (m_usedLabels.count(label) != 0 || m_usedLabels.count(label + "_end") != 0 ||
-            m_usedLabels.count(label + CONTINUE_SUFFIX) != 0) {
+        if (labelUsed(label) || labelUsed(label + "_end") ||
+            labelUsed(label + CONTINUE_SUFFIX)) {
             continue;
         }
         return label;
@@ -205,7 +205,7 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
         test.ui = std::move(placement);
         test.location.statementSpan = whileSpan;
         if (notes.continueRewritten) {
-            if (m_usedLabels.count(conditionLabel) != 0) {
+            if (labelUsed(conditionLabel)) {
                 addError(666,
                          "loop label '" + label + "' needs '" + conditionLabel +
                              "' for its continue target, but that label is already used in this chain",

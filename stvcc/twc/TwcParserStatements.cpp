@@ -43,6 +43,15 @@ std::string variadicText(const ast::Value& value) {
     }
 }
 
+// The bound arguments of a call, in a map of their exact count; the bound map is left empty.
+ast::ParamMap takeCallParams(ast::ParamMap& bound) {
+    ast::ParamMap params;
+    params.reserve(bound.size());
+    for (auto& [name, value] : bound) params.emplace_hint(params.end(), std::move(name), std::move(value));
+    bound.clear();
+    return params;
+}
+
 // Names given in byte order, each appended after the last.
 ast::Step conditionStep(const char* block, TwcParser::Condition condition) {
     ast::Step step;
@@ -283,6 +292,8 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
 
     ast::Step step;
     step.blockName = block;
+    ast::ParamMap& params = m_callParams;
+    params.clear();
     std::vector<ast::Value> variadicValues;
     std::size_t index = 0;
     bool named = false;
@@ -291,10 +302,10 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
     auto bind = [&](const std::string& name, ast::Value value, const Token& nameToken) {
         if (variadicField && name == *variadicField) {
             variadicValues.push_back(std::move(value));
-        } else if (step.params.count(name) != 0) {
+        } else if (params.count(name) != 0) {
             addError(640, "parameter '" + name + "' is given twice in '" + block + "()'", nameToken.span());
         } else {
-            step.params[name] = std::move(value);
+            params[name] = std::move(value);
         }
     };
     auto atNamedArgument = [&] {
@@ -337,7 +348,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
                 if (!namedAfterList) break;
             } else {
                 const std::string& field = order[index];
-                step.params[field] = parseOperand(fieldDef(field));
+                params[field] = parseOperand(fieldDef(field));
                 ++index;
             }
             if (!match(TokenKind::Comma)) break;
@@ -347,16 +358,17 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
 
     if (variadicField) {
         if (variadicValues.size() == 1 && !variadicEntered) {
-            step.params[*variadicField] = std::move(variadicValues.front());
+            params[*variadicField] = std::move(variadicValues.front());
         } else {
             std::string text;
             for (const auto& value : variadicValues) {
                 if (!text.empty()) text += ',';
                 text += variadicText(value);
             }
-            if (!text.empty()) step.params[*variadicField] = "[" + text + "]";
+            if (!text.empty()) params[*variadicField] = "[" + text + "]";
         }
     }
+    step.params = takeCallParams(params);
     if (check(TokenKind::LBrace)) parseBranches(step, true);
     appendStep(steps, std::move(step));
     skipNewlines();
@@ -371,6 +383,8 @@ void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
     }
     ast::Step step;
     step.blockName = name;
+    ast::ParamMap& params = m_callParams;
+    params.clear();
     if (!check(TokenKind::RParen)) {
         for (;;) {
             if (!check(TokenKind::Ident)) {
@@ -378,12 +392,13 @@ void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
                 break;
             }
             const std::string param(advance().text());
-            expect(TokenKind::Colon, "after parameter name '" + param + "'");
-            step.params[param] = parseOperand(nullptr);
+            if (!match(TokenKind::Colon)) expect(TokenKind::Colon, "after parameter name '" + param + "'");
+            params[param] = parseOperand(nullptr);
             if (!match(TokenKind::Comma)) break;
         }
     }
     expect(TokenKind::RParen, "after call arguments");
+    step.params = takeCallParams(params);
     if (check(TokenKind::LBrace)) parseBranches(step, false);
     appendStep(steps, std::move(step));
     skipNewlines();
