@@ -1,13 +1,13 @@
 #include "stvcc/twc/PageDirectory.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace stvcc::twc {
 
-void PageDirectory::clear() {
-    m_pageIndex.clear();
-    m_names.clear();
-}
+void PageDirectory::clear() { m_pageIndex.clear(); }
 
 std::size_t PageDirectory::pageIndex(ast::Program& program, const std::string& name) {
     const auto found = m_pageIndex.find(name);
@@ -15,7 +15,6 @@ std::size_t PageDirectory::pageIndex(ast::Program& program, const std::string& n
     program.pages.push_back(ast::Page{name, {}});
     const std::size_t index = program.pages.size() - 1;
     m_pageIndex.emplace(name, index);
-    m_names.resize(program.pages.size());
     return index;
 }
 
@@ -24,9 +23,20 @@ ast::Page& PageDirectory::page(ast::Program& program, const std::string& name) {
 }
 
 void PageDirectory::addChain(ast::Program& program, const std::string& pageName, ast::Chain chain) {
-    const std::size_t index = pageIndex(program, pageName);
-    chain.name = m_names[index].take(chain.name);
-    program.pages[index].chains.push_back(std::move(chain));
+    program.pages[pageIndex(program, pageName)].chains.push_back(std::move(chain));
+}
+
+void PageDirectory::nameChains(ast::Program& program) {
+    std::vector<std::string_view> names;
+    for (ast::Page& page : program.pages) {
+        names.clear();
+        names.reserve(page.chains.size());
+        for (const ast::Chain& chain : page.chains) names.emplace_back(chain.name);
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) == names.end()) continue;
+        ast::ChainNamer namer;
+        for (ast::Chain& chain : page.chains) chain.name = namer.take(chain.name);
+    }
 }
 
 }  // namespace stvcc::twc

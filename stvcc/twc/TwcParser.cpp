@@ -63,6 +63,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
         // tokens behind it go.
         m_tokens.releaseBefore(m_pos);
     }
+    PageDirectory::nameChains(program);
 
     m_schema = nullptr;
     m_schemaIndex.reset();
