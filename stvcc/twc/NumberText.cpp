@@ -1,5 +1,6 @@
 #include "stvcc/twc/NumberText.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,13 @@ std::int32_t parseIntegerLiteral(std::string_view text, bool negative) {
         }
         if (negative) value = (~value + 1) & 0xFFFFFFFFull;
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    }
+    // Up to nine decimal digits always fit: the usual literal is read without the library's parse.
+    if (!text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int32_t value = 0;
+        for (const char c : text) value = value * 10 + (c - '0');
+        return negative ? -value : value;
     }
     std::string decimal = negative ? "-" : "";
     decimal.append(text);

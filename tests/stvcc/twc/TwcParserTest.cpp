@@ -82,6 +82,9 @@ TEST(TwcParserTest, Declarations) {
         {"negative literals", "program \"p\"\nint a = -0x80000000\nfloat z = -0.0\nconst k = -2.5",
          "int a=-2147483648; float z=-0f; const float k=-2.5f", ""},
         {"cell wraps", "program \"p\"\nint a = 0xFFFFFFFF", "int a=-1", ""},
+        {"decimal literals around nine and ten digits",
+         "program \"p\"\nint a = 999999999\nint b = -999999999\nint c = 2147483647\nint d = -2147483648\nint e = 007",
+         "int a=999999999; int b=-999999999; int c=2147483647; int d=-2147483648; int e=7", ""},
         {"integer out of range", "program \"p\"\nint a = 2147483648\nint b = -0x80000001", "",
          "625 integer literal '2147483648' is out of range @2:9 | "
          "625 integer literal '-0x80000001' is out of range @3:10"},
