@@ -22,45 +22,109 @@ namespace {
 
 // Symbols of one name, in list order.
 using NameGroup = std::vector<symbol_t*>;
-// Both are searched with the name as it lies in the symbol (no string made per look-up).
-// Names are short: they are hashed eight bytes at a time, inline, which costs a fraction of
-// the library's out-of-line byte string hash. Nothing walks the maps, so their order is free.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept {
-        std::uint64_t h = name.size() * 0x9E3779B97F4A7C15ull;
-        const char* p = name.data();
-        std::size_t n = name.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-            h ^= h >> 32;
+
+// Names are looked up many times for each time one is added or removed: a look-up hashes the
+// name while it scans it (no length first, no string made) and probes an open table of
+// pointers to the groups, which the maps below own.
+class NameTable {
+public:
+    NameGroup* find(const char* name) const {
+        if (slots_.empty())
+            return nullptr;
+        const std::uint64_t h = hash(name);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.group == nullptr)
+                return nullptr;
+            if (slot.hash == h && std::strcmp(slot.name, name) == 0)
+                return slot.group;
         }
-        if (n > 0) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, p, n);
-            h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
-            h ^= h >> 29;
-        }
-        return static_cast<std::size_t>(h);
     }
+    // `name` must stay in place while the entry is in the table.
+    void insert(const char* name, NameGroup* group) {
+        if (2 * (used_ + 1) > slots_.size())
+            rehash(slots_.empty() ? 64 : 2 * slots_.size());
+        place(Slot{hash(name), name, group});
+        ++used_;
+    }
+    void erase(const char* name) {
+        if (slots_.empty())
+            return;
+        const std::uint64_t h = hash(name);
+        std::size_t i = h & mask_;
+        while (true) {
+            if (slots_[i].group == nullptr)
+                return;
+            if (slots_[i].hash == h && std::strcmp(slots_[i].name, name) == 0)
+                break;
+            i = (i + 1) & mask_;
+        }
+        // Moves later entries of the probe run back over the hole, so that no look-up stops
+        // short of its entry.
+        for (std::size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+            if (slots_[j].group == nullptr)
+                break;
+            const std::size_t home = slots_[j].hash & mask_;
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot{};
+        --used_;
+    }
+    void clear() {
+        slots_.clear();
+        mask_ = 0;
+        used_ = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char* name = nullptr;
+        NameGroup* group = nullptr;   // null for an empty slot
+    };
+    static std::uint64_t hash(const char* name) {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != '\0'; ++p)
+            h = (h ^ *p) * 0x100000001B3ull;
+        h ^= h >> 31;
+        h *= 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 29);
+    }
+    void place(const Slot& entry) {
+        std::size_t i = entry.hash & mask_;
+        while (slots_[i].group != nullptr)
+            i = (i + 1) & mask_;
+        slots_[i] = entry;
+    }
+    void rehash(std::size_t size) {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        for (const Slot& entry : old)
+            if (entry.group != nullptr)
+                place(entry);
+    }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t used_ = 0;
 };
+
+// The global groups in name order, for sorted insertion; the local ones by name. Nothing
+// walks the local map, so its order is free.
 std::map<std::string, NameGroup, std::less<>> g_globalIndex;
-// The same groups by hash, for look-ups (most of them): the ordered index is kept for
-// sorted insertion. Its keys view the ordered index's keys, which never move.
-std::unordered_map<std::string_view, NameGroup*, NameHash, std::equal_to<>> g_globalByName;
-std::unordered_map<std::string, NameGroup, NameHash, std::equal_to<>> g_localIndex;
+std::unordered_map<std::string, NameGroup> g_localIndex;
+// Both by name for look-ups; the keys are those of the maps above, which never move.
+NameTable g_globalByName;
+NameTable g_localByName;
 
 NameGroup* group_of(const symbol_t* root, const char* name) {
-    if (root == &glbtab) {
-        auto it = g_globalByName.find(std::string_view(name));
-        return it == g_globalByName.end() ? nullptr : it->second;
-    }
-    if (root == &loctab) {
-        auto it = g_localIndex.find(std::string_view(name));
-        return it == g_localIndex.end() ? nullptr : &it->second;
-    }
+    if (root == &glbtab)
+        return g_globalByName.find(name);
+    if (root == &loctab)
+        return g_localByName.find(name);
     return nullptr;
 }
 
@@ -71,11 +135,12 @@ void index_remove(const symbol_t* root, symbol_t* sym) {
     std::erase(*group, sym);
     if (group->empty()) {
         if (root == &glbtab) {
-            auto it = g_globalIndex.find(std::string_view(sym->name));
-            g_globalByName.erase(std::string_view(it->first));
-            g_globalIndex.erase(it);
-        } else
+            g_globalByName.erase(sym->name);
+            g_globalIndex.erase(g_globalIndex.find(std::string_view(sym->name)));
+        } else {
+            g_localByName.erase(sym->name);
             g_localIndex.erase(sym->name);
+        }
     }
 }
 
@@ -94,13 +159,16 @@ void link_symbol(symbol_t* sym, bool global) {
         prev->next = sym;
         auto [it, added] = g_globalIndex.try_emplace(sym->name);
         if (added)
-            g_globalByName.emplace(std::string_view(it->first), &it->second);
+            g_globalByName.insert(it->first.c_str(), &it->second);
         NameGroup& group = it->second;
         group.insert(group.begin(), sym);
     } else {
         sym->next = loctab.next;
         loctab.next = sym;
-        NameGroup& group = g_localIndex[sym->name];
+        auto [it, added] = g_localIndex.try_emplace(sym->name);
+        if (added)
+            g_localByName.insert(it->first.c_str(), &it->second);
+        NameGroup& group = it->second;
         group.insert(group.begin(), sym);
     }
 }
@@ -572,5 +640,6 @@ symbol_t* fetchfunc(const char* name, int tag) {
 void symbols_reset_index() {
     g_globalByName.clear();
     g_globalIndex.clear();
+    g_localByName.clear();
     g_localIndex.clear();
 }

@@ -2,6 +2,7 @@
 #include "BackFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,33 @@ TEST_F(SymbolsTest, BlockEndDeletesOnlyItsLevel) {
     EXPECT_EQ(names(loctab), "outer");
 }
 
+
+// Hundreds of names fill the look-up table past several growths and put many names in the
+// same probe runs; removing every third one in between must leave each other name findable
+// (a removal that left a hole in a run would hide the names after it).
+TEST_F(SymbolsTest, LookupsSurviveManyRemovalsAmongManyNames) {
+    constexpr int kNames = 600;
+    std::vector<symbol_t*> locals, globals;
+    for (int i = 0; i < kNames; ++i) {
+        const std::string name = "v" + std::to_string(i);
+        locals.push_back(addsym(name.c_str(), -4 * i, K_VARIABLE, S_LOCAL, 0, 0));
+        globals.push_back(addsym(name.c_str(), 4 * i, K_VARIABLE, S_GLOBAL, 0, 0));
+    }
+    for (int i = 0; i < kNames; i += 3) {
+        delete_symbol(&loctab, locals[static_cast<std::size_t>(i)]);
+        delete_symbol(&glbtab, globals[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < kNames; ++i) {
+        SCOPED_TRACE(i);
+        const std::string name = "v" + std::to_string(i);
+        const bool removed = i % 3 == 0;
+        EXPECT_EQ(findloc(name.c_str()), removed ? nullptr : locals[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(findglb(name.c_str(), 0), removed ? nullptr : globals[static_cast<std::size_t>(i)]);
+    }
+    // A removed name comes back as a new symbol.
+    symbol_t* again = addsym("v0", 0, K_VARIABLE, S_LOCAL, 0, 0);
+    EXPECT_EQ(findloc("v0"), again);
+}
 TEST_F(SymbolsTest, RenameKeepsOrderAndLookup) {
     addsym("a", 0, K_FUNCTN, S_GLOBAL, 0, 0);
     symbol_t* sym = addsym("z", 0, K_FUNCTN, S_GLOBAL, 0, 0);
