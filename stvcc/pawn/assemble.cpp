@@ -137,13 +137,6 @@ cell label_offset(ucell label) {
     return lbltab[label];
 }
 
-const symbol_t* find_function(const char* name) {
-    for (const symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next)
-        if (sym->kind == K_FUNCTN && sym->parent == nullptr && std::strcmp(sym->name, name) == 0)
-            return sym;
-    return nullptr;
-}
-
 // Sizes (and with an output handle, writes) one instruction or data line.
 cell emit(opcode_emitter emitter, void* fout, const char* params, cell opcode, cell codeofs) {
     const cell cs = pc_cellsize;
@@ -212,7 +205,7 @@ cell emit(opcode_emitter emitter, void* fout, const char* params, cell opcode, c
                 std::string name;
                 while (*p != '\0' && !std::isspace(static_cast<unsigned char>(*p)))
                     name += *p++;
-                const symbol_t* sym = find_function(name.c_str());
+                const symbol_t* sym = find_global_function(name.c_str());
                 if (sym == nullptr)
                     bad_input("call to an unknown function in the assembler text");
                 target = sym->address;

@@ -358,6 +358,8 @@ symbol_t* find_symbol(const symbol_t* root, const char* name, int fnumber, int a
 symbol_t* findloc(const char* name);
 symbol_t* findconst(const char* name);
 symbol_t* finddepend(const symbol_t* parent);
+// The first global function of that name in list order, whatever its file or states.
+symbol_t* find_global_function(const char* name);
 void markusage(symbol_t* sym, int usage);
 bool refer_symbol(symbol_t* entry, symbol_t* bywhom);
 void delete_symbol(symbol_t* root, symbol_t* sym);

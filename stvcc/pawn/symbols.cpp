@@ -410,6 +410,14 @@ symbol_t* finddepend(const symbol_t* parent) {
     return nullptr;
 }
 
+symbol_t* find_global_function(const char* name) {
+    if (NameGroup* group = group_of(&glbtab, name); group != nullptr)
+        for (symbol_t* sym : *group)
+            if (sym->kind == K_FUNCTN && sym->parent == nullptr)
+                return sym;
+    return nullptr;
+}
+
 void markusage(symbol_t* sym, int usage) {
     sym->usage |= static_cast<std::uint16_t>(usage);
     if ((usage & U_WRITTEN) != 0 && (sym->kind == K_VARIABLE || sym->kind == K_ARRAY))
