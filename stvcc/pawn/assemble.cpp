@@ -27,9 +27,38 @@ bool writeerror = false;
     throw pc_exit{2};   // not reached: a fatal error always leaves
 }
 
-void writebytes(void* fout, const void* bytes, std::uint32_t count) {
-    if (!pc_writebin(fout, bytes, count))
+// Code goes out a cell at a time: the bytes gather here and reach the image in blocks. Every
+// move of the write position (`resetbin`) and the end of the assembly hand them on first.
+struct PendingBytes {
+    void* fout = nullptr;
+    std::uint32_t used = 0;
+    unsigned char bytes[4096];
+};
+PendingBytes pending;
+
+void flush_pending() {
+    if (pending.used > 0 && !pc_writebin(pending.fout, pending.bytes, pending.used))
         writeerror = true;
+    pending.used = 0;
+}
+
+void writebytes(void* fout, const void* bytes, std::uint32_t count) {
+    if (fout != pending.fout || count > sizeof pending.bytes - pending.used) {
+        flush_pending();
+        pending.fout = fout;
+        if (count > sizeof pending.bytes) {
+            if (!pc_writebin(fout, bytes, count))
+                writeerror = true;
+            return;
+        }
+    }
+    std::memcpy(pending.bytes + pending.used, bytes, count);
+    pending.used += count;
+}
+
+void resetbin(void* fout, cell offset) {
+    flush_pending();
+    pc_resetbin(fout, offset);
 }
 
 void write_u8(void* fout, std::uint8_t v) {
@@ -396,10 +425,10 @@ Counts count_tables() {
 
 // Writes one table record and its name; advances the record slot and the name position.
 void write_record(void* fout, cell& slot, cell& nameofs, ucell value, const char* name) {
-    pc_resetbin(fout, slot);
+    resetbin(fout, slot);
     write_u32(fout, value);
     write_u32(fout, static_cast<ucell>(nameofs));
-    pc_resetbin(fout, nameofs);
+    resetbin(fout, nameofs);
     write_name(fout, name);
     slot += kRecordSize;
     nameofs += static_cast<cell>(std::strlen(name)) + 1;
@@ -634,6 +663,7 @@ cell opcode_size(opcode_emitter emitter, const char* params) {
 
 cell assemble(void* fout, void* fin) {
     writeerror = false;
+    pending.used = 0;   // a compile that stopped with a fatal error may have left bytes
     asm_measured_codesize = -1;
     const Counts c = count_tables();
 
@@ -664,7 +694,7 @@ cell assemble(void* fout, void* fin) {
         flags |= 0x10;
     const std::uint32_t magic = pc_cellsize == 8 ? 0xF1E1 : pc_cellsize == 2 ? 0xF1E2 : 0xF1E0;
 
-    pc_resetbin(fout, 0);
+    resetbin(fout, 0);
     write_u32(fout, static_cast<ucell>(hea));
     write_u16(fout, magic);
     write_u8(fout, 11);
@@ -673,7 +703,7 @@ cell assemble(void* fout, void* fin) {
     write_u16(fout, kRecordSize);
     for (cell field : {cod, dat, hea, stp, c.cip, publics, natives, libraries, pubvars, tags, nametable, overlays})
         write_u32(fout, static_cast<ucell>(field));
-    pc_resetbin(fout, cod);
+    resetbin(fout, cod);
 
     // Tables and the name table.
     cell nameofs = nametable + 2;
@@ -706,10 +736,10 @@ cell assemble(void* fout, void* fin) {
         if (tag_exported(tag))
             write_record(fout, slot, nameofs, static_cast<std::uint64_t>(tag->value) & ~std::uint64_t{TAG_EXPORTED},
                          tag->name);
-    pc_resetbin(fout, nametable);
+    resetbin(fout, nametable);
     write_u16(fout, sNAMEMAX);
     if (pc_overlays > 0) {
-        pc_resetbin(fout, overlays);
+        resetbin(fout, overlays);
         for (auto& fixed : pc_ovl0size)
             if (fixed[1] != 0) {
                 write_u32(fout, static_cast<ucell>(fixed[0]));
@@ -729,7 +759,7 @@ cell assemble(void* fout, void* fin) {
                 }
         }
     }
-    pc_resetbin(fout, cod);
+    resetbin(fout, cod);
 
     LabelTableGuard guard;
     AssemblerLines lines(fin);
@@ -764,11 +794,13 @@ cell assemble(void* fout, void* fin) {
             emit(opcodelist[parsed.row].emitter, fout, parsed.params, opcodelist[parsed.row].opcode, 0);
     });
 
+    flush_pending();
     if (writeerror)
         error(101, "disk full");
     if ((sc_debug & 2) != 0) {
-        pc_resetbin(fout, hea);
+        resetbin(fout, hea);
         write_debug_block(fout);
+        flush_pending();
         delete_dbgstringtable();
         if (writeerror)
             error(101, "disk full");
