@@ -148,6 +148,10 @@ std::string expand(const char* substitution, const Match& m) {
 }  // namespace
 
 void substallpatterns(unsigned char* line) {
+    // With no macro defined, only the scan over literals can act here (it reports a faulty
+    // escape), and no literal starts on a line without a quote: most lines need no walk.
+    if (substpair.next == nullptr && std::strpbrk(reinterpret_cast<const char*>(line), "\"'") == nullptr)
+        return;
     unsigned char* start = line;
     int budget = kMaxSubstitutionsPerLine;
     int inPlace = 0;
