@@ -106,9 +106,10 @@ struct rule_index_t {
             i = (i + 1) % kSlots;
         slots[i] = Slot{key, rules};
     }
-    // The rules filed under the mnemonic `text` (`length` at most mnemonic_key::kMax), or null.
-    const std::vector<int>* find_packed(const char* text, std::size_t length) const {
-        const mnemonic_key key = mnemonic_key::of(text, length);
+    // The rules filed under a mnemonic already in lower case and padded with zeros, or null.
+    const std::vector<int>* find_packed(const unsigned char (&packed)[mnemonic_key::kMax]) const {
+        mnemonic_key key;
+        std::memcpy(key.words, packed, sizeof packed);
         for (std::size_t i = key.slot(kSlots); slots[i].rules != nullptr; i = (i + 1) % kSlots)
             if (slots[i].key == key)
                 return slots[i].rules;
@@ -398,13 +399,20 @@ long replace_at(rule_index_t& index, char* at, char*& end) {
     const char* text = at;
     while (is_blank(*text))
         ++text;
+    // The mnemonic is measured and packed in one scan.
     std::size_t length = 0;
-    while (text[length] != '\0' && !is_blank(text[length]) && text[length] != ';' && text[length] != '\n')
-        ++length;
+    unsigned char packed[mnemonic_key::kMax] = {};
+    for (;; ++length) {
+        const char c = text[length];
+        if ((c <= ' ' && (c == '\0' || c == ' ' || c == '\t' || c == '\n')) || c == ';')
+            break;
+        if (length < mnemonic_key::kMax)
+            packed[length] = static_cast<unsigned char>(ascii_lower(c));
+    }
     const std::vector<int>* whole = nullptr;
     char key[64];
     if (length > 0 && length <= mnemonic_key::kMax && index.by_mnemonic.size() <= rule_index_t::kSlots / 2) {
-        whole = index.find_packed(text, length);
+        whole = index.find_packed(packed);
     } else if (length > 0 && length <= index.longest_mnemonic && length < sizeof key) {
         for (std::size_t i = 0; i < length; ++i)
             key[i] = ascii_lower(text[i]);
