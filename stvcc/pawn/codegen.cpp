@@ -40,25 +40,26 @@ bool fits_halfcell(cell value) {
 class LinePieces {
 public:
     LinePieces& operator<<(const char* piece) {
-        const std::size_t length = std::strlen(piece);
-        if (!spilled_ && used_ + length < sizeof text_) {
-            std::memcpy(text_ + used_, piece, length);
-            used_ += length;
-            return *this;
-        }
-        if (!spilled_ && used_ > 0) {
-            text_[used_] = '\0';
-            stgwrite(text_);
+        if (!spilled_) {
+            // Pieces are a few characters: copied as they are measured, without library calls.
+            std::size_t at = used_;
+            const char* p = piece;
+            while (*p != '\0' && at + 1 < sizeof text_)
+                text_[at++] = *p++;
+            if (*p == '\0') {
+                used_ = at;
+                return *this;
+            }
+            if (used_ > 0)
+                stgwrite_n(text_, used_);
         }
         spilled_ = true;
         stgwrite(piece);
         return *this;
     }
     void write() {
-        if (!spilled_) {
-            text_[used_] = '\0';
-            stgwrite(text_);
-        }
+        if (!spilled_)
+            stgwrite_n(text_, used_);
     }
 
 private:

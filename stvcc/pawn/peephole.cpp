@@ -576,6 +576,12 @@ void stgopt(char* start, char* end, int (*output)(const char*)) {
             }
         }
     }
-    for (const char* p = start; p < end; p += std::strlen(p) + 1)
-        output(p);
+    for (const char* p = start; p < end;) {
+        const std::size_t length = std::strlen(p);
+        if (output == rebuffer)
+            rebuffer_n(p, length);   // the same, without measuring the string again
+        else
+            output(p);
+        p += length + 1;
+    }
 }

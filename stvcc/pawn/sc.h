@@ -586,6 +586,8 @@ extern int stgidx;
 
 void stgset(int onoff);
 void stgwrite(const char* st);
+// stgwrite of the first `length` characters of `st` (which hold no string end).
+void stgwrite_n(const char* st, std::size_t length);
 void stgmark(char mark);
 // The staging position and code size, to go back to with stgdel; false (and nothing set)
 // outside staging. Inline: the expression parser asks at every level of every operand.
@@ -602,6 +604,8 @@ int stgstring(int start, int end);
 // Optimises the zero-terminated strings in [start, end) in place and hands each result to `output`.
 void stgopt(char* start, char* end, int (*output)(const char*));
 int rebuffer(const char* text);
+// rebuffer of a text whose length is known.
+int rebuffer_n(const char* text, std::size_t length);
 int filewrite(const char* text);
 int phopt_init(void);
 void phopt_cleanup(void);

@@ -45,16 +45,17 @@ void stgstore(char byte) {
 // Appends a text and its terminator at `index`. The arrays grow one position at a time, so
 // that where the limit strikes does not depend on how the text was split; text that fits is
 // copied whole.
-void append(char*& buffer, int& capacity, int& index, const char* text) {
-    const int length = static_cast<int>(std::strlen(text));
+void append(char*& buffer, int& capacity, int& index, const char* text, std::size_t size) {
+    const int length = static_cast<int>(size);
     if (buffer != nullptr && index + length + 1 < capacity) {
-        std::memcpy(buffer + index, text, static_cast<std::size_t>(length) + 1);
+        std::memcpy(buffer + index, text, size);
+        buffer[index + length] = '\0';
         index += length + 1;
         return;
     }
-    for (const char* p = text; *p != '\0'; ++p) {
+    for (int i = 0; i < length; ++i) {
         grow(buffer, capacity, index + 1);
-        buffer[index++] = *p;
+        buffer[index++] = text[i];
     }
     grow(buffer, capacity, index + 1);
     buffer[index++] = '\0';
@@ -69,11 +70,15 @@ void flush_line() {
 }  // namespace
 
 int rebuffer(const char* text) {
+    return rebuffer_n(text, std::strlen(text));
+}
+
+int rebuffer_n(const char* text, std::size_t length) {
     if (sc_status != 2)
         return 1;
     if (pipeidx >= 2 && stgpipe[pipeidx - 1] == '\0' && stgpipe[pipeidx - 2] != '\n')
         pipeidx--;   // continue the unfinished string
-    append(stgpipe, pipemax, pipeidx, text);
+    append(stgpipe, pipemax, pipeidx, text, length);
     return 1;
 }
 
@@ -100,20 +105,25 @@ void stgset(int onoff) {
 }
 
 void stgwrite(const char* st) {
+    stgwrite_n(st, std::strlen(st));
+}
+
+void stgwrite_n(const char* st, std::size_t size) {
     if (staging) {
         if (stgidx >= 2 && stgbuf[stgidx - 1] == '\0' && stgbuf[stgidx - 2] != '\n')
             stgidx--;
-        append(stgbuf, stgmax, stgidx, st);
+        append(stgbuf, stgmax, stgidx, st, size);
         return;
     }
     if (stgbuf == nullptr)
         grow(stgbuf, stgmax, 0);
     int length = static_cast<int>(std::strlen(stgbuf));
-    int add = static_cast<int>(std::strlen(st));
+    int add = static_cast<int>(size);
     if (length + add >= sSTG_LIMIT - 1)
         error(102, "staging buffer");
     grow(stgbuf, stgmax, length + add + 1);
-    std::memcpy(stgbuf + length, st, static_cast<std::size_t>(add) + 1);
+    std::memcpy(stgbuf + length, st, size);
+    stgbuf[length + add] = '\0';
     length += add;
     if (length > 0 && stgbuf[length - 1] == '\n')
         flush_line();
