@@ -3,6 +3,7 @@
 // first); a name index beside each keeps lookups and sorted insertion from walking the lists.
 #include "stvcc/pawn/sc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -427,12 +428,20 @@ void markusage(symbol_t* sym, int usage) {
 }
 
 bool refer_symbol(symbol_t* entry, symbol_t* bywhom) {
+    // Every reference of a global asks here, so a function with many callers has a long list:
+    // up to the first free slot, then past it with the plain search alone.
+    symbol_t** const list = entry->referrers;
+    symbol_t** const end = list + entry->referrer_count;
+    symbol_t** at = list;
+    while (at != end && *at != bywhom && *at != nullptr)
+        ++at;
+    if (at != end && *at == bywhom)
+        return true;
     int freeslot = -1;
-    for (int i = 0; i < entry->referrer_count; ++i) {
-        if (entry->referrers[i] == bywhom)
+    if (at != end) {
+        freeslot = static_cast<int>(at - list);
+        if (std::find(at + 1, end, bywhom) != end)
             return true;
-        if (entry->referrers[i] == nullptr && freeslot < 0)
-            freeslot = i;
     }
     if (freeslot < 0) {
         int count = entry->referrer_count * 2;
