@@ -4,6 +4,7 @@
 #include "stvcc/pawn/peephole_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,17 @@ char ascii_lower(char c) {
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
+
+// Per byte of a staged string: 0 where it ends a mnemonic (the string's end, a blank, the line
+// feed, a comment), else its lower-case form.
+constexpr std::array<unsigned char, 256> kMnemonicByte = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (int c = 0; c < 256; ++c)
+        bytes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const unsigned char end : {'\0', ' ', '\t', '\n', ';'})
+        bytes[end] = 0;
+    return bytes;
+}();
 
 bool is_hex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -402,13 +414,11 @@ long replace_at(rule_index_t& index, char* at, char*& end) {
     // The mnemonic is measured and packed in one scan.
     std::size_t length = 0;
     unsigned char packed[mnemonic_key::kMax] = {};
-    for (;; ++length) {
-        const char c = text[length];
-        if ((c <= ' ' && (c == '\0' || c == ' ' || c == '\t' || c == '\n')) || c == ';')
-            break;
-        if (length < mnemonic_key::kMax)
-            packed[length] = static_cast<unsigned char>(ascii_lower(c));
-    }
+    for (unsigned char c; length < mnemonic_key::kMax && (c = kMnemonicByte[static_cast<unsigned char>(text[length])]) != 0;)
+        packed[length++] = c;
+    if (length == mnemonic_key::kMax)
+        while (kMnemonicByte[static_cast<unsigned char>(text[length])] != 0)
+            ++length;
     const std::vector<int>* whole = nullptr;
     char key[64];
     if (length > 0 && length <= mnemonic_key::kMax && index.by_mnemonic.size() <= rule_index_t::kSlots / 2) {
