@@ -1,5 +1,6 @@
 // Code pages and UTF-8 input: byte-to-value mapping files, the UTF-8 decoder and
 // the check that decides whether a source file is UTF-8.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,6 +199,15 @@ int scan_utf8(void* fp, const char* filename) {
         line[len] = '\0';
         carry = 0;
         const unsigned char* p = line;
+        // Plain ASCII, the usual case, is passed eight bytes at a time (the line's terminator
+        // is never among them).
+        for (const unsigned char* stop = line + len; stop - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            firstchar = false;
+        }
         while (*p != '\0') {
             const unsigned char* end = nullptr;
             if (*p < 0x80) {
