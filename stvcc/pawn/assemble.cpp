@@ -293,6 +293,9 @@ cell emit(opcode_emitter emitter, void* fout, const char* params, cell opcode, c
     return 0;
 }
 
+// The row of a mnemonic packed in lower case and padded with zeros, or 0.
+int find_opcode_packed(const unsigned char (&packed)[mnemonic_key::kMax]);
+
 enum class LineKind { Skip, Label, Instruction };
 
 struct ParsedLine {
@@ -322,20 +325,16 @@ ParsedLine parse_line(char* line) {
         result.label = hex2ucell(q, nullptr);
         return result;
     }
-    char* word = p;
-    while (*p != '\0' && !is_blank(*p))
-        ++p;
-    std::size_t length = static_cast<std::size_t>(p - word);
-    // Each line is read three times: the mnemonic is copied to the stack, not to a string.
-    char mnemonic[30];
-    if (length < sizeof mnemonic) {
-        std::memcpy(mnemonic, word, length);
-        mnemonic[length] = '\0';
-    }
+    // The mnemonic is packed for the opcode look-up as it is scanned.
+    std::size_t length = 0;
+    unsigned char packed[mnemonic_key::kMax] = {};
+    for (; *p != '\0' && !is_blank(*p); ++p, ++length)
+        if (length < mnemonic_key::kMax)
+            packed[length] = static_cast<unsigned char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
     while (is_blank(*p))
         ++p;
     result.kind = LineKind::Instruction;
-    result.row = length >= sizeof mnemonic ? 0 : find_opcode(mnemonic);
+    result.row = length > mnemonic_key::kMax ? 0 : find_opcode_packed(packed);
     result.params = p;
     return result;
 }
@@ -642,19 +641,27 @@ struct OpcodeIndex {
     }
 };
 
-}  // namespace
-
-int find_opcode(const char* mnemonic) {
+int find_opcode_packed(const unsigned char (&packed)[mnemonic_key::kMax]) {
     static const OpcodeIndex index;
-    std::size_t length = 0;
-    while (mnemonic[length] != '\0')
-        if (++length > mnemonic_key::kMax)
-            return 0;   // longer than any mnemonic
-    const mnemonic_key k = mnemonic_key::of(mnemonic, length);
+    mnemonic_key k;
+    std::memcpy(k.words, packed, sizeof packed);
     for (std::size_t i = k.slot(kOpcodeSlots); index.slot[i] != 0; i = (i + 1) % kOpcodeSlots)
         if (index.key[i] == k)
             return index.slot[i];
     return 0;
+}
+
+}  // namespace
+
+int find_opcode(const char* mnemonic) {
+    std::size_t length = 0;
+    while (mnemonic[length] != '\0')
+        if (++length > mnemonic_key::kMax)
+            return 0;   // longer than any mnemonic
+    unsigned char packed[mnemonic_key::kMax] = {};
+    const mnemonic_key k = mnemonic_key::of(mnemonic, length);
+    std::memcpy(packed, k.words, sizeof packed);
+    return find_opcode_packed(packed);
 }
 
 cell opcode_size(opcode_emitter emitter, const char* params) {
