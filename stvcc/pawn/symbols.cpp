@@ -30,9 +30,12 @@ using NameGroup = std::vector<symbol_t*>;
 class NameTable {
 public:
     NameGroup* find(const char* name) const {
+        return find(name, hash(name));
+    }
+    // With the name's hash already in hand (both tables hash alike).
+    NameGroup* find(const char* name, std::uint64_t h) const {
         if (slots_.empty())
             return nullptr;
-        const std::uint64_t h = hash(name);
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             const Slot& slot = slots_[i];
             if (slot.group == nullptr)
@@ -80,12 +83,6 @@ public:
         used_ = 0;
     }
 
-private:
-    struct Slot {
-        std::uint64_t hash = 0;
-        const char* name = nullptr;
-        NameGroup* group = nullptr;   // null for an empty slot
-    };
     static std::uint64_t hash(const char* name) {
         std::uint64_t h = 0xCBF29CE484222325ull;
         for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != '\0'; ++p)
@@ -94,6 +91,12 @@ private:
         h *= 0x9E3779B97F4A7C15ull;
         return h ^ (h >> 29);
     }
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        const char* name = nullptr;
+        NameGroup* group = nullptr;   // null for an empty slot
+    };
     void place(const Slot& entry) {
         std::size_t i = entry.hash & mask_;
         while (slots_[i].group != nullptr)
@@ -381,7 +384,8 @@ symbol_t* findloc(const char* name) {
 }
 
 symbol_t* findconst(const char* name) {
-    if (NameGroup* group = group_of(&loctab, name); group != nullptr) {
+    const std::uint64_t h = NameTable::hash(name);
+    if (NameGroup* group = g_localByName.find(name, h); group != nullptr) {
         for (symbol_t* sym : *group) {
             if (sym->parent != nullptr || sym->file_scope != -1 || sym->states != nullptr)
                 continue;
@@ -390,7 +394,7 @@ symbol_t* findconst(const char* name) {
             break;   // a local of another kind ends the local search
         }
     }
-    NameGroup* group = group_of(&glbtab, name);
+    NameGroup* group = g_globalByName.find(name, h);
     if (group == nullptr)
         return nullptr;
     for (symbol_t* sym : *group) {
