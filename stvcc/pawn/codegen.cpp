@@ -70,6 +70,8 @@ private:
 
 // One instruction line, "\t<mnemonic>[ <operand>]\n".
 void write_instruction(const char* mnemonic, const char* operand) {
+    if (stgwrite_instruction(mnemonic, operand))
+        return;   // straight into the staging buffer
     LinePieces line;
     line << "\t" << mnemonic;
     if (operand != nullptr)

@@ -588,6 +588,9 @@ void stgset(int onoff);
 void stgwrite(const char* st);
 // stgwrite of the first `length` characters of `st` (which hold no string end).
 void stgwrite_n(const char* st, std::size_t length);
+// While staging, with room to spare: stores the line "\t<mnemonic>[ <operand>]\n" exactly as
+// stgwrite would and returns true; otherwise stores nothing and returns false.
+bool stgwrite_instruction(const char* mnemonic, const char* operand);
 void stgmark(char mark);
 // The staging position and code size, to go back to with stgdel; false (and nothing set)
 // outside staging. Inline: the expression parser asks at every level of every operand.

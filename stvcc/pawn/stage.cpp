@@ -129,6 +129,35 @@ void stgwrite_n(const char* st, std::size_t size) {
         flush_line();
 }
 
+bool stgwrite_instruction(const char* mnemonic, const char* operand) {
+    // Room for any instruction line: a longer one is left to the general path.
+    constexpr int kRoom = 128;
+    if (!staging || stgbuf == nullptr || stgidx + kRoom >= stgmax)
+        return false;
+    int at = stgidx;
+    if (at >= 2 && stgbuf[at - 1] == '\0' && stgbuf[at - 2] != '\n')
+        at--;   // continue the unfinished string
+    char* out = stgbuf + at;
+    const char* const limit = stgbuf + stgidx + kRoom - 4;
+    const auto copy = [&](const char* text) {
+        for (; *text != '\0'; ++text) {
+            if (out >= limit)
+                return false;
+            *out++ = *text;
+        }
+        return true;
+    };
+    *out++ = '\t';
+    if (!copy(mnemonic) || (operand != nullptr && (*out++ = ' ', !copy(operand)))) {
+        stgbuf[at] = '\0';   // the string end this write began on, when it continued one
+        return false;
+    }
+    *out++ = '\n';
+    *out++ = '\0';
+    stgidx = static_cast<int>(out - stgbuf);
+    return true;
+}
+
 void stgmark(char mark) {
     if (staging)
         stgstore(mark);
