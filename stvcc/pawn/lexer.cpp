@@ -268,25 +268,7 @@ int lexinit(int releaseonly) {
     return 1;
 }
 
-namespace {
-int scan_token(cell* lexvalue, char** lexsym);
-}
-
-// About half the calls take back a token pushed back by lexpush: that path stays small,
-// without the frame that reading a new token needs.
-int lex(cell* lexvalue, char** lexsym) {
-    if (_pushed) {
-        _pushed = 0;
-        *lexvalue = _lexval;
-        *lexsym = _lexstr;
-        return _lextok;
-    }
-    return scan_token(lexvalue, lexsym);
-}
-
-namespace {
-
-[[gnu::noinline]] int scan_token(cell* lexvalue, char** lexsym) {
+int lex_scan(cell* lexvalue, char** lexsym) {
     _lextok = 0;
     _lexval = 0;
     _lexstr[0] = '\0';
@@ -397,12 +379,6 @@ namespace {
     *lexvalue = _lexval;
     *lexsym = _lexstr;
     return _lextok;
-}
-
-}  // namespace
-
-void lexpush() {
-    _pushed = 1;
 }
 
 void lexclr(int clreol) {

@@ -276,8 +276,22 @@ int is_defined_name(const char* name); // #ifdef / defined: symbol or macro; rec
 
 // Lexer and literal queue.
 int lexinit(int releaseonly);
-int lex(std::int64_t* lexvalue, char** lexsym);
-void lexpush();
+// Reads a new token (lex without a pushed-back one).
+int lex_scan(std::int64_t* lexvalue, char** lexsym);
+// The parser asks for most tokens twice (read, push back, read again): the taking back is
+// inline, without a call.
+inline int lex(std::int64_t* lexvalue, char** lexsym) {
+    if (_pushed) {
+        _pushed = 0;
+        *lexvalue = _lexval;
+        *lexsym = _lexstr;
+        return _lextok;
+    }
+    return lex_scan(lexvalue, lexsym);
+}
+inline void lexpush() {
+    _pushed = 1;
+}
 void lexclr(int clreol);
 int lexpeek();
 void lexsettoken(int token, const char* str);
