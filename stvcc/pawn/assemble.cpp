@@ -4,6 +4,7 @@
 #include "stvcc/pawn/opcodes.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <new>
 #include <cstring>
@@ -122,6 +123,17 @@ void write_cells(void* fout, ucell value, ucell count) {
 bool is_blank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
+
+// Per byte of a line: 0 where it ends a word (the line's end or a blank), else its lower-case form.
+constexpr std::array<unsigned char, 256> kWordByte = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (int c = 1; c < 256; ++c)
+        bytes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (int c = '\t'; c <= '\r'; ++c)
+        bytes[static_cast<std::size_t>(c)] = 0;
+    bytes[' '] = 0;
+    return bytes;
+}();
 
 // Operands are read digit by digit in every pass: the "C" locale's case folding, inline.
 int hexdigit(char c) {
@@ -328,9 +340,10 @@ ParsedLine parse_line(char* line) {
     // The mnemonic is packed for the opcode look-up as it is scanned.
     std::size_t length = 0;
     unsigned char packed[mnemonic_key::kMax] = {};
-    for (; *p != '\0' && !is_blank(*p); ++p, ++length)
-        if (length < mnemonic_key::kMax)
-            packed[length] = static_cast<unsigned char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
+    for (unsigned char c; length < mnemonic_key::kMax && (c = kWordByte[static_cast<unsigned char>(*p)]) != 0; ++p)
+        packed[length++] = c;
+    for (; kWordByte[static_cast<unsigned char>(*p)] != 0; ++p)
+        ++length;
     while (is_blank(*p))
         ++p;
     result.kind = LineKind::Instruction;
