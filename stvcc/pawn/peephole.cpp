@@ -78,6 +78,61 @@ ucell read_hex(const char*& p) {
     return value;
 }
 
+// A replacement pattern taken apart once: runs of text (line starts, line feeds and string
+// ends included) and the operands and constants between them.
+struct replace_piece {
+    enum Kind : unsigned char { Text, Operand, SpacedOperand, Hex } kind = Text;
+    int operand = 0;      // Operand, SpacedOperand (" %n" written only when bound and not empty)
+    ucell value = 0;      // Hex: written in full cell width, as itoh would
+    std::string text;     // Text
+};
+
+// The pieces of `pattern`: a tab starts each line, a line feed and a string end close it, and
+// a last line without "!" is closed by a string end alone; an empty pattern has no pieces.
+std::vector<replace_piece> compile_replacement(const char* pattern) {
+    std::vector<replace_piece> pieces;
+    if (*pattern == '\0')
+        return pieces;
+    std::string text = "\t";
+    const auto flush = [&] {
+        if (!text.empty())
+            pieces.push_back(replace_piece{replace_piece::Text, 0, 0, text});
+        text.clear();
+    };
+    bool line_open = true;
+    for (const char* p = pattern; *p != '\0';) {
+        if (*p == '!') {
+            text.append("\n", 2);
+            ++p;
+            line_open = *p != '\0';
+            if (line_open)
+                text += '\t';
+        } else if (*p == '#') {
+            ++p;
+            const bool negative = *p == '-';
+            if (negative)
+                ++p;
+            const ucell value = read_hex(p);
+            flush();
+            pieces.push_back(replace_piece{replace_piece::Hex, 0, negative ? ucell{0} - value : value, {}});
+        } else if (*p == '%' && p[1] >= '0' && p[1] < '0' + kOperands) {
+            flush();
+            pieces.push_back(replace_piece{replace_piece::Operand, p[1] - '0', 0, {}});
+            p += 2;
+        } else if (*p == '~' && p[1] == '%' && p[2] >= '0' && p[2] < '0' + kOperands) {
+            flush();
+            pieces.push_back(replace_piece{replace_piece::SpacedOperand, p[2] - '0', 0, {}});
+            p += 3;
+        } else {
+            text += *p++;
+        }
+    }
+    if (line_open)
+        text += '\0';
+    flush();
+    return pieces;
+}
+
 // The rules that can match at a staged string, found by the string's mnemonic, so that a
 // string is tried only against the rules that begin with its instruction.
 struct rule_index_t {
@@ -99,6 +154,7 @@ struct rule_index_t {
     std::size_t longest_mnemonic = 0;
     int widest = 1;                      // the most strings a find pattern spans
     std::vector<char> scratch;           // a replacement is built here before it goes in place
+    std::vector<std::vector<replace_piece>> replacements;   // per rule
     std::vector<std::size_t> recheck;    // strings a scan must look at again (see stgopt)
     std::vector<std::size_t> pending;
 
@@ -159,6 +215,9 @@ rule_index_t* build_index(int count) {
     index->levels.assign(static_cast<std::size_t>(count), 1);
     index->head_length.assign(static_cast<std::size_t>(count), 0);
     index->second_lead.assign(static_cast<std::size_t>(count), '\0');
+    index->replacements.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        index->replacements[static_cast<std::size_t>(i)] = compile_replacement(sequences[i].replace);
     int level = 1;
     for (int i = 0; i < count; ++i) {
         const auto marker = static_cast<unsigned char>(sequences[i].find[0]);
@@ -352,56 +411,58 @@ bool match_rule(const char* pattern, const char* text, const char* end, operands
 
 // Writes the replacement strings into `out`; returns their size with terminators, or -1 when
 // they would exceed `limit` bytes (the matched text's size: a longer replacement never applies).
-long build_replacement(const char* pattern, const operands_t& bound, char* out, std::size_t limit) {
+long build_replacement(const std::vector<replace_piece>& pieces, const operands_t& bound, char* out, std::size_t limit) {
+    const auto digits = static_cast<std::size_t>(cell_digits());
     std::size_t size = 0;
-    bool overflow = false;
-    auto put = [&](const char* text, std::size_t length) {
-        if (overflow || size + length > limit) {
-            overflow = true;
-            return;
-        }
-        std::memcpy(out + size, text, length);
-        size += length;
-    };
-    auto put_char = [&](char c) { put(&c, 1); };
-    if (*pattern == '\0')
-        return 0;
-    put_char('\t');
-    bool line_open = true;   // a line has begun (with its tab) and is not yet stored
-    for (const char* p = pattern; *p != '\0';) {
-        if (*p == '!') {
-            put("\n", 2);   // the line feed and the string's terminator
-            ++p;
-            line_open = *p != '\0';
-            if (line_open)
-                put_char('\t');
-        } else if (*p == '#') {
-            ++p;
-            const bool negative = *p == '-';
-            if (negative)
-                ++p;
-            const ucell value = read_hex(p);
-            const char* digits = itoh(negative ? ucell{0} - value : value);
-            put(digits, std::strlen(digits));
-        } else if (*p == '%' && p[1] >= '0' && p[1] < '0' + kOperands) {
-            const operand_t& operand = bound[p[1] - '0'];
-            if (operand.bound)
-                put(operand.text, static_cast<std::size_t>(operand.length));
-            p += 2;
-        } else if (*p == '~' && p[1] == '%' && p[2] >= '0' && p[2] < '0' + kOperands) {
-            const operand_t& operand = bound[p[2] - '0'];
-            if (operand.bound && operand.length > 0) {
-                put_char(' ');
-                put(operand.text, static_cast<std::size_t>(operand.length));
-            }
-            p += 3;
-        } else {
-            put_char(*p++);
+    for (const replace_piece& piece : pieces) {
+        switch (piece.kind) {
+        case replace_piece::Text:
+            size += piece.text.size();
+            break;
+        case replace_piece::Operand:
+            if (bound[piece.operand].bound)
+                size += static_cast<std::size_t>(bound[piece.operand].length);
+            break;
+        case replace_piece::SpacedOperand:
+            if (bound[piece.operand].bound && bound[piece.operand].length > 0)
+                size += 1 + static_cast<std::size_t>(bound[piece.operand].length);
+            break;
+        case replace_piece::Hex:
+            size += digits;
+            break;
         }
     }
-    if (line_open)
-        put_char('\0');
-    return overflow ? -1 : static_cast<long>(size);
+    if (size > limit)
+        return -1;
+    char* at = out;
+    for (const replace_piece& piece : pieces) {
+        const operand_t& operand = bound[piece.operand];
+        switch (piece.kind) {
+        case replace_piece::Text:
+            std::memcpy(at, piece.text.data(), piece.text.size());
+            at += piece.text.size();
+            break;
+        case replace_piece::SpacedOperand:
+            if (!operand.bound || operand.length <= 0)
+                break;
+            *at++ = ' ';
+            [[fallthrough]];
+        case replace_piece::Operand:
+            if (operand.bound) {
+                std::memcpy(at, operand.text, static_cast<std::size_t>(operand.length));
+                at += operand.length;
+            }
+            break;
+        case replace_piece::Hex: {
+            char text[2 * sizeof(ucell) + 1];
+            write_hex_digits(text, piece.value, static_cast<int>(digits));
+            std::memcpy(at, text, digits);
+            at += digits;
+            break;
+        }
+        }
+    }
+    return static_cast<long>(size);
 }
 
 // Tries the rules in table order at the string `at`; applies the first that matches and whose
@@ -474,7 +535,8 @@ long replace_at(rule_index_t& index, char* at, char*& end) {
         const auto old_size = static_cast<std::size_t>(matched_end - at);
         if (index.scratch.size() < old_size)
             index.scratch.resize(old_size);
-        const long new_size = build_replacement(sequences[rule].replace, bound, index.scratch.data(), old_size);
+        const long new_size = build_replacement(index.replacements[static_cast<std::size_t>(rule)], bound,
+                                                index.scratch.data(), old_size);
         if (new_size < 0)
             continue;
         std::memmove(at + new_size, matched_end, static_cast<std::size_t>(end - matched_end));
