@@ -95,6 +95,15 @@ ucell encipher_cell(ucell value) {
 
 void write_cell(void* fout, ucell value) {
     value = encipher_cell(value);
+    const auto size = static_cast<std::uint32_t>(pc_cellsize);
+    // The usual case, a cell that fits the pending block, is stored there directly.
+    if (fout == pending.fout && size <= 8 && size <= sizeof pending.bytes - pending.used) {
+        unsigned char* out = pending.bytes + pending.used;
+        for (std::uint32_t i = 0; i < size; ++i)
+            out[i] = static_cast<unsigned char>(value >> (8 * i));
+        pending.used += size;
+        return;
+    }
     unsigned char b[8];
     for (int i = 0; i < pc_cellsize; ++i)
         b[i] = static_cast<unsigned char>(value >> (8 * i));
