@@ -1,5 +1,6 @@
 // Function calls: arguments by position or by name, placeholders and defaults, checked against
 // the parameter list and pushed last-first through the staging buffer's reordering.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -17,14 +18,40 @@ std::int64_t nest_stkusage;   // cells pushed by the calls in progress
 
 enum : char { ARG_UNHANDLED = 0, ARG_IGNORED = 1, ARG_DONE = 2 };
 
+// Per-parameter records of one call. Most functions take a few parameters: their records
+// stay in the call's frame instead of four allocations per call.
+template <typename T, std::size_t N = 8>
+class ParamArray {
+public:
+    ParamArray() = default;
+    ParamArray(const ParamArray&) = delete;
+    ParamArray& operator=(const ParamArray&) = delete;
+    void assign(std::size_t count, const T& value) {
+        if (count > N) {
+            heap_.assign(count, value);
+            data_ = heap_.data();
+        } else {
+            std::fill_n(local_, count, value);
+            data_ = local_;
+        }
+    }
+    T& operator[](std::size_t i) { return data_[i]; }
+    const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T local_[N];
+    std::vector<T> heap_;
+    T* data_ = local_;
+};
+
 struct CallState {
     const arginfo_t* params = nullptr;
     int nparams = 0;                  // without the variable-argument record
     int varargs = -1;                 // index of the variable-argument record, or -1
-    std::vector<char> given;          // per parameter: ARG_*
-    std::vector<std::array<cell, sDIMEN_MAX>> sizes;   // array sizes passed, for sizeof defaults
-    std::vector<std::array<bool, sDIMEN_MAX>> sized;
-    std::vector<int> tags;            // argument tags, for tagof defaults
+    ParamArray<char> given;           // per parameter: ARG_*
+    ParamArray<std::array<cell, sDIMEN_MAX>> sizes;   // array sizes passed, for sizeof defaults
+    ParamArray<std::array<bool, sDIMEN_MAX>> sized;
+    ParamArray<int> tags;             // argument tags, for tagof defaults
     int pushed = 0;                   // cells of arguments pushed
     bool native = false;
 };
