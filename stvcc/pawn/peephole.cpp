@@ -48,12 +48,21 @@ constexpr std::array<unsigned char, 256> kMnemonicByte = [] {
     return bytes;
 }();
 
+// Per byte: its value as a hexadecimal digit, or 16 for none.
+constexpr std::array<unsigned char, 256> kHexDigit = [] {
+    std::array<unsigned char, 256> digits{};
+    for (int c = 0; c < 256; ++c)
+        digits[static_cast<std::size_t>(c)] = static_cast<unsigned char>(
+            c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 16);
+    return digits;
+}();
+
 bool is_hex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return kHexDigit[static_cast<unsigned char>(c)] < 16;
 }
 
 int hex_value(char c) {
-    return c <= '9' ? c - '0' : ascii_lower(c) - 'a' + 10;
+    return kHexDigit[static_cast<unsigned char>(c)];
 }
 
 // The digits itoh writes for a whole cell.
@@ -77,6 +86,18 @@ ucell read_hex(const char*& p) {
         value = (value << 4) | static_cast<ucell>(hex_value(*p++));
     return value;
 }
+
+// One operand of a find pattern: a view of the staged text, or for %0 its low-half form.
+// Only a bound operand is read, and binding sets every field, so the rest is left
+// uninitialised: zeroing the set was a sizeable part of each attempt at a staged line.
+struct operand_t {
+    const char* text;
+    int length;
+    char packed[20];
+    bool bound = false;
+};
+
+using operands_t = operand_t[kOperands];
 
 // A replacement pattern taken apart once: runs of text (line starts, line feeds and string
 // ends included) and the operands and constants between them.
@@ -155,6 +176,7 @@ struct rule_index_t {
     int widest = 1;                      // the most strings a find pattern spans
     std::vector<char> scratch;           // a replacement is built here before it goes in place
     std::vector<std::vector<replace_piece>> replacements;   // per rule
+    operands_t bound;                    // a match's operands (see match_rule)
     std::vector<std::size_t> recheck;    // strings a scan must look at again (see stgopt)
     std::vector<std::size_t> pending;
 
@@ -250,17 +272,6 @@ rule_index_t* build_index(int count) {
     return index;
 }
 
-// One operand of a find pattern: a view of the staged text, or for %0 its low-half form.
-// Only a bound operand is read, and binding sets every field, so the rest is left
-// uninitialised: zeroing the set was a sizeable part of each attempt at a staged line.
-struct operand_t {
-    const char* text;
-    int length;
-    char packed[20];
-    bool bound = false;
-};
-
-using operands_t = operand_t[kOperands];
 
 // Binds or checks an operand; returns the characters consumed, or -1 on a mismatch.
 int match_operand(const char* text, int n, operands_t& bound) {
@@ -494,7 +505,7 @@ long replace_at(rule_index_t& index, char* at, char*& end) {
     std::size_t w = 0;
     std::size_t f = 0;
     const std::size_t whole_count = whole != nullptr ? whole->size() : 0;
-    operands_t bound;
+    operands_t& bound = index.bound;
     const char* next_lead = nullptr;   // the next string's first character after blanks, once needed
     while (w < whole_count || f < index.by_prefix.size()) {
         // Merge the two lists so that rules are still tried in table order.
