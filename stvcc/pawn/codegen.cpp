@@ -69,8 +69,8 @@ private:
 };
 
 // One instruction line, "\t<mnemonic>[ <operand>]\n".
-void write_instruction(const char* mnemonic, const char* operand) {
-    if (stgwrite_instruction(mnemonic, operand))
+void write_instruction(const char* mnemonic, const char* operand, int operand_length = -1) {
+    if (stgwrite_instruction(mnemonic, operand, operand_length))
         return;   // straight into the staging buffer
     LinePieces line;
     line << "\t" << mnemonic;
@@ -86,12 +86,13 @@ void instr(const char* mnemonic, int cells) {
 }
 
 void instr(const char* mnemonic, cell operand, int cells) {
-    write_instruction(mnemonic, itoh(static_cast<ucell>(operand)));
+    write_instruction(mnemonic, itoh(static_cast<ucell>(operand)), itoh_digits());
     grow(cells);
 }
 
 void instr_packed(const char* mnemonic, cell operand) {
-    write_instruction(mnemonic, lowhalf(operand).c_str());
+    const std::string half = lowhalf(operand);
+    write_instruction(mnemonic, half.c_str(), static_cast<int>(half.size()));
     grow(1);
 }
 

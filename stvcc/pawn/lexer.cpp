@@ -491,9 +491,7 @@ const char* itoh(ucell val) {
         }
         return pairs;
     }();
-    int digits = 2 * pc_cellsize;
-    if (digits > 16) digits = 16;
-    if (digits < 1) digits = 8;
+    const int digits = itoh_digits();
     int i = digits;
     for (; i >= 2; i -= 2, val >>= 8)
         std::memcpy(itohstr + i - 2, &kPairs[static_cast<std::size_t>(2 * (val & 0xFF))], 2);

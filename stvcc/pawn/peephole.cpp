@@ -65,12 +65,6 @@ int hex_value(char c) {
     return kHexDigit[static_cast<unsigned char>(c)];
 }
 
-// The digits itoh writes for a whole cell.
-int cell_digits() {
-    const int digits = 2 * pc_cellsize;
-    return digits > 16 ? 16 : digits < 1 ? 8 : digits;
-}
-
 // Writes the low `digits` hexadecimal digits of `value` (lower case, leading zeros kept) and a
 // terminator: the form itoh gives a cell, without going through its shared buffer.
 void write_hex_digits(char* out, ucell value, int digits) {
@@ -398,7 +392,7 @@ bool match_rule(const char* pattern, const char* text, const char* end, operands
             ++p;
             const ucell value = read_hex(p);
             char expected[2 * sizeof(ucell) + 1];
-            write_hex_digits(expected, negative ? ucell{0} - value : value, cell_digits());
+            write_hex_digits(expected, negative ? ucell{0} - value : value, itoh_digits());
             for (const char* e = expected; *e != '\0'; ++e) {
                 if (ascii_lower(*text) != *e)
                     return false;
@@ -423,7 +417,7 @@ bool match_rule(const char* pattern, const char* text, const char* end, operands
 // Writes the replacement strings into `out`; returns their size with terminators, or -1 when
 // they would exceed `limit` bytes (the matched text's size: a longer replacement never applies).
 long build_replacement(const std::vector<replace_piece>& pieces, const operands_t& bound, char* out, std::size_t limit) {
-    const auto digits = static_cast<std::size_t>(cell_digits());
+    const auto digits = static_cast<std::size_t>(itoh_digits());
     std::size_t size = 0;
     for (const replace_piece& piece : pieces) {
         switch (piece.kind) {

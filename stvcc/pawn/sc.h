@@ -589,8 +589,9 @@ void stgwrite(const char* st);
 // stgwrite of the first `length` characters of `st` (which hold no string end).
 void stgwrite_n(const char* st, std::size_t length);
 // While staging, with room to spare: stores the line "\t<mnemonic>[ <operand>]\n" exactly as
-// stgwrite would and returns true; otherwise stores nothing and returns false.
-bool stgwrite_instruction(const char* mnemonic, const char* operand);
+// stgwrite would and returns true; otherwise stores nothing and returns false. A known operand
+// length (the operand then holds no string end before it) may be given, or -1.
+bool stgwrite_instruction(const char* mnemonic, const char* operand, int operand_length = -1);
 void stgmark(char mark);
 // The staging position and code size, to go back to with stgdel; false (and nothing set)
 // outside staging. Inline: the expression parser asks at every level of every operand.

@@ -323,6 +323,11 @@ int scan_number(const unsigned char* s, std::int64_t* value);
 int scan_rational(const unsigned char* s, std::int64_t* value);
 void scanellipsis_reset();
 const char* itoh(std::uint64_t val);
+// The digits itoh writes: two per byte of a cell, at most sixteen.
+inline int itoh_digits() {
+    const int digits = 2 * pc_cellsize;
+    return digits > 16 ? 16 : digits < 1 ? 8 : digits;
+}
 
 constexpr int RAWMODE = 0x01;  // litchar: no escapes
 constexpr int UTF8MODE = 0x02; // litchar: decode UTF-8 in a UTF-8 file

@@ -2,6 +2,7 @@
 // peephole optimiser can shorten it before it reaches the assembler text file.
 #include "stvcc/pawn/sc.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -129,7 +130,31 @@ void stgwrite_n(const char* st, std::size_t size) {
         flush_line();
 }
 
-bool stgwrite_instruction(const char* mnemonic, const char* operand) {
+namespace {
+
+// Copies `n` bytes, at most 16, without a library call: two overlapping moves.
+void copy_short(char* out, const char* in, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + n - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + n - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+}
+
+}  // namespace
+
+bool stgwrite_instruction(const char* mnemonic, const char* operand, int operand_length) {
     // Room for any instruction line: a longer one is left to the general path.
     constexpr int kRoom = 128;
     if (!staging || stgbuf == nullptr || stgidx + kRoom >= stgmax)
@@ -148,7 +173,17 @@ bool stgwrite_instruction(const char* mnemonic, const char* operand) {
         return true;
     };
     *out++ = '\t';
-    if (!copy(mnemonic) || (operand != nullptr && (*out++ = ' ', !copy(operand)))) {
+    bool copied = copy(mnemonic);
+    if (copied && operand != nullptr) {
+        *out++ = ' ';
+        if (operand_length >= 0 && operand_length <= 16) {
+            copy_short(out, operand, static_cast<std::size_t>(operand_length));
+            out += operand_length;
+        } else {
+            copied = copy(operand);
+        }
+    }
+    if (!copied) {
         stgbuf[at] = '\0';   // the string end this write began on, when it continued one
         return false;
     }
