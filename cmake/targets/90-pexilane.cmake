@@ -21,6 +21,7 @@ stv_library(pexilane_core
     ${PEXILANE_DIR}/core/DataMap.cpp
     ${PEXILANE_DIR}/core/FieldType.cpp
     ${PEXILANE_DIR}/core/FieldValue.cpp
+    ${PEXILANE_DIR}/core/FlatBlock.cpp
     ${PEXILANE_DIR}/core/Meta.cpp
     ${PEXILANE_DIR}/core/Serializer.cpp
 )
@@ -36,6 +37,7 @@ stv_test(pexilane_core_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/pexilane/ChecksumsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/pexilane/DataMapTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/pexilane/FlatBlockTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/pexilane/MetaTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/pexilane/QorHashTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/pexilane/SafeStringTest.cpp

@@ -108,6 +108,17 @@ BlockValues decodeBlockValues(const Meta& meta, const uint8_t* block, size_t len
     return result;
 }
 
+// Describes a block of the common plain kind without building its Meta; false, with nothing
+// written, for any other block.
+bool describeFlatBlock(ValueTree& out, Napi::Env env, const uint8_t* block, size_t length) {
+    Pexilane::FlatBlock flat;
+    if (!Pexilane::readFlatBlock(block, length, flat)) {
+        return false;
+    }
+    flatBlockToDTO(out, env, flat);
+    return true;
+}
+
 Napi::Buffer<uint8_t> concatenated(Napi::Env env, const ByteArray& first, const ByteArray& second) {
     auto buffer = Napi::Buffer<uint8_t>::New(env, first.size + second.size);
     if (first.size > 0) {
@@ -176,13 +187,15 @@ Napi::Value ParseMetaBlock(const Napi::CallbackInfo& info) {
         return Err(env, BLOCK_TOO_LARGE, "block exceeds size cap");
     }
     return guarded(env, "parseMetaBlock", "parseMetaBlock internal failure", [&]() -> Napi::Value {
-        const auto meta = Meta::unpack(block.data, block.length);
-        if (!meta) {
-            return Err(env, CORRUPTED_META, "Meta::unpack returned null");
-        }
-        const BlockValues decoded = decodeBlockValues(*meta, block.data, block.length);
         ValueTree result(env);
-        metaBlockToDTO(result, env, *meta, decoded.values, block.data, block.length);
+        if (!describeFlatBlock(result, env, block.data, block.length)) {
+            const auto meta = Meta::unpack(block.data, block.length);
+            if (!meta) {
+                return Err(env, CORRUPTED_META, "Meta::unpack returned null");
+            }
+            const BlockValues decoded = decodeBlockValues(*meta, block.data, block.length);
+            metaBlockToDTO(result, env, *meta, decoded.values, block.data, block.length);
+        }
         result.okEnvelope();
         return result.build();
     });
@@ -219,12 +232,14 @@ Napi::Value ParseConfigBlob(const Napi::CallbackInfo& info) {
         const uint8_t* block = blob.data + offset + 2;
         Napi::Value failure;
         try {
-            const auto meta = Meta::unpack(block, n, 0, std::nullopt);
-            if (!meta) {
-                return Err(env, CORRUPTED_META, "Meta::unpack failed", blockIndex(), offset + 2);
+            if (!describeFlatBlock(result, env, block, n)) {
+                const auto meta = Meta::unpack(block, n, 0, std::nullopt);
+                if (!meta) {
+                    return Err(env, CORRUPTED_META, "Meta::unpack failed", blockIndex(), offset + 2);
+                }
+                const BlockValues decoded = decodeBlockValues(*meta, block, n);
+                metaBlockToDTO(result, env, *meta, decoded.values, block, n);
             }
-            const BlockValues decoded = decodeBlockValues(*meta, block, n);
-            metaBlockToDTO(result, env, *meta, decoded.values, block, n);
             result.setElement();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "[pexilane] parseConfigBlob threw: %s (blockIndex=%zu)\n", e.what(), index);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -313,6 +315,56 @@ void writeRepeated(ValueTree& out, Napi::Env env, const FieldValue& value, Field
     out.null();
 }
 
+// `uuid` and `uuidRawBytes`, when the text reads as a UUID that is not all zero.
+void writeUuid(ValueTree& out, const char* text) {
+    const Pexilane::Uuid uuid(text);
+    if (uuid.isValid()) {
+        const UuidText canonical = uuidCanonical(uuid.data());
+        out.text(canonical.data(), canonical.size());
+        out.set(Key::Uuid);
+        out.bytes(uuid.data(), 16);
+        out.set(Key::UuidRawBytes);
+    }
+}
+
+// `raw` and `rawBytes`, the last properties of a description.
+void writeRaw(ValueTree& out, const uint8_t* block, size_t length) {
+    out.object();
+    out.number(static_cast<double>(length));
+    out.set(Key::Size);
+    out.number(Pexilane::CRC32::crc(block, length));
+    out.set(Key::Crc32);
+    out.set(Key::Raw);
+    out.bytes(block, length);
+    out.set(Key::RawBytes);
+    out.forgetFieldNames();   // the caller may free the block and decode the next at the same address
+}
+
+void writeFlatValue(ValueTree& out, Napi::Env env, FieldType type, const Pexilane::FlatValue& value) {
+    switch (type) {
+    case FieldType::Int8: out.number(static_cast<int8_t>(value.bits)); return;
+    case FieldType::Int16: out.number(static_cast<int16_t>(value.bits)); return;
+    case FieldType::Int32: out.number(static_cast<int32_t>(value.bits)); return;
+    case FieldType::Int64: writeBigInt(out, env, static_cast<int64_t>(value.bits)); return;
+    case FieldType::UInt8: out.number(static_cast<uint8_t>(value.bits)); return;
+    case FieldType::UInt16: out.number(static_cast<uint16_t>(value.bits)); return;
+    case FieldType::UInt32: out.number(static_cast<uint32_t>(value.bits)); return;
+    case FieldType::UInt64: writeBigInt(out, env, value.bits); return;
+    case FieldType::Float: {
+        const auto bits = static_cast<uint32_t>(value.bits);
+        float real = 0;
+        std::memcpy(&real, &bits, sizeof real);
+        out.number(real);
+        return;
+    }
+    case FieldType::String: out.text(value.text.data(), value.text.size()); return;
+    case FieldType::Enum: out.number(static_cast<uint8_t>(value.bits)); return;
+    case FieldType::Bool: out.boolean(value.bits != 0); return;
+    case FieldType::DataMap: break;
+    }
+    out.null();
+}
+
 } // namespace
 
 Napi::Object Ok(Napi::Env env, Napi::Value value) {
@@ -520,14 +572,7 @@ void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataM
     if (meta.getMetaValue("__uuid", held)) {
         const auto* text = held.get<std::shared_ptr<SafeString>>();
         if (text != nullptr && *text && (*text)->raw() != nullptr) {
-            const Pexilane::Uuid uuid((*text)->raw());
-            if (uuid.isValid()) {
-                const UuidText canonical = uuidCanonical(uuid.data());
-                out.text(canonical.data(), canonical.size());
-                out.set(Key::Uuid);
-                out.bytes(uuid.data(), 16);
-                out.set(Key::UuidRawBytes);
-            }
+            writeUuid(out, (*text)->raw());
         }
     }
     if (meta.getMetaValue("__instance", held)) {
@@ -562,15 +607,84 @@ void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataM
         }
     }
     out.set(Key::MetaValues);
+    writeRaw(out, block, length);
+}
+
+} // namespace pexilane_napi
+
+namespace pexilane_napi {
+
+void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& block) {
+    using Pexilane::FlatField;
     out.object();
-    out.number(static_cast<double>(length));
-    out.set(Key::Size);
-    out.number(Pexilane::CRC32::crc(block, length));
-    out.set(Key::Crc32);
-    out.set(Key::Raw);
-    out.bytes(block, length);
-    out.set(Key::RawBytes);
-    out.forgetFieldNames();   // the caller may free this meta and decode the next at the same address
+    if (const FlatField* held = block.metaValue("__uuid"); held != nullptr && held->type == FieldType::String) {
+        // Only a text of 36 characters reads as a UUID.
+        if (held->value.text.size() == std::tuple_size_v<UuidText>) {
+            char text[std::tuple_size_v<UuidText> + 1] = {};
+            std::memcpy(text, held->value.text.data(), held->value.text.size());
+            writeUuid(out, text);
+        }
+    }
+    if (const FlatField* held = block.metaValue("__instance");
+        held != nullptr && (held->type == FieldType::UInt8 || held->type == FieldType::UInt16 ||
+                            held->type == FieldType::UInt32)) {
+        writeFlatValue(out, env, held->type, held->value);
+        out.set(Key::Instance);
+    }
+    const FlatField* descriptor = block.metaValue("__uuidDescr");
+    if (descriptor == nullptr) {
+        descriptor = block.metaValue("descriptor_uuid");
+    }
+    if (descriptor != nullptr && descriptor->type == FieldType::String) {
+        writeFlatValue(out, env, descriptor->type, descriptor->value);
+        out.set(Key::DescriptorUuid);
+    }
+
+    out.object();
+    out.text(block.name.data(), block.name.size());
+    out.set(Key::Name);
+    out.array(block.fieldCount);
+    for (size_t i = 0; i < block.fieldCount; ++i) {
+        const FlatField& field = block.fields[i];
+        out.object();
+        out.fieldName(field.name.data(), field.name.size());
+        out.set(Key::Name);
+        out.typeName(static_cast<uint8_t>(field.type));
+        out.set(Key::Type);
+        out.boolean((field.flags & Pexilane::FIELD_FLAG_REPEATED) != 0);
+        out.set(Key::Repeated);
+        out.boolean(field.isMetaHeld());
+        out.set(Key::IsMeta);
+        if (field.entryCount > 0) {
+            out.object();
+            block.forEachEntry(field, [&](std::string_view name, uint8_t code) {
+                out.number(code);
+                out.set(name.data(), name.size());
+            });
+            out.set(Key::EnumMapping);
+        }
+        out.setElement();
+    }
+    out.set(Key::Fields);
+    out.set(Key::Meta);
+
+    out.object();
+    for (size_t i = 0; i < block.valueCount; ++i) {
+        const FlatField& field = block.fields[block.values[i].field];
+        writeFlatValue(out, env, field.type, block.values[i].value);
+        out.setFieldName(field.name.data(), field.name.size());
+    }
+    out.set(Key::Values);
+    out.object();
+    for (size_t i = 0; i < block.fieldCount; ++i) {
+        const FlatField& field = block.fields[i];
+        if (field.hasValue) {
+            writeFlatValue(out, env, field.type, field.value);
+            out.setFieldName(field.name.data(), field.name.size());
+        }
+    }
+    out.set(Key::MetaValues);
+    writeRaw(out, block.bytes, block.length);
 }
 
 } // namespace pexilane_napi

@@ -10,6 +10,7 @@
 #include "lib/Pexilane/core/ByteBuffer.h"
 #include "lib/Pexilane/core/DataMap.h"
 #include "lib/Pexilane/core/FieldValue.h"
+#include "lib/Pexilane/core/FlatBlock.h"
 #include "lib/Pexilane/core/Meta.h"
 #include "lib/Pexilane/adapters/napi/value_tree.h"
 
@@ -46,5 +47,7 @@ void dataMapToObject(ValueTree& out, Napi::Env env, const Pexilane::Meta& meta, 
 void metaToDTO(ValueTree& out, Napi::Env env, const Pexilane::Meta& meta);
 void metaBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::Meta& meta, const Pexilane::DataMap& values,
                     const uint8_t* block, size_t length);
+// The same description of a block read by readFlatBlock.
+void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& block);
 
 } // namespace pexilane_napi

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lib/Pexilane/core/FieldType.h"
+
+namespace Pexilane {
+
+// A value of a plain field read in place: integers, flags, enum codes and the bits of a float
+// in `bits` (signed integers sign-extended), a text as a view into the block cut at its first NUL.
+struct FlatValue {
+    uint64_t bits;
+    std::string_view text;
+};
+
+struct FlatField {
+    std::string_view name;  // cut at its first NUL, as a decoded name is
+    FieldType type;
+    FieldFlags flags;
+    uint32_t entryCount;    // enum entries, read again from entriesAt when needed
+    size_t entriesAt;
+    bool hasValue;          // held in the meta
+    FlatValue value;
+
+    bool isMetaHeld() const { return (flags & FIELD_FLAG_META) != 0; }
+};
+
+struct FlatPacketValue {
+    uint16_t field;
+    FlatValue value;
+};
+
+// One block (a meta block and its data packet) read without building a Meta or a DataMap, for
+// the blocks that are most common: metas of a few uniquely named scalar fields, no nested metas
+// and no lists. readFlatBlock gives the same meta, values and hash check as Meta::unpack and
+// Serializer::decode would; it declines (returns false) every block it cannot read that way,
+// including every block those would refuse or report anything about, so a caller falls back to
+// them for the rest and the diagnostics stay theirs.
+struct FlatBlock {
+    static constexpr size_t MAX_FIELDS = 32;
+    static constexpr size_t MAX_PACKET_VALUES = 64;
+
+    const uint8_t* bytes;
+    size_t length;
+    std::string_view name;
+    MetaFlags flags;
+    size_t fieldCount;
+    FlatField fields[MAX_FIELDS];
+    size_t valueCount;                      // values of the data packet, in packet order
+    FlatPacketValue values[MAX_PACKET_VALUES];
+
+    // The first meta-held field of that name with a value, or null.
+    const FlatField* metaValue(std::string_view name) const;
+    // Calls visit(name, code) for each enum entry of the field, in order.
+    template <typename Visit>
+    void forEachEntry(const FlatField& field, Visit&& visit) const;
+};
+
+bool readFlatBlock(const uint8_t* bytes, size_t length, FlatBlock& out);
+
+// The text of an entry or a name read from the block: its bytes up to the first NUL.
+inline std::string_view cutAtNul(const uint8_t* bytes, size_t length) {
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    size_t k = 0;
+    while (k < length && text[k] != '\0') {
+        ++k;
+    }
+    return {text, k};
+}
+
+template <typename Visit>
+void FlatBlock::forEachEntry(const FlatField& field, Visit&& visit) const {
+    size_t at = field.entriesAt;
+    for (uint32_t i = 0; i < field.entryCount; ++i) {
+        const size_t nameLength = bytes[at] | (bytes[at + 1] << 8) | (size_t{bytes[at + 2]} << 16) |
+                                  (size_t{bytes[at + 3]} << 24);
+        visit(cutAtNul(bytes + at + 4, nameLength), bytes[at + 4 + nameLength]);
+        at += 5 + nameLength;
+    }
+}
+
+} // namespace Pexilane
