@@ -140,6 +140,7 @@ uint32_t crcOfValue(FieldType type, const FlatValue& value) {
 }
 
 bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint32_t& hash) {
+    size_t entries = 0;
     for (uint32_t i = 0; i < header.fieldCount; ++i) {
         FlatField& field = out.fields[i];
         uint32_t nameLength = 0;
@@ -166,6 +167,10 @@ bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint
         field.entriesAt = in.position + 4;
         if (field.type == FieldType::Enum) {
             if (!in.u32(field.entryCount) || field.entryCount == 0 || field.entryCount > (in.size - in.position) / 5) {
+                return false;
+            }
+            entries += field.entryCount;
+            if (entries > FlatBlock::MAX_ENUM_ENTRIES) {
                 return false;
             }
             for (uint32_t e = 0; e < field.entryCount; ++e) {

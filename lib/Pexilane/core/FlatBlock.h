@@ -41,6 +41,7 @@ struct FlatPacketValue {
 struct FlatBlock {
     static constexpr size_t MAX_FIELDS = 32;
     static constexpr size_t MAX_PACKET_VALUES = 64;
+    static constexpr size_t MAX_ENUM_ENTRIES = 256;  // over all fields
 
     const uint8_t* bytes;
     size_t length;

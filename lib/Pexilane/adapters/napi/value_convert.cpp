@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -315,54 +316,30 @@ void writeRepeated(ValueTree& out, Napi::Env env, const FieldValue& value, Field
     out.null();
 }
 
-// `uuid` and `uuidRawBytes`, when the text reads as a UUID that is not all zero.
-void writeUuid(ValueTree& out, const char* text) {
-    const Pexilane::Uuid uuid(text);
-    if (uuid.isValid()) {
-        const UuidText canonical = uuidCanonical(uuid.data());
-        out.text(canonical.data(), canonical.size());
-        out.set(Key::Uuid);
-        out.bytes(uuid.data(), 16);
-        out.set(Key::UuidRawBytes);
-    }
-}
-
-// `raw` and `rawBytes`, the last properties of a description.
-void writeRaw(ValueTree& out, const uint8_t* block, size_t length) {
-    out.object();
-    out.number(static_cast<double>(length));
-    out.set(Key::Size);
-    out.number(Pexilane::CRC32::crc(block, length));
-    out.set(Key::Crc32);
-    out.set(Key::Raw);
-    out.bytes(block, length);
-    out.set(Key::RawBytes);
-    out.forgetFieldNames();   // the caller may free the block and decode the next at the same address
-}
-
-void writeFlatValue(ValueTree& out, Napi::Env env, FieldType type, const Pexilane::FlatValue& value) {
+// One value of a block read in place, as an item of the compact description.
+void writeFlatItem(ValueTree& out, Napi::Env env, FieldType type, const Pexilane::FlatValue& value) {
     switch (type) {
-    case FieldType::Int8: out.number(static_cast<int8_t>(value.bits)); return;
-    case FieldType::Int16: out.number(static_cast<int16_t>(value.bits)); return;
-    case FieldType::Int32: out.number(static_cast<int32_t>(value.bits)); return;
-    case FieldType::Int64: writeBigInt(out, env, static_cast<int64_t>(value.bits)); return;
-    case FieldType::UInt8: out.number(static_cast<uint8_t>(value.bits)); return;
-    case FieldType::UInt16: out.number(static_cast<uint16_t>(value.bits)); return;
-    case FieldType::UInt32: out.number(static_cast<uint32_t>(value.bits)); return;
-    case FieldType::UInt64: writeBigInt(out, env, value.bits); return;
+    case FieldType::Int8: out.numberItem(static_cast<int8_t>(value.bits)); return;
+    case FieldType::Int16: out.numberItem(static_cast<int16_t>(value.bits)); return;
+    case FieldType::Int32: out.numberItem(static_cast<int32_t>(value.bits)); return;
+    case FieldType::Int64: out.valueItem(Napi::BigInt::New(env, static_cast<int64_t>(value.bits))); return;
+    case FieldType::UInt8: out.numberItem(static_cast<uint8_t>(value.bits)); return;
+    case FieldType::UInt16: out.numberItem(static_cast<uint16_t>(value.bits)); return;
+    case FieldType::UInt32: out.numberItem(static_cast<uint32_t>(value.bits)); return;
+    case FieldType::UInt64: out.valueItem(Napi::BigInt::New(env, value.bits)); return;
     case FieldType::Float: {
         const auto bits = static_cast<uint32_t>(value.bits);
         float real = 0;
         std::memcpy(&real, &bits, sizeof real);
-        out.number(real);
+        out.numberItem(real);
         return;
     }
-    case FieldType::String: out.text(value.text.data(), value.text.size()); return;
-    case FieldType::Enum: out.number(static_cast<uint8_t>(value.bits)); return;
-    case FieldType::Bool: out.boolean(value.bits != 0); return;
+    case FieldType::String: out.textItem(value.text.data(), value.text.size()); return;
+    case FieldType::Enum: out.numberItem(static_cast<uint8_t>(value.bits)); return;
+    case FieldType::Bool: out.booleanItem(value.bits != 0); return;
     case FieldType::DataMap: break;
     }
-    out.null();
+    throw std::logic_error("no plain value of a datamap field");
 }
 
 } // namespace
@@ -572,7 +549,14 @@ void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataM
     if (meta.getMetaValue("__uuid", held)) {
         const auto* text = held.get<std::shared_ptr<SafeString>>();
         if (text != nullptr && *text && (*text)->raw() != nullptr) {
-            writeUuid(out, (*text)->raw());
+            const Pexilane::Uuid uuid((*text)->raw());
+            if (uuid.isValid()) {
+                const UuidText canonical = uuidCanonical(uuid.data());
+                out.text(canonical.data(), canonical.size());
+                out.set(Key::Uuid);
+                out.bytes(uuid.data(), 16);
+                out.set(Key::UuidRawBytes);
+            }
         }
     }
     if (meta.getMetaValue("__instance", held)) {
@@ -607,7 +591,15 @@ void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataM
         }
     }
     out.set(Key::MetaValues);
-    writeRaw(out, block, length);
+    out.object();
+    out.number(static_cast<double>(length));
+    out.set(Key::Size);
+    out.number(Pexilane::CRC32::crc(block, length));
+    out.set(Key::Crc32);
+    out.set(Key::Raw);
+    out.bytes(block, length);
+    out.set(Key::RawBytes);
+    out.forgetFieldNames();   // the caller may free this meta and decode the next at the same address
 }
 
 } // namespace pexilane_napi
@@ -616,75 +608,94 @@ namespace pexilane_napi {
 
 void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& block) {
     using Pexilane::FlatField;
-    out.object();
-    if (const FlatField* held = block.metaValue("__uuid"); held != nullptr && held->type == FieldType::String) {
-        // Only a text of 36 characters reads as a UUID.
-        if (held->value.text.size() == std::tuple_size_v<UuidText>) {
-            char text[std::tuple_size_v<UuidText> + 1] = {};
-            std::memcpy(text, held->value.text.data(), held->value.text.size());
-            writeUuid(out, text);
-        }
+    constexpr uint8_t HAS_UUID = 1;
+    constexpr uint8_t HAS_INSTANCE = 2;
+    constexpr uint8_t HAS_DESCRIPTOR = 4;
+    uint8_t present = 0;
+
+    const FlatField* uuidField = block.metaValue("__uuid");
+    Pexilane::Uuid uuid;
+    // Only a text of 36 characters reads as a UUID.
+    if (uuidField != nullptr && uuidField->type == FieldType::String &&
+        uuidField->value.text.size() == std::tuple_size_v<UuidText>) {
+        char text[std::tuple_size_v<UuidText> + 1] = {};
+        std::memcpy(text, uuidField->value.text.data(), uuidField->value.text.size());
+        uuid = Pexilane::Uuid(text);
+        present |= uuid.isValid() ? HAS_UUID : 0;
     }
-    if (const FlatField* held = block.metaValue("__instance");
-        held != nullptr && (held->type == FieldType::UInt8 || held->type == FieldType::UInt16 ||
-                            held->type == FieldType::UInt32)) {
-        writeFlatValue(out, env, held->type, held->value);
-        out.set(Key::Instance);
+    const FlatField* instance = block.metaValue("__instance");
+    if (instance != nullptr && (instance->type == FieldType::UInt8 || instance->type == FieldType::UInt16 ||
+                                instance->type == FieldType::UInt32)) {
+        present |= HAS_INSTANCE;
     }
     const FlatField* descriptor = block.metaValue("__uuidDescr");
     if (descriptor == nullptr) {
         descriptor = block.metaValue("descriptor_uuid");
     }
     if (descriptor != nullptr && descriptor->type == FieldType::String) {
-        writeFlatValue(out, env, descriptor->type, descriptor->value);
-        out.set(Key::DescriptorUuid);
+        present |= HAS_DESCRIPTOR;
     }
 
-    out.object();
-    out.text(block.name.data(), block.name.size());
-    out.set(Key::Name);
-    out.array(block.fieldCount);
+    out.block(present);
+    // A stored UUID text that is already canonical is handed over once for both places.
+    napi_value canonicalText = nullptr;
+    if ((present & HAS_UUID) != 0) {
+        const UuidText canonical = uuidCanonical(uuid.data());
+        canonicalText = out.string(canonical.data(), canonical.size());
+        out.valueItem(canonicalText);
+        out.bytesItem(uuid.data(), 16);
+        if (std::string_view(canonical.data(), canonical.size()) != uuidField->value.text) {
+            canonicalText = nullptr;
+        }
+    }
+    if ((present & HAS_INSTANCE) != 0) {
+        writeFlatItem(out, env, instance->type, instance->value);
+    }
+    if ((present & HAS_DESCRIPTOR) != 0) {
+        writeFlatItem(out, env, descriptor->type, descriptor->value);
+    }
+
+    out.textItem(block.name.data(), block.name.size());
+    out.count(block.fieldCount);
+    size_t metaValueCount = 0;
     for (size_t i = 0; i < block.fieldCount; ++i) {
         const FlatField& field = block.fields[i];
-        out.object();
-        out.fieldName(field.name.data(), field.name.size());
-        out.set(Key::Name);
-        out.typeName(static_cast<uint8_t>(field.type));
-        out.set(Key::Type);
-        out.boolean((field.flags & Pexilane::FIELD_FLAG_REPEATED) != 0);
-        out.set(Key::Repeated);
-        out.boolean(field.isMetaHeld());
-        out.set(Key::IsMeta);
+        out.textItem(field.name.data(), field.name.size());
+        out.code(static_cast<uint8_t>(field.type));
+        out.code(((field.flags & Pexilane::FIELD_FLAG_REPEATED) != 0 ? 1 : 0) | (field.isMetaHeld() ? 2 : 0) |
+                 (field.entryCount > 0 ? 4 : 0));
         if (field.entryCount > 0) {
-            out.object();
+            out.count(field.entryCount);
             block.forEachEntry(field, [&](std::string_view name, uint8_t code) {
-                out.number(code);
-                out.set(name.data(), name.size());
+                out.code(code);
+                out.keyItem(name.data(), name.size());
             });
-            out.set(Key::EnumMapping);
         }
-        out.setElement();
+        metaValueCount += field.hasValue ? 1 : 0;
     }
-    out.set(Key::Fields);
-    out.set(Key::Meta);
 
-    out.object();
+    out.count(block.valueCount);
     for (size_t i = 0; i < block.valueCount; ++i) {
-        const FlatField& field = block.fields[block.values[i].field];
-        writeFlatValue(out, env, field.type, block.values[i].value);
-        out.setFieldName(field.name.data(), field.name.size());
+        const uint16_t index = block.values[i].field;
+        out.count(index);
+        writeFlatItem(out, env, block.fields[index].type, block.values[i].value);
     }
-    out.set(Key::Values);
-    out.object();
+    out.count(metaValueCount);
     for (size_t i = 0; i < block.fieldCount; ++i) {
         const FlatField& field = block.fields[i];
         if (field.hasValue) {
-            writeFlatValue(out, env, field.type, field.value);
-            out.setFieldName(field.name.data(), field.name.size());
+            out.count(i);
+            if (&field == uuidField && canonicalText != nullptr) {
+                out.valueItem(canonicalText);
+            } else {
+                writeFlatItem(out, env, field.type, field.value);
+            }
         }
     }
-    out.set(Key::MetaValues);
-    writeRaw(out, block.bytes, block.length);
+    out.numberItem(static_cast<double>(block.length));
+    out.numberItem(Pexilane::CRC32::crc(block.bytes, block.length));
+    out.bytesItem(block.bytes, block.length);
+    out.endBlock();
 }
 
 } // namespace pexilane_napi

@@ -25,10 +25,19 @@ constexpr char OP_TEXT = 13;          // inline: length, the characters
 constexpr char OP_COUNT = 14;         // inline: the number
 constexpr char OP_BYTES = 15;         // inline: length, the bytes
 constexpr char OP_SET_TEXT = 16;      // inline: length, the name's characters
+constexpr char OP_BLOCK = 17;         // inline: a block description in its compact form
 constexpr unsigned OP_SET_KEY = 0x80;   // + Key
 constexpr unsigned OP_TYPE_NAME = 0xC0; // + type code, 13 for "unknown"
 
 constexpr uint8_t UNKNOWN_TYPE = 13;
+
+// Item tags of the compact block description.
+constexpr char ITEM_COUNT = 0;   // inline: the number
+constexpr char ITEM_VALUE = 1;   // args: the value
+constexpr char ITEM_TEXT = 2;    // inline: length, the characters
+constexpr char ITEM_TRUE = 3;
+constexpr char ITEM_FALSE = 4;
+constexpr char ITEM_BYTES = 5;   // inline: length, the bytes
 
 // The builder keeps the built-ins it found when the module loaded, so that a script that later
 // replaces Array or String.prototype.charCodeAt cannot change what a call returns. The result's
@@ -58,6 +67,99 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
     } while (c >= 128);
     at = i;
     return value;
+  }
+  function bytesOf(ops, from, length) {
+    // A Buffer made through Node-API always gets a backing store of its own; made here, one
+    // of up to 64 bytes lives on the JavaScript heap, and a larger one costs less to make.
+    const bytes = alloc(length);
+    if (length <= 64) {
+      for (let j = 0; j < length; ++j) bytes[j] = charCodeAt(ops, from + j);
+    } else {
+      latin1Write(bytes, slice(ops, from, from + length), 0, length);
+    }
+    return bytes;
+  }
+  // One item of a block description at i; `at` is left just past it, `argAt` past its argument.
+  let argAt = 0;
+  function item(ops, i, args) {
+    switch (charCodeAt(ops, i)) {
+      case 0: return readCount(ops, i + 1);
+      case 1: at = i + 1; return args[argAt++];
+      case 2: {
+        const length = readCount(ops, i + 1);
+        const from = at;
+        at = from + length;
+        return slice(ops, from, at);
+      }
+      case 3: at = i + 1; return true;
+      case 4: at = i + 1; return false;
+      case 5: {
+        const length = readCount(ops, i + 1);
+        const from = at;
+        at = from + length;
+        return bytesOf(ops, from, length);
+      }
+    }
+  }
+  // The values of a description, each named by its field: count, then field index and item.
+  function namedValues(ops, args, names) {
+    const target = {};
+    const count = readCount(ops, at);
+    for (let k = 0; k < count; ++k) {
+      const name = names[readCount(ops, at)];
+      target[name] = item(ops, at, args);
+    }
+    return target;
+  }
+  // A block description (MetaBlockDTO) of plain fields, written as one op: its objects have
+  // fixed shapes, so they are made here by straight-line code rather than op by op.
+  function describe(ops, i, args) {
+    const present = charCodeAt(ops, i);
+    at = i + 1;
+    const block = {};
+    if ((present & 1) !== 0) {
+      block.uuid = item(ops, at, args);
+      block.uuidRawBytes = item(ops, at, args);
+    }
+    if ((present & 2) !== 0) block.instance = item(ops, at, args);
+    if ((present & 4) !== 0) block.descriptorUuid = item(ops, at, args);
+    const meta = {};
+    meta.name = item(ops, at, args);
+    const count = readCount(ops, at);
+    const fields = new ArrayConstructor(count);
+    const names = new ArrayConstructor(count);
+    for (let k = 0; k < count; ++k) {
+      const field = {};
+      const name = item(ops, at, args);
+      names[k] = name;
+      field.name = name;
+      const type = charCodeAt(ops, at);
+      const flags = charCodeAt(ops, at + 1);
+      at += 2;
+      field.type = TYPES[type];
+      field.repeated = (flags & 1) !== 0;
+      field.isMeta = (flags & 2) !== 0;
+      if ((flags & 4) !== 0) {
+        const mapping = {};
+        const entries = readCount(ops, at);
+        for (let e = 0; e < entries; ++e) {
+          const code = charCodeAt(ops, at);
+          mapping[item(ops, at + 1, args)] = code;
+        }
+        field.enumMapping = mapping;
+      }
+      fields[k] = field;
+    }
+    meta.fields = fields;
+    block.meta = meta;
+    block.values = namedValues(ops, args, names);
+    block.metaValues = namedValues(ops, args, names);
+    const raw = {};
+    raw.size = item(ops, at, args);
+    raw.crc32 = item(ops, at, args);
+    block.raw = raw;
+    block.rawBytes = item(ops, at, args);
+    return block;
   }
   // Returns the result after the last part and the state to pass on after any other part.
   return function feed(state, last, ops, ...args) {
@@ -147,20 +249,18 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
           i = at - 1;
           break;
         case 15: {
-          // A Buffer made through Node-API always gets a backing store of its own; made here, one
-          // of up to 64 bytes lives on the JavaScript heap, and a larger one costs less to make.
           const length = readCount(ops, i + 1);
           const from = at;
-          const bytes = alloc(length);
-          if (length <= 64) {
-            for (let j = 0; j < length; ++j) bytes[j] = charCodeAt(ops, from + j);
-          } else {
-            latin1Write(bytes, slice(ops, from, from + length), 0, length);
-          }
-          stack[depth++] = bytes;
+          stack[depth++] = bytesOf(ops, from, length);
           i = from + length - 1;
           break;
         }
+        case 17:
+          argAt = next;
+          stack[depth++] = describe(ops, i + 1, args);
+          next = argAt;
+          i = at - 1;
+          break;
         case 11:
         case 12: {
           const length = args[next++];
@@ -178,6 +278,9 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
 
 // The most arguments one call of the builder takes; longer results go in parts.
 constexpr size_t ARGUMENTS_PER_CALL = 8192;
+// The most arguments one block description takes: its field names, texts and values (a block
+// read in place has at most 32 fields, 64 packet values and 256 enum entries).
+constexpr size_t ARGUMENTS_PER_BLOCK = 512;
 // The builder's own arguments before the values: state, last part, ops.
 constexpr size_t LEADING_ARGUMENTS = 3;
 
@@ -210,6 +313,10 @@ bool isAscii(const char* chars, size_t length) {
         }
     }
     return true;
+}
+
+bool isCount(double value) {
+    return value >= 0 && value < COUNT_LIMIT && value == std::trunc(value) && !std::signbit(value);
 }
 
 bool inlineText(const char* utf8, size_t length) {
@@ -258,7 +365,7 @@ void ValueTree::null() { op(OP_NULL); }
 void ValueTree::boolean(bool value) { op(value ? OP_TRUE : OP_FALSE); }
 
 void ValueTree::number(double value) {
-    if (value >= 0 && value < COUNT_LIMIT && value == std::trunc(value) && !std::signbit(value)) {
+    if (isCount(value)) {
         op(OP_COUNT);
         inlineCount(static_cast<uint64_t>(value));
         return;
@@ -268,12 +375,7 @@ void ValueTree::number(double value) {
     this->value(number);
 }
 
-void ValueTree::text(const char* utf8, size_t length) {
-    if (inlineText(utf8, length)) {
-        op(OP_TEXT);
-        inlineChars(utf8, length);
-        return;
-    }
+napi_value ValueTree::string(const char* utf8, size_t length) {
     napi_value string;
     // An ASCII text (a UUID, say) is its own Latin-1 text, which the host copies without decoding.
     if (length <= LATIN1_TEXT_MAXIMUM && isAscii(utf8, length)) {
@@ -281,7 +383,70 @@ void ValueTree::text(const char* utf8, size_t length) {
     } else {
         check(env_, napi_create_string_utf8(env_, utf8, length, &string));
     }
-    value(string);
+    return string;
+}
+
+void ValueTree::text(const char* utf8, size_t length) {
+    if (inlineText(utf8, length)) {
+        op(OP_TEXT);
+        inlineChars(utf8, length);
+        return;
+    }
+    value(string(utf8, length));
+}
+
+void ValueTree::block(uint8_t present) {
+    op(OP_BLOCK);
+    op(static_cast<char>(present));
+}
+
+void ValueTree::code(uint8_t value) { op(static_cast<char>(value)); }
+
+void ValueTree::count(uint64_t value) { inlineCount(value); }
+
+void ValueTree::numberItem(double value) {
+    if (isCount(value)) {
+        op(ITEM_COUNT);
+        inlineCount(static_cast<uint64_t>(value));
+        return;
+    }
+    napi_value number;
+    check(env_, napi_create_double(env_, value, &number));
+    valueItem(number);
+}
+
+void ValueTree::textItem(const char* utf8, size_t length) {
+    if (inlineText(utf8, length)) {
+        op(ITEM_TEXT);
+        inlineChars(utf8, length);
+        return;
+    }
+    valueItem(string(utf8, length));
+}
+
+void ValueTree::keyItem(const char* utf8, size_t length) {
+    if (isAscii(utf8, length)) {
+        op(ITEM_TEXT);
+        inlineChars(utf8, length);
+        return;
+    }
+    valueItem(string(utf8, length));
+}
+
+void ValueTree::valueItem(napi_value value) {
+    op(ITEM_VALUE);
+    arg(value);
+}
+
+void ValueTree::booleanItem(bool value) { op(value ? ITEM_TRUE : ITEM_FALSE); }
+
+void ValueTree::bytesItem(const uint8_t* data, size_t length) {
+    if (length <= INLINE_BYTES_MAXIMUM) {
+        op(ITEM_BYTES);
+        inlineChars(reinterpret_cast<const char*>(data), length);
+        return;
+    }
+    valueItem(Napi::Buffer<uint8_t>::Copy(Napi::Env(env_), data, length));
 }
 
 void ValueTree::text(const char* utf8) {
@@ -411,7 +576,8 @@ void ValueTree::set(const char* utf8Name, size_t length) {
 
 void ValueTree::cutIfFull() {
     const auto [opsFrom, argsFrom] = cuts_.empty() ? std::pair<size_t, size_t>(0, LEADING_ARGUMENTS) : cuts_.back();
-    if (args_.size() - argsFrom >= ARGUMENTS_PER_CALL || ops_.size() - opsFrom >= OPS_PER_CALL) {
+    // Room is kept for a whole block description, which never spans two parts.
+    if (args_.size() - argsFrom + ARGUMENTS_PER_BLOCK >= ARGUMENTS_PER_CALL || ops_.size() - opsFrom >= OPS_PER_CALL) {
         cuts_.emplace_back(ops_.size(), args_.size());
     }
 }

@@ -112,6 +112,25 @@ public:
     void bytes(const uint8_t* data, size_t length);
     void booleanList(const uint8_t* values, size_t count);
 
+    // A string of the UTF-8 text, made now; for handing the same string over more than once.
+    napi_value string(const char* utf8, size_t length);
+
+    // A block description in the builder's compact form (a MetaBlockDTO of plain fields):
+    // block(), then its parts as flatBlockToDTO writes them, then endBlock(). `present` tells
+    // which optional properties follow.
+    void block(uint8_t present);
+    void code(uint8_t value);
+    void count(uint64_t value);
+    void numberItem(double value);
+    void textItem(const char* utf8, size_t length);
+    // A text used only as a property name: the builder's property store copies it, so it may
+    // stay in the op string at any length.
+    void keyItem(const char* utf8, size_t length);
+    void valueItem(napi_value value);
+    void booleanItem(bool value);
+    void bytesItem(const uint8_t* data, size_t length);
+    void endBlock() { cutIfFull(); }
+
     // Sets the value written last as a property of the object below it.
     void set(Key key);
     void set(const char* utf8Name);

@@ -1,0 +1,64 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { pexilane, build, blob } = require('./support.js');
+
+// A block of plain scalar fields is described without the full decoder; one list field sends the
+// same block to the full decoder. Both must describe the fields they share identically.
+test('plain blocks are described as the full decoder describes them', () => {
+  const plain = {
+    metaName: 'roads',
+    fields: [
+      { name: 'i8', type: 'int8', value: -128 },
+      { name: 'i16', type: 'int16', value: -300 },
+      { name: 'i64', type: 'int64', value: -9007199254740993n },
+      { name: 'u64', type: 'uint64', value: 18446744073709551615n },
+      { name: 'f', type: 'float', value: 0.1 },
+      { name: 'a rather long field name', type: 'string', value: 'привет, a text of some length' },
+      { name: 'state', type: 'enum', value: 9, enumOptions: [{ key: 'idle', code: 0 }, { key: 'ß', code: 9 },
+        { key: 'an entry name longer than twelve', code: 7 }, { key: 'idle', code: 5 }] },
+      { name: 'b', type: 'bool', value: false },
+      { name: 'unset', type: 'uint8' },
+    ],
+    metaFields: [
+      { name: '__uuid', type: 'string', value: '0123ABCD-EF01-2345-6789-ABCDEF012345' },
+      { name: '__instance', type: 'uint32', value: 70000 },
+      { name: '__uuidDescr', type: 'string', value: 'Descriptor-Text' },
+      { name: 'ratio', type: 'float', value: -2.5 },
+      { name: 'mode', type: 'enum', value: 1, enumOptions: [{ key: 'on', code: 1 }] },
+    ],
+  };
+  const listed = { ...plain, fields: [...plain.fields, { name: 'list', type: 'uint8', repeated: true, value: [1] }] };
+  const inPlace = pexilane.parseMetaBlock(build(plain)).value;
+  const full = pexilane.parseMetaBlock(build(listed)).value;
+
+  assert.equal(inPlace.uuid, '0123abcd-ef01-2345-6789-abcdef012345');
+  assert.equal(inPlace.metaValues.__uuid, '0123ABCD-EF01-2345-6789-ABCDEF012345');
+  assert.deepEqual(inPlace.meta.fields[6].enumMapping, { idle: 5, ß: 9, 'an entry name longer than twelve': 7 });
+  // The meta's own fields follow the ordinary ones.
+  assert.deepEqual(full.meta.fields.splice(plain.fields.length, 1),
+    [{ name: 'list', type: 'uint8', repeated: true, isMeta: false }]);
+  assert.deepEqual(full.values.list, [1]);
+  delete full.values.list;
+  for (const key of ['uuid', 'uuidRawBytes', 'instance', 'descriptorUuid', 'meta', 'values', 'metaValues']) {
+    assert.deepStrictEqual(inPlace[key], full[key], key);
+  }
+  assert.deepEqual(Object.keys(inPlace), Object.keys(full));
+  assert.deepEqual(Object.keys(inPlace.values), Object.keys(full.values));
+});
+
+// A blob of many plain blocks is handed to the builder in parts; every description comes out whole.
+test('parseConfigBlob describes long runs of plain blocks whole', () => {
+  const blocks = Array.from({ length: 700 }, (_, n) => build({
+    metaName: 'run',
+    metaFields: [{ name: '__instance', type: 'uint16', value: n }],
+    fields: Array.from({ length: 12 }, (_, i) => ({ name: `a non-inline name ${i}`, type: 'int32', value: -n - i })),
+  }));
+  const described = pexilane.parseConfigBlob(blob(...blocks)).value;
+  assert.equal(described.length, blocks.length);
+  described.forEach((dto, n) => {
+    assert.equal(dto.instance, n);
+    assert.equal(dto.values['a non-inline name 11'], -n - 11);
+    assert.deepEqual(dto.rawBytes, blocks[n]);
+  });
+});
