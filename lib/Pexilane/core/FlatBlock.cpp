@@ -56,9 +56,9 @@ bool isListed(const FlatBlock& block, const FlatField& field, uint8_t code) {
 
 template <typename T>
 uint32_t crcOfScalar(T value) {
-    uint8_t bytes[sizeof(T)];
+    char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
-    return CRC32::crc(bytes, sizeof(T));
+    return meta_hash::continueText(meta_hash::START, bytes, sizeof(T));
 }
 
 template <typename T>
@@ -133,7 +133,7 @@ uint32_t crcOfValue(FieldType type, const FlatValue& value) {
     case FieldType::Bool:
     case FieldType::Enum: return crcOfScalar(static_cast<uint8_t>(value.bits));
     case FieldType::String:
-        return CRC32::crc(reinterpret_cast<const uint8_t*>(value.text.data()), value.text.size());
+        return meta_hash::continueText(meta_hash::START, value.text.data(), value.text.size());
     case FieldType::DataMap: break;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "lib/Pexilane/utils/HexText.h"
 
+#include <array>
 #include <cstring>
 
 #include "lib/Pexilane/utils/SafeString.h"
@@ -8,9 +9,24 @@ namespace Pexilane {
 
 namespace {
 
-bool isHexDigit(char ch) {
-    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
-}
+// The value of each hex digit, 0xFF for any other character: UUID texts are read a digit at a
+// time on every block decoded.
+constexpr std::array<uint8_t, 256> HEX_VALUES = [] {
+    std::array<uint8_t, 256> values{};
+    for (auto& v : values) {
+        v = 0xFF;
+    }
+    for (int d = 0; d < 10; ++d) {
+        values['0' + d] = static_cast<uint8_t>(d);
+    }
+    for (int d = 0; d < 6; ++d) {
+        values['A' + d] = static_cast<uint8_t>(10 + d);
+        values['a' + d] = static_cast<uint8_t>(10 + d);
+    }
+    return values;
+}();
+
+uint8_t hexValue(char ch) { return HEX_VALUES[static_cast<unsigned char>(ch)]; }
 
 } // namespace
 
@@ -58,11 +74,12 @@ bool convertHexStringToArray(const char* text, uint8_t* out, size_t n) {
         if (high == '\0') {
             return true;
         }
-        const char low = text[2 * i + 1];
-        if (!isHexDigit(high) || !isHexDigit(low)) {
+        const uint8_t highValue = hexValue(high);
+        const uint8_t lowValue = hexValue(text[2 * i + 1]);
+        if (highValue == 0xFF || lowValue == 0xFF) {
             return false;
         }
-        out[i] = static_cast<uint8_t>((hexToHalfByte(high) << 4) | hexToHalfByte(low));
+        out[i] = static_cast<uint8_t>((highValue << 4) | lowValue);
     }
     return true;
 }

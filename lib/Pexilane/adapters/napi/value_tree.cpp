@@ -575,10 +575,11 @@ void ValueTree::set(const char* utf8Name, size_t length) {
 }
 
 void ValueTree::cutIfFull() {
-    const auto [opsFrom, argsFrom] = cuts_.empty() ? std::pair<size_t, size_t>(0, LEADING_ARGUMENTS) : cuts_.back();
+    const auto [opsFrom, argsFrom] =
+        cuts_.size() == 0 ? std::pair<size_t, size_t>(0, LEADING_ARGUMENTS) : cuts_.data()[cuts_.size() - 1];
     // Room is kept for a whole block description, which never spans two parts.
     if (args_.size() - argsFrom + ARGUMENTS_PER_BLOCK >= ARGUMENTS_PER_CALL || ops_.size() - opsFrom >= OPS_PER_CALL) {
-        cuts_.emplace_back(ops_.size(), args_.size());
+        cuts_.push_back({ops_.size(), args_.size()});
     }
 }
 
@@ -600,14 +601,14 @@ Napi::Value ValueTree::build() {
     const Napi::Function builder = env.GetInstanceData<Napi::FunctionReference>()->Value();
     napi_value state;
     check(env_, napi_get_undefined(env_, &state));
-    if (cuts_.empty() || cuts_.back().first != ops_.size()) {
-        cuts_.emplace_back(ops_.size(), args_.size());
+    if (cuts_.size() == 0 || cuts_.data()[cuts_.size() - 1].first != ops_.size()) {
+        cuts_.push_back({ops_.size(), args_.size()});
     }
     size_t opsFrom = 0;
     size_t argsFrom = LEADING_ARGUMENTS;
     std::vector<napi_value> part;
     for (size_t i = 0; i < cuts_.size(); ++i) {
-        const auto [opsTo, argsTo] = cuts_[i];
+        const auto [opsTo, argsTo] = cuts_.data()[i];
         const bool last = i + 1 == cuts_.size();
         napi_value ops;
         napi_value lastFlag;

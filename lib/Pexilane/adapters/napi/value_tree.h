@@ -164,7 +164,7 @@ private:
     InlineSequence<napi_value, 128> args_;   // the first slots are kept for the builder's own
     // Op and argument positions at which a long result is handed over in parts, so that no
     // single call takes more arguments than the host allows.
-    std::vector<std::pair<size_t, size_t>> cuts_;
+    InlineSequence<std::pair<size_t, size_t>, 8> cuts_;
     std::vector<std::pair<const char*, napi_value>> names_;
 };
 
