@@ -62,3 +62,52 @@ test('parseConfigBlob describes long runs of plain blocks whole', () => {
     assert.deepEqual(dto.rawBytes, blocks[n]);
   });
 });
+
+// The builder keeps the field names of recent metas between calls; whatever happened in between,
+// every description must carry its own block's names.
+function namedBlock(n) {
+  const names = Array.from({ length: 1 + (n % 4) }, (_, i) => `m${n}f${i}`);
+  return { names, block: build({ metaName: `m${n}`, fields: names.map((name, i) => ({ name, type: 'uint8', value: i })) }) };
+}
+
+function expectNames(dto, names) {
+  assert.deepEqual(dto.meta.fields.map((field) => field.name), names);
+  assert.deepEqual(Object.keys(dto.values), names);
+}
+
+test('field names stay right across many metas, failed builds and calls made during a build', (t) => {
+  const metas = Array.from({ length: 40 }, (_, n) => namedBlock(n));
+  for (const round of [0, 1]) {
+    for (const [n, { names, block }] of metas.entries()) {
+      if ((n + round) % 3 !== 0) expectNames(pexilane.parseMetaBlock(block).value, names);
+    }
+  }
+
+  // A setter on the prototype runs in the middle of a build: it throws once, then it describes
+  // other blocks (filling and reusing slots) before the outer description is done.
+  let calls = 0;
+  let nested = false;
+  const inner = [];
+  Object.defineProperty(Object.prototype, 'metaValues', {
+    configurable: true,
+    set(value) {
+      if (!nested) {
+        calls += 1;
+        if (calls === 1) throw new Error('refused');
+        nested = true;
+        for (const n of [calls, calls + 20, calls]) {
+          inner.push([pexilane.parseMetaBlock(metas[n].block).value, metas[n].names]);
+        }
+        nested = false;
+      }
+      Object.defineProperty(this, 'metaValues', { value, writable: true, enumerable: true, configurable: true });
+    },
+  });
+  t.after(() => delete Object.prototype.metaValues);
+  assert.deepEqual(pexilane.parseMetaBlock(metas[0].block).error,
+    { code: 'INTERNAL', message: 'parseMetaBlock internal failure' });
+  for (const n of [0, 1, 0, 30, 1]) expectNames(pexilane.parseMetaBlock(metas[n].block).value, metas[n].names);
+  delete Object.prototype.metaValues;
+  for (const [dto, names] of inner) expectNames(dto, names);
+  for (const { names, block } of metas) expectNames(pexilane.parseMetaBlock(block).value, names);
+});

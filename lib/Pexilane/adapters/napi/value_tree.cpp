@@ -79,86 +79,101 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
     }
     return bytes;
   }
-  // One item of a block description at i; `at` is left just past it, `argAt` past its argument.
-  let argAt = 0;
-  function item(ops, i, args) {
-    switch (charCodeAt(ops, i)) {
-      case 0: return readCount(ops, i + 1);
-      case 1: at = i + 1; return args[argAt++];
+  // A block description is read through `r`, which holds the op string, the arguments and the
+  // place reached in both: a setter run by a store may describe another block meanwhile, so
+  // nothing of the reading is kept where that call would change it.
+  const SLOT_COUNT = 16;
+  const slots = [];
+  function count(r) {
+    const value = readCount(r.ops, r.at);
+    r.at = at;
+    return value;
+  }
+  function code(r) {
+    return charCodeAt(r.ops, r.at++);
+  }
+  function item(r) {
+    const ops = r.ops;
+    switch (charCodeAt(ops, r.at++)) {
+      case 0: return count(r);
+      case 1: return r.args[r.arg++];
       case 2: {
-        const length = readCount(ops, i + 1);
-        const from = at;
-        at = from + length;
-        return slice(ops, from, at);
+        const length = count(r);
+        const from = r.at;
+        r.at = from + length;
+        return slice(ops, from, from + length);
       }
-      case 3: at = i + 1; return true;
-      case 4: at = i + 1; return false;
+      case 3: return true;
+      case 4: return false;
       case 5: {
-        const length = readCount(ops, i + 1);
-        const from = at;
-        at = from + length;
+        const length = count(r);
+        const from = r.at;
+        r.at = from + length;
         return bytesOf(ops, from, length);
       }
     }
   }
   // The values of a description, each named by its field: count, then field index and item.
-  function namedValues(ops, args, names) {
+  function namedValues(r, names) {
     const target = {};
-    const count = readCount(ops, at);
-    for (let k = 0; k < count; ++k) {
-      const name = names[readCount(ops, at)];
-      target[name] = item(ops, at, args);
+    const n = count(r);
+    for (let k = 0; k < n; ++k) {
+      const name = names[count(r)];
+      target[name] = item(r);
     }
     return target;
   }
   // A block description (MetaBlockDTO) of plain fields, written as one op: its objects have
   // fixed shapes, so they are made here by straight-line code rather than op by op.
-  function describe(ops, i, args) {
-    const present = charCodeAt(ops, i);
-    at = i + 1;
+  function describe(r) {
+    const present = code(r);
     const block = {};
     if ((present & 1) !== 0) {
-      block.uuid = item(ops, at, args);
-      block.uuidRawBytes = item(ops, at, args);
+      block.uuid = item(r);
+      block.uuidRawBytes = item(r);
     }
-    if ((present & 2) !== 0) block.instance = item(ops, at, args);
-    if ((present & 4) !== 0) block.descriptorUuid = item(ops, at, args);
+    if ((present & 2) !== 0) block.instance = item(r);
+    if ((present & 4) !== 0) block.descriptorUuid = item(r);
     const meta = {};
-    meta.name = item(ops, at, args);
-    const count = readCount(ops, at);
-    const fields = new ArrayConstructor(count);
-    const names = new ArrayConstructor(count);
-    for (let k = 0; k < count; ++k) {
+    meta.name = item(r);
+    // The field names: sent now and kept in a slot (1 to 16), or those kept in a slot before
+    // (17 to 32), or sent and not kept (0).
+    const slot = code(r);
+    const fieldCount = count(r);
+    const fields = new ArrayConstructor(fieldCount);
+    const known = slot > SLOT_COUNT ? slots[slot - SLOT_COUNT - 1] : undefined;
+    const names = known !== undefined ? known : new ArrayConstructor(fieldCount);
+    for (let k = 0; k < fieldCount; ++k) {
       const field = {};
-      const name = item(ops, at, args);
+      const name = known !== undefined ? known[k] : item(r);
       names[k] = name;
       field.name = name;
-      const type = charCodeAt(ops, at);
-      const flags = charCodeAt(ops, at + 1);
-      at += 2;
+      const type = code(r);
+      const flags = code(r);
       field.type = TYPES[type];
       field.repeated = (flags & 1) !== 0;
       field.isMeta = (flags & 2) !== 0;
       if ((flags & 4) !== 0) {
         const mapping = {};
-        const entries = readCount(ops, at);
+        const entries = count(r);
         for (let e = 0; e < entries; ++e) {
-          const code = charCodeAt(ops, at);
-          mapping[item(ops, at + 1, args)] = code;
+          const entryCode = code(r);
+          mapping[item(r)] = entryCode;
         }
         field.enumMapping = mapping;
       }
       fields[k] = field;
     }
+    if (slot >= 1 && slot <= SLOT_COUNT) slots[slot - 1] = names;
     meta.fields = fields;
     block.meta = meta;
-    block.values = namedValues(ops, args, names);
-    block.metaValues = namedValues(ops, args, names);
+    block.values = namedValues(r, names);
+    block.metaValues = namedValues(r, names);
     const raw = {};
-    raw.size = item(ops, at, args);
-    raw.crc32 = item(ops, at, args);
+    raw.size = item(r);
+    raw.crc32 = item(r);
     block.raw = raw;
-    block.rawBytes = item(ops, at, args);
+    block.rawBytes = item(r);
     return block;
   }
   // Returns the result after the last part and the state to pass on after any other part.
@@ -255,12 +270,13 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
           i = from + length - 1;
           break;
         }
-        case 17:
-          argAt = next;
-          stack[depth++] = describe(ops, i + 1, args);
-          next = argAt;
-          i = at - 1;
+        case 17: {
+          const r = { ops, at: i + 1, args, arg: next };
+          stack[depth++] = describe(r);
+          next = r.arg;
+          i = r.at - 1;
           break;
+        }
         case 11:
         case 12: {
           const length = args[next++];
@@ -325,10 +341,58 @@ bool inlineText(const char* utf8, size_t length) {
 
 } // namespace
 
-ValueTree::ValueTree(Napi::Env env) : env_(env) {
+struct Builder {
+    Napi::FunctionReference function;
+    NameSlots names;
+};
+
+ValueTree::ValueTree(Napi::Env env) : env_(env), builder_(env.GetInstanceData<Builder>()) {
     for (size_t i = 0; i < LEADING_ARGUMENTS; ++i) {
         args_.push_back(nullptr);
     }
+}
+
+ValueTree::~ValueTree() { settleNameSlots(false); }
+
+void ValueTree::settleNameSlots(bool built) {
+    for (unsigned s = 0; s < NameSlots::COUNT; ++s) {
+        if ((filling_ & (1u << s)) != 0) {
+            builder_->names.slots[s].state = built ? NameSlots::State::Held : NameSlots::State::Empty;
+        }
+    }
+    filling_ = 0;
+}
+
+bool ValueTree::knownNames(const char* key, size_t length) {
+    NameSlots& names = builder_->names;
+    if (names.building > 0 || length > NameSlots::MAX_KEY) {
+        code(0);
+        return false;
+    }
+    for (unsigned s = 0; s < NameSlots::COUNT; ++s) {
+        const NameSlots::Slot& slot = names.slots[s];
+        const bool usable = slot.state == NameSlots::State::Held ||
+                            (slot.state == NameSlots::State::Filling && (filling_ & (1u << s)) != 0);
+        if (usable && slot.keyLength == length && std::memcmp(slot.key.data(), key, length) == 0) {
+            code(static_cast<uint8_t>(NameSlots::COUNT + 1 + s));
+            return true;
+        }
+    }
+    for (unsigned tries = 0; tries < NameSlots::COUNT; ++tries) {
+        const unsigned s = names.nextVictim;
+        names.nextVictim = (s + 1) % NameSlots::COUNT;
+        if ((filling_ & (1u << s)) == 0) {
+            NameSlots::Slot& slot = names.slots[s];
+            std::memcpy(slot.key.data(), key, length);
+            slot.keyLength = length;
+            slot.state = NameSlots::State::Filling;
+            filling_ |= 1u << s;
+            code(static_cast<uint8_t>(1 + s));
+            return false;
+        }
+    }
+    code(0);   // this tree fills every slot already
+    return false;
 }
 
 void ValueTree::object() {
@@ -597,8 +661,23 @@ void ValueTree::setElement() {
 void ValueTree::okEnvelope() { op(OP_OK_ENVELOPE); }
 
 Napi::Value ValueTree::build() {
+    NameSlots& names = builder_->names;
+    ++names.building;
+    try {
+        const Napi::Value result = callBuilder();
+        --names.building;
+        settleNameSlots(true);
+        return result;
+    } catch (...) {
+        --names.building;
+        settleNameSlots(false);
+        throw;
+    }
+}
+
+Napi::Value ValueTree::callBuilder() {
     const Napi::Env env(env_);
-    const Napi::Function builder = env.GetInstanceData<Napi::FunctionReference>()->Value();
+    const Napi::Function builder = builder_->function.Value();
     napi_value state;
     check(env_, napi_get_undefined(env_, &state));
     if (cuts_.size() == 0 || cuts_.data()[cuts_.size() - 1].first != ops_.size()) {
@@ -637,7 +716,9 @@ Napi::Value ValueTree::build() {
 
 void installValueTreeBuilder(Napi::Env env) {
     const Napi::Value builder = env.RunScript(BUILDER_SOURCE);
-    env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(builder.As<Napi::Function>())));
+    auto* data = new Builder;
+    data->function = Napi::Persistent(builder.As<Napi::Function>());
+    env.SetInstanceData(data);
 }
 
 } // namespace pexilane_napi
