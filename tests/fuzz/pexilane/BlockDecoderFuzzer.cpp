@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the meta-block reader, the data-packet reader and the
-// configuration-blob walk of the hash, then re-encodes whatever decoded.
+// Feeds arbitrary bytes to the meta-block reader (full and in place), the data-packet reader and
+// the configuration-blob walk of the hash, then re-encodes whatever decoded.
 // Build: scripts/build.sh fuzz; run from a scratch directory, seeded with the committed corpus:
 //   mkdir -p corpus && cp tests/fuzz/pexilane/corpus/* corpus/
 //   build/fuzz/pexilane_block_fuzzer -max_total_time=300 corpus
@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "lib/Pexilane/adapters/napi/qor_hash.h"
+#include "lib/Pexilane/core/FlatBlock.h"
 #include "lib/Pexilane/core/Meta.h"
 #include "lib/Pexilane/core/Serializer.h"
 
@@ -53,11 +54,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::unique_ptr<Meta> rich = richMeta();
 
-    if (auto meta = Meta::unpack(data, size, 0, std::nullopt)) {
+    FlatBlock flat;
+    const bool readInPlace = readFlatBlock(data, size, flat);
+    auto meta = Meta::unpack(data, size, 0, std::nullopt);
+    if (readInPlace && !meta) {
+        __builtin_trap();  // the in-place reader accepts only what the full decoder reads
+    }
+    if (meta) {
         DataMap values;
+        bool decoded = true;
         const size_t metaSize = Meta::getPacketMetaSize(data, size);
         if (metaSize != 0 && metaSize < size) {
-            Serializer::decode(*meta, data + metaSize, size - metaSize, 0, std::nullopt, values);
+            decoded = Serializer::decode(*meta, data + metaSize, size - metaSize, 0, std::nullopt, values);
+        }
+        if (readInPlace && (!decoded || flat.fieldCount != meta->fields().size() || flat.valueCount != values.size())) {
+            __builtin_trap();
         }
         meta->pack(0);
         meta->packWithCrc();

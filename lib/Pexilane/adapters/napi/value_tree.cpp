@@ -450,13 +450,18 @@ napi_value ValueTree::string(const char* utf8, size_t length) {
     return string;
 }
 
-void ValueTree::text(const char* utf8, size_t length) {
-    if (inlineText(utf8, length)) {
-        op(OP_TEXT);
+void ValueTree::textOp(char inlineCode, char valueCode, const char* utf8, size_t length, bool inlined) {
+    if (inlined) {
+        op(inlineCode);
         inlineChars(utf8, length);
         return;
     }
-    value(string(utf8, length));
+    op(valueCode);
+    arg(string(utf8, length));
+}
+
+void ValueTree::text(const char* utf8, size_t length) {
+    textOp(OP_TEXT, OP_VALUE, utf8, length, inlineText(utf8, length));
 }
 
 void ValueTree::block(uint8_t present) {
@@ -480,21 +485,11 @@ void ValueTree::numberItem(double value) {
 }
 
 void ValueTree::textItem(const char* utf8, size_t length) {
-    if (inlineText(utf8, length)) {
-        op(ITEM_TEXT);
-        inlineChars(utf8, length);
-        return;
-    }
-    valueItem(string(utf8, length));
+    textOp(ITEM_TEXT, ITEM_VALUE, utf8, length, inlineText(utf8, length));
 }
 
 void ValueTree::keyItem(const char* utf8, size_t length) {
-    if (isAscii(utf8, length)) {
-        op(ITEM_TEXT);
-        inlineChars(utf8, length);
-        return;
-    }
-    valueItem(string(utf8, length));
+    textOp(ITEM_TEXT, ITEM_VALUE, utf8, length, isAscii(utf8, length));
 }
 
 void ValueTree::valueItem(napi_value value) {

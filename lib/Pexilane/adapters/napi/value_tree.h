@@ -186,6 +186,8 @@ private:
     // the whole result costs far less than a Node-API value for each of them.
     void inlineCount(uint64_t value);
     void inlineChars(const char* chars, size_t length);
+    // A text in the op string under `inlineCode` when `inlined`, else as an argument under `valueCode`.
+    void textOp(char inlineCode, char valueCode, const char* utf8, size_t length, bool inlined);
     // Starts a new part of the hand-over once the current one holds enough.
     void cutIfFull();
     void arg(napi_value value) { args_.push_back(value); }
