@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "lib/Pexilane/core/FieldType.h"
@@ -64,11 +65,8 @@ bool readFlatBlock(const uint8_t* bytes, size_t length, FlatBlock& out);
 // The text of an entry or a name read from the block: its bytes up to the first NUL.
 inline std::string_view cutAtNul(const uint8_t* bytes, size_t length) {
     const auto* text = reinterpret_cast<const char*>(bytes);
-    size_t k = 0;
-    while (k < length && text[k] != '\0') {
-        ++k;
-    }
-    return {text, k};
+    const void* nul = length > 0 ? std::memchr(text, 0, length) : nullptr;
+    return {text, nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : length};
 }
 
 template <typename Visit>
