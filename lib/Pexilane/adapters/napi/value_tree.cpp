@@ -515,47 +515,35 @@ void ValueTree::text(const char* utf8) {
     text(utf8, std::strlen(utf8));
 }
 
-napi_value ValueTree::nameString(const char* utf8, size_t length) {
+napi_value ValueTree::nameString(const char* utf8) {
+    if (utf8 == nullptr) {
+        throw std::invalid_argument("field name missing");
+    }
     for (const auto& [text, string] : names_) {
         if (text == utf8) {
             return string;
         }
     }
     napi_value string;
-    check(env_, napi_create_string_utf8(env_, utf8, length, &string));
+    check(env_, napi_create_string_utf8(env_, utf8, NAPI_AUTO_LENGTH, &string));
     names_.emplace_back(utf8, string);
     return string;
 }
 
 void ValueTree::fieldName(const char* utf8) {
-    if (utf8 == nullptr) {
-        throw std::invalid_argument("field name missing");
-    }
-    fieldName(utf8, std::strlen(utf8));
-}
-
-void ValueTree::fieldName(const char* utf8, size_t length) {
-    if (inlineText(utf8, length)) {
-        op(OP_TEXT);
-        inlineChars(utf8, length);
+    if (utf8 != nullptr && inlineText(utf8, std::strlen(utf8))) {
+        text(utf8);
         return;
     }
-    value(nameString(utf8, length));
+    value(nameString(utf8));
 }
 
 void ValueTree::setFieldName(const char* utf8) {
-    if (utf8 == nullptr) {
-        throw std::invalid_argument("field name missing");
-    }
-    setFieldName(utf8, std::strlen(utf8));
-}
-
-void ValueTree::setFieldName(const char* utf8, size_t length) {
-    if (inlineText(utf8, length)) {
-        set(utf8, length);
+    if (utf8 != nullptr && inlineText(utf8, std::strlen(utf8))) {
+        set(utf8);
         return;
     }
-    set(nameString(utf8, length));
+    set(nameString(utf8));
 }
 
 void ValueTree::typeName(uint8_t code) {
@@ -618,10 +606,7 @@ void ValueTree::set(const char* utf8Name) {
     if (utf8Name == nullptr) {
         throw std::invalid_argument("property name missing");
     }
-    set(utf8Name, std::strlen(utf8Name));
-}
-
-void ValueTree::set(const char* utf8Name, size_t length) {
+    const size_t length = std::strlen(utf8Name);
     if (inlineText(utf8Name, length)) {
         op(OP_SET_TEXT);
         inlineChars(utf8Name, length);
@@ -629,7 +614,7 @@ void ValueTree::set(const char* utf8Name, size_t length) {
         return;
     }
     napi_value name;
-    check(env_, napi_create_string_utf8(env_, utf8Name, length, &name));
+    check(env_, napi_create_string_utf8(env_, utf8Name, NAPI_AUTO_LENGTH, &name));
     set(name);
 }
 

@@ -129,7 +129,6 @@ public:
     // name. Names are known by their address, so forgetFieldNames() must be called before the
     // meta they belong to goes away.
     void fieldName(const char* utf8);
-    void fieldName(const char* utf8, size_t length);
     void forgetFieldNames() { names_.clear(); }
     // The type name of a field type code ("unknown" above 12).
     void typeName(uint8_t code);
@@ -165,10 +164,8 @@ public:
     // Sets the value written last as a property of the object below it.
     void set(Key key);
     void set(const char* utf8Name);
-    void set(const char* utf8Name, size_t length);
     void set(napi_value name);
     void setFieldName(const char* utf8);
-    void setFieldName(const char* utf8, size_t length);
     // Sets the value written last as the next element of the Array below it.
     void setElement();
     // Wraps the value written last in the envelope { ok: true, value }.
@@ -191,7 +188,7 @@ private:
     // Starts a new part of the hand-over once the current one holds enough.
     void cutIfFull();
     void arg(napi_value value) { args_.push_back(value); }
-    napi_value nameString(const char* utf8, size_t length);
+    napi_value nameString(const char* utf8);
     // A list handed over as one typed array of `count` elements, made into an Array by `code`.
     void typedList(char code, napi_typedarray_type type, const void* values, size_t elementSize, size_t count);
 
