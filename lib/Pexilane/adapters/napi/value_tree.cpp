@@ -428,16 +428,19 @@ void ValueTree::null() { op(OP_NULL); }
 
 void ValueTree::boolean(bool value) { op(value ? OP_TRUE : OP_FALSE); }
 
-void ValueTree::number(double value) {
+void ValueTree::numberOp(char countCode, char valueCode, double value) {
     if (isCount(value)) {
-        op(OP_COUNT);
+        op(countCode);
         inlineCount(static_cast<uint64_t>(value));
         return;
     }
     napi_value number;
     check(env_, napi_create_double(env_, value, &number));
-    this->value(number);
+    op(valueCode);
+    arg(number);
 }
+
+void ValueTree::number(double value) { numberOp(OP_COUNT, OP_VALUE, value); }
 
 napi_value ValueTree::string(const char* utf8, size_t length) {
     napi_value string;
@@ -473,16 +476,7 @@ void ValueTree::code(uint8_t value) { op(static_cast<char>(value)); }
 
 void ValueTree::count(uint64_t value) { inlineCount(value); }
 
-void ValueTree::numberItem(double value) {
-    if (isCount(value)) {
-        op(ITEM_COUNT);
-        inlineCount(static_cast<uint64_t>(value));
-        return;
-    }
-    napi_value number;
-    check(env_, napi_create_double(env_, value, &number));
-    valueItem(number);
-}
+void ValueTree::numberItem(double value) { numberOp(ITEM_COUNT, ITEM_VALUE, value); }
 
 void ValueTree::textItem(const char* utf8, size_t length) {
     textOp(ITEM_TEXT, ITEM_VALUE, utf8, length, inlineText(utf8, length));

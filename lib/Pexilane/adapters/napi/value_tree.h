@@ -185,6 +185,8 @@ private:
     void inlineChars(const char* chars, size_t length);
     // A text in the op string under `inlineCode` when `inlined`, else as an argument under `valueCode`.
     void textOp(char inlineCode, char valueCode, const char* utf8, size_t length, bool inlined);
+    // A number in the op string under `countCode` when it is a count, else as an argument under `valueCode`.
+    void numberOp(char countCode, char valueCode, double value);
     // Starts a new part of the hand-over once the current one holds enough.
     void cutIfFull();
     void arg(napi_value value) { args_.push_back(value); }
