@@ -493,14 +493,7 @@ void ValueTree::valueItem(napi_value value) {
 
 void ValueTree::booleanItem(bool value) { op(value ? ITEM_TRUE : ITEM_FALSE); }
 
-void ValueTree::bytesItem(const uint8_t* data, size_t length) {
-    if (length <= INLINE_BYTES_MAXIMUM) {
-        op(ITEM_BYTES);
-        inlineChars(reinterpret_cast<const char*>(data), length);
-        return;
-    }
-    valueItem(Napi::Buffer<uint8_t>::Copy(Napi::Env(env_), data, length));
-}
+void ValueTree::bytesItem(const uint8_t* data, size_t length) { bytesOp(ITEM_BYTES, ITEM_VALUE, data, length); }
 
 void ValueTree::text(const char* utf8) {
     if (utf8 == nullptr) {
@@ -568,14 +561,17 @@ void ValueTree::booleanList(const uint8_t* values, size_t count) {
     typedList(OP_BOOLEAN_LIST, napi_uint8_array, values, 1, count);
 }
 
-void ValueTree::bytes(const uint8_t* data, size_t length) {
+void ValueTree::bytesOp(char inlineCode, char valueCode, const uint8_t* data, size_t length) {
     if (length <= INLINE_BYTES_MAXIMUM) {
-        op(OP_BYTES);
+        op(inlineCode);
         inlineChars(reinterpret_cast<const char*>(data), length);
         return;
     }
-    value(Napi::Buffer<uint8_t>::Copy(Napi::Env(env_), data, length));
+    op(valueCode);
+    arg(Napi::Buffer<uint8_t>::Copy(Napi::Env(env_), data, length));
 }
+
+void ValueTree::bytes(const uint8_t* data, size_t length) { bytesOp(OP_BYTES, OP_VALUE, data, length); }
 
 void ValueTree::typedList(char code, napi_typedarray_type type, const void* values, size_t elementSize,
                           size_t count) {
