@@ -91,22 +91,6 @@ for (const [label, payloadBytes] of [['127-byte block', 8], ['60 KB block', 6000
     `${(ms * 1000).toFixed(2).padStart(10)} µs per call ${(block.length / 1048576 / (ms / 1000)).toFixed(1).padStart(8)} MB/s`);
 }
 
-// Small blocks of 64 metas in turn: the builder keeps the field names of only the last few
-// metas, so this is the cost of a block whose meta it has not seen lately.
-{
-  const blocks = Array.from({ length: 64 }, (_, n) => {
-    const base = spec(1, 8);
-    const fields = base.fields.map((field) => ({ ...field, name: `${field.name}${n}` }));
-    const built = pexilane.buildBlock({ ...base, fields });
-    if (!built.ok) throw new Error(JSON.stringify(built.error));
-    return built.value;
-  });
-  let next = 0;
-  const ms = measure(() => pexilane.parseMetaBlock(blocks[next++ & 63]));
-  console.log(`parseMetaBlock 64 metas in turn ${blocks[0].length.toString().padStart(4)} bytes ` +
-    `${(ms * 1000).toFixed(2).padStart(10)} µs per call`);
-}
-
 {
   const data = Buffer.alloc(64 << 20);
   for (let i = 0, x = 0x12345678; i < data.length; ++i) {

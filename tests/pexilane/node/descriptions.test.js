@@ -63,8 +63,8 @@ test('parseConfigBlob describes long runs of plain blocks whole', () => {
   });
 });
 
-// The builder keeps the field names of recent metas between calls; whatever happened in between,
-// every description must carry its own block's names.
+// A setter run by one of the builder's stores may describe other blocks before the outer
+// description is done, or throw; every description must still carry its own block's names.
 function namedBlock(n) {
   const names = Array.from({ length: 1 + (n % 4) }, (_, i) => `m${n}f${i}`);
   return { names, block: build({ metaName: `m${n}`, fields: names.map((name, i) => ({ name, type: 'uint8', value: i })) }) };
@@ -73,18 +73,11 @@ function namedBlock(n) {
 function expectNames(dto, names) {
   assert.deepEqual(dto.meta.fields.map((field) => field.name), names);
   assert.deepEqual(Object.keys(dto.values), names);
+  assert.deepEqual(Object.values(dto.values), names.map((_, i) => i));
 }
 
-test('field names stay right across many metas, failed builds and calls made during a build', (t) => {
-  const metas = Array.from({ length: 40 }, (_, n) => namedBlock(n));
-  for (const round of [0, 1]) {
-    for (const [n, { names, block }] of metas.entries()) {
-      if ((n + round) % 3 !== 0) expectNames(pexilane.parseMetaBlock(block).value, names);
-    }
-  }
-
-  // A setter on the prototype runs in the middle of a build: it throws once, then it describes
-  // other blocks (filling and reusing slots) before the outer description is done.
+test('descriptions stay whole across failed builds and calls made during a build', (t) => {
+  const metas = Array.from({ length: 7 }, (_, n) => namedBlock(n));
   let calls = 0;
   let nested = false;
   const inner = [];
@@ -95,7 +88,7 @@ test('field names stay right across many metas, failed builds and calls made dur
         calls += 1;
         if (calls === 1) throw new Error('refused');
         nested = true;
-        for (const n of [calls, calls + 20, calls]) {
+        for (const n of [calls, calls + 1, calls]) {
           inner.push([pexilane.parseMetaBlock(metas[n].block).value, metas[n].names]);
         }
         nested = false;
@@ -106,8 +99,9 @@ test('field names stay right across many metas, failed builds and calls made dur
   t.after(() => delete Object.prototype.metaValues);
   assert.deepEqual(pexilane.parseMetaBlock(metas[0].block).error,
     { code: 'INTERNAL', message: 'parseMetaBlock internal failure' });
-  for (const n of [0, 1, 0, 30, 1]) expectNames(pexilane.parseMetaBlock(metas[n].block).value, metas[n].names);
+  for (const n of [0, 1, 0, 3]) expectNames(pexilane.parseMetaBlock(metas[n].block).value, metas[n].names);
   delete Object.prototype.metaValues;
+  assert.equal(inner.length, 12);
   for (const [dto, names] of inner) expectNames(dto, names);
   for (const { names, block } of metas) expectNames(pexilane.parseMetaBlock(block).value, names);
 });

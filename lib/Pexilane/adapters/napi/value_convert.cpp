@@ -1,6 +1,5 @@
 #include "lib/Pexilane/adapters/napi/value_convert.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -657,26 +656,11 @@ void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& bl
     }
 
     out.textItem(block.name.data(), block.name.size());
-    // The names as a key for the builder's slots: each with its length, so that no two sets of
-    // names give the same key.
-    std::array<char, NameSlots::MAX_KEY> key;
-    size_t keyLength = 0;
-    for (size_t i = 0; i < block.fieldCount && keyLength <= key.size(); ++i) {
-        const std::string_view name = block.fields[i].name;
-        if (keyLength + 1 + name.size() <= key.size()) {
-            key[keyLength] = static_cast<char>(name.size());
-            std::memcpy(key.data() + keyLength + 1, name.data(), name.size());
-        }
-        keyLength += 1 + name.size();
-    }
-    const bool namesKnown = out.knownNames(key.data(), keyLength);
     out.count(block.fieldCount);
     size_t metaValueCount = 0;
     for (size_t i = 0; i < block.fieldCount; ++i) {
         const FlatField& field = block.fields[i];
-        if (!namesKnown) {
-            out.textItem(field.name.data(), field.name.size());
-        }
+        out.textItem(field.name.data(), field.name.size());
         out.code(static_cast<uint8_t>(field.type));
         out.code(((field.flags & Pexilane::FIELD_FLAG_REPEATED) != 0 ? 1 : 0) | (field.isMetaHeld() ? 2 : 0) |
                  (field.entryCount > 0 ? 4 : 0));

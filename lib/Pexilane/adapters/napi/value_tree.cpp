@@ -82,8 +82,6 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
   // A block description is read through `r`, which holds the op string, the arguments and the
   // place reached in both: a setter run by a store may describe another block meanwhile, so
   // nothing of the reading is kept where that call would change it.
-  const SLOT_COUNT = 16;
-  const slots = [];
   function count(r) {
     const value = readCount(r.ops, r.at);
     r.at = at;
@@ -136,16 +134,12 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
     if ((present & 4) !== 0) block.descriptorUuid = item(r);
     const meta = {};
     meta.name = item(r);
-    // The field names: sent now and kept in a slot (1 to 16), or those kept in a slot before
-    // (17 to 32), or sent and not kept (0).
-    const slot = code(r);
     const fieldCount = count(r);
     const fields = new ArrayConstructor(fieldCount);
-    const known = slot > SLOT_COUNT ? slots[slot - SLOT_COUNT - 1] : undefined;
-    const names = known !== undefined ? known : new ArrayConstructor(fieldCount);
+    const names = new ArrayConstructor(fieldCount);
     for (let k = 0; k < fieldCount; ++k) {
       const field = {};
-      const name = known !== undefined ? known[k] : item(r);
+      const name = item(r);
       names[k] = name;
       field.name = name;
       const type = code(r);
@@ -164,7 +158,6 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
       }
       fields[k] = field;
     }
-    if (slot >= 1 && slot <= SLOT_COUNT) slots[slot - 1] = names;
     meta.fields = fields;
     block.meta = meta;
     block.values = namedValues(r, names);
@@ -341,58 +334,10 @@ bool inlineText(const char* utf8, size_t length) {
 
 } // namespace
 
-struct Builder {
-    Napi::FunctionReference function;
-    NameSlots names;
-};
-
-ValueTree::ValueTree(Napi::Env env) : env_(env), builder_(env.GetInstanceData<Builder>()) {
+ValueTree::ValueTree(Napi::Env env) : env_(env) {
     for (size_t i = 0; i < LEADING_ARGUMENTS; ++i) {
         args_.push_back(nullptr);
     }
-}
-
-ValueTree::~ValueTree() { settleNameSlots(false); }
-
-void ValueTree::settleNameSlots(bool built) {
-    for (unsigned s = 0; s < NameSlots::COUNT; ++s) {
-        if ((filling_ & (1u << s)) != 0) {
-            builder_->names.slots[s].state = built ? NameSlots::State::Held : NameSlots::State::Empty;
-        }
-    }
-    filling_ = 0;
-}
-
-bool ValueTree::knownNames(const char* key, size_t length) {
-    NameSlots& names = builder_->names;
-    if (names.building > 0 || length > NameSlots::MAX_KEY) {
-        code(0);
-        return false;
-    }
-    for (unsigned s = 0; s < NameSlots::COUNT; ++s) {
-        const NameSlots::Slot& slot = names.slots[s];
-        const bool usable = slot.state == NameSlots::State::Held ||
-                            (slot.state == NameSlots::State::Filling && (filling_ & (1u << s)) != 0);
-        if (usable && slot.keyLength == length && std::memcmp(slot.key.data(), key, length) == 0) {
-            code(static_cast<uint8_t>(NameSlots::COUNT + 1 + s));
-            return true;
-        }
-    }
-    for (unsigned tries = 0; tries < NameSlots::COUNT; ++tries) {
-        const unsigned s = names.nextVictim;
-        names.nextVictim = (s + 1) % NameSlots::COUNT;
-        if ((filling_ & (1u << s)) == 0) {
-            NameSlots::Slot& slot = names.slots[s];
-            std::memcpy(slot.key.data(), key, length);
-            slot.keyLength = length;
-            slot.state = NameSlots::State::Filling;
-            filling_ |= 1u << s;
-            code(static_cast<uint8_t>(1 + s));
-            return false;
-        }
-    }
-    code(0);   // this tree fills every slot already
-    return false;
 }
 
 void ValueTree::object() {
@@ -631,23 +576,8 @@ void ValueTree::setElement() {
 void ValueTree::okEnvelope() { op(OP_OK_ENVELOPE); }
 
 Napi::Value ValueTree::build() {
-    NameSlots& names = builder_->names;
-    ++names.building;
-    try {
-        const Napi::Value result = callBuilder();
-        --names.building;
-        settleNameSlots(true);
-        return result;
-    } catch (...) {
-        --names.building;
-        settleNameSlots(false);
-        throw;
-    }
-}
-
-Napi::Value ValueTree::callBuilder() {
     const Napi::Env env(env_);
-    const Napi::Function builder = builder_->function.Value();
+    const Napi::Function builder = env.GetInstanceData<Napi::FunctionReference>()->Value();
     napi_value state;
     check(env_, napi_get_undefined(env_, &state));
     if (cuts_.size() == 0 || cuts_.data()[cuts_.size() - 1].first != ops_.size()) {
@@ -686,9 +616,7 @@ Napi::Value ValueTree::callBuilder() {
 
 void installValueTreeBuilder(Napi::Env env) {
     const Napi::Value builder = env.RunScript(BUILDER_SOURCE);
-    auto* data = new Builder;
-    data->function = Napi::Persistent(builder.As<Napi::Function>());
-    env.SetInstanceData(data);
+    env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(builder.As<Napi::Function>())));
 }
 
 } // namespace pexilane_napi

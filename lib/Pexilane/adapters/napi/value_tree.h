@@ -73,30 +73,6 @@ enum class Key : uint8_t {
     Version,
 };
 
-// The sets of field names the builder keeps between calls, so that the description of a meta
-// seen before sends no names and its objects get the very strings (already made property keys)
-// of the last time. A slot is usable only once the build that filled it has completed: a
-// build that fails leaves what the builder holds unknown, so its slots are dropped.
-class NameSlots {
-public:
-    static constexpr unsigned COUNT = 16;
-    static constexpr size_t MAX_KEY = 1024;   // bytes of names; larger sets are sent every time
-
-    enum class State : uint8_t { Empty, Filling, Held };
-    struct Slot {
-        std::array<char, MAX_KEY> key;
-        size_t keyLength = 0;
-        State state = State::Empty;
-    };
-
-    std::array<Slot, COUNT> slots;
-    unsigned nextVictim = 0;
-    unsigned building = 0;   // builds in progress; a build started inside another uses no slots
-};
-
-// The builder function and its name slots, one per environment.
-struct Builder;
-
 // A result (objects, arrays and the values in them) written from C++ and made into JavaScript
 // objects by one call of a small builder function. Setting properties one Node-API call at a
 // time costs about 200 ns each, most of a block's decoding; the builder sets them in
@@ -108,9 +84,6 @@ struct Builder;
 class ValueTree {
 public:
     explicit ValueTree(Napi::Env env);
-    ~ValueTree();
-    ValueTree(const ValueTree&) = delete;
-    ValueTree& operator=(const ValueTree&) = delete;
 
     // A new empty object; the properties set next go on it until it is used as a value.
     void object();
@@ -156,10 +129,6 @@ public:
     void booleanItem(bool value);
     void bytesItem(const uint8_t* data, size_t length);
     void endBlock() { cutIfFull(); }
-    // The field names of the description being written, as `key` (each name with its length):
-    // true when the builder holds that set, and the names are left out; false when they must
-    // follow as text items, which the builder then keeps.
-    bool knownNames(const char* key, size_t length);
 
     // Sets the value written last as a property of the object below it.
     void set(Key key);
@@ -175,9 +144,6 @@ public:
     Napi::Value build();
 
 private:
-    Napi::Value callBuilder();
-    // Marks the slots this tree filled as held (after a completed build) or empty.
-    void settleNameSlots(bool built);
     void op(char code) { ops_.push_back(code); }
     // Counts and short texts and byte strings travel in the op string itself: one string for
     // the whole result costs far less than a Node-API value for each of them.
@@ -203,8 +169,6 @@ private:
     // single call takes more arguments than the host allows.
     InlineSequence<std::pair<size_t, size_t>, 8> cuts_;
     std::vector<std::pair<const char*, napi_value>> names_;
-    Builder* builder_;
-    uint32_t filling_ = 0;   // the name slots this tree fills, by bit
 };
 
 // Compiles the builder and keeps it with the environment; called once when the module loads.
