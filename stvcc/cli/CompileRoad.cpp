@@ -460,7 +460,7 @@ private:
 
         enter(CompileStep::ImageEmission);
         m_sink.progress("Emitting binary...");
-        auto emitted = adapters::BinaryEmitter().emit(linear.value());
+        auto emitted = adapters::BinaryEmitter().emit(std::move(linear.value()));
         if (!emitted.isOk()) {
             failed(emitted.error(), emitted.error());
             return false;

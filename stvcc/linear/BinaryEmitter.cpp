@@ -210,7 +210,11 @@ void BinaryEmitter::emitChain(const LinearChain& chain, Bytes& out) {
     }
 }
 
-Result<Bytes, Diagnostics> BinaryEmitter::emit(const LinearProgram& program) {
+Result<Bytes, Diagnostics> BinaryEmitter::emit(const LinearProgram& program) { return emitProgram(program, nullptr); }
+
+Result<Bytes, Diagnostics> BinaryEmitter::emit(LinearProgram&& program) { return emitProgram(program, &program.chains); }
+
+Result<Bytes, Diagnostics> BinaryEmitter::emitProgram(const LinearProgram& program, std::vector<LinearChain>* release) {
     Diagnostics errors = checkLimits(program);
     if (!errors.empty()) return Result<Bytes, Diagnostics>(std::move(errors));
     const std::uint16_t protocolVersion = determineProtocolVersion(program);
@@ -219,7 +223,10 @@ Result<Bytes, Diagnostics> BinaryEmitter::emit(const LinearProgram& program) {
     emitHeader(program, protocolVersion, out);
     emitConstVars(program, out);
     emitGlobalVars(program, protocolVersion, out);
-    for (const LinearChain& chain : program.chains) emitChain(chain, out);
+    for (std::size_t c = 0; c < program.chains.size(); ++c) {
+        emitChain(program.chains[c], out);
+        if (release != nullptr) (*release)[c] = LinearChain();
+    }
     return Result<Bytes, Diagnostics>::ok(std::move(out));
 }
 

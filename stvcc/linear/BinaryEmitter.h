@@ -21,6 +21,9 @@ public:
 
     // Refuses, with one error per field, a program whose counts do not fit the image's 16-bit fields.
     Result<Bytes, Diagnostics> emit(const linear::LinearProgram& program) override;
+    // The same from a program handed over: each chain is released once its record is written,
+    // while its memory is still at hand.
+    Result<Bytes, Diagnostics> emit(linear::LinearProgram&& program);
 
     static std::uint16_t determineProtocolVersion(const linear::LinearProgram& program);
     static Diagnostics checkLimits(const linear::LinearProgram& program);
@@ -38,6 +41,9 @@ public:
     static std::uint64_t imageSizeInWords(const linear::LinearProgram& program, std::uint16_t protocolVersion);
 
 private:
+    // `release`: the program's chains, when each goes once written.
+    static Result<Bytes, Diagnostics> emitProgram(const linear::LinearProgram& program,
+                                                  std::vector<linear::LinearChain>* release);
     static void emitHeader(const linear::LinearProgram& program, std::uint16_t protocolVersion, Bytes& out);
     static void emitConstVars(const linear::LinearProgram& program, Bytes& out);
     static void emitGlobalVars(const linear::LinearProgram& program, std::uint16_t protocolVersion, Bytes& out);

@@ -1,6 +1,8 @@
 // Chain linearization and the device image bytes.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "GraphFixtures.h"
 #include "ImageDecoder.h"
 #include "stvcc/linear/BinaryEmitter.h"
@@ -115,9 +117,15 @@ Bytes bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// Every image is written twice: from the program, and from a copy handed over (which releases
+// its chains as it goes); both must give the same bytes.
 Bytes emitOk(const LinearProgram& program) {
     auto result = BinaryEmitter().emit(program);
     EXPECT_TRUE(result.isOk());
+    LinearProgram handedOver = program;
+    auto consumed = BinaryEmitter().emit(std::move(handedOver));
+    EXPECT_TRUE(consumed.isOk());
+    if (result.isOk() && consumed.isOk()) EXPECT_EQ(consumed.value(), result.value());
     return result.isOk() ? result.value() : Bytes{};
 }
 
