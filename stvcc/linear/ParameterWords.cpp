@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -286,31 +285,35 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
     using Entry = cfg::ParamTexts::value_type;
     std::vector<const Entry*> entries;
     entries.reserve(trigger.params.size());
-    std::unordered_set<const Entry*> placed;
+    // Whether each entry, by its place in the parameter map, is already in `entries`.
+    std::vector<char> placed(trigger.params.size(), 0);
+    auto place = [&](const Entry& entry) {
+        char& seen = placed[static_cast<std::size_t>(&entry - &*trigger.params.begin())];
+        if (!seen) entries.push_back(&entry);
+        seen = 1;
+    };
+    auto isPlaced = [&](const Entry& entry) {
+        return placed[static_cast<std::size_t>(&entry - &*trigger.params.begin())] != 0;
+    };
     if (def) {
         for (const std::string& field : def->fieldOrder) {
             const auto found = trigger.params.find(field);
-            if (found != trigger.params.end() && placed.insert(&*found).second) entries.push_back(&*found);
+            if (found != trigger.params.end()) place(*found);
         }
         if (def->variadicField) {
             std::vector<std::pair<int, const Entry*>> repeated;
             for (const Entry& entry : trigger.params) {
-                if (placed.count(&entry)) continue;
+                if (isPlaced(entry)) continue;
                 const int index = getVariadicIndex(entry.first, def->variadicField->prefix);
                 if (index >= 1) repeated.emplace_back(index, &entry);
             }
             std::sort(repeated.begin(), repeated.end(), [](const auto& a, const auto& b) {
                 return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
             });
-            for (const auto& [index, entry] : repeated) {
-                entries.push_back(entry);
-                placed.insert(entry);
-            }
+            for (const auto& [index, entry] : repeated) place(*entry);
         }
     }
-    for (const Entry& entry : trigger.params) {
-        if (!placed.count(&entry)) entries.push_back(&entry);
-    }
+    for (const Entry& entry : trigger.params) place(entry);
 
     std::vector<std::uint16_t> words;
     for (const Entry* entry : entries) {
