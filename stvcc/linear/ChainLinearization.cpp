@@ -130,42 +130,27 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
     return convertNode(node, blockDef(node.blockName), program, symbols);
 }
 
-const std::vector<Linearizer::OrderedField>& Linearizer::orderedFields(const schema::BlockDef& block) {
-    auto [entry, added] = m_orderedFields.try_emplace(&block);
-    if (added) {
-        entry->second.reserve(block.fieldOrder.size());
-        for (const std::string& field : block.fieldOrder) {
-            const auto def = field.empty() ? block.fields.end() : block.fields.find(field);
-            entry->second.push_back({&field, def == block.fields.end() ? nullptr : &def->second});
-        }
-    }
-    return entry->second;
-}
-
 Action Linearizer::convertNode(const cfg::Node& node, const schema::BlockDef* block, LinearProgram& program,
                                const SymbolTable& symbols) {
     Action action;
     action.opcode = opcode(node.blockName, block);
     // The block's fields in its order, then the rest of the node's in name order.
+    const BlockFields* known = block ? &blockFields(*block) : nullptr;
     std::vector<NodeField>& fields = m_fieldOrder;
     fields.clear();
-    auto listed = [&](const cfg::ParamTexts::value_type* entry) {
-        return std::find_if(fields.begin(), fields.end(), [&](const NodeField& f) { return f.entry == entry; }) !=
-               fields.end();
-    };
-    if (block) {
-        for (const OrderedField& field : orderedFields(*block)) {
-            const auto found = node.params.find(*field.name);
-            if (found != node.params.end() && !listed(&*found)) fields.push_back({&*found, field.def});
-        }
-    }
+    m_fieldRules.clear();
     for (const auto& entry : node.params) {
-        if (listed(&entry)) continue;
-        const schema::ParamDef* def = nullptr;
-        if (block && !entry.first.empty()) {
-            if (const auto found = block->fields.find(entry.first); found != block->fields.end()) def = &found->second;
-        }
-        fields.push_back({&entry, def});
+        const FieldRule* rule = known ? known->find(entry.first) : nullptr;
+        m_fieldRules.push_back(rule);
+        // A listed field without a name has no description.
+        if (rule && rule->order >= 0) fields.push_back({&entry, entry.first.empty() ? nullptr : rule->def, rule->order});
+    }
+    std::sort(fields.begin(), fields.end(), [](const NodeField& a, const NodeField& b) { return a.order < b.order; });
+    std::size_t k = 0;
+    for (const auto& entry : node.params) {
+        const FieldRule* rule = m_fieldRules[k++];
+        if (rule && rule->order >= 0) continue;
+        fields.push_back({&entry, rule && !entry.first.empty() ? rule->def : nullptr, -1});
     }
     action.params.reserve(fields.size());
     for (const NodeField& field : fields) {

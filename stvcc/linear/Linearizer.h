@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/IdTable.h"
 #include "stvcc/linear/NamePositions.h"
 #include "stvcc/ports/ILinearizer.h"
 #include "stvcc/schema/Schema.h"
@@ -185,19 +186,33 @@ private:
 
     Diagnostics m_diagnostics;
     MessageContext m_context;
-    // The fields of the node being converted with their descriptions, kept for its storage.
+    // What the collection and the words need of one field name of a block, made once per block
+    // for every name of its field order and of its descriptions.
+    struct FieldRule {
+        std::string_view name;
+        const schema::ParamDef* def = nullptr;  // the block's description of the name; null: none
+        int order = -1;                         // first place in the block's field order; -1: not listed
+        bool stringType = false;                // def's type is "string"
+        bool collected = false;                 // def takes part in the general collection rule
+        bool notNumber = false;                 // def's values never become numeric keys
+    };
+    struct BlockFields {
+        std::vector<FieldRule> rules;
+        IdTable names;  // name -> index in `rules`
+
+        const FieldRule* find(std::string_view name) const;
+    };
+    const BlockFields& blockFields(const schema::BlockDef& block) const;
+    mutable std::unordered_map<const schema::BlockDef*, BlockFields> m_blockFields;
+    // The fields of the node being converted with their descriptions and their rules, kept for
+    // their storage.
     struct NodeField {
         const cfg::ParamTexts::value_type* entry = nullptr;
         const schema::ParamDef* def = nullptr;
+        int order = -1;
     };
     std::vector<NodeField> m_fieldOrder;
-    // A block's field order with each field's description (null: none), made once per block.
-    struct OrderedField {
-        const std::string* name = nullptr;
-        const schema::ParamDef* def = nullptr;
-    };
-    const std::vector<OrderedField>& orderedFields(const schema::BlockDef& block);
-    std::unordered_map<const schema::BlockDef*, std::vector<OrderedField>> m_orderedFields;
+    std::vector<const FieldRule*> m_fieldRules;
     const cfg::Node* m_node = nullptr;
     // The number (from 1) of the chain being made, for the messages of the image's counts, and
     // whether a count has passed its limit: the linearizer then stops.

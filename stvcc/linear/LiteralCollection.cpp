@@ -68,6 +68,41 @@ void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::s
 
 }  // namespace
 
+const Linearizer::FieldRule* Linearizer::BlockFields::find(std::string_view name) const {
+    const int at = names.find(name, [this](int n) { return rules[static_cast<std::size_t>(n)].name; });
+    return at == IdTable::NONE ? nullptr : &rules[static_cast<std::size_t>(at)];
+}
+
+const Linearizer::BlockFields& Linearizer::blockFields(const schema::BlockDef& block) const {
+    auto [entry, added] = m_blockFields.try_emplace(&block);
+    BlockFields& known = entry->second;
+    if (!added) return known;
+    auto add = [&](std::string_view name) -> FieldRule& {
+        const int next = static_cast<int>(known.rules.size());
+        const int at = known.names.insert(name, next, [&](int n) { return known.rules[static_cast<std::size_t>(n)].name; });
+        if (at == next) {
+            FieldRule rule;
+            rule.name = name;
+            if (const auto def = block.fields.find(std::string(name)); def != block.fields.end()) {
+                rule.def = &def->second;
+                rule.stringType = def->second.type == "string";
+                rule.collected = collectedByType(def->second);
+                rule.notNumber = def->second.type == "string" ||
+                                 (def->second.type == "value" && !acceptsRefWord(def->second));
+            }
+            known.rules.push_back(rule);
+        }
+        return known.rules[static_cast<std::size_t>(at)];
+    };
+    known.rules.reserve(block.fieldOrder.size() + block.fields.size());
+    for (std::size_t i = 0; i < block.fieldOrder.size(); ++i) {
+        FieldRule& rule = add(block.fieldOrder[i]);
+        if (rule.order < 0) rule.order = static_cast<int>(i);
+    }
+    for (const auto& [name, def] : block.fields) add(name);
+    return known;
+}
+
 void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<std::string>& numbers,
                                          std::set<std::string>* strings) const {
     collectLiteral(valueText, &numbers, strings);
@@ -161,23 +196,21 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
         for (const cfg::Node& node : chain.nodes) {
             const bool stringsOfNode = strings && node.blockName != "nop" && node.blockName != "goto";
             const schema::BlockDef* block = blockDef(node.blockName);
+            const BlockFields* known = block ? &blockFields(*block) : nullptr;
             for (const auto& [name, value] : node.params) {
-                const schema::ParamDef* def = nullptr;
-                if (block) {
-                    if (auto it = block->fields.find(name); it != block->fields.end()) def = &it->second;
-                }
+                const FieldRule* rule = known ? known->find(name) : nullptr;
+                const bool described = rule && rule->def;
                 bool asString = false;
                 if (stringsOfNode) {
-                    if (!def) {
+                    if (!described) {
                         asString = true;
-                    } else if (def->type == "string" && isStringLiteral(value, graph, *strings)) {
+                    } else if (rule->stringType && isStringLiteral(value, graph, *strings)) {
                         // pooled as it is
                     } else {
-                        asString = collectedByType(*def);
+                        asString = rule->collected;
                     }
                 }
-                const bool asNumber = numbers && !(def && (def->type == "string" ||
-                                                           (def->type == "value" && !acceptsRefWord(*def))));
+                const bool asNumber = numbers && !(described && rule->notNumber);
                 collect(value, asString, asNumber);
             }
         }
