@@ -1,6 +1,9 @@
 #include "stvcc/linear/BinaryEmitter.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 namespace stvcc::adapters {
 
@@ -125,12 +128,57 @@ BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearCha
     return context;
 }
 
+namespace {
+
+// Byte order of two short texts, without a library call per comparison.
+int compareBytes(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// A chain's labels by node id. The ids of one chain share a long prefix ("node_0_12_"): every
+// label lies between the first and the last, so all share the prefix those two share, and the
+// search compares only what follows it.
+class LabelSearch {
+public:
+    explicit LabelSearch(const linear::LinearChain& chain) : m_labels(chain.labels) {
+        if (m_labels.empty()) return;
+        const std::string_view first = m_labels.begin()->first;
+        const std::string_view last = std::prev(m_labels.end())->first;
+        while (m_shared < first.size() && m_shared < last.size() && first[m_shared] == last[m_shared]) ++m_shared;
+        m_prefix = first.substr(0, m_shared);
+    }
+
+    // The action index of the label, none when no action has it.
+    std::optional<std::size_t> find(std::string_view label) const {
+        if (m_labels.empty() || label.size() < m_shared || label.substr(0, m_shared) != m_prefix) return std::nullopt;
+        const std::string_view rest = label.substr(m_shared);
+        const auto at = std::lower_bound(m_labels.begin(), m_labels.end(), rest, [this](const auto& entry, std::string_view key) {
+            return compareBytes(std::string_view(entry.first).substr(m_shared), key) < 0;
+        });
+        if (at == m_labels.end() || compareBytes(std::string_view(at->first).substr(m_shared), rest) != 0) {
+            return std::nullopt;
+        }
+        return at->second;
+    }
+
+private:
+    const ast::SortedNameMap<std::size_t>& m_labels;
+    std::size_t m_shared = 0;
+    std::string_view m_prefix;
+};
+
+}  // namespace
+
 void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
+    const LabelSearch labels(chain);
     for (const PendingJump& jump : chain.pendingJumps) {
         if (jump.actionIndex >= context.successors.size()) continue;
-        const auto label = chain.labels.find(jump.label);
-        const bool found = label != chain.labels.end();
-        const std::uint16_t target = found ? static_cast<std::uint16_t>(label->second + 1) : 0;
+        const auto label = labels.find(jump.label);
+        const std::uint16_t target = label ? static_cast<std::uint16_t>(*label + 1) : 0;
         auto& slots = context.successors[jump.actionIndex];
         if (jump.kind == 0 || jump.kind == 1) slots.first = target;
         if (jump.kind == 0 || jump.kind == 2) slots.second = target;

@@ -234,6 +234,19 @@ TEST(BinaryEmitter, ChainRecordsAndSuccessors) {
         chain.pendingJumps = c.jumps;
         EXPECT_EQ(BinaryEmitter::buildChainContext(chain).successors, c.successors) << c.what;
     }
+
+    // Node ids of one chain share a long prefix; a jump names a label exactly or nothing.
+    LinearChain chain;
+    chain.actions = {{1, {}}, {2, {}}, {3, {}}, {4, {}}};
+    chain.labels = {{"node_0_1", 0}, {"node_0_10", 1}, {"node_0_1\xC3\xA9", 2}, {"node_0_2", 3}};
+    const std::vector<std::pair<std::string, std::uint16_t>> targets = {
+        {"node_0_1", 1}, {"node_0_10", 2}, {"node_0_1\xC3\xA9", 3}, {"node_0_2", 4}, {"node_0_", 0},
+        {"node_0_11", 0}, {"node_0_3", 0}, {"node_1_1", 0}, {"node", 0}, {"", 0}, {"node_0_2x", 0},
+    };
+    for (const auto& [label, number] : targets) {
+        chain.pendingJumps = {{0, label, 1}};
+        EXPECT_EQ(BinaryEmitter::buildChainContext(chain).successors[0].first, number) << label;
+    }
 }
 
 TEST(BinaryEmitter, RefusesCountsBeyondTheirFields) {
