@@ -172,7 +172,7 @@ private:
     std::uint16_t m_globalBase = linear::GLOBAL_BASE;
     std::uint16_t m_constBase = linear::CONST_BASE;
     // Hash look-ups of the name tables of the program linearize() is building: the ordered maps
-    // stay the record, these answer the many look-ups of the chains. Keys view the maps' keys.
+    // stay the record, these answer the many look-ups of the chains.
     struct TableIndex {
         const linear::LinearProgram* program = nullptr;
         linear::NamePositions consts;

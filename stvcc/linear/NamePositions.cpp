@@ -3,18 +3,19 @@
 namespace stvcc::linear {
 
 std::optional<std::uint16_t> NamePositions::find(std::string_view name) const {
-    const int number = m_numbers.find(name, [this](int n) { return m_entries[n].name; });
+    const int number = m_numbers.find(name, [this](int n) { return nameOf(n); });
     if (number == IdTable::NONE) return std::nullopt;
-    return m_entries[number].position;
+    return m_entries[static_cast<std::size_t>(number)].position;
 }
 
 void NamePositions::set(std::string_view name, std::uint16_t position) {
     const int next = static_cast<int>(m_entries.size());
-    const int number = m_numbers.insert(name, next, [this](int n) { return m_entries[n].name; });
+    const int number = m_numbers.insert(name, next, [this](int n) { return nameOf(n); });
     if (number == next) {
-        m_entries.push_back({name, position});
+        m_entries.push_back({static_cast<std::uint32_t>(m_text.size()), static_cast<std::uint32_t>(name.size()), position});
+        m_text.append(name);
     } else {
-        m_entries[number].position = position;
+        m_entries[static_cast<std::size_t>(number)].position = position;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,8 +11,9 @@
 namespace stvcc::linear {
 
 // Table positions by name: the linearizer asks for nearly every parameter of every step, so the
-// names are numbered in a flat hash table rather than a node-based map. The keys are views: their
-// texts must outlive the index.
+// names are numbered in a flat hash table rather than a node-based map. The index keeps its own
+// copy of the names, side by side in one buffer: comparing a found slot's name then reads memory
+// close to the last one rather than wherever the name's owner lives.
 class NamePositions {
 public:
     std::optional<std::uint16_t> find(std::string_view name) const;
@@ -20,12 +22,19 @@ public:
 
 private:
     struct Entry {
-        std::string_view name;
+        std::uint32_t offset = 0;  // of the name in m_text
+        std::uint32_t size = 0;
         std::uint16_t position = 0;
     };
 
+    std::string_view nameOf(int number) const {
+        const Entry& entry = m_entries[static_cast<std::size_t>(number)];
+        return std::string_view(m_text.data() + entry.offset, entry.size);
+    }
+
     IdTable m_numbers;
     std::vector<Entry> m_entries;  // by number
+    std::string m_text;            // every name, one after the other
 };
 
 }  // namespace stvcc::linear
