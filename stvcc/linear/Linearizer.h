@@ -146,7 +146,6 @@ private:
     // index when the program is the one linearize() is building.
     std::optional<std::uint16_t> position(const IndexMap& table, std::string_view key) const;
     void setPosition(IndexMap& table, const std::string& key, std::uint16_t position);
-    bool isStringLiteral(const std::string& valueText, const cfg::Graph& graph, std::set<std::string>& literals) const;
     // The string globals of the graph, and no literal yet.
     void resetStringPools(const cfg::Graph& graph);
     void collectTableLiterals(const cfg::Graph& graph, std::set<std::string>* strings,

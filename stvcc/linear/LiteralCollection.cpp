@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/linear/CellEncoding.h"
@@ -66,6 +68,44 @@ void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::s
     }
 }
 
+// Names viewed where they live, hashed: the walk of the graph asks about many values, and the
+// graph keeps its declarations in ordered maps.
+class NameSet {
+public:
+    template <typename Map>
+    void addKeys(const Map& map) {
+        for (const auto& entry : map) add(entry.first);
+    }
+    void addAll(const std::set<std::string>& names) {
+        for (const std::string& name : names) add(name);
+    }
+    bool contains(std::string_view name) const {
+        return m_ids.find(name, [this](int n) { return m_names[static_cast<std::size_t>(n)]; }) != IdTable::NONE;
+    }
+
+private:
+    void add(std::string_view name) {
+        const int next = static_cast<int>(m_names.size());
+        if (m_ids.insert(name, next, [this](int n) { return m_names[static_cast<std::size_t>(n)]; }) == next) {
+            m_names.push_back(name);
+        }
+    }
+
+    IdTable m_ids;
+    std::vector<std::string_view> m_names;
+};
+
+// A quoted text, or a plain text that names nothing `taken` holds, goes to the pool as it is.
+bool pooledAsString(const std::string& valueText, const NameSet& taken, std::set<std::string>& literals) {
+    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
+        literals.insert(*unquoted);
+        return true;
+    }
+    if (valueText.empty() || startsWithSigilOrList(valueText) || taken.contains(valueText)) return false;
+    literals.insert(valueText);
+    return true;
+}
+
 }  // namespace
 
 const Linearizer::FieldRule* Linearizer::BlockFields::find(std::string_view name) const {
@@ -113,20 +153,6 @@ void Linearizer::collectLiteral(const std::string& valueText, std::set<std::stri
     collectLiteralInto(valueText, numbers, strings);
 }
 
-bool Linearizer::isStringLiteral(const std::string& valueText, const cfg::Graph& graph,
-                                 std::set<std::string>& literals) const {
-    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
-        literals.insert(*unquoted);
-        return true;
-    }
-    if (valueText.empty() || startsWithSigilOrList(valueText)) return false;
-    if (m_stringGlobals.count(valueText) || graph.consts.count(valueText) || graph.scripts.count(valueText)) {
-        return false;
-    }
-    literals.insert(valueText);
-    return true;
-}
-
 void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
     resetStringPools(graph);
     collectTableLiterals(graph, &m_stringLiterals, nullptr);
@@ -148,9 +174,19 @@ void Linearizer::resetStringPools(const cfg::Graph& graph) {
 // string literals and the numeric keys of the global table, each when asked for (not null).
 void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::string>* strings,
                                       std::set<std::string>* numbers) const {
-    auto declared = [&](const std::string& name) {
-        return graph.vars.count(name) || graph.consts.count(name) || graph.scripts.count(name);
-    };
+    // Only the string rules ask: every declared name, and the names a plain text must not be to
+    // be pooled (string globals, constants and scripts).
+    NameSet declaredNames;
+    NameSet takenNames;
+    if (strings) {
+        declaredNames.addKeys(graph.vars);
+        declaredNames.addKeys(graph.consts);
+        declaredNames.addKeys(graph.scripts);
+        takenNames.addAll(m_stringGlobals);
+        takenNames.addKeys(graph.consts);
+        takenNames.addKeys(graph.scripts);
+    }
+    auto declared = [&](const std::string& name) { return declaredNames.contains(name); };
 
     std::set<std::string> candidates;
     // The same few numbers recur all over a program: hashed while walking, ordered at the end.
@@ -180,7 +216,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
                     asString = true;
                 } else if (def->type == "ref" && declared(value)) {
                     // a declared name is no literal
-                } else if ((def->type == "ref" || def->type == "string") && isStringLiteral(value, graph, *strings)) {
+                } else if ((def->type == "ref" || def->type == "string") && pooledAsString(value, takenNames, *strings)) {
                     // pooled as it is
                 } else {
                     asString = collectedByType(*def);
@@ -204,7 +240,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
                 if (stringsOfNode) {
                     if (!described) {
                         asString = true;
-                    } else if (rule->stringType && isStringLiteral(value, graph, *strings)) {
+                    } else if (rule->stringType && pooledAsString(value, takenNames, *strings)) {
                         // pooled as it is
                     } else {
                         asString = rule->collected;
