@@ -146,6 +146,11 @@ private:
     void parseIf(std::vector<ast::Step>& steps);
     void parseWaitUntil(std::vector<ast::Step>& steps);
     void parseBranches(ast::Step& step, bool collapse);
+    // Reads a block body into the list kept for the current depth and moves it into a list of its
+    // exact size plus `spare` places.
+    std::vector<ast::Step> parseBodyExact(std::size_t spare);
+    // An "if" or "wait_until" step testing the condition.
+    static ast::Step conditionStep(const char* block, Condition condition);
     void parseBlockBody(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
     static bool isBinaryMathOp(TokenKind kind);
     static bool isCompoundAssignOp(TokenKind kind);
@@ -182,7 +187,7 @@ private:
     std::vector<ast::Step> m_chainSteps;
     // A call's arguments are bound here, then moved into a map of their exact count.
     ast::ParamMap m_callParams;
-    // Branch bodies are read into these, one list per nesting depth (sized once, so that a list
+    // Branch and loop bodies are read into these, one list per nesting depth (sized once, so that a list
     // being filled never moves).
     std::vector<std::vector<ast::Step>> m_bodyScratch;
 

@@ -1,5 +1,6 @@
 // Lowering of while, do-while, break, continue and scope regions to labels and gotos.
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "stvcc/twc/TwcParser.h"
@@ -42,24 +43,22 @@ ast::Step placeholder(const char* block, const std::string& target) {
 
 // Turns the placeholders that leave the construct labelled `label` into gotos: a break to
 // label + "_end", a continue to `continueTarget`. Placeholders of outer constructs stay.
-RewriteNotes rewriteLoopPlaceholders(std::vector<ast::Step>& steps, const std::string& label,
+RewriteNotes rewriteLoopPlaceholders(std::span<ast::Step> steps, const std::string& label,
                                      const std::string& continueTarget) {
     RewriteNotes notes;
     for (auto& step : steps) {
-        const auto region = step.params.find("region");
-        const bool candidate = region == step.params.end() ||
-                               (std::holds_alternative<std::string>(region->second) &&
-                                std::get<std::string>(region->second) == label);
-        if (candidate && step.blockName == BREAK_PLACEHOLDER) {
-            step.params.erase("region");
-            step.blockName = "nop";
-            step.fields.gotoTarget = label + "_end";
-            notes.breakRewritten = true;
-        } else if (candidate && step.blockName == CONTINUE_PLACEHOLDER) {
-            step.params.erase("region");
-            step.blockName = "nop";
-            step.fields.gotoTarget = continueTarget;
-            notes.continueRewritten = true;
+        const bool isBreak = step.blockName == BREAK_PLACEHOLDER;
+        if (isBreak || step.blockName == CONTINUE_PLACEHOLDER) {
+            const auto region = step.params.find("region");
+            const bool candidate = region == step.params.end() ||
+                                   (std::holds_alternative<std::string>(region->second) &&
+                                    std::get<std::string>(region->second) == label);
+            if (candidate) {
+                step.params.erase("region");
+                step.blockName = "nop";
+                step.fields.gotoTarget = isBreak ? label + "_end" : continueTarget;
+                (isBreak ? notes.breakRewritten : notes.continueRewritten) = true;
+            }
         }
         for (auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
             if (!*branch) continue;
@@ -73,14 +72,19 @@ RewriteNotes rewriteLoopPlaceholders(std::vector<ast::Step>& steps, const std::s
     return notes;
 }
 
-// Appends the body so that its first step carries the loop label.
-void placeWithHeadLabel(std::vector<ast::Step>& steps, std::vector<ast::Step> body, const std::string& label) {
-    if (body.empty() || body.front().fields.label) {
-        steps.push_back(nopWithLabel(label));
+// The steps from `first` on are a loop's body, read in place: its first step carries the loop
+// label, or a "nop" with the label goes before it.
+void placeHeadLabel(std::vector<ast::Step>& steps, std::size_t first, const std::string& label) {
+    if (first == steps.size() || steps[first].fields.label) {
+        steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(first), nopWithLabel(label));
     } else {
-        body.front().fields.label = label;
+        steps[first].fields.label = label;
     }
-    for (auto& step : body) steps.push_back(std::move(step));
+}
+
+// The steps appended from `first` on.
+std::span<ast::Step> stepsFrom(std::vector<ast::Step>& steps, std::size_t first) {
+    return std::span<ast::Step>(steps).subspan(first);
 }
 
 std::string negatedCompareOp(const std::string& op) {
@@ -91,15 +95,6 @@ std::string negatedCompareOp(const std::string& op) {
     if (op == "EQ") return "NE";
     if (op == "NE") return "EQ";
     return op;
-}
-
-ast::Step conditionStep(const TwcParser::Condition& condition, const std::string& op) {
-    ast::Step step;
-    step.blockName = "if";
-    step.params["left"] = condition.left;
-    step.params["op"] = op;
-    step.params["right"] = condition.right;
-    return step;
 }
 
 bool contains(const std::vector<std::string>& stack, const std::string& name) {
@@ -146,20 +141,19 @@ void TwcParser::parseWhile(std::vector<ast::Step>& steps) {
 
     RewriteNotes notes;
     if (!endless) {
-        const Condition condition = parseCondition(true);
-        std::vector<ast::Step> body;
-        parseBlockBody(body, nullptr);
+        Condition condition = parseCondition(true);
+        std::vector<ast::Step> body = parseBodyExact(1);
         notes = rewriteLoopPlaceholders(body, label, label);
         body.push_back(nopWithGoto(label));
-        ast::Step head = conditionStep(condition, condition.op);
+        ast::Step head = conditionStep("if", std::move(condition));
         head.fields.label = label;
         head.fields.thenBranch = std::move(body);
         appendStep(steps, std::move(head));
     } else {
-        std::vector<ast::Step> body;
-        parseBlockBody(body, nullptr);
-        notes = rewriteLoopPlaceholders(body, label, label);
-        placeWithHeadLabel(steps, std::move(body), label);
+        const std::size_t first = steps.size();
+        parseBlockBody(steps, nullptr);
+        notes = rewriteLoopPlaceholders(stepsFrom(steps, first), label, label);
+        placeHeadLabel(steps, first, label);
         ast::Step& last = steps.back();
         if (last.blockName != "return") {
             if (last.blockName == "nop" || last.fields.gotoTarget || last.isConditional()) {
@@ -180,27 +174,28 @@ void TwcParser::parseDoWhile(std::vector<ast::Step>& steps) {
     m_loopStack.push_back(label);
 
     std::optional<ast::UiMetadata> placement;
-    std::vector<ast::Step> body;
-    parseBlockBody(body, &placement);
+    const std::size_t first = steps.size();
+    parseBlockBody(steps, &placement);
     // A continue must test the condition before going round again, so it jumps to the
     // condition step rather than to the head of the body.
     const std::string conditionLabel = label + CONTINUE_SUFFIX;
-    const RewriteNotes notes = rewriteLoopPlaceholders(body, label, conditionLabel);
+    const RewriteNotes notes = rewriteLoopPlaceholders(stepsFrom(steps, first), label, conditionLabel);
 
     skipNewlines();
     const Span whileSpan = peek().span();
     expect(TokenKind::KwWhile, "after 'do { ... }' body");
-    const Condition condition = parseCondition(true);
-    placeWithHeadLabel(steps, std::move(body), label);
+    Condition condition = parseCondition(true);
+    placeHeadLabel(steps, first, label);
 
     if (!notes.breakRewritten && !notes.continueRewritten) {
-        ast::Step test = conditionStep(condition, condition.op);
+        ast::Step test = conditionStep("if", std::move(condition));
         test.fields.thenBranch = label;
         test.ui = std::move(placement);
         test.location.statementSpan = whileSpan;
         appendStep(steps, std::move(test));
     } else {
-        ast::Step test = conditionStep(condition, negatedCompareOp(condition.op));
+        condition.op = negatedCompareOp(condition.op);
+        ast::Step test = conditionStep("if", std::move(condition));
         test.fields.thenBranch = std::vector<ast::Step>{nopWithGoto(label + "_end")};
         test.ui = std::move(placement);
         test.location.statementSpan = whileSpan;
@@ -262,12 +257,11 @@ void TwcParser::parseScope(std::vector<ast::Step>& steps) {
     const std::string label = resolveLoopLabel();
 
     m_regionStack.push_back(label);
-    std::vector<ast::Step> body;
-    parseBlockBody(body, nullptr);
-    const RewriteNotes notes = rewriteLoopPlaceholders(body, label, label);
+    const std::size_t first = steps.size();
+    parseBlockBody(steps, nullptr);
+    const RewriteNotes notes = rewriteLoopPlaceholders(stepsFrom(steps, first), label, label);
     m_regionStack.pop_back();
 
-    for (auto& step : body) steps.push_back(std::move(step));
     if (notes.breakRewritten) {
         ast::Step exit = nopWithLabel(label + "_end");
         exit.regionEnd = true;

@@ -20,6 +20,17 @@ ast::Branch collapseSingleGotoBranch(std::vector<ast::Step> steps, ast::Boxed<Sp
     return steps;
 }
 
+// The steps of a scratch list, moved into a list of their exact count plus `spare` places.
+std::vector<ast::Step> takeBody(std::vector<ast::Step>& scratch, std::size_t spare) {
+    std::vector<ast::Step> body;
+    body.reserve(scratch.size() + spare);
+    std::move(scratch.begin(), scratch.end(), std::back_inserter(body));
+    scratch.clear();
+    // A long body's room is not kept for the rest of the text.
+    if (scratch.capacity() > 1024) scratch = std::vector<ast::Step>();
+    return body;
+}
+
 // The text a value contributes to a packed variadic argument list.
 std::string variadicText(const ast::Value& value) {
     switch (value.index()) {
@@ -50,17 +61,6 @@ ast::ParamMap takeCallParams(ast::ParamMap& bound) {
     for (auto& [name, value] : bound) params.emplace_hint(params.end(), std::move(name), std::move(value));
     bound.clear();
     return params;
-}
-
-// Names given in byte order, each appended after the last.
-ast::Step conditionStep(const char* block, TwcParser::Condition condition) {
-    ast::Step step;
-    step.blockName = block;
-    step.params.reserve(3);
-    step.params.emplace_hint(step.params.end(), "left", std::move(condition.left));
-    step.params.emplace_hint(step.params.end(), "op", std::move(condition.op));
-    step.params.emplace_hint(step.params.end(), "right", std::move(condition.right));
-    return step;
 }
 
 }  // namespace
@@ -433,28 +433,36 @@ void TwcParser::parseBranches(ast::Step& step, bool collapse) {
         if (collapse) return collapseSingleGotoBranch(std::move(body), slot);
         return body;
     };
-    // A body is read into the list kept for its depth (a nested body uses the next one), then
-    // moved into a list of its exact size: no list grows step by step or keeps spare room.
+    step.fields.thenBranch = store(parseBodyExact(0), step.location.thenGotoSpan);
+    if (!match(TokenKind::KwElse)) return;
+    if (!check(TokenKind::KwIf)) {
+        step.fields.elseBranch = store(parseBodyExact(0), step.location.elseGotoSpan);
+        return;
+    }
     std::vector<ast::Step>& scratch = m_bodyScratch[static_cast<std::size_t>(m_depth)];
-    auto takeBody = [&] {
-        std::vector<ast::Step> body;
-        body.reserve(scratch.size());
-        std::move(scratch.begin(), scratch.end(), std::back_inserter(body));
-        scratch.clear();
-        // A long body's room is not kept for the rest of the text.
-        if (scratch.capacity() > 1024) scratch = std::vector<ast::Step>();
-        return body;
-    };
+    scratch.clear();
+    parseStatement(scratch, nullptr);
+    step.fields.elseBranch = store(takeBody(scratch, 0), step.location.elseGotoSpan);
+}
+
+// A body is read into the list kept for its depth (a nested body uses the next one), then moved
+// into a list of its exact size: no list grows step by step or keeps spare room.
+std::vector<ast::Step> TwcParser::parseBodyExact(std::size_t spare) {
+    std::vector<ast::Step>& scratch = m_bodyScratch[static_cast<std::size_t>(m_depth)];
     scratch.clear();
     parseBlockBody(scratch, nullptr);
-    step.fields.thenBranch = store(takeBody(), step.location.thenGotoSpan);
-    if (!match(TokenKind::KwElse)) return;
-    if (check(TokenKind::KwIf)) {
-        parseStatement(scratch, nullptr);
-    } else {
-        parseBlockBody(scratch, nullptr);
-    }
-    step.fields.elseBranch = store(takeBody(), step.location.elseGotoSpan);
+    return takeBody(scratch, spare);
+}
+
+// Names given in byte order, each appended after the last.
+ast::Step TwcParser::conditionStep(const char* block, Condition condition) {
+    ast::Step step;
+    step.blockName = block;
+    step.params.reserve(3);
+    step.params.emplace_hint(step.params.end(), "left", std::move(condition.left));
+    step.params.emplace_hint(step.params.end(), "op", std::move(condition.op));
+    step.params.emplace_hint(step.params.end(), "right", std::move(condition.right));
+    return step;
 }
 
 void TwcParser::parseIf(std::vector<ast::Step>& steps) {
