@@ -134,7 +134,7 @@ void TwcParser::stopAtLimit(Diagnostic diagnostic) {
 
 void TwcParser::appendStep(std::vector<ast::Step>& steps, ast::Step step) {
     if (countsAsAction(step.blockName) && ++m_chainActions > ast::MAX_CHAIN_ACTIONS) {
-        stopAtLimit(ast::tooManyActions(currentChainNumber(), m_chainActions, m_statementStart));
+        stopAtLimit(ast::tooManyActions(currentChainNumber(), m_chainActions, tokenAt(m_statementToken).span()));
     }
     steps.push_back(std::move(step));
 }

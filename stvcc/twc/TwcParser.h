@@ -204,7 +204,8 @@ private:
     std::size_t m_chainPage = 0;
     std::size_t m_chainActions = 0;
     bool m_stopped = false;
-    Span m_statementStart;  // the first token of the statement being read
+    // The first token of the statement being read (none outside a statement).
+    std::size_t m_statementToken = SIZE_MAX;
 };
 
 }  // namespace stvcc::twc

@@ -66,6 +66,7 @@ ast::ParamMap takeCallParams(ast::ParamMap& bound) {
 }  // namespace
 
 void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
+    // Made before the statement is read: spans are cheapest to make in source order.
     const Span first = peek().span();
     const std::size_t before = steps.size();
     if (m_depth >= MAX_NESTING) {
@@ -74,9 +75,9 @@ void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast:
         return;
     }
     ++m_depth;
-    const Span enclosing = std::exchange(m_statementStart, first);
+    const std::size_t enclosing = std::exchange(m_statementToken, m_pos);
     parseStatementAt(steps, ui);
-    m_statementStart = enclosing;
+    m_statementToken = enclosing;
     --m_depth;
     for (std::size_t i = before; i < steps.size(); ++i) {
         if (!steps[i].location.statementSpan) steps[i].location.statementSpan = first;
