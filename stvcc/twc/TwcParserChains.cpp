@@ -95,7 +95,7 @@ void TwcParser::prescanChainLabels() {
         } else if (token.kind == TokenKind::Ident && i + 1 < m_tokens.size()) {
             const Token next = tokenAt(i + 1);
             if (next.kind == TokenKind::Colon) m_usedLabels.push_back(token.text());
-            if (token.text() == "scope" && next.kind == TokenKind::Ident) m_usedLabels.push_back(next.text());
+            if (next.kind == TokenKind::Ident && token.text() == "scope") m_usedLabels.push_back(next.text());
         }
     }
 }
@@ -177,8 +177,8 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
     if (match(TokenKind::LParen)) {
         const schema::TriggerDef* def = nullptr;
         if (m_schema != nullptr) {
-            const auto found = m_schema->triggers.find(chain.trigger.event);
-            if (found != m_schema->triggers.end() && found->second.hasFieldOrder) def = &found->second;
+            const schema::TriggerDef* found = m_schemaIndex->trigger(chain.trigger.event);
+            if (found != nullptr && found->hasFieldOrder) def = found;
         }
         if (def == nullptr) {
             while (check(TokenKind::Ident)) {
@@ -188,10 +188,7 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
                 if (!match(TokenKind::Comma)) break;
             }
         } else if (!check(TokenKind::RParen)) {
-            auto fieldDef = [&](const std::string& field) -> const schema::ParamDef* {
-                const auto found = def->fields.find(field);
-                return found == def->fields.end() ? nullptr : &found->second;
-            };
+            auto fieldDef = [&](std::string_view field) { return m_schemaIndex->field(def->fields, field); };
             bool namedSeen = false;
             std::size_t index = 0;
             while (!atEnd()) {

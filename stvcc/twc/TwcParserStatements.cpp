@@ -278,10 +278,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
     }
     const std::vector<std::string>& order = block == "run_event" ? withoutChannel : def.fieldOrder;
 
-    auto fieldDef = [&](const std::string& field) -> const schema::ParamDef* {
-        const auto found = def.fields.find(field);
-        return found == def.fields.end() ? nullptr : &found->second;
-    };
+    auto fieldDef = [&](std::string_view field) { return m_schemaIndex->field(def.fields, field); };
     std::optional<std::string> variadicField;
     for (const auto& field : order) {
         const schema::ParamDef* param = fieldDef(field);
@@ -310,7 +307,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
         }
     };
     auto atNamedArgument = [&] {
-        return check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon && def.fields.count(std::string(peek().text())) != 0;
+        return check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon && fieldDef(peek().text()) != nullptr;
     };
     auto readNamed = [&](bool withDefinition) {
         const Token nameToken = advance();
