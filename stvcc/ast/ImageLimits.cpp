@@ -1,6 +1,8 @@
 #include "stvcc/ast/ImageLimits.h"
 
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 namespace stvcc::ast {
 
@@ -13,14 +15,32 @@ Diagnostic withSpan(Diagnostic diagnostic, const std::optional<Span>& span) {
     return diagnostic;
 }
 
-std::size_t countActions(const std::vector<Step>& steps, const schema::Schema& schema) {
+// countsAsAction's answers by block name: a program repeats a few dozen block names over all its
+// steps, and a hashed look-up of the name costs less than a search of the schema's block tree.
+class ActionBlocks {
+public:
+    explicit ActionBlocks(const schema::Schema& schema) : m_schema(schema) {}
+
+    bool counts(const std::string& blockName) {
+        const auto [known, added] = m_known.try_emplace(blockName, false);
+        if (added) known->second = countsAsAction(blockName, m_schema);
+        return known->second;
+    }
+
+private:
+    const schema::Schema& m_schema;
+    // Keys view block names of the program being counted.
+    std::unordered_map<std::string_view, bool> m_known;
+};
+
+std::size_t countActions(const std::vector<Step>& steps, ActionBlocks& blocks) {
     std::size_t actions = 0;
     for (const Step& step : steps) {
-        actions += countsAsAction(step.blockName, schema) ? 1 : 0;
+        actions += blocks.counts(step.blockName) ? 1 : 0;
         for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
             if (*branch) {
                 if (const auto* nested = std::get_if<std::vector<Step>>(&**branch)) {
-                    actions += countActions(*nested, schema);
+                    actions += countActions(*nested, blocks);
                 }
             }
         }
@@ -93,11 +113,12 @@ std::optional<Diagnostic> findImageLimitBreach(const Program& program, const sch
     if (chains > MAX_IMAGE_CHAINS) {
         return tooManyChains(chains);
     }
+    ActionBlocks blocks(schema);
     std::size_t number = 0;
     for (const Page& page : program.pages) {
         for (const Chain& chain : page.chains) {
             ++number;
-            if (const std::size_t actions = countActions(chain.steps, schema); actions > MAX_CHAIN_ACTIONS) {
+            if (const std::size_t actions = countActions(chain.steps, blocks); actions > MAX_CHAIN_ACTIONS) {
                 return tooManyActions(number, actions, chain.span);
             }
         }
