@@ -25,6 +25,7 @@ stv_test(stvcc_model_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/FloatLiteralTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ResultTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/BoxedTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ImageLimitsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/LoopLabelTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ParamMapTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ProgramTest.cpp
