@@ -17,6 +17,19 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isHighByte(char c) { return static_cast<unsigned char>(c) >= 0x80; }
 bool isIdentChar(char c) { return isAsciiLetter(c) || isDigit(c) || c == '_' || isHighByte(c); }
+
+// isIdentChar by byte, for the scan of a name's run of characters.
+constexpr std::array<bool, 256> makeIdentCharTable() {
+    std::array<bool, 256> table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+        const char c = static_cast<char>(byte);
+        table[byte] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      byte >= 0x80;
+    }
+    return table;
+}
+
+constexpr std::array<bool, 256> kIdentChar = makeIdentCharTable();
 bool isIdentStart(char c) { return isAsciiLetter(c) || c == '_' || isHighByte(c); }
 bool isAnnotationChar(char c) { return isAsciiLetter(c) || isDigit(c) || c == '_'; }
 
@@ -151,10 +164,15 @@ std::vector<TwcToken> TwcLexer::tokenize(std::string_view source, const std::str
 }
 
 void TwcLexer::skipWhitespaceAndComments(bool& sawLineBreak) {
+    const char* const data = m_source.data();
+    const std::uint64_t size = m_source.size();
     while (!atEnd()) {
         const char c = peek();
         if (c == ' ' || c == '\t' || c == '\r') {
-            advance();
+            // An indentation's run at once.
+            do {
+                ++m_offset;
+            } while (m_offset < size && (data[m_offset] == ' ' || data[m_offset] == '\t' || data[m_offset] == '\r'));
         } else if (c == '\n') {
             advance();
             sawLineBreak = true;
@@ -370,14 +388,22 @@ TokenKind TwcLexer::scanString(const Mark& start) {
     return TokenKind::Error;
 }
 
+std::uint64_t TwcLexer::identEnd() const {
+    const char* const data = m_source.data();
+    const char* const end = data + m_source.size();
+    const char* at = data + m_offset;
+    while (at != end && kIdentChar[static_cast<unsigned char>(*at)]) ++at;
+    return static_cast<std::uint64_t>(at - data);
+}
+
 TokenKind TwcLexer::scanIdentOrKeyword(const Mark& start) {
-    while (!atEnd() && isIdentChar(peek())) advance();
+    m_offset = identEnd();
     if (peek() == ':' && peekAt(1) == ':') {
         const char after = peekAt(2);
         if (m_offset + 2 < m_source.size() && isIdentStart(after)) {
             advance();
             advance();
-            while (!atEnd() && isIdentChar(peek())) advance();
+            m_offset = identEnd();
             return TokenKind::Enum;
         }
         advance();

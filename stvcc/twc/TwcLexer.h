@@ -53,6 +53,8 @@ private:
     TokenKind scanAnnotation(const Mark& start);
     TokenKind scanOperator(const Mark& start);
     TokenKind madeDuration(std::string text);
+    // The offset just past the run of name characters that starts at the current position.
+    std::uint64_t identEnd() const;
     std::string_view textSince(const Mark& start) const { return m_source.substr(start.offset, m_offset - start.offset); }
     bool startsWithWord(std::string_view word) const;
 
