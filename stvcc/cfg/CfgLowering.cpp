@@ -1,23 +1,53 @@
 #include "stvcc/cfg/CfgLowering.h"
 
+#include <iterator>
+#include <string_view>
+
 #include "stvcc/UiNodeId.h"
 #include "stvcc/cfg/CfgValueText.h"
 
 namespace stvcc::adapters {
 namespace {
 
-// "node_<page>_<chain>_<path>"; the chain's part comes made in `prefix`.
-std::string generateNodeId(const std::string& prefix, const std::string& path) {
-    if (path.empty()) return prefix.substr(0, prefix.size() - 1);
-    std::string id;
-    id.reserve(prefix.size() + path.size());
-    return id.append(prefix).append(path);
-}
-
 std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
 
-std::string stepPath(const std::string& prefix, std::size_t index) {
-    return prefix.empty() ? std::to_string(index) : prefix + "_" + std::to_string(index);
+// The decimal digits of a step's index, written at the end of a small buffer.
+class IndexDigits {
+public:
+    explicit IndexDigits(std::size_t index) {
+        do {
+            *--m_begin = static_cast<char>('0' + index % 10);
+            index /= 10;
+        } while (index != 0);
+    }
+    // It points into itself.
+    IndexDigits(const IndexDigits&) = delete;
+    IndexDigits& operator=(const IndexDigits&) = delete;
+
+    std::string_view text() const { return {m_begin, static_cast<std::size_t>(m_digits + sizeof m_digits - m_begin)}; }
+
+private:
+    char m_digits[24];
+    char* m_begin = m_digits + sizeof m_digits;
+};
+
+// Sets `path` to the path of step `index` of a list whose prefix is the first `prefixLength` bytes.
+void setStepPath(std::string& path, std::size_t prefixLength, std::size_t index) {
+    path.resize(prefixLength);
+    if (prefixLength != 0) path += '_';
+    path.append(IndexDigits(index).text());
+}
+
+// "node_<page>_<chain>_<path>", the path being step `index` of a list under `prefix`; the chain's
+// part comes made in `idPrefix`. Sized once: an id that fits the string's own buffer takes no
+// allocation.
+std::string nodeId(const std::string& idPrefix, std::string_view prefix, std::size_t index) {
+    const IndexDigits digits(index);
+    std::string id;
+    id.reserve(idPrefix.size() + prefix.size() + (prefix.empty() ? 0 : 1) + digits.text().size());
+    id.append(idPrefix).append(prefix);
+    if (!prefix.empty()) id += '_';
+    return id.append(digits.text());
 }
 
 cfg::ParamTexts convertParams(const ast::ParamMap& params) {
@@ -90,10 +120,11 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
     std::size_t chains = 0;
     for (const ast::Page& page : program.pages) chains += page.chains.size();
     graph.chains.reserve(chains);
+    std::vector<cfg::Edge> edgeBuffer;
     for (std::size_t p = 0; p < program.pages.size(); ++p) {
         const ast::Page& page = program.pages[p];
         for (std::size_t c = 0; c < page.chains.size(); ++c) {
-            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings);
+            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings, edgeBuffer);
             chain.pageId = generatePageId(p);
             chain.pageName = page.name;
             graph.chains.push_back(std::move(chain));
@@ -104,7 +135,8 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
 }
 
 cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
-                                        const std::string& pageName, MappingsContext* mappings) {
+                                        const std::string& pageName, MappingsContext* mappings,
+                                        std::vector<cfg::Edge>& edgeBuffer) {
     cfg::ChainGraph graph;
     graph.name = chain.name;
     graph.trigger.event = chain.trigger.event;
@@ -119,23 +151,30 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     context.uiPrefix = pageName + "|" + chain.name + "|";
     context.mappings = mappings;
     context.nodes.reserve(countSteps(chain.steps));
+    // The edges gather in the buffer of the chains before, then move to a list of their exact
+    // size: a chain's graph holds no spare capacity, and no list is regrown per chain.
+    edgeBuffer.clear();
+    context.edges = std::move(edgeBuffer);
 
-    graph.entry = lowerSteps(chain.steps, context, "", "");
+    graph.entry = lowerSteps(chain.steps, context, 0, "");
     resolveLabelReferences(context);
     graph.nodes = std::move(context.nodes);
-    graph.edges = std::move(context.edges);
+    graph.edges.reserve(context.edges.size());
+    graph.edges.insert(graph.edges.end(), std::make_move_iterator(context.edges.begin()),
+                       std::make_move_iterator(context.edges.end()));
+    edgeBuffer = std::move(context.edges);
     return graph;
 }
 
 std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context,
-                                    const std::string& prefix, const std::string& continuation) {
+                                    std::size_t prefixLength, const std::string& continuation) {
     // Nodes are named by position: lowering a branch adds nodes and may move the ones before.
     std::string first;
     std::size_t prev = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const ast::Step& step = steps[i];
-        const std::string path = stepPath(prefix, i);
-        const std::size_t at = lowerStep(step, context, path);
+        setStepPath(context.path, prefixLength, i);
+        const std::size_t at = lowerStep(step, context);
         if (i == 0) first = context.nodes[at].id;
 
         if (i > 0 && !context.nodes[prev].id.empty() && fallsThrough(steps[i - 1])) {
@@ -147,17 +186,21 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
         }
 
         if (step.isConditional()) {
-            const std::string id = context.nodes[at].id;
-            const std::string next = i + 1 < steps.size()
-                                         ? generateNodeId(context.idPrefix, stepPath(prefix, i + 1))
-                                         : continuation;
+            // The id the next step of this list will get, or where control goes after the list.
+            std::string nextId;
+            const std::string* next = &continuation;
+            const std::size_t pathLength = context.path.size();
+            if (i + 1 < steps.size()) {
+                nextId = nodeId(context.idPrefix, std::string_view(context.path).substr(0, prefixLength), i + 1);
+                next = &nextId;
+            }
             if (step.fields.thenBranch) {
-                lowerBranch(*step.fields.thenBranch, id, path + "_then", next, cfg::EdgeKind::Then, context);
+                lowerBranch(*step.fields.thenBranch, at, pathLength, "_then", *next, cfg::EdgeKind::Then, context);
             }
             if (step.fields.elseBranch) {
-                lowerBranch(*step.fields.elseBranch, id, path + "_else", next, cfg::EdgeKind::Else, context);
-            } else if (step.fields.thenBranch && !next.empty()) {
-                context.edges.push_back({id, next, cfg::EdgeKind::Else});
+                lowerBranch(*step.fields.elseBranch, at, pathLength, "_else", *next, cfg::EdgeKind::Else, context);
+            } else if (step.fields.thenBranch && !next->empty()) {
+                context.edges.push_back({context.nodes[at].id, *next, cfg::EdgeKind::Else});
             }
         }
 
@@ -169,30 +212,34 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
     return first;
 }
 
-void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, const std::string& path,
-                              const std::string& next, cfg::EdgeKind kind, ChainContext& context) {
+void CfgLowering::lowerBranch(const ast::Branch& branch, std::size_t owner, std::size_t pathLength,
+                              std::string_view suffix, const std::string& next, cfg::EdgeKind kind,
+                              ChainContext& context) {
     if (branch.index() == 1) {
-        jumpToLabel(context, id, std::get<1>(branch), kind, static_cast<std::uint8_t>(kind));
+        jumpToLabel(context, context.nodes[owner].id, std::get<1>(branch), kind, static_cast<std::uint8_t>(kind));
         return;
     }
     const auto& steps = std::get<0>(branch);
     if (!steps.empty()) {
         // The branch's own edges come before the edge into it.
-        const std::string firstId = lowerSteps(steps, context, path, next);
-        context.edges.push_back({id, firstId, kind});
+        context.path.resize(pathLength);
+        context.path.append(suffix);
+        std::string firstId = lowerSteps(steps, context, context.path.size(), next);
+        context.edges.push_back({context.nodes[owner].id, std::move(firstId), kind});
     } else if (!next.empty()) {
-        context.edges.push_back({id, next, kind});
+        context.edges.push_back({context.nodes[owner].id, next, kind});
     }
 }
 
-std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
+std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context) {
     cfg::Node node;
-    node.id = generateNodeId(context.idPrefix, path);
+    node.id.reserve(context.idPrefix.size() + context.path.size());
+    node.id.append(context.idPrefix).append(context.path);
     node.blockName = step.blockName;
     if (step.ui && !step.ui->id.empty()) {
         node.uiNodeId = step.ui->id;
     } else {
-        context.scratch.assign(context.uiPrefix).append(path);
+        context.scratch.assign(context.uiPrefix).append(context.path);
         node.uiNodeId = uiNodeIdOf(context.scratch);
     }
     node.span = step.location.statementSpan;

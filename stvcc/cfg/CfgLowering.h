@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,8 @@ private:
         std::string idPrefix;
         std::string uiPrefix;
         std::string scratch;
+        // The path of the step being lowered; a branch's steps extend it and cut it back.
+        std::string path;
         std::vector<cfg::Node> nodes;
         std::vector<cfg::Edge> edges;
         std::unordered_map<std::string, std::string> labels;
@@ -54,12 +57,16 @@ private:
     cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings,
                          std::vector<ast::Page>* release = nullptr);
     cfg::ChainGraph lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
-                               const std::string& pageName, MappingsContext* mappings);
-    std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, const std::string& prefix,
+                               const std::string& pageName, MappingsContext* mappings,
+                               std::vector<cfg::Edge>& edgeBuffer);
+    // The steps' prefix is the first `prefixLength` bytes of context.path.
+    std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, std::size_t prefixLength,
                            const std::string& continuation);
-    // The position of the step's node in context.nodes.
-    std::size_t lowerStep(const ast::Step& step, ChainContext& context, const std::string& path);
-    void lowerBranch(const ast::Branch& branch, const std::string& id, const std::string& path,
+    // The node of the step at context.path; its position in context.nodes.
+    std::size_t lowerStep(const ast::Step& step, ChainContext& context);
+    // A branch of the node at position `owner`, whose path is the first `pathLength` bytes of
+    // context.path; its steps' prefix adds `suffix`.
+    void lowerBranch(const ast::Branch& branch, std::size_t owner, std::size_t pathLength, std::string_view suffix,
                      const std::string& next, cfg::EdgeKind kind, ChainContext& context);
     void jumpToLabel(ChainContext& context, const std::string& fromNode, const std::string& label, cfg::EdgeKind kind,
                      std::uint8_t slot);
