@@ -89,9 +89,8 @@ void RangePass::validateNode(const cfg::Node& node) {
     const schema::BlockDef* block = m_index->block(node.blockName);
     if (block == nullptr) return;
     for (const auto& [name, value] : node.params) {
-        if (const schema::ParamDef* field = m_index->field(block->fields, name)) {
-            validateParamValue(name, value, *field, node);
-        }
+        const auto field = m_index->fieldInfo(block->fields, name);
+        if (field.def != nullptr) validateParamValue(name, value, *field.def, field.traits, node);
     }
 }
 
@@ -99,12 +98,24 @@ std::string RangePass::context(const cfg::Node& node) { return "block '" + node.
 
 void RangePass::validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
                                    const cfg::Node& node) {
-    if (field.type == "int") {
-        if (const auto number = readLeadingInteger(value)) validateIntRange(name, *number, field, node);
-    } else if (field.type == "duration") {
-        validateDurationRange(name, value, node);
-    } else if ((field.type == "string" || field.type == "ref") && field.maxLength) {
-        validateStringLength(name, value, field, node);
+    validateParamValue(name, value, field, schema::FieldTraits::of(field), node);
+}
+
+void RangePass::validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
+                                   const schema::FieldTraits& traits, const cfg::Node& node) {
+    switch (traits.type) {
+        case schema::FieldTraits::Type::Int:
+            if (const auto number = readLeadingInteger(value)) validateIntRange(name, *number, field, node);
+            break;
+        case schema::FieldTraits::Type::Duration:
+            validateDurationRange(name, value, node);
+            break;
+        case schema::FieldTraits::Type::String:
+        case schema::FieldTraits::Type::Ref:
+            if (field.maxLength) validateStringLength(name, value, field, node);
+            break;
+        default:
+            break;
     }
 }
 

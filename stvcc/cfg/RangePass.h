@@ -24,6 +24,9 @@ public:
 private:
     void validateNode(const cfg::Node& node);
     void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field, const cfg::Node& node);
+    // The same with the field's traits worked out.
+    void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
+                            const schema::FieldTraits& traits, const cfg::Node& node);
     void validateIntRange(const std::string& name, std::int64_t value, const schema::ParamDef& field,
                           const cfg::Node& node);
     void validateDurationRange(const std::string& name, const std::string& text, const cfg::Node& node);

@@ -11,6 +11,23 @@
 
 namespace stvcc::schema {
 
+// What the passes ask of a field's type for every parameter, worked out once per field rather
+// than by comparing its type text each time.
+struct FieldTraits {
+    enum class Type : std::uint8_t { Int, Duration, Float, Ref, String, Enum, Value, Variable, Other };
+    Type type = Type::Other;
+    // ParamDef::acceptsRef.
+    bool acceptsRef = false;
+    // Accepts exactly ["int"].
+    bool acceptsOnlyInt = false;
+    // The data type a referenced variable must have: the field's own type for "int", "float" and
+    // "string"; for "value", the one of those three it accepts alone ("int" or "string"); else none.
+    Type refDataType = Type::Other;
+
+    static Type typeOf(std::string_view type);
+    static FieldTraits of(const ParamDef& def);
+};
+
 // A schema's blocks, triggers and local constants hashed by name, for a pass that looks one up
 // for every step. Built from the schema as it is; the schema must outlive the index and stay
 // unchanged.
@@ -24,6 +41,12 @@ public:
     const LocalConstDef* localConst(std::string_view name) const { return m_localConsts.find(name); }
     // The field of that name among the fields of one of the schema's blocks or triggers, or null.
     const ParamDef* field(const std::map<std::string, ParamDef>& fields, std::string_view name) const;
+    struct FieldInfo {
+        const ParamDef* def = nullptr;  // null: no such field
+        FieldTraits traits;
+    };
+    // The same field with its traits.
+    FieldInfo fieldInfo(const std::map<std::string, ParamDef>& fields, std::string_view name) const;
 
 private:
     // Open addressing over one flat array; each slot views its name in the schema.
@@ -47,8 +70,10 @@ private:
         const std::map<std::string, ParamDef>* owner = nullptr;
         const std::string* name = nullptr;
         const ParamDef* def = nullptr;
+        FieldTraits traits;
     };
 
+    const FieldSlot* fieldSlot(const std::map<std::string, ParamDef>& fields, std::string_view name) const;
     static std::uint32_t fieldHash(const std::map<std::string, ParamDef>* owner, std::string_view name);
     void addFields(const std::map<std::string, ParamDef>& fields);
 

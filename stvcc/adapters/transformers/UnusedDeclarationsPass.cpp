@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "stvcc/IdTable.h"
 #include "stvcc/TextHash.h"
 #include "stvcc/io/RegularFile.h"
 #include "stvcc/schema/SchemaIndex.h"
@@ -97,7 +98,9 @@ public:
     Usage(const ast::Program& program, const schema::Schema& schema, const std::vector<std::string>& includeDirs,
           const UnusedDeclarationsPass::FileReadCallback& onFileRead)
         : m_blocks(schema), m_includeDirs(&includeDirs), m_onFileRead(&onFileRead) {
-        m_declared.reserve(program.vars.size() + program.consts.size() + program.scripts.size());
+        const std::size_t declarations = program.vars.size() + program.consts.size() + program.scripts.size();
+        m_declared.reserve(declarations);
+        m_names.reserve(declarations);
         for (const ast::VarDecl& var : program.vars) declare(var.name);
         for (const ast::ConstDecl& constant : program.consts) declare(constant.name);
         for (const ast::ScriptDecl& script : program.scripts) declare(script.name);
@@ -113,13 +116,13 @@ public:
                 indexAccessorName(*constant.sourceName, constant.name);
             }
             if (const auto* text = std::get_if<std::string>(&constant.value)) {
-                m_constsByText[*text].push_back(m_declared.at(constant.name));
+                m_constsByText[*text].push_back(numberOf(constant.name));
             }
         }
     }
 
     void use(std::string_view name) {
-        if (const auto found = m_declared.find(name); found != m_declared.end()) m_used[found->second] = 1;
+        if (const int number = find(name); number != IdTable::NONE) m_used[static_cast<std::size_t>(number)] = 1;
     }
     void use(const std::vector<std::uint32_t>& numbers) {
         for (const std::uint32_t number : numbers) m_used[number] = 1;
@@ -127,8 +130,8 @@ public:
     const schema::SchemaIndex& schema() const { return m_blocks; }
 
     bool used(std::string_view name) const {
-        const auto found = m_declared.find(name);
-        return found != m_declared.end() && m_used[found->second];
+        const int number = find(name);
+        return number != IdTable::NONE && m_used[static_cast<std::size_t>(number)];
     }
 
     void steps(const std::vector<ast::Step>& list) {
@@ -204,13 +207,23 @@ public:
     }
 
 private:
-    void declare(const std::string& name) {
-        if (m_declared.try_emplace(name, static_cast<std::uint32_t>(m_used.size())).second) m_used.push_back(0);
+    auto nameOf() const {
+        return [this](int number) { return m_names[static_cast<std::size_t>(number)]; };
     }
+    void declare(const std::string& name) {
+        const int next = static_cast<int>(m_names.size());
+        if (m_declared.insert(name, next, nameOf()) == next) {
+            m_names.push_back(name);
+            m_used.push_back(0);
+        }
+    }
+    int find(std::string_view name) const { return m_declared.find(name, nameOf()); }
+    // The number of a name declared.
+    std::uint32_t numberOf(std::string_view name) const { return static_cast<std::uint32_t>(find(name)); }
 
     // A declaration is used by an accessor call naming it or its source name.
     void indexAccessorName(const std::string& spelled, const std::string& name) {
-        m_accessorNames[spelled].push_back(m_declared.at(name));
+        m_accessorNames[spelled].push_back(numberOf(name));
     }
 
     std::optional<fs::path> resolveInclude(const IncludeDirective& include, const fs::path& baseDir) const {
@@ -248,7 +261,8 @@ private:
     const UnusedDeclarationsPass::FileReadCallback* m_onFileRead;
     std::set<fs::path> m_visited;
     // The number of each declared name, and whether it is used.
-    std::unordered_map<std::string_view, std::uint32_t, TextHasher> m_declared;
+    IdTable m_declared;
+    std::vector<std::string_view> m_names;
     std::vector<char> m_used;
     // Declaration numbers by the names accessor calls may spell them with.
     std::unordered_map<std::string, std::vector<std::uint32_t>, TextHasher, std::equal_to<>> m_accessorNames;

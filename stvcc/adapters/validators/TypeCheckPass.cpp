@@ -94,8 +94,8 @@ void TypeCheckPass::validateTrigger(const ast::Trigger& trigger) {
     m_currentSpan = trigger.span;
     const ParamOwner context{"trigger", trigger.event};
     for (const auto& [paramName, value] : trigger.params) {
-        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
-            validateParamType(paramName, value, *field, context);
+        if (const auto field = m_index->fieldInfo(found->fields, paramName); field.def != nullptr) {
+            checkParam(paramName, value, *field.def, field.traits, context);
         }
     }
 }
@@ -115,8 +115,8 @@ void TypeCheckPass::validateStep(const ast::Step& step) {
     m_currentSpan = step.location.statementSpan;
     const ParamOwner context{"block", step.blockName};
     for (const auto& [paramName, value] : step.params) {
-        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
-            validateParamType(paramName, value, *field, context);
+        if (const auto field = m_index->fieldInfo(found->fields, paramName); field.def != nullptr) {
+            checkParam(paramName, value, *field.def, field.traits, context);
         }
     }
     if (step.blockName == "math") {
@@ -137,6 +137,12 @@ void TypeCheckPass::validateBranch(const ast::OptionalBranch& branch) {
 
 void TypeCheckPass::validateParamType(const std::string& paramName, const ast::Value& value,
                                       const schema::ParamDef& def, const ParamOwner& context) {
+    checkParam(paramName, value, def, schema::FieldTraits::of(def), context);
+}
+
+void TypeCheckPass::checkParam(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,
+                               const schema::FieldTraits& traits, const ParamOwner& context) {
+    using Type = schema::FieldTraits::Type;
     if (!def.tupleItems.empty()) {
         validateTupleParam(paramName, value, def, context);
         return;
@@ -144,12 +150,12 @@ void TypeCheckPass::validateParamType(const std::string& paramName, const ast::V
     const auto* ref = std::get_if<ast::Ref>(&value);
     const auto* text = std::get_if<std::string>(&value);
 
-    if (!isTypeCompatible(value, def.type, def)) {
+    if (!isTypeCompatible(value, traits)) {
         emitDiagnostic(Severity::Error, diagCode(104),
                        "Type mismatch for parameter '" + paramName + "' in " + context + ": expected " + def.type +
                            ", got " + valueKindName(value));
     }
-    if (def.type == "value" && !def.acceptsRef()) {
+    if (traits.type == Type::Value && !traits.acceptsRef) {
         if (const auto* number = std::get_if<std::int32_t>(&value)) {
             if (auto error = inlineIntegerError(*number, def)) {
                 emitDiagnostic(Severity::Error, diagCode(1003),
@@ -157,33 +163,26 @@ void TypeCheckPass::validateParamType(const std::string& paramName, const ast::V
             }
         }
     }
-    if (ref) {
-        std::string expected = def.type;
-        if (expected == "value" && !def.accepts.empty()) {
-            const bool acceptsInt = contains(def.accepts, "int");
-            const bool acceptsFloat = contains(def.accepts, "float");
-            const bool acceptsString = contains(def.accepts, "string");
-            if (acceptsInt && !acceptsFloat && !acceptsString) {
-                expected = "int";
-            } else if (acceptsString && !acceptsInt && !acceptsFloat) {
-                expected = "string";
-            }
-        }
-        if (expected == "int" || expected == "float" || expected == "string") {
-            validateRefDataType(*ref, expected, paramName, context);
-        }
+    if (ref && traits.refDataType != Type::Other) {
+        static const std::string INT = "int";
+        static const std::string FLOAT = "float";
+        static const std::string STRING = "string";
+        const std::string& expected =
+            traits.refDataType == Type::Int ? INT : traits.refDataType == Type::Float ? FLOAT : STRING;
+        validateRefDataType(*ref, expected, paramName, context);
     }
-    if (def.type == "enum" && def.enumType && text && !isValidEnumValue(*def.enumType, *text)) {
+    if (traits.type == Type::Enum && def.enumType && text && !isValidEnumValue(*def.enumType, *text)) {
         emitDiagnostic(Severity::Error, diagCode(104),
                        "Invalid enum value '" + *text + "' for parameter '" + paramName + "' in " + context +
                            ": not found in enum " + *def.enumType);
     }
-    if (def.type == "ref" && !def.refKind.empty() && ref && !contains(def.refKind, kindName(ref->kind))) {
+    if (traits.type == Type::Ref && !def.refKind.empty() && ref && !contains(def.refKind, kindName(ref->kind))) {
         emitDiagnostic(Severity::Error, diagCode(104),
                        "Ref kind mismatch for parameter '" + paramName + "' in " + context + ": expected [" +
                            joinNames(def.refKind) + "], got " + kindName(ref->kind));
     }
-    if (def.type == "variable" && !def.category.empty() && ref && !contains(def.category, kindName(ref->kind))) {
+    if (traits.type == Type::Variable && !def.category.empty() && ref &&
+        !contains(def.category, kindName(ref->kind))) {
         emitDiagnostic(Severity::Error, diagCode(104),
                        "Variable category mismatch for parameter '" + paramName + "' in " + context +
                            ": expected one of [" + joinNames(def.category) + "], got " + kindName(ref->kind));
@@ -229,27 +228,27 @@ void TypeCheckPass::validateTupleParam(const std::string& paramName, const ast::
 
 bool TypeCheckPass::isTypeCompatible(const ast::Value& value, const std::string& type,
                                      const schema::ParamDef& def) const {
+    schema::FieldTraits traits = schema::FieldTraits::of(def);
+    traits.type = schema::FieldTraits::typeOf(type);
+    return isTypeCompatible(value, traits);
+}
+
+bool TypeCheckPass::isTypeCompatible(const ast::Value& value, const schema::FieldTraits& traits) {
+    using Type = schema::FieldTraits::Type;
     const bool isInt = std::holds_alternative<std::int32_t>(value);
     const bool isFloat = std::holds_alternative<float>(value);
     const bool isString = std::holds_alternative<std::string>(value);
     const bool isRef = std::holds_alternative<ast::Ref>(value);
-    if (type == "int" || type == "duration") {
-        return isInt || isRef;
-    }
-    if (type == "float" || type == "ref") {
-        return isInt || isFloat || isRef;
-    }
-    if (type == "string") {
-        return isString || isRef;
-    }
-    if (type == "enum") {
-        return isInt || isString;
-    }
-    if (type == "value") {
-        return !(def.accepts.size() == 1 && def.accepts.front() == "int") || isInt;
-    }
-    if (type == "variable") {
-        return isRef;
+    switch (traits.type) {
+        case Type::Int:
+        case Type::Duration: return isInt || isRef;
+        case Type::Float:
+        case Type::Ref: return isInt || isFloat || isRef;
+        case Type::String: return isString || isRef;
+        case Type::Enum: return isInt || isString;
+        case Type::Value: return !traits.acceptsOnlyInt || isInt;
+        case Type::Variable: return isRef;
+        case Type::Other: break;
     }
     return true;
 }

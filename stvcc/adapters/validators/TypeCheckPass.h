@@ -44,12 +44,16 @@ private:
     void validateBranch(const ast::OptionalBranch& branch);
     void validateParamType(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,
                            const ParamOwner& context);
+    // validateParamType with the field's traits worked out.
+    void checkParam(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,
+                    const schema::FieldTraits& traits, const ParamOwner& context);
     void validateTupleParam(const std::string& paramName, const ast::Value& value, const schema::ParamDef& def,
                             const ParamOwner& context);
     void validateMathBlockOperators(const ast::Step& step);
     void validateRefDataType(const ast::Ref& ref, const std::string& expected, const std::string& paramName,
                              const ParamOwner& context);
     bool isTypeCompatible(const ast::Value& value, const std::string& type, const schema::ParamDef& def) const;
+    static bool isTypeCompatible(const ast::Value& value, const schema::FieldTraits& traits);
     bool isValidEnumValue(const std::string& enumName, const std::string& text) const;
     void indexDeclarations(const ast::Program& program);
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message);

@@ -91,6 +91,49 @@ TEST(CfgLowering, BranchEdgeCases) {
     }
 }
 
+// Paths past one digit, inside a branch, with a conditional step right before the tenth step: the
+// next step's id and the branch's own ids are built from the same path.
+TEST(CfgLowering, PathsOfTwoDigitsInsideBranches) {
+    std::vector<Step> inner(10, step("s"));
+    inner.push_back(ifThen({step("a")}));
+    inner.push_back(step("b"));
+    std::vector<Step> outer(9, step("s"));
+    outer.push_back(ifThen(std::move(inner)));
+    outer.push_back(step("c"));
+    const auto graph = CfgLowering().lower(programOf(std::move(outer)));
+    const auto& chain = graph.chains.at(0);
+    ASSERT_EQ(chain.nodes.size(), 24u);
+    EXPECT_EQ(chain.nodes[20].id, "node_0_0_9_then_10");
+    EXPECT_EQ(chain.nodes[21].id, "node_0_0_9_then_10_then_0");
+    EXPECT_EQ(chain.nodes[22].id, "node_0_0_9_then_11");
+    EXPECT_EQ(chain.nodes[23].id, "node_0_0_10");
+
+    std::string expected;
+    for (int i = 0; i < 9; ++i) expected += "N:" + std::to_string(i) + ">" + std::to_string(i + 1) + " ";
+    for (int i = 0; i < 10; ++i) {
+        expected += "N:9_then_" + std::to_string(i) + ">9_then_" + std::to_string(i + 1) + " ";
+    }
+    expected += "N:9_then_10_then_0>9_then_11 T:9_then_10>9_then_10_then_0 E:9_then_10>9_then_11 ";
+    expected += "N:9_then_11>10 T:9>9_then_0 E:9>10 ";
+    EXPECT_EQ(edgesText(chain), expected);
+}
+
+// Each chain's edges are its own, in a list of their exact size, whatever the chains before held.
+TEST(CfgLowering, ChainsKeepOnlyTheirOwnEdges) {
+    ast::Program program = programOf({step("a"), ifThen({step("b"), step("c")}), step("d")});
+    program.pages[0].chains.push_back(program.pages[0].chains[0]);
+    program.pages[0].chains[1].steps.resize(2);
+    program.pages[0].chains.push_back(ast::Chain());
+    const auto graph = CfgLowering().lower(std::move(program));
+    ASSERT_EQ(graph.chains.size(), 3u);
+    EXPECT_EQ(graph.chains[1].edges,
+              (std::vector<cfg::Edge>{{"node_0_1_0", "node_0_1_1", cfg::EdgeKind::Next},
+                                      {"node_0_1_1_then_0", "node_0_1_1_then_1", cfg::EdgeKind::Next},
+                                      {"node_0_1_1", "node_0_1_1_then_0", cfg::EdgeKind::Then}}));
+    EXPECT_TRUE(graph.chains[2].edges.empty());
+    for (const auto& chain : graph.chains) EXPECT_EQ(chain.edges.capacity(), chain.edges.size()) << chain.name;
+}
+
 TEST(CfgLowering, GotoBindsBackwardAtOnceAndForwardToLastDefinition) {
     // L is defined at 0 and 3: the goto at 2 binds to 0, the one at 5 to 3; the forward goto to M resolves last.
     const auto graph = CfgLowering().lower(
