@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -83,5 +84,33 @@ inline void IdTable::reserve(std::size_t count) {
 }
 
 inline void IdTable::grow() { reserve(m_slots.empty() ? 8 : m_slots.size()); }
+
+// A set of names that keeps its own copies, looked up through an IdTable.
+class NameSet {
+public:
+    bool contains(std::string_view name) const { return m_table.find(name, KeyOf{this}) != IdTable::NONE; }
+    // Whether the name was new.
+    bool insert(std::string_view name) {
+        const int next = static_cast<int>(m_names.size());
+        if (m_table.insert(name, next, KeyOf{this}) != next) return false;
+        m_names.emplace_back(name);
+        return true;
+    }
+    void clear() {
+        m_table.clear();
+        m_names.clear();
+    }
+    std::size_t size() const { return m_names.size(); }
+
+private:
+    // Names are read by number: the strings move as the list grows.
+    struct KeyOf {
+        const NameSet* set;
+        std::string_view operator()(int number) const { return set->m_names[static_cast<std::size_t>(number)]; }
+    };
+
+    std::vector<std::string> m_names;
+    IdTable m_table;
+};
 
 }  // namespace stvcc

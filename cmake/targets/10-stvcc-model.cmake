@@ -23,6 +23,7 @@ stv_library(stvcc_model
 stv_test(stvcc_model_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/FloatLiteralTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/IdTableTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ResultTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/BoxedTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ImageLimitsTest.cpp

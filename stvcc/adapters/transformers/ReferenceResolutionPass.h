@@ -2,10 +2,9 @@
 
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
-#include "stvcc/TextHash.h"
+#include "stvcc/IdTable.h"
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
 #include "stvcc/ports/transformers/IAstTransformer.h"
 #include "stvcc/schema/SchemaIndex.h"
@@ -50,9 +49,9 @@ private:
     ast::Program* m_program = nullptr;
     // Local constants the current chain's trigger adds to the catalogue's.
     const std::vector<std::string>* m_implicitLocalConsts = nullptr;
-    std::unordered_set<std::string, TextHasher, std::equal_to<>> m_liftedConsts;
+    NameSet m_liftedConsts;
     // Names of the working program's constants, so a lift never scans the declarations.
-    std::unordered_set<std::string, TextHasher, std::equal_to<>> m_constNames;
+    NameSet m_constNames;
     Diagnostics m_diagnostics;
     std::optional<Span> m_currentSpan;
 };
