@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/cfg/CfgValueText.h"
@@ -58,17 +59,12 @@ cfg::ParamTexts convertParams(const ast::ParamMap& params) {
     return texts;
 }
 
-// Steps of the list and of the branches within: one graph node each.
-std::size_t countSteps(const std::vector<ast::Step>& steps) {
-    std::size_t count = steps.size();
-    for (const ast::Step& step : steps) {
-        for (const ast::OptionalBranch* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
-            if (*branch) {
-                if (const auto* nested = std::get_if<std::vector<ast::Step>>(&**branch)) count += countSteps(*nested);
-            }
-        }
-    }
-    return count;
+// Moves the buffer's records into `into`, a list of their exact size; the buffer keeps its room.
+template <typename T>
+void moveExact(std::vector<T>& into, std::vector<T>& buffer) {
+    into.reserve(buffer.size());
+    into.insert(into.end(), std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+    buffer.clear();
 }
 
 // Whether control falls through from this step to the one after it in the same list.
@@ -120,23 +116,45 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
     std::size_t chains = 0;
     for (const ast::Page& page : program.pages) chains += page.chains.size();
     graph.chains.reserve(chains);
-    std::vector<cfg::Edge> edgeBuffer;
+    // Chains are lowered in groups: each chain's nodes and edges wait in its own buffer until the
+    // group's steps are released, and only then take lists of their exact size. Released together,
+    // the steps of neighbouring chains leave holes large enough for those lists; one chain's alone
+    // does not, and every list would go on top of the heap.
+    constexpr std::size_t GROUP = 16;
+    std::vector<Buffers> buffers(GROUP);
+    // Page and chain index of each chain whose lists wait.
+    std::vector<std::pair<std::size_t, std::size_t>> waiting;
+    waiting.reserve(GROUP);
+    auto settle = [&] {
+        const std::size_t first = graph.chains.size() - waiting.size();
+        if (release != nullptr) {
+            for (const auto& [p, c] : waiting) {
+                (*release)[p].chains[c] = ast::Chain();
+            }
+        }
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            moveExact(graph.chains[first + i].nodes, buffers[i].nodes);
+            moveExact(graph.chains[first + i].edges, buffers[i].edges);
+        }
+        waiting.clear();
+    };
     for (std::size_t p = 0; p < program.pages.size(); ++p) {
         const ast::Page& page = program.pages[p];
         for (std::size_t c = 0; c < page.chains.size(); ++c) {
-            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings, edgeBuffer);
+            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings, buffers[waiting.size()]);
             chain.pageId = generatePageId(p);
             chain.pageName = page.name;
             graph.chains.push_back(std::move(chain));
-            if (release != nullptr) (*release)[p].chains[c] = ast::Chain();
+            waiting.push_back({p, c});
+            if (waiting.size() == GROUP) settle();
         }
     }
+    settle();
     return graph;
 }
 
 cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
-                                        const std::string& pageName, MappingsContext* mappings,
-                                        std::vector<cfg::Edge>& edgeBuffer) {
+                                        const std::string& pageName, MappingsContext* mappings, Buffers& buffers) {
     cfg::ChainGraph graph;
     graph.name = chain.name;
     graph.trigger.event = chain.trigger.event;
@@ -150,19 +168,14 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     context.idPrefix = "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_";
     context.uiPrefix = pageName + "|" + chain.name + "|";
     context.mappings = mappings;
-    context.nodes.reserve(countSteps(chain.steps));
-    // The edges gather in the buffer of the chains before, then move to a list of their exact
-    // size: a chain's graph holds no spare capacity, and no list is regrown per chain.
-    edgeBuffer.clear();
-    context.edges = std::move(edgeBuffer);
+    // The nodes and edges gather in lists kept from chain to chain (empty now).
+    context.nodes = std::move(buffers.nodes);
+    context.edges = std::move(buffers.edges);
 
     graph.entry = lowerSteps(chain.steps, context, 0, "");
     resolveLabelReferences(context);
-    graph.nodes = std::move(context.nodes);
-    graph.edges.reserve(context.edges.size());
-    graph.edges.insert(graph.edges.end(), std::make_move_iterator(context.edges.begin()),
-                       std::make_move_iterator(context.edges.end()));
-    edgeBuffer = std::move(context.edges);
+    buffers.nodes = std::move(context.nodes);
+    buffers.edges = std::move(context.edges);
     return graph;
 }
 

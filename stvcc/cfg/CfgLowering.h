@@ -53,12 +53,19 @@ private:
         MappingsContext* mappings = nullptr;
     };
 
+    // A chain's nodes and edges as they are made, in lists whose room is kept for later chains; the
+    // chain's graph gets them in lists of their exact size.
+    struct Buffers {
+        std::vector<cfg::Node> nodes;
+        std::vector<cfg::Edge> edges;
+    };
+
     // `release`: the program's pages, when their chains go once lowered.
     cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings,
                          std::vector<ast::Page>* release = nullptr);
+    // The chain's graph without its nodes and edges, which it leaves in `buffers`.
     cfg::ChainGraph lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
-                               const std::string& pageName, MappingsContext* mappings,
-                               std::vector<cfg::Edge>& edgeBuffer);
+                               const std::string& pageName, MappingsContext* mappings, Buffers& buffers);
     // The steps' prefix is the first `prefixLength` bytes of context.path.
     std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, std::size_t prefixLength,
                            const std::string& continuation);

@@ -134,6 +134,51 @@ TEST(CfgLowering, ChainsKeepOnlyTheirOwnEdges) {
     for (const auto& chain : graph.chains) EXPECT_EQ(chain.edges.capacity(), chain.edges.size()) << chain.name;
 }
 
+// A program handed over releases its steps as it goes, many chains at a time: its graph must be
+// the one the program lent gives, every chain with its own nodes and edges in lists of exact size.
+TEST(CfgLowering, ProgramHandedOverGivesTheSameGraph) {
+    ast::Program program;
+    for (int p = 0; p < 2; ++p) {
+        ast::Page page;
+        page.name = "P" + std::to_string(p);
+        for (int c = 0; c < 37; ++c) {
+            ast::Chain chain;
+            chain.name = "c" + std::to_string(c);
+            for (int i = 0; i < (c * 7 + p) % 9; ++i) {
+                Step plain = step("set");
+                plain.params.emplace("value", ast::Value{std::int32_t{c * 100 + i}});
+                chain.steps.push_back(i % 3 == 1 ? ifThen({plain, labelled("b", "L" + std::to_string(i))}) : plain);
+            }
+            page.chains.push_back(std::move(chain));
+        }
+        program.pages.push_back(std::move(page));
+    }
+    const cfg::Graph lent = CfgLowering().lower(program);
+    const cfg::Graph given = CfgLowering().lower(std::move(program));
+    ASSERT_EQ(given.chains.size(), lent.chains.size());
+    for (std::size_t k = 0; k < lent.chains.size(); ++k) {
+        const cfg::ChainGraph& a = lent.chains[k];
+        const cfg::ChainGraph& b = given.chains[k];
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.pageId, a.pageId);
+        EXPECT_EQ(b.entry, a.entry);
+        EXPECT_EQ(b.edges, a.edges) << k;
+        ASSERT_EQ(b.nodes.size(), a.nodes.size()) << k;
+        // Every node and edge sits in the chain it was made for.
+        const std::string prefix = "node_" + std::to_string(k / 37) + "_" + std::to_string(k % 37) + "_";
+        for (std::size_t n = 0; n < a.nodes.size(); ++n) {
+            EXPECT_EQ(b.nodes[n].id, a.nodes[n].id);
+            EXPECT_EQ(b.nodes[n].id.rfind(prefix, 0), 0u) << b.nodes[n].id;
+            EXPECT_EQ(b.nodes[n].params, a.nodes[n].params);
+        }
+        for (const cfg::Edge& edge : b.edges) EXPECT_EQ(edge.from.rfind(prefix, 0), 0u) << edge.from;
+        EXPECT_EQ(b.nodes.capacity(), b.nodes.size()) << k;
+        EXPECT_EQ(b.edges.capacity(), b.edges.size()) << k;
+    }
+    EXPECT_EQ(lent.chains[40].nodes.at(0).id, "node_1_3_0");
+    EXPECT_EQ(lent.chains[40].nodes.at(0).params.at("value"), "300");
+}
+
 TEST(CfgLowering, GotoBindsBackwardAtOnceAndForwardToLastDefinition) {
     // L is defined at 0 and 3: the goto at 2 binds to 0, the one at 5 to 3; the forward goto to M resolves last.
     const auto graph = CfgLowering().lower(
