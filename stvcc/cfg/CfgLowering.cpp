@@ -1,54 +1,23 @@
 #include "stvcc/cfg/CfgLowering.h"
 
-#include <iterator>
-#include <string_view>
-#include <utility>
-
 #include "stvcc/UiNodeId.h"
 #include "stvcc/cfg/CfgValueText.h"
 
 namespace stvcc::adapters {
 namespace {
 
-std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
-
-// The decimal digits of a step's index, written at the end of a small buffer.
-class IndexDigits {
-public:
-    explicit IndexDigits(std::size_t index) {
-        do {
-            *--m_begin = static_cast<char>('0' + index % 10);
-            index /= 10;
-        } while (index != 0);
-    }
-    // It points into itself.
-    IndexDigits(const IndexDigits&) = delete;
-    IndexDigits& operator=(const IndexDigits&) = delete;
-
-    std::string_view text() const { return {m_begin, static_cast<std::size_t>(m_digits + sizeof m_digits - m_begin)}; }
-
-private:
-    char m_digits[24];
-    char* m_begin = m_digits + sizeof m_digits;
-};
-
-// Sets `path` to the path of step `index` of a list whose prefix is the first `prefixLength` bytes.
-void setStepPath(std::string& path, std::size_t prefixLength, std::size_t index) {
-    path.resize(prefixLength);
-    if (prefixLength != 0) path += '_';
-    path.append(IndexDigits(index).text());
+// "node_<page>_<chain>_<path>"; the chain's part comes made in `prefix`.
+std::string generateNodeId(const std::string& prefix, const std::string& path) {
+    if (path.empty()) return prefix.substr(0, prefix.size() - 1);
+    std::string id;
+    id.reserve(prefix.size() + path.size());
+    return id.append(prefix).append(path);
 }
 
-// "node_<page>_<chain>_<path>", the path being step `index` of a list under `prefix`; the chain's
-// part comes made in `idPrefix`. Sized once: an id that fits the string's own buffer takes no
-// allocation.
-std::string nodeId(const std::string& idPrefix, std::string_view prefix, std::size_t index) {
-    const IndexDigits digits(index);
-    std::string id;
-    id.reserve(idPrefix.size() + prefix.size() + (prefix.empty() ? 0 : 1) + digits.text().size());
-    id.append(idPrefix).append(prefix);
-    if (!prefix.empty()) id += '_';
-    return id.append(digits.text());
+std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
+
+std::string stepPath(const std::string& prefix, std::size_t index) {
+    return prefix.empty() ? std::to_string(index) : prefix + "_" + std::to_string(index);
 }
 
 cfg::ParamTexts convertParams(const ast::ParamMap& params) {
@@ -59,12 +28,17 @@ cfg::ParamTexts convertParams(const ast::ParamMap& params) {
     return texts;
 }
 
-// Moves the buffer's records into `into`, a list of their exact size; the buffer keeps its room.
-template <typename T>
-void moveExact(std::vector<T>& into, std::vector<T>& buffer) {
-    into.reserve(buffer.size());
-    into.insert(into.end(), std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
-    buffer.clear();
+// Steps of the list and of the branches within: one graph node each.
+std::size_t countSteps(const std::vector<ast::Step>& steps) {
+    std::size_t count = steps.size();
+    for (const ast::Step& step : steps) {
+        for (const ast::OptionalBranch* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+            if (*branch) {
+                if (const auto* nested = std::get_if<std::vector<ast::Step>>(&**branch)) count += countSteps(*nested);
+            }
+        }
+    }
+    return count;
 }
 
 // Whether control falls through from this step to the one after it in the same list.
@@ -116,45 +90,21 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
     std::size_t chains = 0;
     for (const ast::Page& page : program.pages) chains += page.chains.size();
     graph.chains.reserve(chains);
-    // Chains are lowered in groups: each chain's nodes and edges wait in its own buffer until the
-    // group's steps are released, and only then take lists of their exact size. Released together,
-    // the steps of neighbouring chains leave holes large enough for those lists; one chain's alone
-    // does not, and every list would go on top of the heap.
-    constexpr std::size_t GROUP = 16;
-    std::vector<Buffers> buffers(GROUP);
-    // Page and chain index of each chain whose lists wait.
-    std::vector<std::pair<std::size_t, std::size_t>> waiting;
-    waiting.reserve(GROUP);
-    auto settle = [&] {
-        const std::size_t first = graph.chains.size() - waiting.size();
-        if (release != nullptr) {
-            for (const auto& [p, c] : waiting) {
-                (*release)[p].chains[c] = ast::Chain();
-            }
-        }
-        for (std::size_t i = 0; i < waiting.size(); ++i) {
-            moveExact(graph.chains[first + i].nodes, buffers[i].nodes);
-            moveExact(graph.chains[first + i].edges, buffers[i].edges);
-        }
-        waiting.clear();
-    };
     for (std::size_t p = 0; p < program.pages.size(); ++p) {
         const ast::Page& page = program.pages[p];
         for (std::size_t c = 0; c < page.chains.size(); ++c) {
-            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings, buffers[waiting.size()]);
+            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings);
             chain.pageId = generatePageId(p);
             chain.pageName = page.name;
             graph.chains.push_back(std::move(chain));
-            waiting.push_back({p, c});
-            if (waiting.size() == GROUP) settle();
+            if (release != nullptr) (*release)[p].chains[c] = ast::Chain();
         }
     }
-    settle();
     return graph;
 }
 
 cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
-                                        const std::string& pageName, MappingsContext* mappings, Buffers& buffers) {
+                                        const std::string& pageName, MappingsContext* mappings) {
     cfg::ChainGraph graph;
     graph.name = chain.name;
     graph.trigger.event = chain.trigger.event;
@@ -168,26 +118,24 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     context.idPrefix = "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_";
     context.uiPrefix = pageName + "|" + chain.name + "|";
     context.mappings = mappings;
-    // The nodes and edges gather in lists kept from chain to chain (empty now).
-    context.nodes = std::move(buffers.nodes);
-    context.edges = std::move(buffers.edges);
+    context.nodes.reserve(countSteps(chain.steps));
 
-    graph.entry = lowerSteps(chain.steps, context, 0, "");
+    graph.entry = lowerSteps(chain.steps, context, "", "");
     resolveLabelReferences(context);
-    buffers.nodes = std::move(context.nodes);
-    buffers.edges = std::move(context.edges);
+    graph.nodes = std::move(context.nodes);
+    graph.edges = std::move(context.edges);
     return graph;
 }
 
 std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context,
-                                    std::size_t prefixLength, const std::string& continuation) {
+                                    const std::string& prefix, const std::string& continuation) {
     // Nodes are named by position: lowering a branch adds nodes and may move the ones before.
     std::string first;
     std::size_t prev = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const ast::Step& step = steps[i];
-        setStepPath(context.path, prefixLength, i);
-        const std::size_t at = lowerStep(step, context);
+        const std::string path = stepPath(prefix, i);
+        const std::size_t at = lowerStep(step, context, path);
         if (i == 0) first = context.nodes[at].id;
 
         if (i > 0 && !context.nodes[prev].id.empty() && fallsThrough(steps[i - 1])) {
@@ -199,21 +147,17 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
         }
 
         if (step.isConditional()) {
-            // The id the next step of this list will get, or where control goes after the list.
-            std::string nextId;
-            const std::string* next = &continuation;
-            const std::size_t pathLength = context.path.size();
-            if (i + 1 < steps.size()) {
-                nextId = nodeId(context.idPrefix, std::string_view(context.path).substr(0, prefixLength), i + 1);
-                next = &nextId;
-            }
+            const std::string id = context.nodes[at].id;
+            const std::string next = i + 1 < steps.size()
+                                         ? generateNodeId(context.idPrefix, stepPath(prefix, i + 1))
+                                         : continuation;
             if (step.fields.thenBranch) {
-                lowerBranch(*step.fields.thenBranch, at, pathLength, "_then", *next, cfg::EdgeKind::Then, context);
+                lowerBranch(*step.fields.thenBranch, id, path + "_then", next, cfg::EdgeKind::Then, context);
             }
             if (step.fields.elseBranch) {
-                lowerBranch(*step.fields.elseBranch, at, pathLength, "_else", *next, cfg::EdgeKind::Else, context);
-            } else if (step.fields.thenBranch && !next->empty()) {
-                context.edges.push_back({context.nodes[at].id, *next, cfg::EdgeKind::Else});
+                lowerBranch(*step.fields.elseBranch, id, path + "_else", next, cfg::EdgeKind::Else, context);
+            } else if (step.fields.thenBranch && !next.empty()) {
+                context.edges.push_back({id, next, cfg::EdgeKind::Else});
             }
         }
 
@@ -225,34 +169,30 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
     return first;
 }
 
-void CfgLowering::lowerBranch(const ast::Branch& branch, std::size_t owner, std::size_t pathLength,
-                              std::string_view suffix, const std::string& next, cfg::EdgeKind kind,
-                              ChainContext& context) {
+void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, const std::string& path,
+                              const std::string& next, cfg::EdgeKind kind, ChainContext& context) {
     if (branch.index() == 1) {
-        jumpToLabel(context, context.nodes[owner].id, std::get<1>(branch), kind, static_cast<std::uint8_t>(kind));
+        jumpToLabel(context, id, std::get<1>(branch), kind, static_cast<std::uint8_t>(kind));
         return;
     }
     const auto& steps = std::get<0>(branch);
     if (!steps.empty()) {
         // The branch's own edges come before the edge into it.
-        context.path.resize(pathLength);
-        context.path.append(suffix);
-        std::string firstId = lowerSteps(steps, context, context.path.size(), next);
-        context.edges.push_back({context.nodes[owner].id, std::move(firstId), kind});
+        const std::string firstId = lowerSteps(steps, context, path, next);
+        context.edges.push_back({id, firstId, kind});
     } else if (!next.empty()) {
-        context.edges.push_back({context.nodes[owner].id, next, kind});
+        context.edges.push_back({id, next, kind});
     }
 }
 
-std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context) {
+std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
     cfg::Node node;
-    node.id.reserve(context.idPrefix.size() + context.path.size());
-    node.id.append(context.idPrefix).append(context.path);
+    node.id = generateNodeId(context.idPrefix, path);
     node.blockName = step.blockName;
     if (step.ui && !step.ui->id.empty()) {
         node.uiNodeId = step.ui->id;
     } else {
-        context.scratch.assign(context.uiPrefix).append(context.path);
+        context.scratch.assign(context.uiPrefix).append(path);
         node.uiNodeId = uiNodeIdOf(context.scratch);
     }
     node.span = step.location.statementSpan;

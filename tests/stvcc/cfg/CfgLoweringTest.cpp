@@ -118,7 +118,7 @@ TEST(CfgLowering, PathsOfTwoDigitsInsideBranches) {
     EXPECT_EQ(edgesText(chain), expected);
 }
 
-// Each chain's edges are its own, in a list of their exact size, whatever the chains before held.
+// Each chain's edges are its own, whatever the chains before held.
 TEST(CfgLowering, ChainsKeepOnlyTheirOwnEdges) {
     ast::Program program = programOf({step("a"), ifThen({step("b"), step("c")}), step("d")});
     program.pages[0].chains.push_back(program.pages[0].chains[0]);
@@ -131,11 +131,10 @@ TEST(CfgLowering, ChainsKeepOnlyTheirOwnEdges) {
                                       {"node_0_1_1_then_0", "node_0_1_1_then_1", cfg::EdgeKind::Next},
                                       {"node_0_1_1", "node_0_1_1_then_0", cfg::EdgeKind::Then}}));
     EXPECT_TRUE(graph.chains[2].edges.empty());
-    for (const auto& chain : graph.chains) EXPECT_EQ(chain.edges.capacity(), chain.edges.size()) << chain.name;
 }
 
-// A program handed over releases its steps as it goes, many chains at a time: its graph must be
-// the one the program lent gives, every chain with its own nodes and edges in lists of exact size.
+// A program handed over releases its steps as it goes: its graph must be the one the program lent
+// gives, every chain with its own nodes and edges.
 TEST(CfgLowering, ProgramHandedOverGivesTheSameGraph) {
     ast::Program program;
     for (int p = 0; p < 2; ++p) {
@@ -172,8 +171,6 @@ TEST(CfgLowering, ProgramHandedOverGivesTheSameGraph) {
             EXPECT_EQ(b.nodes[n].params, a.nodes[n].params);
         }
         for (const cfg::Edge& edge : b.edges) EXPECT_EQ(edge.from.rfind(prefix, 0), 0u) << edge.from;
-        EXPECT_EQ(b.nodes.capacity(), b.nodes.size()) << k;
-        EXPECT_EQ(b.edges.capacity(), b.edges.size()) << k;
     }
     EXPECT_EQ(lent.chains[40].nodes.at(0).id, "node_1_3_0");
     EXPECT_EQ(lent.chains[40].nodes.at(0).params.at("value"), "300");
