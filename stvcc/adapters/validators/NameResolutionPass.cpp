@@ -12,7 +12,6 @@ namespace stvcc::adapters::validators {
 Diagnostics NameResolutionPass::validate(const ast::Program& program, const schema::Schema& schema,
                                          const SymbolTable* /*symbols*/) {
     m_schema = &schema;
-    m_index.emplace(schema);
     m_diagnostics.clear();
     m_symbolTable.clear();
     checkReservedNames(program);
@@ -22,7 +21,6 @@ Diagnostics NameResolutionPass::validate(const ast::Program& program, const sche
             validateChain(chain);
         }
     }
-    m_index.reset();
     return m_diagnostics;
 }
 
@@ -123,13 +121,14 @@ void NameResolutionPass::validateChain(const ast::Chain& chain) {
 
 void NameResolutionPass::setupLocalConsts(const ast::Trigger& trigger) {
     m_implicitLocalConsts = nullptr;
-    if (const schema::TriggerDef* found = m_index->trigger(trigger.event)) {
-        m_implicitLocalConsts = &found->implicitLocalConst;
+    auto found = m_schema->triggers.find(trigger.event);
+    if (found != m_schema->triggers.end()) {
+        m_implicitLocalConsts = &found->second.implicitLocalConst;
     }
 }
 
 bool NameResolutionPass::isVisibleLocalConst(const std::string& name) const {
-    if (m_index->localConst(name) != nullptr) {
+    if (m_schema->localConsts.contains(name)) {
         return true;
     }
     return m_implicitLocalConsts &&

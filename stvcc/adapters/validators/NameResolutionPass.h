@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "stvcc/ports/validators/IAstValidator.h"
-#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::validators {
 
@@ -40,8 +39,6 @@ private:
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message, const std::optional<Span>& span);
 
     const schema::Schema* m_schema = nullptr;
-    // The schema's triggers and local constants hashed, while a validation runs.
-    std::optional<schema::SchemaIndex> m_index;
     SymbolTable m_symbolTable;
     Diagnostics m_diagnostics;
     // Local constants the current chain's trigger adds to the catalogue's.
