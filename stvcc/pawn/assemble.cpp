@@ -97,7 +97,7 @@ void write_cell(void* fout, ucell value) {
     value = encipher_cell(value);
     const auto size = static_cast<std::uint32_t>(pc_cellsize);
     // The usual case, a cell that fits the pending block, is stored there directly.
-    if (fout == pending.fout && size <= 8 && size <= sizeof pending.bytes - pending.used) {
+    if (fout == pending.fout && size <= sizeof pending.bytes - pending.used) {
         unsigned char* out = pending.bytes + pending.used;
         for (std::uint32_t i = 0; i < size; ++i)
             out[i] = static_cast<unsigned char>(value >> (8 * i));

@@ -8,7 +8,6 @@
 #include "lib/Pexilane/core/MetaHash.h"
 #include "lib/Pexilane/core/Serializer.h"
 #include "lib/Pexilane/utils/Crc16.h"
-#include "lib/Pexilane/utils/Crc32.h"
 #include "lib/Pexilane/utils/Varint.h"
 #include "lib/Pexilane/utils/Zigzag.h"
 
@@ -98,11 +97,12 @@ bool readValue(const FlatBlock& block, const FlatField& field, Cursor& in, FlatV
         if (!in.u8(byte) || !isListed(block, field, byte)) return false;
         out.bits = byte;
         return true;
-    case FieldType::Float:
-        if (!in.has(4)) return false;
-        out.bits = readU32(in.data + in.position);
-        in.position += 4;
+    case FieldType::Float: {
+        uint32_t word;
+        if (!in.u32(word)) return false;
+        out.bits = word;
         return true;
+    }
     case FieldType::Int16: return readVarintOf<int16_t>(in, out);
     case FieldType::Int32: return readVarintOf<int32_t>(in, out);
     case FieldType::Int64: return readVarintOf<int64_t>(in, out);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "lib/Pexilane/core/ByteSink.h"
 #include "lib/Pexilane/core/FieldType.h"
 
 namespace Pexilane {
@@ -73,8 +74,7 @@ template <typename Visit>
 void FlatBlock::forEachEntry(const FlatField& field, Visit&& visit) const {
     size_t at = field.entriesAt;
     for (uint32_t i = 0; i < field.entryCount; ++i) {
-        const size_t nameLength = bytes[at] | (bytes[at + 1] << 8) | (size_t{bytes[at + 2]} << 16) |
-                                  (size_t{bytes[at + 3]} << 24);
+        const size_t nameLength = readU32(bytes + at);
         visit(cutAtNul(bytes + at + 4, nameLength), bytes[at + 4 + nameLength]);
         at += 5 + nameLength;
     }

@@ -6,7 +6,6 @@
 #include "lib/Pexilane/core/MetaHash.h"
 #include "lib/Pexilane/core/Serializer.h"
 #include "lib/Pexilane/utils/Crc16.h"
-#include "lib/Pexilane/utils/Crc32.h"
 #include "lib/Pexilane/utils/Pqpr.h"
 
 namespace Pexilane {
