@@ -62,6 +62,12 @@ void append(char*& buffer, int& capacity, int& index, const char* text, std::siz
     buffer[index++] = '\0';
 }
 
+// Where the next text goes in a buffer of zero-terminated strings: over the terminator of an
+// unfinished string (one that does not end a line), so that the text continues it.
+int continue_at(const char* buffer, int index) {
+    return index >= 2 && buffer[index - 1] == '\0' && buffer[index - 2] != '\n' ? index - 1 : index;
+}
+
 void flush_line() {
     if (sc_status == 2)
         pc_writeasm(outf, stgbuf);
@@ -77,8 +83,7 @@ int rebuffer(const char* text) {
 int rebuffer_n(const char* text, std::size_t length) {
     if (sc_status != 2)
         return 1;
-    if (pipeidx >= 2 && stgpipe[pipeidx - 1] == '\0' && stgpipe[pipeidx - 2] != '\n')
-        pipeidx--;   // continue the unfinished string
+    pipeidx = continue_at(stgpipe, pipeidx);
     append(stgpipe, pipemax, pipeidx, text, length);
     return 1;
 }
@@ -111,8 +116,7 @@ void stgwrite(const char* st) {
 
 void stgwrite_n(const char* st, std::size_t size) {
     if (staging) {
-        if (stgidx >= 2 && stgbuf[stgidx - 1] == '\0' && stgbuf[stgidx - 2] != '\n')
-            stgidx--;
+        stgidx = continue_at(stgbuf, stgidx);
         append(stgbuf, stgmax, stgidx, st, size);
         return;
     }
@@ -159,9 +163,7 @@ bool stgwrite_instruction(const char* mnemonic, const char* operand, int operand
     constexpr int kRoom = 128;
     if (!staging || stgbuf == nullptr || stgidx + kRoom >= stgmax)
         return false;
-    int at = stgidx;
-    if (at >= 2 && stgbuf[at - 1] == '\0' && stgbuf[at - 2] != '\n')
-        at--;   // continue the unfinished string
+    const int at = continue_at(stgbuf, stgidx);
     char* out = stgbuf + at;
     const char* const limit = stgbuf + stgidx + kRoom - 4;
     const auto copy = [&](const char* text) {

@@ -90,7 +90,7 @@ std::string describeFlat(const FlatBlock& block) {
         block.forEachEntry(field, [&](std::string_view name, uint8_t code) {
             out += " <" + std::string(name) + "=" + std::to_string(code) + ">";
         });
-        if (field.hasValue) {
+        if (field.isMetaHeld()) {
             out += "=" + scalarText(field.type, field.value.bits, field.value.text);
         }
     }

@@ -185,8 +185,7 @@ bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint
                 hash = meta_hash::continueByte(hash, code);
             }
         }
-        field.hasValue = field.isMetaHeld();
-        if (field.hasValue) {
+        if (field.isMetaHeld()) {
             if (!readValue(out, field, in, field.value)) {
                 return false;
             }
@@ -236,7 +235,7 @@ bool readPacket(const uint8_t* bytes, size_t length, FlatBlock& out) {
 const FlatField* FlatBlock::metaValue(std::string_view wanted) const {
     for (size_t i = 0; i < fieldCount; ++i) {
         if (fields[i].name == wanted) {
-            return fields[i].hasValue ? &fields[i] : nullptr;
+            return fields[i].isMetaHeld() ? &fields[i] : nullptr;
         }
     }
     return nullptr;

@@ -23,7 +23,6 @@ struct FlatField {
     FieldFlags flags;
     uint32_t entryCount;    // enum entries, read again from entriesAt when needed
     size_t entriesAt;
-    bool hasValue;          // held in the meta
     FlatValue value;
 
     bool isMetaHeld() const { return (flags & FIELD_FLAG_META) != 0; }

@@ -671,7 +671,7 @@ void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& bl
                 out.keyItem(name.data(), name.size());
             });
         }
-        metaValueCount += field.hasValue ? 1 : 0;
+        metaValueCount += field.isMetaHeld() ? 1 : 0;
     }
 
     out.count(block.valueCount);
@@ -683,7 +683,7 @@ void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& bl
     out.count(metaValueCount);
     for (size_t i = 0; i < block.fieldCount; ++i) {
         const FlatField& field = block.fields[i];
-        if (field.hasValue) {
+        if (field.isMetaHeld()) {
             out.count(i);
             if (&field == uuidField && canonicalText != nullptr) {
                 out.valueItem(canonicalText);
