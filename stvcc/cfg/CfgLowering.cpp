@@ -1,5 +1,8 @@
 #include "stvcc/cfg/CfgLowering.h"
 
+#include <iterator>
+#include <vector>
+
 #include "stvcc/UiNodeId.h"
 #include "stvcc/cfg/CfgValueText.h"
 
@@ -46,11 +49,15 @@ bool fallsThrough(const ast::Step& step) {
     return !step.isConditional() && step.blockName != "return" && !step.fields.gotoTarget.has_value();
 }
 
+// A handed-over page's array of chains shrinks once at least this many of its chains, and at
+// least half of those it holds, are lowered.
+constexpr std::size_t kCompactAfter = 16;
+
 }  // namespace
 
 cfg::Graph CfgLowering::lower(const ast::Program& program) { return lowerImpl(program, nullptr); }
 
-cfg::Graph CfgLowering::lower(ast::Program&& program) { return lowerImpl(program, nullptr, &program.pages); }
+cfg::Graph CfgLowering::lower(ast::Program&& program) { return lowerImpl(program, nullptr, &program); }
 
 ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Program& program) {
     MappingsContext mappings;
@@ -63,8 +70,7 @@ ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Prog
     return result;
 }
 
-cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* mappings,
-                                  std::vector<ast::Page>* release) {
+cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* mappings, ast::Program* release) {
     cfg::Graph graph;
     graph.name = program.name;
     graph.version = program.version;
@@ -87,18 +93,40 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
             script.name, cfg::ScriptDef{script.name, script.code, script.sourceName, script.filePath, script.span});
     }
 
+    if (release != nullptr) {
+        // The graph holds its own copies: the declarations' memory goes to the chains' graphs.
+        std::vector<ast::VarDecl>().swap(release->vars);
+        std::vector<ast::ConstDecl>().swap(release->consts);
+        std::vector<ast::ScriptDecl>().swap(release->scripts);
+    }
+
     std::size_t chains = 0;
     for (const ast::Page& page : program.pages) chains += page.chains.size();
     graph.chains.reserve(chains);
     for (std::size_t p = 0; p < program.pages.size(); ++p) {
         const ast::Page& page = program.pages[p];
-        for (std::size_t c = 0; c < page.chains.size(); ++c) {
-            cfg::ChainGraph chain = lowerChain(page.chains[c], p, c, page.name, mappings);
+        const std::size_t count = page.chains.size();
+        // Index in page.chains of the page's chain 0: a program handed over moves the chains still
+        // to lower into a smaller array now and then, so the records of the chains already lowered
+        // do not stay alive beside the graph.
+        std::size_t base = 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            cfg::ChainGraph chain = lowerChain(page.chains[c - base], p, c, page.name, mappings);
             chain.pageId = generatePageId(p);
             chain.pageName = page.name;
             graph.chains.push_back(std::move(chain));
-            if (release != nullptr) (*release)[p].chains[c] = ast::Chain();
+            if (release == nullptr) continue;
+            std::vector<ast::Chain>& held = release->pages[p].chains;
+            held[c - base] = ast::Chain();
+            const std::size_t done = c + 1 - base;
+            if (done >= kCompactAfter && done * 2 >= held.size() && c + 1 < count) {
+                std::vector<ast::Chain> rest(std::make_move_iterator(held.begin() + static_cast<std::ptrdiff_t>(done)),
+                                             std::make_move_iterator(held.end()));
+                held = std::move(rest);
+                base = c + 1;
+            }
         }
+        if (release != nullptr) std::vector<ast::Chain>().swap(release->pages[p].chains);
     }
     return graph;
 }

@@ -13,8 +13,9 @@ namespace stvcc::adapters {
 class CfgLowering : public ports::ICfgLowering, public ports::ICfgLoweringWithMappings {
 public:
     cfg::Graph lower(const ast::Program& program) override;
-    // The same graph from a program handed over: each chain's steps are released once lowered,
-    // so a large program and its graph are never both whole in memory.
+    // The same graph from a program handed over: its declarations and chains are released once
+    // lowered, so a large program and its graph are never both whole in memory. The program is
+    // left without declarations or chains.
     cfg::Graph lower(ast::Program&& program);
     ports::LoweringWithMappingsResult lowerWithMappings(const ast::Program& program) override;
 
@@ -50,9 +51,9 @@ private:
         MappingsContext* mappings = nullptr;
     };
 
-    // `release`: the program's pages, when their chains go once lowered.
-    cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings,
-                         std::vector<ast::Page>* release = nullptr);
+    // `release`: the program itself when it was handed over; its declarations and chains go once
+    // the graph holds them.
+    cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings, ast::Program* release = nullptr);
     cfg::ChainGraph lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
                                const std::string& pageName, MappingsContext* mappings);
     std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, const std::string& prefix,

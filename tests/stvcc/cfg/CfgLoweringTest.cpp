@@ -133,14 +133,20 @@ TEST(CfgLowering, ChainsKeepOnlyTheirOwnEdges) {
     EXPECT_TRUE(graph.chains[2].edges.empty());
 }
 
-// A program handed over releases its steps as it goes: its graph must be the one the program lent
-// gives, every chain with its own nodes and edges.
+// A program handed over releases its declarations and chains as it goes (moving the chains still
+// to lower into smaller arrays now and then): its graph must be the one the program lent gives,
+// every chain with its own nodes and edges, in order.
 TEST(CfgLowering, ProgramHandedOverGivesTheSameGraph) {
     ast::Program program;
-    for (int p = 0; p < 2; ++p) {
+    program.vars.push_back({"v", ast::VarType::Float, ast::Value{1.5f}, "src_v", std::nullopt});
+    program.consts.push_back({"k", ast::VarType::Int, ast::Value{std::int32_t{7}}, std::nullopt, std::nullopt});
+    program.scripts.push_back({"s", "main() {}", std::nullopt, std::nullopt, std::nullopt});
+    // Page sizes around the point where an array of chains first shrinks, and a page of one chain.
+    const int pageSizes[] = {37, 16, 17, 130, 1};
+    for (int p = 0; p < 5; ++p) {
         ast::Page page;
         page.name = "P" + std::to_string(p);
-        for (int c = 0; c < 37; ++c) {
+        for (int c = 0; c < pageSizes[p]; ++c) {
             ast::Chain chain;
             chain.name = "c" + std::to_string(c);
             for (int i = 0; i < (c * 7 + p) % 9; ++i) {
@@ -154,17 +160,33 @@ TEST(CfgLowering, ProgramHandedOverGivesTheSameGraph) {
     }
     const cfg::Graph lent = CfgLowering().lower(program);
     const cfg::Graph given = CfgLowering().lower(std::move(program));
+    EXPECT_TRUE(program.vars.empty() && program.consts.empty() && program.scripts.empty());
+    for (const ast::Page& page : program.pages) EXPECT_TRUE(page.chains.empty()) << page.name;
+    ASSERT_EQ(given.vars.size(), 1u);
+    EXPECT_EQ(given.vars.at("v").init, lent.vars.at("v").init);
+    EXPECT_EQ(given.vars.at("v").sourceName, "src_v");
+    ASSERT_EQ(given.consts.size(), 1u);
+    EXPECT_EQ(given.consts.at("k").value, "7");
+    EXPECT_EQ(given.scripts.at("s").code, "main() {}");
     ASSERT_EQ(given.chains.size(), lent.chains.size());
-    for (std::size_t k = 0; k < lent.chains.size(); ++k) {
+    std::size_t page = 0;
+    int inPage = 0;
+    for (std::size_t k = 0; k < lent.chains.size(); ++k, ++inPage) {
+        if (inPage == pageSizes[page]) {
+            ++page;
+            inPage = 0;
+        }
         const cfg::ChainGraph& a = lent.chains[k];
         const cfg::ChainGraph& b = given.chains[k];
+        EXPECT_EQ(b.name, "c" + std::to_string(inPage));
         EXPECT_EQ(b.name, a.name);
         EXPECT_EQ(b.pageId, a.pageId);
+        EXPECT_EQ(b.pageName, "P" + std::to_string(page));
         EXPECT_EQ(b.entry, a.entry);
         EXPECT_EQ(b.edges, a.edges) << k;
         ASSERT_EQ(b.nodes.size(), a.nodes.size()) << k;
         // Every node and edge sits in the chain it was made for.
-        const std::string prefix = "node_" + std::to_string(k / 37) + "_" + std::to_string(k % 37) + "_";
+        const std::string prefix = "node_" + std::to_string(page) + "_" + std::to_string(inPage) + "_";
         for (std::size_t n = 0; n < a.nodes.size(); ++n) {
             EXPECT_EQ(b.nodes[n].id, a.nodes[n].id);
             EXPECT_EQ(b.nodes[n].id.rfind(prefix, 0), 0u) << b.nodes[n].id;
