@@ -26,8 +26,8 @@ std::string stepPath(const std::string& prefix, std::size_t index) {
 cfg::ParamTexts convertParams(const ast::ParamMap& params) {
     cfg::ParamTexts texts;
     texts.reserve(params.size());
-    // Parameters come in name order: each one goes last, without a search.
-    for (const auto& [name, value] : params) texts.emplace_hint(texts.end(), name, cfgValueText(value, true));
+    // Parameters come in name order: each one is made in its place at the end.
+    for (const auto& [name, value] : params) texts.try_emplace(name, cfgValueText(value, true));
     return texts;
 }
 
@@ -214,7 +214,7 @@ void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, 
 }
 
 std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
-    cfg::Node node;
+    cfg::Node& node = context.nodes.emplace_back();
     node.id = generateNodeId(context.idPrefix, path);
     node.blockName = step.blockName;
     if (step.ui && !step.ui->id.empty()) {
@@ -234,8 +234,6 @@ std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context,
         }
     }
     if (context.mappings) context.mappings->nodeToStep.insert_or_assign(node.id, &step);
-
-    context.nodes.push_back(std::move(node));
     return context.nodes.size() - 1;
 }
 
