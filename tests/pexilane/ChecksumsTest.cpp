@@ -77,6 +77,34 @@ TEST(PexilaneChecksums, Crc32OverLongInputsAndAnySplit) {
     }
 }
 
+// Every length around the 16- and 64-byte steps of the fast forms, at unaligned starts and from
+// more than one register, against the definition one bit at a time.
+TEST(PexilaneChecksums, Crc32AgreesWithTheBitwiseDefinitionAtEveryLength) {
+    std::vector<uint8_t> bytes(320);
+    uint32_t x = 99;
+    for (uint8_t& byte : bytes) {
+        x = x * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(x >> 24);
+    }
+    const auto bitwise = [](uint32_t r, const uint8_t* data, size_t length) {
+        for (size_t i = 0; i < length; ++i) {
+            r ^= data[i];
+            for (int bit = 0; bit < 8; ++bit) {
+                r = (r & 1) != 0 ? (r >> 1) ^ CRC32::POLYNOMIAL : r >> 1;
+            }
+        }
+        return r;
+    };
+    for (size_t offset : {0u, 1u, 7u}) {
+        for (size_t length = 0; length + offset <= bytes.size(); ++length) {
+            for (uint32_t start : {0xFFFFFFFFu, 0x1234ABCDu}) {
+                ASSERT_EQ(CRC32::crc(start, bytes.data() + offset, length), bitwise(start, bytes.data() + offset, length))
+                    << "offset " << offset << ", length " << length << ", start " << start;
+            }
+        }
+    }
+}
+
 TEST(PexilaneSha256, Fips180Vectors) {
     struct Row {
         std::string message;
