@@ -660,7 +660,7 @@ void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& bl
     size_t metaValueCount = 0;
     for (size_t i = 0; i < block.fieldCount; ++i) {
         const FlatField& field = block.fields[i];
-        out.textItem(field.name.data(), field.name.size());
+        out.nameItem(field.name.data(), field.name.size());
         out.code(static_cast<uint8_t>(field.type));
         out.code(((field.flags & Pexilane::FIELD_FLAG_REPEATED) != 0 ? 1 : 0) | (field.isMetaHeld() ? 2 : 0) |
                  (field.entryCount > 0 ? 4 : 0));

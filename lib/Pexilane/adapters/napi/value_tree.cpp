@@ -4,6 +4,15 @@
 #include <cstring>
 #include <stdexcept>
 
+// Node-API calls that make a string as a property key (an internalized string), present in
+// newer hosts only: referenced weakly, so the plug-in still loads where they are missing.
+extern "C" {
+__attribute__((weak)) napi_status node_api_create_property_key_latin1(napi_env env, const char* str, size_t length,
+                                                                      napi_value* result);
+__attribute__((weak)) napi_status node_api_create_property_key_utf8(napi_env env, const char* str, size_t length,
+                                                                    napi_value* result);
+}
+
 namespace pexilane_napi {
 
 namespace {
@@ -427,9 +436,21 @@ void ValueTree::textItem(const char* utf8, size_t length) {
     textOp(ITEM_TEXT, ITEM_VALUE, utf8, length, inlineText(utf8, length));
 }
 
-void ValueTree::keyItem(const char* utf8, size_t length) {
-    textOp(ITEM_TEXT, ITEM_VALUE, utf8, length, isAscii(utf8, length));
+void ValueTree::keyOp(const char* utf8, size_t length, bool keyOnly) {
+    const bool ascii = isAscii(utf8, length);
+    const auto makeKey = ascii ? node_api_create_property_key_latin1 : node_api_create_property_key_utf8;
+    if (makeKey == nullptr) {
+        textOp(ITEM_TEXT, ITEM_VALUE, utf8, length, ascii && (keyOnly || length <= INLINE_TEXT_MAXIMUM));
+        return;
+    }
+    napi_value key;
+    check(env_, makeKey(env_, utf8, length, &key));
+    valueItem(key);
 }
+
+void ValueTree::nameItem(const char* utf8, size_t length) { keyOp(utf8, length, false); }
+
+void ValueTree::keyItem(const char* utf8, size_t length) { keyOp(utf8, length, true); }
 
 void ValueTree::valueItem(napi_value value) {
     op(ITEM_VALUE);

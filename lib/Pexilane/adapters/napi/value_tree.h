@@ -122,8 +122,11 @@ public:
     void count(uint64_t value);
     void numberItem(double value);
     void textItem(const char* utf8, size_t length);
-    // A text used only as a property name: the builder's property store copies it, so it may
-    // stay in the op string at any length.
+    // A field's name, used as a property name and as a value, and a text used only as a
+    // property name. Both are made as property keys where the host can, so the builder's keyed
+    // stores need not look them up in V8's string table. Elsewhere a name travels as a text
+    // does, and a key only in the op string at any length: the store copies it out.
+    void nameItem(const char* utf8, size_t length);
     void keyItem(const char* utf8, size_t length);
     void valueItem(napi_value value);
     void booleanItem(bool value);
@@ -153,6 +156,7 @@ private:
     void textOp(char inlineCode, char valueCode, const char* utf8, size_t length, bool inlined);
     // A number in the op string under `countCode` when it is a count, else as an argument under `valueCode`.
     void numberOp(char countCode, char valueCode, double value);
+    void keyOp(const char* utf8, size_t length, bool keyOnly);
     // Bytes in the op string under `inlineCode` up to 1 KiB, else as a Buffer argument under `valueCode`.
     void bytesOp(char inlineCode, char valueCode, const uint8_t* data, size_t length);
     // Starts a new part of the hand-over once the current one holds enough.
