@@ -12,7 +12,7 @@ namespace Pexilane {
 
 namespace {
 
-// The standard polynomial sliced by 16 bytes: as fast as zlib on whole blobs, and the
+// The standard polynomial sliced by 16 bytes, then 4, then 1: as fast as zlib on whole blobs, and the
 // bytes are read one by one, so the host's byte order does not matter.
 uint32_t crcSliced(uint32_t r, const uint8_t* p, size_t length) {
     const auto& t = crc_tables::CRC32_SLICED_04C11DB7;
@@ -22,6 +22,10 @@ uint32_t crcSliced(uint32_t r, const uint8_t* p, size_t length) {
             t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]] ^
             t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
     }
+    for (; length >= 4; p += 4, length -= 4) {
+        r ^= uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+        r = t[3][r & 0xFF] ^ t[2][(r >> 8) & 0xFF] ^ t[1][(r >> 16) & 0xFF] ^ t[0][r >> 24];
+    }
     for (; length > 0; ++p, --length) {
         r = (r >> 8) ^ t[0][(r ^ *p) & 0xFF];
     }
@@ -29,9 +33,9 @@ uint32_t crcSliced(uint32_t r, const uint8_t* p, size_t length) {
 }
 
 // Inputs from this length on are folded with carry-less multiplication where the CPU has it:
-// several times faster than the tables, and on a block's few hundred bytes it also spares
-// loading 16 KiB of tables into the cache.
-constexpr size_t FOLD_MINIMUM = 64;
+// several times faster than the tables on long inputs, and on a block's texts and its few
+// hundred bytes it spares loading 16 KiB of tables into the cache.
+constexpr size_t FOLD_MINIMUM = 16;
 
 #ifdef PEXILANE_CRC_CLMUL
 
@@ -46,9 +50,9 @@ __attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i lane, __m128i
                          next);
 }
 
-// Folds the whole 16-byte pieces of at least 64 bytes into the register: four lanes of 128 bits
-// are folded forward 512 bits at a time, then into one lane, which is reduced to 32 bits
-// (Barrett). The constants are powers of x modulo the bit-reflected polynomial.
+// Folds the whole 16-byte pieces (at least one) into the register: from 64 bytes on, four lanes
+// of 128 bits are folded forward 512 bits at a time, then into one lane; that lane takes the
+// rest 16 bytes at a time and is reduced to 32 bits (Barrett). The constants are powers of x modulo the bit-reflected polynomial.
 __attribute__((target("pclmul,sse2"))) uint32_t crcFolded(uint32_t r, const uint8_t* p, size_t length) {
     const __m128i fold512 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
     const __m128i fold128 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
@@ -57,16 +61,21 @@ __attribute__((target("pclmul,sse2"))) uint32_t crcFolded(uint32_t r, const uint
     const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
     const auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(r)));
-    __m128i x1 = load(p + 16);
-    __m128i x2 = load(p + 32);
-    __m128i x3 = load(p + 48);
-    for (p += 64, length -= 64; length >= 64; p += 64, length -= 64) {
-        x0 = fold(x0, fold512, load(p));
-        x1 = fold(x1, fold512, load(p + 16));
-        x2 = fold(x2, fold512, load(p + 32));
-        x3 = fold(x3, fold512, load(p + 48));
+    if (length >= 64) {
+        __m128i x1 = load(p + 16);
+        __m128i x2 = load(p + 32);
+        __m128i x3 = load(p + 48);
+        for (p += 64, length -= 64; length >= 64; p += 64, length -= 64) {
+            x0 = fold(x0, fold512, load(p));
+            x1 = fold(x1, fold512, load(p + 16));
+            x2 = fold(x2, fold512, load(p + 32));
+            x3 = fold(x3, fold512, load(p + 48));
+        }
+        x0 = fold(fold(fold(x0, fold128, x1), fold128, x2), fold128, x3);
+    } else {
+        p += 16;
+        length -= 16;
     }
-    x0 = fold(fold(fold(x0, fold128, x1), fold128, x2), fold128, x3);
     for (; length >= 16; p += 16, length -= 16) {
         x0 = fold(x0, fold128, load(p));
     }
