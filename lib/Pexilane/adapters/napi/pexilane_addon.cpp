@@ -188,14 +188,15 @@ Napi::Value ParseMetaBlock(const Napi::CallbackInfo& info) {
     }
     return guarded(env, "parseMetaBlock", "parseMetaBlock internal failure", [&]() -> Napi::Value {
         ValueTree result(env);
-        if (!describeFlatBlock(result, env, block.data, block.length)) {
-            const auto meta = Meta::unpack(block.data, block.length);
-            if (!meta) {
-                return Err(env, CORRUPTED_META, "Meta::unpack returned null");
-            }
-            const BlockValues decoded = decodeBlockValues(*meta, block.data, block.length);
-            metaBlockToDTO(result, env, *meta, decoded.values, block.data, block.length);
+        if (describeFlatBlock(result, env, block.data, block.length)) {
+            return result.buildEnvelopedBlock();
         }
+        const auto meta = Meta::unpack(block.data, block.length);
+        if (!meta) {
+            return Err(env, CORRUPTED_META, "Meta::unpack returned null");
+        }
+        const BlockValues decoded = decodeBlockValues(*meta, block.data, block.length);
+        metaBlockToDTO(result, env, *meta, decoded.values, block.data, block.length);
         result.okEnvelope();
         return result.build();
     });

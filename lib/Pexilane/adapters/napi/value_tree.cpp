@@ -91,7 +91,14 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
   // A block description is read through `r`, which holds the op string, the arguments and the
   // place reached in both: a setter run by a store may describe another block meanwhile, so
   // nothing of the reading is kept where that call would change it.
+  // The common cases (a count below 128, a value argument) are kept small enough to be
+  // compiled into every caller; the rest take a call.
   function count(r) {
+    const c = charCodeAt(r.ops, r.at);
+    if (c < 128) {
+      r.at++;
+      return c;
+    }
     const value = readCount(r.ops, r.at);
     r.at = at;
     return value;
@@ -100,15 +107,18 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
     return charCodeAt(r.ops, r.at++);
   }
   function item(r) {
-    const ops = r.ops;
-    switch (charCodeAt(ops, r.at++)) {
-      case 0: return count(r);
-      case 1: return r.args[r.arg++];
+    const tag = charCodeAt(r.ops, r.at++);
+    if (tag === 1) return r.args[r.arg++];
+    if (tag === 0) return count(r);
+    return otherItem(r, tag);
+  }
+  function otherItem(r, tag) {
+    switch (tag) {
       case 2: {
         const length = count(r);
         const from = r.at;
         r.at = from + length;
-        return slice(ops, from, from + length);
+        return slice(r.ops, from, from + length);
       }
       case 3: return true;
       case 4: return false;
@@ -116,7 +126,7 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
         const length = count(r);
         const from = r.at;
         r.at = from + length;
-        return bytesOf(ops, from, length);
+        return bytesOf(r.ops, from, length);
       }
     }
   }
@@ -179,7 +189,7 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
     return block;
   }
   // Returns the result after the last part and the state to pass on after any other part.
-  return function feed(state, last, ops, ...args) {
+  function feed(state, last, ops, ...args) {
     let stack, depth, arrays, indices, open;
     if (state === undefined) {
       stack = []; depth = 0; arrays = []; indices = []; open = 0;
@@ -291,7 +301,18 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
       }
     }
     return last ? stack[0] : { stack, depth, arrays, indices, open };
-  };
+  }
+  // The result of decoding one block of the common kind, { ok: true, value: description }, as
+  // feed would make it from the description's op followed by the envelope's, in one call of
+  // its own.
+  function describeEnveloped(ops, ...args) {
+    const block = describe({ ops, at: 1, args, arg: 0 });
+    const envelope = {};
+    envelope.ok = true;
+    envelope.value = block;
+    return envelope;
+  }
+  return [feed, describeEnveloped];
 })())JS";
 
 // The most arguments one call of the builder takes; longer results go in parts.
@@ -351,14 +372,6 @@ ValueTree::ValueTree(Napi::Env env) : env_(env) {
 
 void ValueTree::object() {
     op(OP_OBJECT);
-}
-
-void ValueTree::inlineCount(uint64_t value) {
-    while (value >= 0x80) {
-        op(static_cast<char>(0x80 | (value & 0x7F)));
-        value >>= 7;
-    }
-    op(static_cast<char>(value));
 }
 
 void ValueTree::inlineChars(const char* chars, size_t length) {
@@ -425,10 +438,6 @@ void ValueTree::block(uint8_t present) {
     op(OP_BLOCK);
     op(static_cast<char>(present));
 }
-
-void ValueTree::code(uint8_t value) { op(static_cast<char>(value)); }
-
-void ValueTree::count(uint64_t value) { inlineCount(value); }
 
 void ValueTree::numberItem(double value) { numberOp(ITEM_COUNT, ITEM_VALUE, value); }
 
@@ -596,9 +605,32 @@ void ValueTree::setElement() {
 
 void ValueTree::okEnvelope() { op(OP_OK_ENVELOPE); }
 
+namespace {
+
+// The builder's two entry points, compiled once per environment.
+struct Builders {
+    Napi::FunctionReference feed;
+    Napi::FunctionReference describeEnveloped;
+};
+
+} // namespace
+
+Napi::Value ValueTree::buildEnvelopedBlock() {
+    const Napi::Env env(env_);
+    const Napi::Function builder = env.GetInstanceData<Builders>()->describeEnveloped.Value();
+    // One description always goes over in one call (it takes far fewer arguments than a call
+    // may have): the ops, then its arguments, which follow the slots kept free for the ops.
+    napi_value* argv = args_.data() + (LEADING_ARGUMENTS - 1);
+    check(env_, napi_create_string_latin1(env_, ops_.data(), ops_.size(), &argv[0]));
+    napi_value result;
+    check(env_, napi_call_function(env_, env.Undefined(), builder, args_.size() - (LEADING_ARGUMENTS - 1), argv,
+                                   &result));
+    return Napi::Value(env_, result);
+}
+
 Napi::Value ValueTree::build() {
     const Napi::Env env(env_);
-    const Napi::Function builder = env.GetInstanceData<Napi::FunctionReference>()->Value();
+    const Napi::Function builder = env.GetInstanceData<Builders>()->feed.Value();
     napi_value state;
     check(env_, napi_get_undefined(env_, &state));
     if (cuts_.size() == 0 || cuts_.data()[cuts_.size() - 1].first != ops_.size()) {
@@ -636,8 +668,10 @@ Napi::Value ValueTree::build() {
 }
 
 void installValueTreeBuilder(Napi::Env env) {
-    const Napi::Value builder = env.RunScript(BUILDER_SOURCE);
-    env.SetInstanceData(new Napi::FunctionReference(Napi::Persistent(builder.As<Napi::Function>())));
+    const Napi::Array entries = env.RunScript(BUILDER_SOURCE).As<Napi::Array>();
+    auto* builders = new Builders{Napi::Persistent(entries.Get(0u).As<Napi::Function>()),
+                                  Napi::Persistent(entries.Get(1u).As<Napi::Function>())};
+    env.SetInstanceData(builders);
 }
 
 } // namespace pexilane_napi

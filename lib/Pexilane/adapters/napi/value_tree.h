@@ -17,30 +17,30 @@ template <typename T, size_t N>
 class InlineSequence {
 public:
     void push_back(T value) {
-        if (heap_.empty()) {
-            if (size_ < N) {
-                local_[size_++] = value;
-                return;
-            }
+        if (size_ < N) {
+            local_[size_++] = value;
+            return;
+        }
+        if (size_ == N) {
             heap_.assign(local_.begin(), local_.end());
         }
         heap_.push_back(value);
         ++size_;
     }
     void append(const T* values, size_t count) {
-        if (heap_.empty() && size_ + count <= N) {
+        if (size_ + count <= N) {
             std::copy(values, values + count, local_.begin() + size_);
             size_ += count;
             return;
         }
-        if (heap_.empty()) {
+        if (size_ <= N) {
             heap_.assign(local_.begin(), local_.begin() + size_);
         }
         heap_.insert(heap_.end(), values, values + count);
         size_ += count;
     }
     size_t size() const { return size_; }
-    T* data() { return heap_.empty() ? local_.data() : heap_.data(); }
+    T* data() { return size_ <= N ? local_.data() : heap_.data(); }
 
 private:
     std::array<T, N> local_;
@@ -118,8 +118,8 @@ public:
     // block(), then its parts as flatBlockToDTO writes them, then endBlock(). `present` tells
     // which optional properties follow.
     void block(uint8_t present);
-    void code(uint8_t value);
-    void count(uint64_t value);
+    void code(uint8_t value) { op(static_cast<char>(value)); }
+    void count(uint64_t value) { inlineCount(value); }
     void numberItem(double value);
     void textItem(const char* utf8, size_t length);
     // A field's name, used as a property name and as a value, and a text used only as a
@@ -145,12 +145,21 @@ public:
 
     // Makes the written result; throws (as a Napi::Error) when a property cannot be set.
     Napi::Value build();
+    // The same for a tree that holds exactly one block description (block() to endBlock()),
+    // made into { ok: true, value: description } as okEnvelope() and build() would.
+    Napi::Value buildEnvelopedBlock();
 
 private:
     void op(char code) { ops_.push_back(code); }
     // Counts and short texts and byte strings travel in the op string itself: one string for
     // the whole result costs far less than a Node-API value for each of them.
-    void inlineCount(uint64_t value);
+    void inlineCount(uint64_t value) {
+        while (value >= 0x80) {
+            op(static_cast<char>(0x80 | (value & 0x7F)));
+            value >>= 7;
+        }
+        op(static_cast<char>(value));
+    }
     void inlineChars(const char* chars, size_t length);
     // A text in the op string under `inlineCode` when `inlined`, else as an argument under `valueCode`.
     void textOp(char inlineCode, char valueCode, const char* utf8, size_t length, bool inlined);
