@@ -99,7 +99,9 @@ test('descriptions are copies: changing the argument afterwards leaves them alon
 
 // Each Buffer of a description has storage of its own holding just its bytes: nothing else of
 // the process travels with it when a description is cloned or sent to a worker.
-test('the Buffers of a description are Buffers of their own', () => {
+// A 32-byte block, one of about 100 bytes with a uuid and one over 1 KiB: every size of Buffer
+// the plug-in makes, through both functions.
+function ownBufferBlocks() {
   const uuid = '0123abcd-ef01-2345-6789-abcdef012345';
   const withUuid = (payload) => build({
     metaName: 'own',
@@ -107,13 +109,19 @@ test('the Buffers of a description are Buffers of their own', () => {
     fields: [{ name: 'payload', type: 'string', value: payload }],
   });
   const blocks = [WORKED_BLOCK, withUuid('p'), withUuid('q'.repeat(2000))];
-  const parsed = pexilane.parseConfigBlob(blob(...blocks)).value;
-  const descriptions = blocks.flatMap((block, i) => [[block, pexilane.parseMetaBlock(block).value],
-    [block, parsed[i]]]);
+  return { uuidBytes: hex(uuid.replace(/-/g, '')), blocks, blob: blob(...blocks) };
+}
+
+function describeOwnBufferBlocks({ blocks, blob: all }) {
+  const parsed = pexilane.parseConfigBlob(all).value;
+  return blocks.flatMap((block, i) => [[block, pexilane.parseMetaBlock(block).value], [block, parsed[i]]]);
+}
+
+function checkOwnBuffers(descriptions, uuidBytes) {
   for (const [block, described] of descriptions) {
     const label = `${block.length} bytes`;
     const buffers = [[described.rawBytes, block]];
-    if (block !== WORKED_BLOCK) buffers.push([described.uuidRawBytes, hex(uuid.replace(/-/g, ''))]);
+    if (block !== WORKED_BLOCK) buffers.push([described.uuidRawBytes, uuidBytes]);
     for (const [buffer, bytes] of buffers) {
       assert.ok(Buffer.isBuffer(buffer), label);
       assert.equal(Object.getPrototypeOf(buffer), Buffer.prototype, label);
@@ -129,6 +137,27 @@ test('the Buffers of a description are Buffers of their own', () => {
     described.uuidRawBytes?.fill(0xDD);
     assert.deepEqual(block, before, label);
     assert.ok(described.rawBytes.every((byte) => byte === 0xEE), label);
+  }
+}
+
+test('the Buffers of a description are Buffers of their own', () => {
+  const fixture = ownBufferBlocks();
+  checkOwnBuffers(describeOwnBufferBlocks(fixture), fixture.uuidBytes);
+});
+
+// Buffer.from, which views an ArrayBuffer as a Buffer, asks ArrayBuffer.prototype for the length.
+test('a replaced ArrayBuffer length getter changes no Buffer of a description', () => {
+  const fixture = ownBufferBlocks();
+  const original = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength');
+  for (const get of [() => { throw new Error('no length'); }, () => 0, () => 1e9]) {
+    let descriptions;
+    Object.defineProperty(ArrayBuffer.prototype, 'byteLength', { get, configurable: true });
+    try {
+      descriptions = describeOwnBufferBlocks(fixture);
+    } finally {
+      Object.defineProperty(ArrayBuffer.prototype, 'byteLength', original);
+    }
+    checkOwnBuffers(descriptions, fixture.uuidBytes);
   }
 });
 

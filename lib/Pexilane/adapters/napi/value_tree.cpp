@@ -35,6 +35,7 @@ constexpr char OP_COUNT = 14;         // inline: the number
 constexpr char OP_BYTES = 15;         // inline: length, the bytes
 constexpr char OP_SET_TEXT = 16;      // inline: length, the name's characters
 constexpr char OP_BLOCK = 17;         // inline: a block description in its compact form
+constexpr char OP_BUFFER = 18;        // inline: length; args: an ArrayBuffer holding exactly the bytes
 constexpr unsigned OP_SET_KEY = 0x80;   // + Key
 constexpr unsigned OP_TYPE_NAME = 0xC0; // + type code, 13 for "unknown"
 
@@ -47,6 +48,7 @@ constexpr char ITEM_TEXT = 2;    // inline: length, the characters
 constexpr char ITEM_TRUE = 3;
 constexpr char ITEM_FALSE = 4;
 constexpr char ITEM_BYTES = 5;   // inline: length, the bytes
+constexpr char ITEM_BUFFER = 6;  // inline: length; args: an ArrayBuffer holding exactly the bytes
 
 // The builder keeps the built-ins it found when the module loaded, so that a script that later
 // replaces Array or String.prototype.charCodeAt cannot change what a call returns. The result's
@@ -59,7 +61,9 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
   const charCodeAt = Function.prototype.call.bind(String.prototype.charCodeAt);
   const slice = Function.prototype.call.bind(String.prototype.slice);
   const alloc = Buffer.alloc;
-  const latin1Write = Function.prototype.call.bind(Buffer.prototype.latin1Write);
+  const bufferFrom = Buffer.from;
+  const Uint8ArrayConstructor = Uint8Array;
+  const set = Function.prototype.call.bind(Object.getPrototypeOf(Uint8Array.prototype).set);
   const TYPES = ['int8', 'int16', 'int32', 'int64', 'uint8', 'uint16', 'uint32', 'uint64', 'float',
     'string', 'enum', 'bool', 'datamap', 'unknown'];
   // Counts are written in the op string seven bits to a character, lowest first; `at` is left
@@ -77,16 +81,25 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
     at = i;
     return value;
   }
-  function bytesOf(ops, from, length) {
-    // A Buffer made through Node-API always gets a backing store of its own; made here, one
-    // of up to 64 bytes lives on the JavaScript heap, and a larger one costs less to make.
+  // Up to 64 bytes travel in the op string and the Buffer made here lives on the JavaScript
+  // heap. A larger one needs a backing store of its own, which the plug-in allocates and fills
+  // (an ArrayBuffer of exactly `length` bytes); the Buffer made here views it, which costs far
+  // less than a Buffer made through Node-API (whose prototype is changed after the fact).
+  function bytesOf(ops, start, length) {
     const bytes = alloc(length);
-    if (length <= 64) {
-      for (let j = 0; j < length; ++j) bytes[j] = charCodeAt(ops, from + j);
-    } else {
-      latin1Write(bytes, slice(ops, from, from + length), 0, length);
-    }
+    for (let j = 0; j < length; ++j) bytes[j] = charCodeAt(ops, start + j);
     return bytes;
+  }
+  function bufferOver(arrayBuffer, length) {
+    try {
+      // Buffer.from reads the length through ArrayBuffer.prototype; should a script have
+      // replaced that getter and made it fail, the bytes are copied instead.
+      return bufferFrom(arrayBuffer, 0, length);
+    } catch {
+      const bytes = alloc(length);
+      set(bytes, new Uint8ArrayConstructor(arrayBuffer));
+      return bytes;
+    }
   }
   // A block description is read through `r`, which holds the op string, the arguments and the
   // place reached in both: a setter run by a store may describe another block meanwhile, so
@@ -122,6 +135,7 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
       }
       case 3: return true;
       case 4: return false;
+      case 6: return bufferOver(r.args[r.arg++], count(r));
       case 5: {
         const length = count(r);
         const from = r.at;
@@ -282,6 +296,10 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
           i = from + length - 1;
           break;
         }
+        case 18:
+          stack[depth++] = bufferOver(args[next++], readCount(ops, i + 1));
+          i = at - 1;
+          break;
         case 17: {
           const r = { ops, at: i + 1, args, arg: next };
           stack[depth++] = describe(r);
@@ -317,8 +335,9 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
 
 // The most arguments one call of the builder takes; longer results go in parts.
 constexpr size_t ARGUMENTS_PER_CALL = 8192;
-// The most arguments one block description takes: its field names, texts and values (a block
-// read in place has at most 32 fields, 64 packet values and 256 enum entries).
+// The most arguments one block description takes: its field names, enum keys, texts, values
+// and Buffers (a block read in place has at most 32 fields, 64 packet values and 256 enum
+// entries: fewer than 400 arguments).
 constexpr size_t ARGUMENTS_PER_BLOCK = 512;
 // The builder's own arguments before the values: state, last part, ops.
 constexpr size_t LEADING_ARGUMENTS = 3;
@@ -338,7 +357,7 @@ constexpr size_t INLINE_TEXT_MAXIMUM = 12;
 // Longer texts are looked at for non-ASCII characters only up to this length.
 constexpr size_t LATIN1_TEXT_MAXIMUM = 64;
 // Byte strings up to this length travel in the op string and are copied out by the builder.
-constexpr size_t INLINE_BYTES_MAXIMUM = 1024;
+constexpr size_t INLINE_BYTES_MAXIMUM = 64;
 // The op string of one part grows to about this length before a new part begins: long results
 // go over in strings of moderate size.
 constexpr size_t OPS_PER_CALL = 1 << 16;
@@ -468,7 +487,7 @@ void ValueTree::valueItem(napi_value value) {
 
 void ValueTree::booleanItem(bool value) { op(value ? ITEM_TRUE : ITEM_FALSE); }
 
-void ValueTree::bytesItem(const uint8_t* data, size_t length) { bytesOp(ITEM_BYTES, ITEM_VALUE, data, length); }
+void ValueTree::bytesItem(const uint8_t* data, size_t length) { bytesOp(ITEM_BYTES, ITEM_BUFFER, data, length); }
 
 void ValueTree::text(const char* utf8) {
     if (utf8 == nullptr) {
@@ -536,17 +555,22 @@ void ValueTree::booleanList(const uint8_t* values, size_t count) {
     typedList(OP_BOOLEAN_LIST, napi_uint8_array, values, 1, count);
 }
 
-void ValueTree::bytesOp(char inlineCode, char valueCode, const uint8_t* data, size_t length) {
+void ValueTree::bytesOp(char inlineCode, char bufferCode, const uint8_t* data, size_t length) {
     if (length <= INLINE_BYTES_MAXIMUM) {
         op(inlineCode);
         inlineChars(reinterpret_cast<const char*>(data), length);
         return;
     }
-    op(valueCode);
-    arg(Napi::Buffer<uint8_t>::Copy(Napi::Env(env_), data, length));
+    void* store = nullptr;
+    napi_value arrayBuffer;
+    check(env_, napi_create_arraybuffer(env_, length, &store, &arrayBuffer));
+    std::memcpy(store, data, length);
+    op(bufferCode);
+    inlineCount(length);
+    arg(arrayBuffer);
 }
 
-void ValueTree::bytes(const uint8_t* data, size_t length) { bytesOp(OP_BYTES, OP_VALUE, data, length); }
+void ValueTree::bytes(const uint8_t* data, size_t length) { bytesOp(OP_BYTES, OP_BUFFER, data, length); }
 
 void ValueTree::typedList(char code, napi_typedarray_type type, const void* values, size_t elementSize,
                           size_t count) {

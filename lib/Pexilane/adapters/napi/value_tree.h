@@ -166,8 +166,9 @@ private:
     // A number in the op string under `countCode` when it is a count, else as an argument under `valueCode`.
     void numberOp(char countCode, char valueCode, double value);
     void keyOp(const char* utf8, size_t length, bool keyOnly);
-    // Bytes in the op string under `inlineCode` up to 1 KiB, else as a Buffer argument under `valueCode`.
-    void bytesOp(char inlineCode, char valueCode, const uint8_t* data, size_t length);
+    // Bytes in the op string under `inlineCode` up to 64 bytes, else as an ArrayBuffer argument
+    // under `bufferCode`.
+    void bytesOp(char inlineCode, char bufferCode, const uint8_t* data, size_t length);
     // Starts a new part of the hand-over once the current one holds enough.
     void cutIfFull();
     void arg(napi_value value) { args_.push_back(value); }
