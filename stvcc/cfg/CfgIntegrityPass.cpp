@@ -1,10 +1,8 @@
 #include "stvcc/cfg/CfgIntegrityPass.h"
 
-#include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <string>
-#include <tuple>
-#include <vector>
 
 #include "stvcc/cfg/ChainIndex.h"
 
@@ -12,11 +10,22 @@ namespace stvcc::adapters::validators {
 
 Diagnostics CfgIntegrityPass::validate(const cfg::Graph& graph, const schema::Schema&, const SymbolTable&) {
     m_diagnostics.clear();
-    for (const cfg::ChainGraph& chain : graph.chains) checkChainIntegrity(chain, cfg::ChainIndex(chain), m_diagnostics);
+    cfg::ChainIndex index;
+    IntegrityScratch scratch;
+    for (const cfg::ChainGraph& chain : graph.chains) {
+        index.rebuild(chain);
+        checkChainIntegrity(chain, index, m_diagnostics, scratch);
+    }
     return m_diagnostics;
 }
 
 void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found) {
+    IntegrityScratch scratch;
+    checkChainIntegrity(chain, index, found, scratch);
+}
+
+void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found,
+                         IntegrityScratch& scratch) {
     auto emitDiagnostic = [&](int code, std::string message) {
         found.emplace_back(Severity::Error, code, std::move(message), DiagnosticCategory::Validation);
     };
@@ -43,28 +52,37 @@ void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& in
         if (edge.to.empty()) emitDiagnostic(302, where + "empty target node ID");
     }
 
-    // An edge repeats an earlier one when its ends and kind are the same.
-    struct Key {
-        int from;
-        int to;
-        std::uint8_t kind;
-        std::uint32_t position;
-    };
-    std::vector<Key> keys;
-    keys.reserve(chain.edges.size());
-    for (std::size_t e = 0; e < chain.edges.size(); ++e) {
-        keys.push_back({index.edgeFrom(e), index.edgeTo(e), static_cast<std::uint8_t>(chain.edges[e].kind),
-                        static_cast<std::uint32_t>(e)});
+    // An edge repeats an earlier one when its ends and kind are the same. In successor order the
+    // edges of one source with the same target and kind rank stand together, in edge-list order.
+    // Flags are cleared only for a chain that has a repeated edge at all.
+    std::vector<char>& repeated = scratch.repeated;
+    bool anyRepeated = false;
+    const cfg::Edge* const first = chain.edges.data();
+    for (std::size_t id = 0; id < index.size(); ++id) {
+        const auto edges = index.outgoing(static_cast<int>(id));
+        for (std::size_t run = 0; run < edges.size();) {
+            std::size_t end = run + 1;
+            const int to = index.target(edges[run]);
+            const int rank = cfg::edgeKindRank(edges[run]->kind);
+            while (end < edges.size() && index.target(edges[end]) == to && cfg::edgeKindRank(edges[end]->kind) == rank) {
+                ++end;
+            }
+            if (end - run > 1) {
+                std::bitset<256> seen;
+                for (std::size_t k = run; k < end; ++k) {
+                    const auto kind = static_cast<std::uint8_t>(edges[k]->kind);
+                    if (seen[kind]) {
+                        if (!anyRepeated) repeated.assign(chain.edges.size(), 0);
+                        anyRepeated = true;
+                        repeated[static_cast<std::size_t>(edges[k] - first)] = 1;
+                    }
+                    seen[kind] = true;
+                }
+            }
+            run = end;
+        }
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return std::tie(a.from, a.to, a.kind, a.position) < std::tie(b.from, b.to, b.kind, b.position);
-    });
-    std::vector<char> repeated(chain.edges.size(), 0);
-    for (std::size_t k = 1; k < keys.size(); ++k) {
-        const Key& a = keys[k - 1];
-        const Key& b = keys[k];
-        if (a.from == b.from && a.to == b.to && a.kind == b.kind) repeated[b.position] = 1;
-    }
+    if (!anyRepeated) return;
     for (std::size_t e = 0; e < chain.edges.size(); ++e) {
         if (!repeated[e]) continue;
         const cfg::Edge& edge = chain.edges[e];

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "stvcc/TextHash.h"
+
 namespace stvcc::cfg {
 
 namespace {
@@ -23,11 +25,17 @@ void sortFew(Iterator first, Iterator last, Less less) {
 
 }  // namespace
 
-ChainIndex::ChainIndex(const ChainGraph& graph) : m_graph(&graph) {
+void ChainIndex::rebuild(const ChainGraph& graph) {
+    m_graph = &graph;
     const std::size_t most = graph.nodes.size() + 2 * graph.edges.size();
-    m_ids.reserve(most);
+    std::size_t slots = 16;
+    while (slots < 2 * most + 2) slots *= 2;
+    m_slots.assign(slots, Slot{});
+    m_names.clear();
     m_names.reserve(most);
+    m_nodes.clear();
     m_nodes.reserve(most);
+    m_nodeIds.clear();
     m_nodeIds.reserve(graph.nodes.size());
     // The id texts live apart from the records and are seldom in cache when a check comes by:
     // their reads are started a few records ahead.
@@ -39,59 +47,98 @@ ChainIndex::ChainIndex(const ChainGraph& graph) : m_graph(&graph) {
         if (!m_nodes[static_cast<std::size_t>(id)]) m_nodes[static_cast<std::size_t>(id)] = &node;
         m_nodeIds.push_back(id);
     }
+    m_edgeEnds.clear();
     m_edgeEnds.reserve(graph.edges.size());
     for (std::size_t e = 0; e < graph.edges.size(); ++e) {
         if (e + AHEAD < graph.edges.size()) {
             __builtin_prefetch(graph.edges[e + AHEAD].from.data());
             __builtin_prefetch(graph.edges[e + AHEAD].to.data());
         }
-        const int from = number(graph.edges[e].from);
-        m_edgeEnds.emplace_back(from, number(graph.edges[e].to));
+        const Edge& edge = graph.edges[e];
+        // Edge lists mostly run along a path, an edge leaving where the one before it arrived: a
+        // comparison with that id is cheaper than a look-up.
+        const bool continues = e > 0 && sameText(edge.from, graph.edges[e - 1].to);
+        const int from = continues ? m_edgeEnds[e - 1].second : number(edge.from);
+        m_edgeEnds.emplace_back(from, number(edge.to));
     }
+    fillLists();
+}
 
-    // Each list in edge-list order: counts, then running starts, then one pass placing the edges.
+void ChainIndex::fillLists() {
     const std::size_t ids = m_names.size();
-    std::vector<std::uint32_t> next;
-    auto fill = [&](Lists& lists, bool bySource) {
-        lists.starts.assign(ids + 1, 0);
-        for (const auto& [from, to] : m_edgeEnds) ++lists.starts[static_cast<std::size_t>(bySource ? from : to) + 1];
-        for (std::size_t i = 0; i < ids; ++i) lists.starts[i + 1] += lists.starts[i];
-        lists.edges.resize(graph.edges.size());
-        next.assign(lists.starts.begin(), lists.starts.end() - 1);
-        for (std::size_t e = 0; e < graph.edges.size(); ++e) {
-            const auto [from, to] = m_edgeEnds[e];
-            lists.edges[next[static_cast<std::size_t>(bySource ? from : to)]++] = &graph.edges[e];
-        }
-    };
-    fill(m_outgoingListed, true);
-    fill(m_incoming, false);
-    m_outgoingSorted = m_outgoingListed;
+    const std::size_t edges = m_edgeEnds.size();
+    m_starts.assign(2 * (ids + 1), 0);
+    m_listed.resize(3 * edges);
+    const auto outgoingStarts = m_starts.begin();
+    const auto incomingStarts = m_starts.begin() + static_cast<std::ptrdiff_t>(ids + 1);
+    // Counts, then running starts, then one pass placing the edges in edge-list order; the running
+    // starts are turned back into starts by the placing itself (each ends where the next begins).
+    for (const auto& [from, to] : m_edgeEnds) {
+        ++outgoingStarts[from + 1];
+        ++incomingStarts[to + 1];
+    }
     for (std::size_t i = 0; i < ids; ++i) {
-        const auto first = m_outgoingSorted.edges.begin() + m_outgoingSorted.starts[i];
-        const auto last = m_outgoingSorted.edges.begin() + m_outgoingSorted.starts[i + 1];
+        outgoingStarts[static_cast<std::ptrdiff_t>(i + 1)] += outgoingStarts[static_cast<std::ptrdiff_t>(i)];
+        incomingStarts[static_cast<std::ptrdiff_t>(i + 1)] += incomingStarts[static_cast<std::ptrdiff_t>(i)];
+    }
+    const Edge** sorted = m_listed.data();
+    const Edge** listed = sorted + edges;
+    const Edge** incoming = listed + edges;
+    for (std::size_t e = 0; e < edges; ++e) {
+        const auto [from, to] = m_edgeEnds[e];
+        listed[outgoingStarts[from]++] = &m_graph->edges[e];
+        incoming[incomingStarts[to]++] = &m_graph->edges[e];
+    }
+    // Every start was moved on to the next one's start: shift them back by one id.
+    for (std::size_t i = ids; i > 0; --i) {
+        outgoingStarts[static_cast<std::ptrdiff_t>(i)] = outgoingStarts[static_cast<std::ptrdiff_t>(i - 1)];
+        incomingStarts[static_cast<std::ptrdiff_t>(i)] = incomingStarts[static_cast<std::ptrdiff_t>(i - 1)];
+    }
+    outgoingStarts[0] = 0;
+    incomingStarts[0] = 0;
+
+    std::copy(listed, listed + edges, sorted);
+    for (std::size_t i = 0; i < ids; ++i) {
+        const std::uint32_t first = outgoingStarts[static_cast<std::ptrdiff_t>(i)];
+        const std::uint32_t last = outgoingStarts[static_cast<std::ptrdiff_t>(i + 1)];
         if (last - first < 2) continue;
-        sortFew(first, last, [](const Edge* a, const Edge* b) { return outgoingEdgeLess(*a, *b); });
+        sortFew(sorted + first, sorted + last, [](const Edge* a, const Edge* b) { return outgoingEdgeLess(*a, *b); });
     }
 }
 
 int ChainIndex::number(const std::string& id) {
-    const int next = static_cast<int>(m_names.size());
-    const int number = m_ids.insert(id, next, [&](int n) { return std::string_view(name(n)); });
-    if (number == next) {
-        m_names.push_back(&id);
-        m_nodes.push_back(nullptr);
+    const std::uint32_t hash = textHash(id);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_slots[i];
+        if (slot.number == NONE) {
+            const int next = static_cast<int>(m_names.size());
+            slot = {hash, next};
+            m_names.push_back(&id);
+            m_nodes.push_back(nullptr);
+            return next;
+        }
+        if (slot.hash == hash && sameText(name(slot.number), id)) return slot.number;
     }
-    return number;
 }
 
 int ChainIndex::find(std::string_view id) const {
-    return m_ids.find(id, [&](int n) { return std::string_view(name(n)); });
+    if (m_slots.empty()) return NONE;
+    const std::uint32_t hash = textHash(id);
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.number == NONE) return NONE;
+        if (slot.hash == hash && sameText(name(slot.number), id)) return slot.number;
+    }
 }
 
-std::span<const Edge* const> ChainIndex::range(const Lists& lists, int id) {
+std::span<const Edge* const> ChainIndex::range(List list, int id) const {
     if (id < 0) return {};
-    const auto i = static_cast<std::size_t>(id);
-    return {lists.edges.data() + lists.starts[i], lists.starts[i + 1] - lists.starts[i]};
+    const std::size_t ids = m_names.size();
+    const auto i = static_cast<std::size_t>(id) + (list == List::Incoming ? ids + 1 : 0);
+    const Edge* const* block = m_listed.data() + static_cast<std::size_t>(list) * m_edgeEnds.size();
+    return {block + m_starts[i], m_starts[i + 1] - m_starts[i]};
 }
 
 const Node* ChainIndex::node(const std::string& id) const {
@@ -100,15 +147,15 @@ const Node* ChainIndex::node(const std::string& id) const {
 }
 
 std::span<const Edge* const> ChainIndex::outgoing(const std::string& id) const {
-    return range(m_outgoingSorted, find(id));
+    return range(List::OutgoingSorted, find(id));
 }
 
 std::span<const Edge* const> ChainIndex::outgoingInListOrder(const std::string& id) const {
-    return range(m_outgoingListed, find(id));
+    return range(List::OutgoingListed, find(id));
 }
 
 std::span<const Edge* const> ChainIndex::incoming(const std::string& id) const {
-    return range(m_incoming, find(id));
+    return range(List::Incoming, find(id));
 }
 
 }  // namespace stvcc::cfg

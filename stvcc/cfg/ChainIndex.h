@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/IdTable.h"
 
 namespace stvcc::cfg {
 
@@ -21,7 +21,13 @@ class ChainIndex {
 public:
     static constexpr int NONE = -1;
 
-    explicit ChainIndex(const ChainGraph& graph);
+    // An index of no chain, to be given one by rebuild.
+    ChainIndex() = default;
+    explicit ChainIndex(const ChainGraph& graph) { rebuild(graph); }
+
+    // Indexes another chain in place of the current one, reusing the storage: a walk over many
+    // chains keeps one index instead of allocating a dozen arrays per chain.
+    void rebuild(const ChainGraph& graph);
 
     const ChainGraph& graph() const { return *m_graph; }
 
@@ -41,13 +47,13 @@ public:
     bool isNode(const std::string& id) const { return node(id) != nullptr; }
 
     // Edges leaving the id in successor order (getOutgoingEdges' order).
-    std::span<const Edge* const> outgoing(int id) const { return range(m_outgoingSorted, id); }
+    std::span<const Edge* const> outgoing(int id) const { return range(List::OutgoingSorted, id); }
     std::span<const Edge* const> outgoing(const std::string& id) const;
     // Edges leaving the id in edge-list order.
-    std::span<const Edge* const> outgoingInListOrder(int id) const { return range(m_outgoingListed, id); }
+    std::span<const Edge* const> outgoingInListOrder(int id) const { return range(List::OutgoingListed, id); }
     std::span<const Edge* const> outgoingInListOrder(const std::string& id) const;
     // Edges entering the id in edge-list order (getIncomingEdges' order).
-    std::span<const Edge* const> incoming(int id) const { return range(m_incoming, id); }
+    std::span<const Edge* const> incoming(int id) const { return range(List::Incoming, id); }
     std::span<const Edge* const> incoming(const std::string& id) const;
 
     // The numbers of an edge's ends, by the edge or by its position in chain.edges.
@@ -57,25 +63,30 @@ public:
     int edgeTo(std::size_t edge) const { return m_edgeEnds[edge].second; }
 
 private:
-    // Edge lists of all ids in one array; entry i of `starts` opens the list of id i.
-    struct Lists {
-        std::vector<std::uint32_t> starts;
-        std::vector<const Edge*> edges;
+    // The three edge lists of every id, each in one block of m_listed; the two outgoing lists of
+    // an id share their bounds.
+    enum class List : std::uint8_t { OutgoingSorted = 0, OutgoingListed = 1, Incoming = 2 };
+    struct Slot {
+        std::uint32_t hash = 0;
+        int number = NONE;
     };
 
-    static std::span<const Edge* const> range(const Lists& lists, int id);
+    std::span<const Edge* const> range(List list, int id) const;
     std::size_t position(const Edge* edge) const { return static_cast<std::size_t>(edge - m_graph->edges.data()); }
     int number(const std::string& id);
+    void fillLists();
 
-    const ChainGraph* m_graph;
-    IdTable m_ids;
+    const ChainGraph* m_graph = nullptr;
+    // Open addressing over one flat array sized for every id the chain could name, at most half used.
+    std::vector<Slot> m_slots;
     std::vector<const std::string*> m_names;
     std::vector<const Node*> m_nodes;
     std::vector<int> m_nodeIds;
     std::vector<std::pair<int, int>> m_edgeEnds;
-    Lists m_outgoingSorted;
-    Lists m_outgoingListed;
-    Lists m_incoming;
+    // Bounds of the lists of id i: outgoing at [i, i + 1], incoming at [size() + 1 + i, ...].
+    std::vector<std::uint32_t> m_starts;
+    // The lists, block by block in the order of List, each block as long as the edge list.
+    std::vector<const Edge*> m_listed;
 };
 
 }  // namespace stvcc::cfg

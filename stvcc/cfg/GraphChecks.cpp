@@ -15,10 +15,14 @@ Diagnostics runGraphChecks(const cfg::Graph& graph, const schema::Schema& schema
     const schema::SchemaIndex blocks(schema);
     Diagnostics found;
     Diagnostics integrity;
+    // One index and one set of working arrays serve every chain in turn.
+    cfg::ChainIndex index;
+    ReachabilityScratch reachability;
+    IntegrityScratch repeats;
     for (const cfg::ChainGraph& chain : graph.chains) {
-        const cfg::ChainIndex index(chain);
-        checkChainReachability(chain, index, blocks, found);
-        checkChainIntegrity(chain, index, integrity);
+        index.rebuild(chain);
+        checkChainReachability(chain, index, blocks, found, reachability);
+        checkChainIntegrity(chain, index, integrity, repeats);
     }
     found.insert(found.end(), std::make_move_iterator(integrity.begin()), std::make_move_iterator(integrity.end()));
     Diagnostics ranges = RangePass().validate(graph, schema, symbols);

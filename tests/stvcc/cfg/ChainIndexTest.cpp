@@ -11,8 +11,7 @@ namespace {
 
 // The index must give the answers of the graph's own look-ups (linear scans by id text) for every
 // id, including ids that only edges name, repeated node ids and repeated edges.
-void expectSameAnswers(const ChainGraph& chain) {
-    const ChainIndex index(chain);
+void expectSameAnswers(const ChainGraph& chain, const ChainIndex& index) {
     std::vector<std::string> ids;
     for (const Node& node : chain.nodes) ids.push_back(node.id);
     for (const Edge& edge : chain.edges) {
@@ -55,6 +54,8 @@ void expectSameAnswers(const ChainGraph& chain) {
     EXPECT_TRUE(index.outgoing(std::string("no such id")).empty());
 }
 
+void expectSameAnswers(const ChainGraph& chain) { expectSameAnswers(chain, ChainIndex(chain)); }
+
 Node node(std::string id, std::string block = "set") {
     Node n;
     n.id = std::move(id);
@@ -80,8 +81,11 @@ TEST(ChainIndex, AnswersAsTheGraphLookUps) {
     expectSameAnswers(fan);
 }
 
+// The same, fresh and with one index rebuilt for graph after graph of different sizes.
 TEST(ChainIndex, AnswersAsTheGraphLookUpsOnRandomGraphs) {
     std::mt19937 random(35);
+    ChainIndex reused;
+    EXPECT_EQ(reused.find("n0"), ChainIndex::NONE);
     for (int round = 0; round < 50; ++round) {
         ChainGraph chain;
         const int nodes = 1 + static_cast<int>(random() % 12);
@@ -92,6 +96,8 @@ TEST(ChainIndex, AnswersAsTheGraphLookUpsOnRandomGraphs) {
             chain.edges.push_back({someId(), someId(), static_cast<EdgeKind>(random() % 4)});
         }
         expectSameAnswers(chain);
+        reused.rebuild(chain);
+        expectSameAnswers(chain, reused);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "stvcc/cfg/CfgIntegrityPass.h"
+#include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cfg/RangePass.h"
 #include "stvcc/cfg/ReachabilityPass.h"
 
@@ -139,6 +140,17 @@ TEST(CfgIntegrityPass, Findings) {
                                         "302 Edge in chain 'X' has invalid target node 'zz'",
                                         "302 Edge in chain 'X' has invalid target node 'zz'",
                                         "302 Duplicate edge in chain 'X': n0 -> zz (Next)"}));
+    // Repeats apart in the list, and kinds outside the three that share one rank in successor order.
+    const auto unknown = [](int kind) { return static_cast<EdgeKind>(kind); };
+    EXPECT_EQ(messages(runCheck(pass, chainOf({"n0", "n1", "n2"}, {{"n0", "n1", unknown(7)},
+                                                                   {"n0", "n2", EdgeKind::Next},
+                                                                   {"n0", "n1", unknown(9)},
+                                                                   {"n0", "n1", EdgeKind::Next},
+                                                                   {"n0", "n2", EdgeKind::Next},
+                                                                   {"n0", "n1", unknown(7)},
+                                                                   {"n1", "n2", EdgeKind::Next}}))),
+              (std::vector<std::string>{"302 Duplicate edge in chain 'X': n0 -> n2 (Next)",
+                                        "302 Duplicate edge in chain 'X': n0 -> n1 (Unknown)"}));
 }
 
 TEST(RangePass, ParameterLimits) {
@@ -195,6 +207,74 @@ TEST(RangePass, ParameterLimits) {
         ASSERT_EQ(found[0].nodeIds.size(), 1u);
         EXPECT_EQ(found[0].nodeIds[0].id, "ui_n0");
     }
+}
+
+// The checks keep one index and one set of working arrays for all chains of a graph: a chain must
+// get the findings it gets alone, whatever the chains before it left behind (a long chain with
+// loops and repeated edges before short ones).
+TEST(GraphChecks, ChainsCheckedInTurnGetTheFindingsOfEachAlone) {
+    std::vector<std::string> ids;
+    std::vector<cfg::Edge> edges;
+    for (int i = 0; i < 30; ++i) {
+        ids.push_back("n" + std::to_string(i));
+        if (i > 0 && i < 25) edges.push_back({ids[i - 1], ids[i], EdgeKind::Next});
+    }
+    edges.push_back({"n9", "n4", EdgeKind::Then});   // a loop
+    edges.push_back({"n12", "ghost", EdgeKind::Else});
+    edges.push_back({"n12", "n13", EdgeKind::Next});  // repeated
+    edges.push_back({"n26", "n27", EdgeKind::Next});
+    edges.push_back({"n27", "n26", EdgeKind::Next});  // an unreachable loop
+    cfg::ChainGraph big = chainOf(ids, edges);
+    big.name = "big";
+    big.nodes[20].blockName = "b";
+    big.nodes[20].params = {{"aa", "1"}, {"count", "0"}, {"delay", "50d"}, {"other", "x"}, {"text", "abcde"}};
+
+    std::vector<cfg::ChainGraph> chains = {big};
+    chains.push_back(chainOf({"n0", "u1"}, {}));
+    chains.push_back(chainOf({}, {}, ""));
+    chains.push_back(chainOf({"n0", "n1"}, {{"n0", "n1", EdgeKind::Next}, {"n1", "n1", EdgeKind::Next}}));
+    chains.push_back(chainOf({"n0", "n1"}, {{"n1", "n0", EdgeKind::Next}}, ""));
+    chains.push_back(chainOf({"n0", "n2"}, {{"n0", "n2", EdgeKind::Next}, {"n0", "n2", EdgeKind::Next}}, "n1"));
+    chains.back().nodes[1].blockName = "b";
+    chains.back().nodes[1].params = {{"count", "11"}};
+    cfg::Graph graph;
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        chains[c].name += std::to_string(c);
+        graph.chains.push_back(chains[c]);
+    }
+
+    Diagnostics reachability;
+    Diagnostics integrity;
+    Diagnostics ranges;
+    for (const cfg::ChainGraph& chain : chains) {
+        ReachabilityPass reach;
+        CfgIntegrityPass integrityPass;
+        RangePass range;
+        for (const auto& d : runCheck(reach, chain)) reachability.push_back(d);
+        for (const auto& d : runCheck(integrityPass, chain)) integrity.push_back(d);
+        for (const auto& d : runCheck(range, chain)) ranges.push_back(d);
+    }
+    ASSERT_EQ(messages(ranges),
+              (std::vector<std::string>{"1003 Parameter 'count' in block 'b' node 'n20' value 0 is below minimum 1",
+                                        "1003 Parameter 'delay' in block 'b' node 'n20' duration value '50d' exceeds "
+                                        "maximum (~49.7 days or 4294967295 ms)",
+                                        "1003 Parameter 'text' in block 'b' node 'n20': value is 5 bytes (UTF-8), the "
+                                        "device buffer takes at most 4",
+                                        "1003 Parameter 'count' in block 'b' node 'n2' value 11 exceeds maximum 10"}));
+    ASSERT_GE(reachability.size(), 5u);
+    ASSERT_GE(integrity.size(), 4u);
+
+    ReachabilityPass reach;
+    CfgIntegrityPass integrityPass;
+    RangePass range;
+    const schema::Schema schema = testSchema();
+    EXPECT_EQ(messages(reach.validate(graph, schema, SymbolTable{})), messages(reachability));
+    EXPECT_EQ(messages(integrityPass.validate(graph, schema, SymbolTable{})), messages(integrity));
+    EXPECT_EQ(messages(range.validate(graph, schema, SymbolTable{})), messages(ranges));
+    Diagnostics all = reachability;
+    all.insert(all.end(), integrity.begin(), integrity.end());
+    all.insert(all.end(), ranges.begin(), ranges.end());
+    EXPECT_EQ(messages(runGraphChecks(graph, schema, SymbolTable{})), messages(all));
 }
 
 }  // namespace
