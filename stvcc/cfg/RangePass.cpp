@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace stvcc::adapters::validators {
@@ -73,24 +77,72 @@ std::optional<std::int64_t> RangePass::parseDurationToMs(const std::string& text
     return ms;
 }
 
+// Most parameters cannot break a limit (an int field without bounds, an enum, a string field
+// without a capacity): each block's other fields are listed once, in name order, and a node is
+// checked by walking its parameters (also in name order) along that list.
+class RangePass::CheckedFields {
+public:
+    struct Field {
+        const std::string* name;
+        const schema::ParamDef* def;
+        schema::FieldTraits traits;
+    };
+
+    explicit CheckedFields(const schema::SchemaIndex& index) : m_index(index) {}
+
+    std::span<const Field> of(const schema::BlockDef& block) {
+        auto [at, added] = m_blocks.try_emplace(&block);
+        if (added) {
+            const auto first = static_cast<std::uint32_t>(m_fields.size());
+            for (const auto& [name, def] : block.fields) {
+                const auto info = m_index.fieldInfo(block.fields, name);
+                if (canBreakLimit(def, info.traits)) m_fields.push_back({&name, &def, info.traits});
+            }
+            at->second = {first, static_cast<std::uint32_t>(m_fields.size())};
+        }
+        return std::span<const Field>(m_fields).subspan(at->second.first, at->second.second - at->second.first);
+    }
+
+private:
+    static bool canBreakLimit(const schema::ParamDef& def, const schema::FieldTraits& traits) {
+        switch (traits.type) {
+            case schema::FieldTraits::Type::Int: return def.min.has_value() || def.max.has_value();
+            case schema::FieldTraits::Type::Duration: return true;
+            case schema::FieldTraits::Type::String:
+            case schema::FieldTraits::Type::Ref: return def.maxLength.has_value();
+            default: return false;
+        }
+    }
+
+    const schema::SchemaIndex& m_index;
+    std::vector<Field> m_fields;
+    std::unordered_map<const schema::BlockDef*, std::pair<std::uint32_t, std::uint32_t>> m_blocks;
+};
+
 Diagnostics RangePass::validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable&) {
     m_diagnostics.clear();
     m_index.emplace(schema);
     m_consts = &graph.consts;
+    CheckedFields checked(*m_index);
     for (const cfg::ChainGraph& chain : graph.chains) {
-        for (const cfg::Node& node : chain.nodes) validateNode(node);
+        for (const cfg::Node& node : chain.nodes) validateNode(node, checked);
     }
     m_index.reset();
     m_consts = nullptr;
     return m_diagnostics;
 }
 
-void RangePass::validateNode(const cfg::Node& node) {
+void RangePass::validateNode(const cfg::Node& node, CheckedFields& checked) {
     const schema::BlockDef* block = m_index->block(node.blockName);
     if (block == nullptr) return;
-    for (const auto& [name, value] : node.params) {
-        const auto field = m_index->fieldInfo(block->fields, name);
-        if (field.def != nullptr) validateParamValue(name, value, *field.def, field.traits, node);
+    const auto fields = checked.of(*block);
+    auto field = fields.begin();
+    for (auto param = node.params.begin(); param != node.params.end() && field != fields.end(); ++param) {
+        const std::string& name = param->first;
+        while (field != fields.end() && *field->name < name) ++field;
+        if (field != fields.end() && *field->name == name) {
+            validateParamValue(name, param->second, *field->def, field->traits, node);
+        }
     }
 }
 

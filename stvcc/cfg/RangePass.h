@@ -22,7 +22,10 @@ public:
     static std::optional<std::int64_t> parseDurationToMs(const std::string& text);
 
 private:
-    void validateNode(const cfg::Node& node);
+    // The fields of each block that a value can break, found once per block in a call.
+    class CheckedFields;
+
+    void validateNode(const cfg::Node& node, CheckedFields& checked);
     void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field, const cfg::Node& node);
     // The same with the field's traits worked out.
     void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
