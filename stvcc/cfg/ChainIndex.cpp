@@ -1,8 +1,10 @@
 #include "stvcc/cfg/ChainIndex.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
 
-#include "stvcc/TextHash.h"
 
 namespace stvcc::cfg {
 
@@ -25,18 +27,73 @@ void sortFew(Iterator first, Iterator last, Less less) {
 
 }  // namespace
 
+ChainIndex::ChainIndex(const ChainIndex& other) {
+    if (other.m_graph) rebuild(*other.m_graph);
+}
+
+ChainIndex& ChainIndex::operator=(const ChainIndex& other) {
+    if (this == &other) return *this;
+    if (other.m_graph) {
+        rebuild(*other.m_graph);
+    } else {
+        *this = ChainIndex();
+    }
+    return *this;
+}
+
+ChainIndex& ChainIndex::operator=(ChainIndex&& other) noexcept {
+    if (this == &other) return *this;
+    m_graph = std::exchange(other.m_graph, nullptr);
+    m_size = std::exchange(other.m_size, 0);
+    m_most = std::exchange(other.m_most, 0);
+    m_edges = std::exchange(other.m_edges, 0);
+    m_slotCount = std::exchange(other.m_slotCount, 0);
+    m_storage = std::move(other.m_storage);
+    m_capacity = std::exchange(other.m_capacity, 0);
+    m_slots = std::exchange(other.m_slots, nullptr);
+    m_names = std::exchange(other.m_names, nullptr);
+    m_nodes = std::exchange(other.m_nodes, nullptr);
+    m_nodeIds = std::exchange(other.m_nodeIds, nullptr);
+    m_edgeEnds = std::exchange(other.m_edgeEnds, nullptr);
+    m_starts = std::exchange(other.m_starts, nullptr);
+    m_listed = std::exchange(other.m_listed, nullptr);
+    return *this;
+}
+
+void ChainIndex::carve(std::size_t nodes) {
+    // Widest first, so that every array starts aligned for its type.
+    const std::size_t bytes = m_slotCount * sizeof(Slot) + m_edges * sizeof(std::pair<int, int>) +
+                              2 * m_most * sizeof(void*) + 3 * m_edges * sizeof(const Edge*) +
+                              nodes * sizeof(int) + 2 * (m_most + 1) * sizeof(std::uint32_t);
+    if (bytes > m_capacity) {
+        m_storage.reset(new std::byte[bytes]);
+        m_capacity = bytes;
+    }
+    std::byte* at = m_storage.get();
+    auto take = [&at](std::size_t count, std::size_t size) {
+        std::byte* begin = at;
+        at += count * size;
+        return begin;
+    };
+    static_assert(sizeof(Slot) == 8 && sizeof(std::pair<int, int>) == 8 && sizeof(void*) == 8);
+    m_slots = reinterpret_cast<Slot*>(take(m_slotCount, sizeof(Slot)));
+    m_edgeEnds = reinterpret_cast<std::pair<int, int>*>(take(m_edges, sizeof(std::pair<int, int>)));
+    m_names = reinterpret_cast<const std::string**>(take(m_most, sizeof(void*)));
+    m_nodes = reinterpret_cast<const Node**>(take(m_most, sizeof(void*)));
+    m_listed = reinterpret_cast<const Edge**>(take(3 * m_edges, sizeof(const Edge*)));
+    m_nodeIds = reinterpret_cast<int*>(take(nodes, sizeof(int)));
+    m_starts = reinterpret_cast<std::uint32_t*>(take(2 * (m_most + 1), sizeof(std::uint32_t)));
+}
+
 void ChainIndex::rebuild(const ChainGraph& graph) {
     m_graph = &graph;
-    const std::size_t most = graph.nodes.size() + 2 * graph.edges.size();
-    std::size_t slots = 16;
-    while (slots < 2 * most + 2) slots *= 2;
-    m_slots.assign(slots, Slot{});
-    m_names.clear();
-    m_names.reserve(most);
-    m_nodes.clear();
-    m_nodes.reserve(most);
-    m_nodeIds.clear();
-    m_nodeIds.reserve(graph.nodes.size());
+    m_size = 0;
+    m_edges = graph.edges.size();
+    m_most = graph.nodes.size() + 2 * m_edges;
+    m_slotCount = 16;
+    while (m_slotCount < 2 * m_most + 2) m_slotCount *= 2;
+    carve(graph.nodes.size());
+    std::memset(static_cast<void*>(m_slots), 0, m_slotCount * sizeof(Slot));
     // The id texts live apart from the records and are seldom in cache when a check comes by:
     // their reads are started a few records ahead.
     constexpr std::size_t AHEAD = 4;
@@ -44,44 +101,43 @@ void ChainIndex::rebuild(const ChainGraph& graph) {
         if (i + AHEAD < graph.nodes.size()) __builtin_prefetch(graph.nodes[i + AHEAD].id.data());
         const Node& node = graph.nodes[i];
         const int id = number(node.id);
-        if (!m_nodes[static_cast<std::size_t>(id)]) m_nodes[static_cast<std::size_t>(id)] = &node;
-        m_nodeIds.push_back(id);
+        if (!m_nodes[id]) m_nodes[id] = &node;
+        m_nodeIds[i] = id;
     }
-    m_edgeEnds.clear();
-    m_edgeEnds.reserve(graph.edges.size());
-    for (std::size_t e = 0; e < graph.edges.size(); ++e) {
-        if (e + AHEAD < graph.edges.size()) {
+    for (std::size_t e = 0; e < m_edges; ++e) {
+        if (e + AHEAD < m_edges) {
             __builtin_prefetch(graph.edges[e + AHEAD].from.data());
             __builtin_prefetch(graph.edges[e + AHEAD].to.data());
         }
+        // Chains mostly run along their node list: an edge leaves where the one before it arrived
+        // and arrives at the node after the one it leaves. A comparison with that id is cheaper than
+        // a look-up.
         const Edge& edge = graph.edges[e];
-        // Edge lists mostly run along a path, an edge leaving where the one before it arrived: a
-        // comparison with that id is cheaper than a look-up.
-        const bool continues = e > 0 && sameText(edge.from, graph.edges[e - 1].to);
-        const int from = continues ? m_edgeEnds[e - 1].second : number(edge.from);
-        m_edgeEnds.emplace_back(from, number(edge.to));
+        const int from = number(edge.from, e > 0 ? m_edgeEnds[e - 1].second : NONE);
+        const Node* source = m_nodes[from];
+        const auto after = source ? static_cast<std::size_t>(source - graph.nodes.data()) + 1 : graph.nodes.size();
+        m_edgeEnds[e] = {from, number(edge.to, after < graph.nodes.size() ? m_nodeIds[after] : NONE)};
     }
     fillLists();
 }
 
 void ChainIndex::fillLists() {
-    const std::size_t ids = m_names.size();
-    const std::size_t edges = m_edgeEnds.size();
-    m_starts.assign(2 * (ids + 1), 0);
-    m_listed.resize(3 * edges);
-    const auto outgoingStarts = m_starts.begin();
-    const auto incomingStarts = m_starts.begin() + static_cast<std::ptrdiff_t>(ids + 1);
+    const std::size_t ids = m_size;
+    const std::size_t edges = m_edges;
+    std::fill_n(m_starts, 2 * (ids + 1), 0);
+    std::uint32_t* outgoingStarts = m_starts;
+    std::uint32_t* incomingStarts = m_starts + ids + 1;
     // Counts, then running starts, then one pass placing the edges in edge-list order; the running
     // starts are turned back into starts by the placing itself (each ends where the next begins).
-    for (const auto& [from, to] : m_edgeEnds) {
-        ++outgoingStarts[from + 1];
-        ++incomingStarts[to + 1];
+    for (std::size_t e = 0; e < edges; ++e) {
+        ++outgoingStarts[m_edgeEnds[e].first + 1];
+        ++incomingStarts[m_edgeEnds[e].second + 1];
     }
     for (std::size_t i = 0; i < ids; ++i) {
-        outgoingStarts[static_cast<std::ptrdiff_t>(i + 1)] += outgoingStarts[static_cast<std::ptrdiff_t>(i)];
-        incomingStarts[static_cast<std::ptrdiff_t>(i + 1)] += incomingStarts[static_cast<std::ptrdiff_t>(i)];
+        outgoingStarts[i + 1] += outgoingStarts[i];
+        incomingStarts[i + 1] += incomingStarts[i];
     }
-    const Edge** sorted = m_listed.data();
+    const Edge** sorted = m_listed;
     const Edge** listed = sorted + edges;
     const Edge** incoming = listed + edges;
     for (std::size_t e = 0; e < edges; ++e) {
@@ -91,16 +147,16 @@ void ChainIndex::fillLists() {
     }
     // Every start was moved on to the next one's start: shift them back by one id.
     for (std::size_t i = ids; i > 0; --i) {
-        outgoingStarts[static_cast<std::ptrdiff_t>(i)] = outgoingStarts[static_cast<std::ptrdiff_t>(i - 1)];
-        incomingStarts[static_cast<std::ptrdiff_t>(i)] = incomingStarts[static_cast<std::ptrdiff_t>(i - 1)];
+        outgoingStarts[i] = outgoingStarts[i - 1];
+        incomingStarts[i] = incomingStarts[i - 1];
     }
     outgoingStarts[0] = 0;
     incomingStarts[0] = 0;
 
     std::copy(listed, listed + edges, sorted);
     for (std::size_t i = 0; i < ids; ++i) {
-        const std::uint32_t first = outgoingStarts[static_cast<std::ptrdiff_t>(i)];
-        const std::uint32_t last = outgoingStarts[static_cast<std::ptrdiff_t>(i + 1)];
+        const std::uint32_t first = outgoingStarts[i];
+        const std::uint32_t last = outgoingStarts[i + 1];
         if (last - first < 2) continue;
         sortFew(sorted + first, sorted + last, [](const Edge* a, const Edge* b) { return outgoingEdgeLess(*a, *b); });
     }
@@ -108,37 +164,31 @@ void ChainIndex::fillLists() {
 
 int ChainIndex::number(const std::string& id) {
     const std::uint32_t hash = textHash(id);
-    const std::size_t mask = m_slots.size() - 1;
+    const std::size_t mask = m_slotCount - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = m_slots[i];
-        if (slot.number == NONE) {
-            const int next = static_cast<int>(m_names.size());
-            slot = {hash, next};
-            m_names.push_back(&id);
-            m_nodes.push_back(nullptr);
+        if (slot.numberPlusOne == 0) {
+            const int next = static_cast<int>(m_size++);
+            slot = {hash, static_cast<std::uint32_t>(next) + 1};
+            m_names[next] = &id;
+            m_nodes[next] = nullptr;
             return next;
         }
-        if (slot.hash == hash && sameText(name(slot.number), id)) return slot.number;
+        const int numbered = static_cast<int>(slot.numberPlusOne) - 1;
+        if (slot.hash == hash && sameText(name(numbered), id)) return numbered;
     }
 }
 
 int ChainIndex::find(std::string_view id) const {
-    if (m_slots.empty()) return NONE;
+    if (m_slotCount == 0) return NONE;
     const std::uint32_t hash = textHash(id);
-    const std::size_t mask = m_slots.size() - 1;
+    const std::size_t mask = m_slotCount - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = m_slots[i];
-        if (slot.number == NONE) return NONE;
-        if (slot.hash == hash && sameText(name(slot.number), id)) return slot.number;
+        if (slot.numberPlusOne == 0) return NONE;
+        const int numbered = static_cast<int>(slot.numberPlusOne) - 1;
+        if (slot.hash == hash && sameText(name(numbered), id)) return numbered;
     }
-}
-
-std::span<const Edge* const> ChainIndex::range(List list, int id) const {
-    if (id < 0) return {};
-    const std::size_t ids = m_names.size();
-    const auto i = static_cast<std::size_t>(id) + (list == List::Incoming ? ids + 1 : 0);
-    const Edge* const* block = m_listed.data() + static_cast<std::size_t>(list) * m_edgeEnds.size();
-    return {block + m_starts[i], m_starts[i + 1] - m_starts[i]};
 }
 
 const Node* ChainIndex::node(const std::string& id) const {

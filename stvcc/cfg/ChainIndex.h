@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "stvcc/TextHash.h"
 #include "stvcc/cfg/Graph.h"
 
 namespace stvcc::cfg {
@@ -24,6 +26,10 @@ public:
     // An index of no chain, to be given one by rebuild.
     ChainIndex() = default;
     explicit ChainIndex(const ChainGraph& graph) { rebuild(graph); }
+    ChainIndex(const ChainIndex& other);
+    ChainIndex& operator=(const ChainIndex& other);
+    ChainIndex(ChainIndex&& other) noexcept { *this = std::move(other); }
+    ChainIndex& operator=(ChainIndex&& other) noexcept;
 
     // Indexes another chain in place of the current one, reusing the storage: a walk over many
     // chains keeps one index instead of allocating a dozen arrays per chain.
@@ -32,16 +38,16 @@ public:
     const ChainGraph& graph() const { return *m_graph; }
 
     // How many ids the chain names.
-    std::size_t size() const { return m_names.size(); }
+    std::size_t size() const { return m_size; }
     // The number of an id text; NONE when neither a node nor an edge names it.
     int find(std::string_view id) const;
-    const std::string& name(int id) const { return *m_names[static_cast<std::size_t>(id)]; }
+    const std::string& name(int id) const { return *m_names[id]; }
     std::string_view text(int id) const { return name(id); }
     // The number of the id of chain.nodes[position].
     int nodeId(std::size_t position) const { return m_nodeIds[position]; }
 
     // The first node with this id (getNode's answer); null when only edges name it.
-    const Node* node(int id) const { return m_nodes[static_cast<std::size_t>(id)]; }
+    const Node* node(int id) const { return m_nodes[id]; }
     const Node* node(const std::string& id) const;
     bool isNode(int id) const { return node(id) != nullptr; }
     bool isNode(const std::string& id) const { return node(id) != nullptr; }
@@ -66,27 +72,46 @@ private:
     // The three edge lists of every id, each in one block of m_listed; the two outgoing lists of
     // an id share their bounds.
     enum class List : std::uint8_t { OutgoingSorted = 0, OutgoingListed = 1, Incoming = 2 };
+    // All zero when empty, so that clearing the table is a memset.
     struct Slot {
-        std::uint32_t hash = 0;
-        int number = NONE;
+        std::uint32_t hash;
+        std::uint32_t numberPlusOne;
     };
 
-    std::span<const Edge* const> range(List list, int id) const;
+    std::span<const Edge* const> range(List list, int id) const {
+        if (id < 0) return {};
+        const auto i = static_cast<std::size_t>(id) + (list == List::Incoming ? m_size + 1 : 0);
+        const Edge* const* block = m_listed + static_cast<std::size_t>(list) * m_edges;
+        return {block + m_starts[i], m_starts[i + 1] - m_starts[i]};
+    }
     std::size_t position(const Edge* edge) const { return static_cast<std::size_t>(edge - m_graph->edges.data()); }
+    // Cuts the arrays out of m_storage for a chain of `nodes` nodes and the counts set.
+    void carve(std::size_t nodes);
     int number(const std::string& id);
+    // The same, trying first the id numbered `guess` (NONE: no guess).
+    int number(const std::string& id, int guess) {
+        return guess != NONE && sameText(name(guess), id) ? guess : number(id);
+    }
     void fillLists();
 
     const ChainGraph* m_graph = nullptr;
-    // Open addressing over one flat array sized for every id the chain could name, at most half used.
-    std::vector<Slot> m_slots;
-    std::vector<const std::string*> m_names;
-    std::vector<const Node*> m_nodes;
-    std::vector<int> m_nodeIds;
-    std::vector<std::pair<int, int>> m_edgeEnds;
+    std::size_t m_size = 0;   // ids numbered
+    std::size_t m_most = 0;   // ids the chain could name: nodes plus both ends of every edge
+    std::size_t m_edges = 0;
+    std::size_t m_slotCount = 0;
+    // Every array below lives in this one block, which a rebuild reuses when it is large enough.
+    std::unique_ptr<std::byte[]> m_storage;
+    std::size_t m_capacity = 0;  // bytes
+    // Open addressing, sized for m_most ids and at most half used.
+    Slot* m_slots = nullptr;
+    const std::string** m_names = nullptr;  // m_most
+    const Node** m_nodes = nullptr;         // m_most
+    int* m_nodeIds = nullptr;               // one per node
+    std::pair<int, int>* m_edgeEnds = nullptr;  // one per edge
     // Bounds of the lists of id i: outgoing at [i, i + 1], incoming at [size() + 1 + i, ...].
-    std::vector<std::uint32_t> m_starts;
+    std::uint32_t* m_starts = nullptr;  // 2 * (m_most + 1)
     // The lists, block by block in the order of List, each block as long as the edge list.
-    std::vector<const Edge*> m_listed;
+    const Edge** m_listed = nullptr;
 };
 
 }  // namespace stvcc::cfg

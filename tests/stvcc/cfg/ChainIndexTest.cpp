@@ -98,6 +98,14 @@ TEST(ChainIndex, AnswersAsTheGraphLookUpsOnRandomGraphs) {
         expectSameAnswers(chain);
         reused.rebuild(chain);
         expectSameAnswers(chain, reused);
+        if (round % 10 == 0) {
+            ChainIndex copy = reused;
+            expectSameAnswers(chain, copy);
+            const ChainIndex moved = std::move(copy);
+            expectSameAnswers(chain, moved);
+            copy.rebuild(chain);
+            expectSameAnswers(chain, copy);
+        }
     }
 }
 
