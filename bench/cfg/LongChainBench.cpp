@@ -2,15 +2,15 @@
 
 #include "stvcc/cfg/CfgIntegrityPass.h"
 #include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cfg/RangePass.h"
 #include "stvcc/cfg/ReachabilityPass.h"
 
 namespace {
 
-stvcc::ast::Program longChain(int steps) {
-    stvcc::ast::Program program;
+stvcc::ast::Chain chainOf(std::string name, int steps) {
     stvcc::ast::Chain chain;
-    chain.name = "long";
+    chain.name = std::move(name);
     chain.trigger.event = "device_start";
     for (int i = 0; i < steps; ++i) {
         stvcc::ast::Step step;
@@ -18,7 +18,12 @@ stvcc::ast::Program longChain(int steps) {
         step.params["value"] = std::int32_t{i};
         chain.steps.push_back(std::move(step));
     }
-    program.pages.push_back({"", {chain}});
+    return chain;
+}
+
+stvcc::ast::Program longChain(int steps) {
+    stvcc::ast::Program program;
+    program.pages.push_back({"", {chainOf("long", steps)}});
     return program;
 }
 
@@ -38,5 +43,26 @@ void BM_LowerAndCheck(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LowerAndCheck)->Arg(10000)->Arg(100000)->Complexity();
+
+// The three checks over a program of many short chains, the shape of a large real program: what
+// matters there is the cost per chain, not the size of one chain.
+void BM_GraphChecksManyChains(benchmark::State& state) {
+    stvcc::ast::Program program;
+    program.pages.push_back({"", {}});
+    for (int c = 0; c < state.range(0); ++c) program.pages.back().chains.push_back(chainOf("c" + std::to_string(c), 15));
+    const auto graph = stvcc::adapters::CfgLowering().lower(program);
+    stvcc::schema::Schema schema;
+    stvcc::schema::ParamDef value;
+    value.type = "int";
+    value.min = 0;
+    value.max = 1000000;
+    schema.blocks["set"].fields = {{"value", value}};
+    const stvcc::SymbolTable symbols;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stvcc::adapters::validators::runGraphChecks(graph, schema, symbols));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_GraphChecksManyChains)->Arg(10000);
 
 }  // namespace

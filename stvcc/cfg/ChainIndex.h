@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "stvcc/TextHash.h"
 #include "stvcc/cfg/Graph.h"
@@ -32,7 +31,7 @@ public:
     ChainIndex& operator=(ChainIndex&& other) noexcept;
 
     // Indexes another chain in place of the current one, reusing the storage: a walk over many
-    // chains keeps one index instead of allocating a dozen arrays per chain.
+    // chains keeps one index instead of allocating per chain.
     void rebuild(const ChainGraph& graph);
 
     const ChainGraph& graph() const { return *m_graph; }

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <limits>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-#include <string_view>
 
 namespace stvcc::adapters::validators {
 namespace {
