@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 
 #include <algorithm>
 #include <array>
@@ -51,7 +52,10 @@ constexpr std::size_t kCommitStep = std::size_t{32} << 20;
 
 }  // namespace
 
-SizeClassHeap::Guard::Guard(std::atomic_flag& flag) : flag_(flag) {
+// While the C library knows of no second thread there is nobody to keep out (it clears the flag
+// before a new thread runs).
+SizeClassHeap::Guard::Guard(std::atomic_flag& flag) : flag_(flag), locked_(!__libc_single_threaded) {
+    if (!locked_) return;
     while (flag_.test_and_set(std::memory_order_acquire)) {
         while (flag_.test(std::memory_order_relaxed)) sched_yield();
     }
