@@ -47,8 +47,9 @@ constexpr std::uint32_t slotSizeOfClass(unsigned sizeClass) { return kSlotSizes[
 constexpr std::uint32_t slotsPerPage(unsigned sizeClass) { return kSlotsPerPage[sizeClass - 1]; }
 
 // Address space is committed in steps of whole huge pages, so the kernel can back each step
-// with them.
-constexpr std::size_t kCommitStep = std::size_t{32} << 20;
+// with them. The first step stays on small pages: a huge page is faulted in whole, which costs a
+// small compile more memory (up to 2 MiB at the frontier) than its page faults cost it time.
+constexpr std::size_t kCommitStep = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -130,7 +131,9 @@ std::uint32_t SizeClassHeap::takePage(unsigned sizeClass) {
                 unavailable_ = true;
                 return kNone;
             }
-            madvise(start, step << kPageShift, MADV_HUGEPAGE);  // advice only: no huge pages is fine
+            if (committedPages_ > 0) {
+                madvise(start, step << kPageShift, MADV_HUGEPAGE);  // advice only: no huge pages is fine
+            }
             committedPages_ += step;
         }
         index = static_cast<std::uint32_t>(touchedPages_++);

@@ -11,8 +11,8 @@ namespace stvcc::cli {
 // no header and its class is found from its address alone (the range is cut into pages of
 // `kPageSize` bytes, each page holding slots of one class). A page whose last slot is freed goes
 // back to a pool that every class draws from, so memory freed by one kind of record is reused by
-// another. The range is committed step by step and advised for huge pages, which saves most of
-// the first-touch page faults of a large compile.
+// another. The range is committed step by step and, past its first 8 MiB, advised for huge
+// pages, which saves most of the first-touch page faults of a large compile.
 //
 // `allocate` returns null when the request is too large or the range is used up (or could not
 // be reserved); the caller then goes to malloc, and `owns` tells the two kinds of pointer apart.
