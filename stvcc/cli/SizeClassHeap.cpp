@@ -79,9 +79,7 @@ bool SizeClassHeap::reserve() {
     const auto raw = reinterpret_cast<std::uintptr_t>(mapping);
     const std::uintptr_t aligned = (raw + hugePage - 1) & ~(hugePage - 1);
     if (aligned > raw) munmap(mapping, aligned - raw);
-    if (aligned + bytes < raw + bytes + hugePage) {
-        munmap(reinterpret_cast<void*>(aligned + bytes), raw + hugePage - aligned);
-    }
+    munmap(reinterpret_cast<void*>(aligned + bytes), raw + hugePage - aligned);
     void* table = mmap(nullptr, pageCount_ * sizeof(Page), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (table == MAP_FAILED) {
@@ -89,7 +87,7 @@ bool SizeClassHeap::reserve() {
         return false;
     }
     pages_ = static_cast<Page*>(table);
-    limit_.store(aligned + bytes, std::memory_order_relaxed);
+    rangeBytes_ = bytes;
     base_.store(aligned, std::memory_order_release);
     return true;
 }

@@ -18,6 +18,7 @@ namespace stvcc::cli {
 // be reserved); the caller then goes to malloc, and `owns` tells the two kinds of pointer apart.
 // Calls are serialised by one spin lock, taken only once the process has started a second
 // thread: the executable is single-threaded, and the lock alone added about 13% to a call.
+// The range is never unmapped, so objects freed by static destructors at exit are still served.
 class SizeClassHeap {
 public:
     static constexpr std::size_t kPageShift = 15;
@@ -46,7 +47,7 @@ public:
     bool owns(const void* pointer) const {
         const auto address = reinterpret_cast<std::uintptr_t>(pointer);
         const std::uintptr_t base = base_.load(std::memory_order_acquire);
-        return address - base < limit_.load(std::memory_order_relaxed) - base;
+        return base != 0 && address - base < rangeBytes_;
     }
     // The slot size of the page `pointer` lies in; 0 for a pointer this heap does not own.
     std::size_t slotSize(const void* pointer) const;
@@ -87,8 +88,8 @@ private:
 
     std::size_t reserveBytes_;
     mutable std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
-    std::atomic<std::uintptr_t> base_{0};
-    std::atomic<std::uintptr_t> limit_{0};
+    std::atomic<std::uintptr_t> base_{0};  // set once, after the fields it publishes
+    std::size_t rangeBytes_ = 0;
     bool unavailable_ = false;  // reservation failed or the range is used up: malloc from now on
     Page* pages_ = nullptr;
     std::size_t pageCount_ = 0;
