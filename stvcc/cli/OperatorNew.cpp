@@ -33,7 +33,8 @@ constinit stvcc::cli::SizeClassHeap heap{std::size_t{16} << 30};
 // Blocks from 16 KiB up are mapped one by one and given back when freed. By default the C
 // library keeps most freed large blocks in its heap for reuse, but the small objects that would
 // reuse them live in the size-class heap now, so that memory would only add to the peak.
-[[gnu::constructor(101)]] void mapLargeBlocksOneByOne() { mallopt(M_MMAP_THRESHOLD, 16 * 1024); }
+constexpr std::size_t kMappedBlock = 16 * 1024;
+[[gnu::constructor(101)]] void mapLargeBlocksOneByOne() { mallopt(M_MMAP_THRESHOLD, kMappedBlock); }
 
 constexpr std::size_t kDefaultAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 // The plain forms: an object needs no more alignment than its size allows, which the slot sizes
@@ -47,6 +48,8 @@ void* tryAllocate(std::size_t size, std::size_t alignment) {
             const std::size_t rounded = std::max((size + alignment - 1) & ~(alignment - 1), alignment);
             if (void* slot = heap.allocate(rounded)) return slot;
         }
+        // A mapped block takes fresh memory: pages the size-class heap has emptied make room for it.
+        if (size >= kMappedBlock) heap.releasePooledPages(size);
         return std::malloc(size == 0 ? 1 : size);
     }
     void* block = nullptr;

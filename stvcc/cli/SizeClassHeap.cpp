@@ -117,6 +117,9 @@ std::uint32_t SizeClassHeap::takePage(unsigned sizeClass) {
     if (index != kNone) {
         pool_ = pages_[index].next;
         --pooledPages_;
+    } else if ((index = releasedPool_) != kNone) {
+        releasedPool_ = pages_[index].next;
+        --releasedPages_;
     } else {
         if (touchedPages_ == committedPages_) {
             const std::size_t step = std::min(kCommitStep >> kPageShift, pageCount_ - committedPages_);
@@ -195,6 +198,36 @@ void SizeClassHeap::deallocate(void* pointer) {
     }
 }
 
+void SizeClassHeap::releasePooledPages(std::size_t bytes) {
+    Guard guard(lock_);
+    std::size_t wanted = (bytes + kPageSize - 1) >> kPageShift;
+    // Pages emptied one after another are often neighbours: one call per run of them.
+    std::uint32_t runStart = 0;
+    std::uint32_t runEnd = 0;
+    const auto giveBack = [&] {
+        if (runEnd > runStart) madvise(pageStart(runStart), std::size_t{runEnd - runStart} << kPageShift, MADV_DONTNEED);
+    };
+    while (wanted > 0 && pool_ != kNone) {
+        const std::uint32_t index = pool_;
+        pool_ = pages_[index].next;
+        --pooledPages_;
+        pages_[index].next = releasedPool_;
+        releasedPool_ = index;
+        ++releasedPages_;
+        --wanted;
+        if (index == runEnd && runEnd > runStart) {
+            ++runEnd;
+        } else if (index + 1 == runStart) {
+            --runStart;
+        } else {
+            giveBack();
+            runStart = index;
+            runEnd = index + 1;
+        }
+    }
+    giveBack();
+}
+
 std::size_t SizeClassHeap::slotSize(const void* pointer) const {
     if (!owns(pointer)) return 0;
     const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(pointer) - base_.load(std::memory_order_relaxed);
@@ -205,7 +238,7 @@ std::size_t SizeClassHeap::slotSize(const void* pointer) const {
 
 SizeClassHeap::Stats SizeClassHeap::stats() const {
     Guard guard(lock_);
-    return Stats{touchedPages_ - pooledPages_, pooledPages_, touchedPages_};
+    return Stats{touchedPages_ - pooledPages_ - releasedPages_, pooledPages_, releasedPages_, touchedPages_};
 }
 
 }  // namespace stvcc::cli

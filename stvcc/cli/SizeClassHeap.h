@@ -29,7 +29,8 @@ public:
 
     struct Stats {
         std::size_t pagesInUse = 0;   // pages holding a class's slots
-        std::size_t pagesPooled = 0;  // emptied pages waiting for any class
+        std::size_t pagesPooled = 0;  // emptied pages waiting for any class, still in memory
+        std::size_t pagesReleased = 0;  // emptied pages given back to the system, waiting too
         std::size_t pagesTouched = 0; // pages ever handed out (the high-water mark)
     };
 
@@ -43,6 +44,10 @@ public:
     void* allocate(std::size_t size);
     // `pointer` must be one this heap returned (see `owns`).
     void deallocate(void* pointer);
+    // Gives pooled pages worth `bytes` (or all there are) back to the system; they stay in the
+    // pool and are faulted in again when a class takes them. For a caller about to take that much
+    // fresh memory elsewhere: the two would otherwise add up.
+    void releasePooledPages(std::size_t bytes);
 
     bool owns(const void* pointer) const {
         const auto address = reinterpret_cast<std::uintptr_t>(pointer);
@@ -96,7 +101,9 @@ private:
     std::size_t committedPages_ = 0;
     std::size_t touchedPages_ = 0;
     std::size_t pooledPages_ = 0;
+    std::size_t releasedPages_ = 0;
     std::uint32_t pool_ = kNone;
+    std::uint32_t releasedPool_ = kNone;
     std::uint32_t withRoom_[kClassCount + 1] = {};  // by class; class 0 is the pool
 };
 

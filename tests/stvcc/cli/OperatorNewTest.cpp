@@ -1,6 +1,7 @@
 // This executable is linked with the stvcc executable's operator new, so every allocation here
 // (GoogleTest's own included) goes through it.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstring>
@@ -205,6 +206,47 @@ TEST(SizeClassHeap, EmptiedPagesGoToAnyClassAndTheRangeIsReused) {
     }
     EXPECT_EQ(heap.stats().pagesTouched, full.pagesTouched);
     for (void* pointer : large) heap.deallocate(pointer);
+}
+
+TEST(SizeClassHeap, ReleasedPagesLeaveMemoryAndAreTakenAgainFromThePool) {
+    SizeClassHeap heap(std::size_t{64} << 20);
+    const std::size_t perPage = SizeClassHeap::kPageSize / 1024;
+    std::vector<void*> slots;
+    std::set<std::uintptr_t> pages;
+    for (std::size_t i = 0; i < perPage * 6; ++i) {
+        slots.push_back(heap.allocate(1024));
+        std::memset(slots.back(), 0xAB, 1024);
+        pages.insert(reinterpret_cast<std::uintptr_t>(slots.back()) & ~(SizeClassHeap::kPageSize - 1));
+    }
+    ASSERT_EQ(pages.size(), 6u);
+    for (void* slot : slots) heap.deallocate(slot);
+    ASSERT_EQ(heap.stats().pagesPooled, 5u);
+
+    heap.releasePooledPages(2 * SizeClassHeap::kPageSize + 1);  // rounds up to whole pages
+    const SizeClassHeap::Stats released = heap.stats();
+    EXPECT_EQ(released.pagesPooled, 2u);
+    EXPECT_EQ(released.pagesReleased, 3u);
+    std::size_t outOfMemory = 0;
+    for (std::uintptr_t page : pages) {
+        unsigned char resident[SizeClassHeap::kPageSize / 4096] = {};
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(page), SizeClassHeap::kPageSize, resident), 0);
+        bool any = false;
+        for (unsigned char bit : resident) any = any || (bit & 1);
+        if (!any) ++outOfMemory;
+    }
+    EXPECT_EQ(outOfMemory, 3u);
+
+    heap.releasePooledPages(std::size_t{1} << 30);  // more than there is: all of the pool
+    EXPECT_EQ(heap.stats().pagesReleased, 5u);
+
+    // Every class takes the released pages again before touching new ones, and they work.
+    for (std::size_t i = 0; i < 5 * (SizeClassHeap::kPageSize / 2048); ++i) {
+        void* slot = heap.allocate(2048);
+        ASSERT_TRUE(pages.count(reinterpret_cast<std::uintptr_t>(slot) & ~(SizeClassHeap::kPageSize - 1)));
+        std::memset(slot, 0xCD, 2048);
+    }
+    EXPECT_EQ(heap.stats().pagesTouched, released.pagesTouched);
+    EXPECT_EQ(heap.stats().pagesReleased, 0u);
 }
 
 TEST(SizeClassHeap, ARangeUsedUpOrNeverReservedLeavesEveryRequestToTheCaller) {
