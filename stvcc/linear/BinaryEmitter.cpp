@@ -115,17 +115,22 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
 
 BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearChain& chain) {
     ChainEmitContext context;
+    fillChainContext(chain, context);
+    return context;
+}
+
+void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext& context) {
     const std::size_t count = chain.actions.size();
+    context.successors.clear();
     if (chain.pendingJumps.empty()) {
         for (std::size_t i = 0; i < count; ++i) {
             const auto next = static_cast<std::uint16_t>(i + 1 < count ? i + 2 : 0);
             context.successors.emplace_back(next, next);
         }
-        return context;
+        return;
     }
     context.successors.assign(count, {0, 0});
     resolveJumps(chain, context);
-    return context;
 }
 
 namespace {
@@ -245,7 +250,12 @@ void BinaryEmitter::emitAction(const Action& action, std::uint16_t thenNumber, s
 }
 
 void BinaryEmitter::emitChain(const LinearChain& chain, Bytes& out) {
-    const ChainEmitContext context = buildChainContext(chain);
+    ChainEmitContext context;
+    emitChain(chain, context, out);
+}
+
+void BinaryEmitter::emitChain(const LinearChain& chain, ChainEmitContext& context, Bytes& out) {
+    fillChainContext(chain, context);
     writeU16(out, 0);
     writeU16(out, static_cast<std::uint16_t>(chain.actions.size()));
     writeU16(out, chain.triggerId);
@@ -271,8 +281,10 @@ Result<Bytes, Diagnostics> BinaryEmitter::emitProgram(const LinearProgram& progr
     emitHeader(program, protocolVersion, out);
     emitConstVars(program, out);
     emitGlobalVars(program, protocolVersion, out);
+    // One context for every chain, for its storage.
+    ChainEmitContext context;
     for (std::size_t c = 0; c < program.chains.size(); ++c) {
-        emitChain(program.chains[c], out);
+        emitChain(program.chains[c], context, out);
         if (release != nullptr) (*release)[c] = LinearChain();
     }
     return Result<Bytes, Diagnostics>::ok(std::move(out));

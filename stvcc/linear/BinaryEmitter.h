@@ -49,6 +49,9 @@ private:
     static void emitGlobalVars(const linear::LinearProgram& program, std::uint16_t protocolVersion, Bytes& out);
     static void emitVariable(const linear::Variable& cell, Bytes& out);
     static void emitChain(const linear::LinearChain& chain, Bytes& out);
+    // buildChainContext and emitChain into a context whose storage the caller keeps.
+    static void fillChainContext(const linear::LinearChain& chain, ChainEmitContext& context);
+    static void emitChain(const linear::LinearChain& chain, ChainEmitContext& context, Bytes& out);
     static void emitAction(const linear::Action& action, std::uint16_t thenNumber, std::uint16_t elseNumber,
                            Bytes& out);
 };

@@ -10,6 +10,7 @@
 #include <locale>
 #include <sstream>
 
+#include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/text/Cp1251.h"
 
 namespace stvcc::adapters {
@@ -107,6 +108,28 @@ Result<Bytes, std::string> encodeVariableValue(const std::string& text, const st
         return Result<Bytes, std::string>::ok(std::move(out));
     }
     return Result<Bytes, std::string>::ok(Bytes(text.begin(), text.end()));
+}
+
+QuotedText::QuotedText(const std::string& value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return;
+    const std::string_view inside(value.data() + 1, value.size() - 2);
+    bool plain = true;
+    for (const char c : inside) {
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        m_quoted = true;
+        m_text = inside;
+        return;
+    }
+    if (auto decoded = unquoteCfgString(value)) {
+        m_quoted = true;
+        m_decoded = std::move(*decoded);
+        m_text = m_decoded;
+    }
 }
 
 std::string floatKey(float value) {

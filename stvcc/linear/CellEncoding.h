@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stvcc/Result.h"
@@ -36,6 +37,25 @@ Result<std::int64_t, std::string> parseIntString(const std::string& text);
 // The six-significant-digit text of a float, as a default-formatted stream writes it ("1.5", "2",
 // "1e+06"). Numeric literals are keyed by it.
 std::string floatKey(float value);
+
+// The text of a quoted value as unquoteCfgString reads it. When the quotes hold only printable
+// ASCII without quotes or backslashes, which is nearly always, the text is the value's own bytes
+// between the quotes and is viewed in place; anything else goes through the full reading.
+class QuotedText {
+public:
+    explicit QuotedText(const std::string& value);
+    QuotedText(const QuotedText&) = delete;
+    QuotedText& operator=(const QuotedText&) = delete;
+
+    // Whether the value is a quoted text.
+    explicit operator bool() const { return m_quoted; }
+    std::string_view operator*() const { return m_text; }
+
+private:
+    bool m_quoted = false;
+    std::string_view m_text;
+    std::string m_decoded;  // the text, when it had to be decoded
+};
 
 // Little-endian, appended; inline, as the image writer calls them for every word.
 inline void writeU16(Bytes& out, std::uint16_t value) {

@@ -1,7 +1,6 @@
 // One chain of the graph as device actions with successor slots to patch.
 #include <algorithm>
 #include <cctype>
-#include <deque>
 #include <set>
 
 #include "stvcc/cfg/ChainIndex.h"
@@ -71,58 +70,69 @@ std::uint8_t Linearizer::opcode(const std::string& blockName, const schema::Bloc
 namespace {
 
 constexpr std::size_t NO_ACTION = static_cast<std::size_t>(-1);
+constexpr auto NO_ID = static_cast<std::uint32_t>(cfg::ChainIndex::NONE);
 
-// The action order of algorithm computeRPO, as id numbers; empty when the entry names nothing.
-std::vector<std::uint32_t> actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index) {
-    std::vector<std::uint32_t> order;
+}  // namespace
+
+// The action order of algorithm computeRPO, as id numbers, into `work.order`; empty when the
+// entry names nothing.
+void Linearizer::actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, ChainWork& work) {
+    std::vector<std::uint32_t>& order = work.order;
+    order.clear();
     const int found = index.find(chain.entry);
-    if (found == cfg::ChainIndex::NONE) return order;
+    if (found == cfg::ChainIndex::NONE) return;
     const auto entry = static_cast<std::uint32_t>(found);
     // A later edge of the same source and kind replaces an earlier one.
-    constexpr auto NONE = static_cast<std::uint32_t>(cfg::ChainIndex::NONE);
-    std::vector<std::uint32_t> thenTargets(index.size(), NONE);
-    std::vector<std::uint32_t> elseTargets(index.size(), NONE);
-    std::vector<std::uint32_t> nextTargets(index.size(), NONE);
+    const std::size_t ids = index.size();
+    work.thenTargets.assign(ids, NO_ID);
+    work.elseTargets.assign(ids, NO_ID);
+    work.nextTargets.assign(ids, NO_ID);
     for (std::size_t e = 0; e < chain.edges.size(); ++e) {
-        const std::uint32_t from = index.edgeFrom(e);
+        const auto from = static_cast<std::uint32_t>(index.edgeFrom(e));
+        const auto to = static_cast<std::uint32_t>(index.edgeTo(e));
         switch (chain.edges[e].kind) {
-            case cfg::EdgeKind::Then: thenTargets[from] = index.edgeTo(e); break;
-            case cfg::EdgeKind::Else: elseTargets[from] = index.edgeTo(e); break;
-            case cfg::EdgeKind::Next: nextTargets[from] = index.edgeTo(e); break;
+            case cfg::EdgeKind::Then: work.thenTargets[from] = to; break;
+            case cfg::EdgeKind::Else: work.elseTargets[from] = to; break;
+            case cfg::EdgeKind::Next: work.nextTargets[from] = to; break;
         }
     }
-    std::deque<std::uint32_t> queue{entry};
-    std::vector<char> visited(index.size(), 0);
-    while (!queue.empty()) {
-        const std::uint32_t id = queue.front();
-        queue.pop_front();
-        if (visited[id]) continue;
-        visited[id] = 1;
+    // A double-ended queue in one array: an id goes to the front only right after the front was
+    // taken, into the place just left.
+    std::vector<std::uint32_t>& queue = work.queue;
+    queue.clear();
+    queue.push_back(entry);
+    std::size_t front = 0;
+    work.visited.assign(ids, 0);
+    while (front < queue.size()) {
+        const std::uint32_t id = queue[front++];
+        if (work.visited[id]) continue;
+        work.visited[id] = 1;
         order.push_back(id);
-        const cfg::Node* node = index.node(id);
+        const cfg::Node* node = index.node(static_cast<int>(id));
         if (node != nullptr && node->blockName == "nop") {
             // A nop emits nothing: its successor takes its place in the order.
-            if (const std::uint32_t next = nextTargets[id]; next != NONE && !visited[next]) queue.push_front(next);
+            if (const std::uint32_t next = work.nextTargets[id]; next != NO_ID && !work.visited[next]) {
+                queue[--front] = next;
+            }
             continue;
         }
-        for (const auto* targets : {&thenTargets, &elseTargets, &nextTargets}) {
-            if (const std::uint32_t target = (*targets)[id]; target != NONE && !visited[target]) {
+        for (const auto* targets : {&work.thenTargets, &work.elseTargets, &work.nextTargets}) {
+            if (const std::uint32_t target = (*targets)[id]; target != NO_ID && !work.visited[target]) {
                 queue.push_back(target);
             }
         }
     }
-    return order;
 }
-
-}  // namespace
 
 std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) const {
     if (chain.entry.empty()) return {};
     const cfg::ChainIndex index(chain);
     // An entry that nothing names is the whole order.
     if (index.find(chain.entry) == cfg::ChainIndex::NONE) return {chain.entry};
+    ChainWork work;
+    actionOrder(chain, index, work);
     std::vector<std::string> order;
-    for (const std::uint32_t id : actionOrder(chain, index)) order.emplace_back(index.text(id));
+    for (const std::uint32_t id : work.order) order.emplace_back(index.text(static_cast<int>(id)));
     return order;
 }
 
@@ -133,9 +143,13 @@ Action Linearizer::convertNode(const cfg::Node& node, LinearProgram& program, co
 Action Linearizer::convertNode(const cfg::Node& node, const schema::BlockDef* block, LinearProgram& program,
                                const SymbolTable& symbols) {
     Action action;
-    action.opcode = opcode(node.blockName, block);
     // The block's fields in its order, then the rest of the node's in name order.
     const BlockFields* known = block ? &blockFields(*block) : nullptr;
+    if (known && known->opcode == BlockFields::UNREAD) {
+        const auto id = hexId(block->id);
+        known->opcode = id ? static_cast<int>(*id & 0xFF) : BlockFields::NO_OPCODE;
+    }
+    action.opcode = known && known->opcode >= 0 ? static_cast<std::uint8_t>(known->opcode) : opcode(node.blockName, block);
     std::vector<NodeField>& fields = m_fieldOrder;
     fields.clear();
     m_fieldRules.clear();
@@ -143,22 +157,24 @@ Action Linearizer::convertNode(const cfg::Node& node, const schema::BlockDef* bl
         const FieldRule* rule = known ? known->find(entry.first) : nullptr;
         m_fieldRules.push_back(rule);
         // A listed field without a name has no description.
-        if (rule && rule->order >= 0) fields.push_back({&entry, entry.first.empty() ? nullptr : rule->def, rule->order});
+        if (rule && rule->order >= 0) fields.push_back({&entry, entry.first.empty() ? nullptr : &rule->kind, rule->order});
     }
     std::sort(fields.begin(), fields.end(), [](const NodeField& a, const NodeField& b) { return a.order < b.order; });
     std::size_t k = 0;
     for (const auto& entry : node.params) {
         const FieldRule* rule = m_fieldRules[k++];
         if (rule && rule->order >= 0) continue;
-        fields.push_back({&entry, rule && !entry.first.empty() ? rule->def : nullptr, -1});
+        fields.push_back({&entry, rule && !entry.first.empty() ? &rule->kind : nullptr, -1});
     }
-    action.params.reserve(fields.size());
+    static const FieldKind undescribed;
+    m_words.clear();
     for (const NodeField& field : fields) {
         m_context.part = &field.entry->first;
         m_context.partKind = "field";
-        appendWords(action.params, field.entry->second, field.def, program, symbols);
+        appendWords(m_words, field.entry->second, field.kind ? *field.kind : undescribed, program, symbols);
     }
     m_context.part = nullptr;
+    action.params.assign(m_words.begin(), m_words.end());
     return action;
 }
 
@@ -176,11 +192,14 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     if (chain.nodes.empty() || chain.entry.empty()) return result;
 
     const cfg::ChainIndex index(chain);
-    const std::vector<std::uint32_t> order = actionOrder(chain, index);
-    std::vector<std::size_t> actionOf(index.size(), NO_ACTION);
+    ChainWork& work = m_chainWork;
+    actionOrder(chain, index, work);
+    const std::vector<std::uint32_t>& order = work.order;
+    std::vector<std::size_t>& actionOf = work.actionOf;
+    actionOf.assign(index.size(), NO_ACTION);
     result.actions.reserve(order.size());
     for (const std::uint32_t id : order) {
-        const cfg::Node* node = index.node(id);
+        const cfg::Node* node = index.node(static_cast<int>(id));
         if (!node || node->blockName == "nop") continue;
         const schema::BlockDef* block = blockDef(node->blockName);
         if (block && block->skipInBinary) continue;
@@ -208,33 +227,38 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     m_context.step = nullptr;
 
     // A nop that emitted nothing passes its jumps on to the target of its first edge.
-    constexpr auto NONE = static_cast<std::uint32_t>(cfg::ChainIndex::NONE);
-    std::vector<std::uint32_t> aliases(index.size(), NONE);
-    std::vector<std::uint32_t> aliased;
+    std::vector<std::uint32_t>& aliases = work.aliases;
+    std::vector<std::uint32_t>& aliased = work.aliased;
+    aliases.assign(index.size(), NO_ID);
+    aliased.clear();
     for (const std::uint32_t id : order) {
         if (actionOf[id] != NO_ACTION) continue;
-        const cfg::Node* node = index.node(id);
+        const cfg::Node* node = index.node(static_cast<int>(id));
         if (!node || node->blockName != "nop") continue;
-        const auto leaving = index.outgoing(id);
+        const auto leaving = index.outgoing(static_cast<int>(id));
         if (leaving.empty()) continue;
-        aliases[id] = index.target(*std::min_element(leaving.begin(), leaving.end()));
+        aliases[id] = static_cast<std::uint32_t>(index.target(*std::min_element(leaving.begin(), leaving.end())));
         aliased.push_back(id);
     }
-    // Alias chains are followed in the order of the ids' texts, each walk stopping at an id it has met.
-    std::sort(aliased.begin(), aliased.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return index.text(a) < index.text(b); });
-    std::vector<std::size_t> metInWalk(index.size(), 0);
-    for (std::size_t walk = 0; walk < aliased.size(); ++walk) {
-        std::uint32_t& target = aliases[aliased[walk]];
-        while (aliases[target] != NONE && metInWalk[target] != walk + 1) {
-            metInWalk[target] = walk + 1;
-            target = aliases[target];
+    if (!aliased.empty()) {
+        // Alias chains are followed in the order of the ids' texts, each walk stopping at an id it has met.
+        std::sort(aliased.begin(), aliased.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return index.text(static_cast<int>(a)) < index.text(static_cast<int>(b));
+        });
+        std::vector<std::size_t>& metInWalk = work.metInWalk;
+        metInWalk.assign(index.size(), 0);
+        for (std::size_t walk = 0; walk < aliased.size(); ++walk) {
+            std::uint32_t& target = aliases[aliased[walk]];
+            while (aliases[target] != NO_ID && metInWalk[target] != walk + 1) {
+                metInWalk[target] = walk + 1;
+                target = aliases[target];
+            }
         }
     }
 
     result.pendingJumps.reserve(chain.edges.size());
     for (std::size_t e = 0; e < chain.edges.size(); ++e) {
-        const std::size_t source = actionOf[index.edgeFrom(e)];
+        const std::size_t source = actionOf[static_cast<std::size_t>(index.edgeFrom(e))];
         if (source == NO_ACTION) continue;
         int kind = 0;
         switch (chain.edges[e].kind) {
@@ -243,15 +267,15 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
             case cfg::EdgeKind::Else: kind = 2; break;
             default: continue;
         }
-        std::uint32_t target = index.edgeTo(e);
-        if (aliases[target] != NONE) target = aliases[target];
-        result.pendingJumps.push_back({source, std::string(index.text(target)), kind});
+        auto target = static_cast<std::uint32_t>(index.edgeTo(e));
+        if (aliases[target] != NO_ID) target = aliases[target];
+        result.pendingJumps.push_back({source, std::string(index.text(static_cast<int>(target))), kind});
     }
     // Sorted as views: moving the texts themselves around costs more than the sort.
-    std::vector<std::pair<std::string_view, std::size_t>> labels;
-    labels.reserve(result.actions.size());
+    std::vector<std::pair<std::string_view, std::size_t>>& labels = work.labels;
+    labels.clear();
     for (std::uint32_t id = 0; id < index.size(); ++id) {
-        if (actionOf[id] != NO_ACTION) labels.emplace_back(index.text(id), actionOf[id]);
+        if (actionOf[id] != NO_ACTION) labels.emplace_back(index.text(static_cast<int>(id)), actionOf[id]);
     }
     std::sort(labels.begin(), labels.end());
     result.labels.reserve(labels.size());

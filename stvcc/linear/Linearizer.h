@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
@@ -15,6 +16,10 @@
 #include "stvcc/ports/ILinearizer.h"
 #include "stvcc/schema/Schema.h"
 #include "stvcc/schema/SchemaIndex.h"
+
+namespace stvcc::cfg {
+class ChainIndex;
+}
 
 namespace stvcc::adapters {
 
@@ -132,15 +137,27 @@ private:
                                const SymbolTable& symbols);
     // The id of a schema entry; 0, reported, when the entry is missing or its id is not hex text.
     std::uint32_t schemaId(const char* kind, const std::string& name, const std::string* idText);
+    // liftStringLiteral and isMandatoryConst for a text viewed where it lies.
+    std::uint16_t liftString(std::string_view text, linear::LinearProgram& program);
+    bool isMandatory(std::string_view name) const;
     std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program,
                                 const SymbolTable& symbols);
     std::uint16_t inlineWord(const std::string& text);
-    // The word of a value that is not a list, for a field of this description (null: none).
-    std::uint16_t scalarWord(const std::string& value, const schema::ParamDef* def, linear::LinearProgram& program,
+    // What the words of a field need of its description, read from its texts once per description.
+    struct FieldKind {
+        const schema::ParamDef* def = nullptr;  // null: no description
+        bool string = false;                    // type "string"
+        bool inlineValue = false;               // type "value" without references: the number is the word
+        bool tableValue = false;                // type "ref" or "array", or "value" with references
+        bool enumValue = false;                 // type "enum" naming its enum type
+    };
+    static FieldKind fieldKind(const schema::ParamDef* def);
+    // The word of a value that is not a list, for a field of this kind.
+    std::uint16_t scalarWord(const std::string& value, const FieldKind& kind, linear::LinearProgram& program,
                              const SymbolTable& symbols);
     std::uint16_t base(const char* key, std::uint16_t fallback) const;
-    // The word of an encoded value for a field of this description (null: none).
-    void appendWords(std::vector<std::uint16_t>& out, const std::string& value, const schema::ParamDef* def,
+    // The words of an encoded value for a field of this kind.
+    void appendWords(std::vector<std::uint16_t>& out, const std::string& value, const FieldKind& kind,
                      linear::LinearProgram& program, const SymbolTable& symbols);
     // A name's position in one of the program's two tables, and its entry; through the hash
     // index when the program is the one linearize() is building.
@@ -178,8 +195,12 @@ private:
         linear::NamePositions globals;
     };
     TableIndex m_tables;
+    // The words of the values of each enum asked for so far: enum name -> index in m_enumWords.
+    const linear::NamePositions* enumWords(const std::string& enumType) const;
+    mutable linear::NamePositions m_enumNumbers;
+    mutable std::vector<linear::NamePositions> m_enumWords;
     // Value text of each string cell in the constant table to its position.
-    std::map<std::string, std::uint16_t> m_constValueIndex;
+    linear::NamePositions m_constValueIndex;
     std::set<std::string> m_stringLiterals;
     std::set<std::string> m_stringGlobals;
 
@@ -190,6 +211,7 @@ private:
     struct FieldRule {
         std::string_view name;
         const schema::ParamDef* def = nullptr;  // the block's description of the name; null: none
+        FieldKind kind;                         // of def
         int order = -1;                         // first place in the block's field order; -1: not listed
         bool stringType = false;                // def's type is "string"
         bool collected = false;                 // def takes part in the general collection rule
@@ -198,6 +220,11 @@ private:
     struct BlockFields {
         std::vector<FieldRule> rules;
         IdTable names;  // name -> index in `rules`
+        // The block's opcode, read from its id once: UNREAD, or NO_OPCODE when the id does not
+        // read (each node of the block then reports it).
+        static constexpr int UNREAD = -2;
+        static constexpr int NO_OPCODE = -1;
+        mutable int opcode = UNREAD;
 
         const FieldRule* find(std::string_view name) const;
     };
@@ -207,11 +234,33 @@ private:
     // their storage.
     struct NodeField {
         const cfg::ParamTexts::value_type* entry = nullptr;
-        const schema::ParamDef* def = nullptr;
+        const FieldKind* kind = nullptr;  // null: no description
         int order = -1;
     };
     std::vector<NodeField> m_fieldOrder;
     std::vector<const FieldRule*> m_fieldRules;
+    // The words of the action being made: its record then gets them in one allocation of their size.
+    std::vector<std::uint16_t> m_words;
+    // The trigger's parameters in their order, and which of them are placed.
+    std::vector<const cfg::ParamTexts::value_type*> m_triggerEntries;
+    std::vector<char> m_triggerPlaced;
+    std::vector<std::pair<int, const cfg::ParamTexts::value_type*>> m_triggerRepeated;
+    // The working lists of one chain, by id number, kept from chain to chain for their storage.
+    struct ChainWork {
+        std::vector<std::uint32_t> thenTargets;
+        std::vector<std::uint32_t> elseTargets;
+        std::vector<std::uint32_t> nextTargets;
+        std::vector<std::uint32_t> queue;
+        std::vector<char> visited;
+        std::vector<std::uint32_t> order;
+        std::vector<std::size_t> actionOf;
+        std::vector<std::uint32_t> aliases;
+        std::vector<std::uint32_t> aliased;
+        std::vector<std::size_t> metInWalk;
+        std::vector<std::pair<std::string_view, std::size_t>> labels;
+    };
+    static void actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, ChainWork& work);
+    ChainWork m_chainWork;
     const cfg::Node* m_node = nullptr;
     // The number (from 1) of the chain being made, for the messages of the image's counts, and
     // whether a count has passed its limit: the linearizer then stops.

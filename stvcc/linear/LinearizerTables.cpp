@@ -68,8 +68,11 @@ void sortByVariableName(std::vector<T>& items, KeyOf keyOf) {
 
 }  // namespace
 
-bool Linearizer::isMandatoryConst(const std::string& name) const {
-    return schema::isMandatoryConst(m_schema, name);
+bool Linearizer::isMandatoryConst(const std::string& name) const { return isMandatory(name); }
+
+bool Linearizer::isMandatory(std::string_view name) const {
+    const auto& list = schema::mandatoryConsts(m_schema);
+    return std::find(list.begin(), list.end(), name) != list.end();
 }
 
 const std::vector<std::string>& Linearizer::getMandatoryConsts() const {
@@ -126,12 +129,12 @@ std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(co
 }
 
 void Linearizer::buildConstantIndices(const std::vector<SortedConstEntry>& entries, IndexMap& constIndex) {
-    m_constValueIndex.clear();
+    m_constValueIndex = {};
     for (std::size_t j = 0; j < entries.size(); ++j) {
         // Positions past the 16-bit range are refused by checkTableSizes before any word is used.
         const auto position = static_cast<std::uint16_t>(j);
         setPosition(constIndex, entries[j].name, position);
-        if (entries[j].type == "string") m_constValueIndex[entries[j].value] = position;
+        if (entries[j].type == "string") m_constValueIndex.set(entries[j].value, position);
     }
 }
 

@@ -56,8 +56,8 @@ std::optional<std::string> numericKey(const std::string& text) {
 // null. Sets of either kind: the walk of the graph keeps its numeric keys hashed.
 template <typename NumberSet>
 void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::set<std::string>* strings) {
-    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
-        if (strings) strings->insert(*unquoted);
+    if (const QuotedText unquoted{valueText}) {
+        if (strings) strings->insert(std::string(*unquoted));
         return;
     }
     if (valueText.empty() || startsWithSigilOrList(valueText)) return;
@@ -97,8 +97,8 @@ private:
 
 // A quoted text, or a plain text that names nothing `taken` holds, goes to the pool as it is.
 bool pooledAsString(const std::string& valueText, const NameSet& taken, std::set<std::string>& literals) {
-    if (auto unquoted = adapters::unquoteCfgString(valueText)) {
-        literals.insert(*unquoted);
+    if (const QuotedText unquoted{valueText}) {
+        literals.insert(std::string(*unquoted));
         return true;
     }
     if (valueText.empty() || startsWithSigilOrList(valueText) || taken.contains(valueText)) return false;
@@ -125,6 +125,7 @@ const Linearizer::BlockFields& Linearizer::blockFields(const schema::BlockDef& b
             rule.name = name;
             if (const auto def = block.fields.find(std::string(name)); def != block.fields.end()) {
                 rule.def = &def->second;
+                rule.kind = fieldKind(rule.def);
                 rule.stringType = def->second.type == "string";
                 rule.collected = collectedByType(def->second);
                 rule.notNumber = def->second.type == "string" ||

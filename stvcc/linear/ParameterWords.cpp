@@ -101,31 +101,45 @@ std::uint16_t Linearizer::inlineWord(const std::string& text) {
     return static_cast<std::uint16_t>(value.value() & 0xFFFF);
 }
 
+const linear::NamePositions* Linearizer::enumWords(const std::string& enumType) const {
+    if (const auto at = m_enumNumbers.find(enumType)) return &m_enumWords[*at];
+    const auto en = m_schema->enums.find(enumType);
+    if (en == m_schema->enums.end()) return nullptr;
+    linear::NamePositions words;
+    for (const auto& [name, value] : en->second.values) words.set(name, static_cast<std::uint16_t>(value.id & 0xFFFF));
+    m_enumNumbers.set(enumType, static_cast<std::uint16_t>(m_enumWords.size()));
+    m_enumWords.push_back(std::move(words));
+    return &m_enumWords.back();
+}
+
 std::optional<std::uint16_t> Linearizer::encodeEnumValue(const std::string& value, const std::string& enumType) const {
     if (!m_schema || enumType.empty()) return std::nullopt;
-    const auto en = m_schema->enums.find(enumType);
-    if (en == m_schema->enums.end()) return std::nullopt;
+    const linear::NamePositions* words = enumWords(enumType);
+    if (!words) return std::nullopt;
     // "Type::NAME" names the value NAME of the enum Type.
     std::string_view name = value;
     if (name.size() > enumType.size() + 2 && name.starts_with(enumType) && name.substr(enumType.size(), 2) == "::") {
         name.remove_prefix(enumType.size() + 2);
     }
-    const auto it = en->second.values.find(std::string(name));
-    if (it == en->second.values.end()) return std::nullopt;
-    return static_cast<std::uint16_t>(it->second.id & 0xFFFF);
+    return words->find(name);
 }
 
 std::uint16_t Linearizer::liftStringLiteral(const std::string& text, LinearProgram& program) {
-    if (const auto at = position(program.constIndex, text); at && !isMandatoryConst(text)) {
+    return liftString(text, program);
+}
+
+std::uint16_t Linearizer::liftString(std::string_view text, LinearProgram& program) {
+    if (const auto at = position(program.constIndex, text); at && !isMandatory(text)) {
         return offsetWord(CONST_BASE, *at);
     }
-    if (auto it = m_constValueIndex.find(text); it != m_constValueIndex.end()) return offsetWord(CONST_BASE, it->second);
+    if (const auto at = m_constValueIndex.find(text)) return offsetWord(CONST_BASE, *at);
+    const std::string name(text);
     Variable cell{VarType::String, {}};
-    auto encoded = encodeVariableValue(text, "string");
+    auto encoded = encodeVariableValue(name, "string");
     if (encoded.isOk()) cell.value = std::move(encoded.value());
     const std::size_t cellPosition = program.consts.size();
     program.consts.push_back(std::move(cell));
-    setPosition(program.constIndex, text, static_cast<std::uint16_t>(cellPosition));
+    setPosition(program.constIndex, name, static_cast<std::uint16_t>(cellPosition));
     return offsetWord(CONST_BASE, cellPosition);
 }
 
@@ -171,28 +185,39 @@ void Linearizer::appendParamWords(std::vector<std::uint16_t>& out, const std::st
     if (const schema::BlockDef* block = fieldName.empty() ? nullptr : blockDef(blockName)) {
         if (auto field = block->fields.find(fieldName); field != block->fields.end()) def = &field->second;
     }
-    appendWords(out, value, def, program, symbols);
+    appendWords(out, value, fieldKind(def), program, symbols);
 }
 
-void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string& value, const schema::ParamDef* def,
+Linearizer::FieldKind Linearizer::fieldKind(const schema::ParamDef* def) {
+    FieldKind kind;
+    kind.def = def;
+    if (!def) return kind;
+    const std::string& type = def->type;
+    kind.string = type == "string";
+    kind.inlineValue = type == "value" && !acceptsRefWord(*def);
+    kind.tableValue = type == "ref" || type == "array" || (type == "value" && !kind.inlineValue);
+    kind.enumValue = type == "enum" && def->enumType;
+    return kind;
+}
+
+void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string& value, const FieldKind& kind,
                              LinearProgram& program, const SymbolTable& symbols) {
-    if (auto unquoted = adapters::unquoteCfgString(value)) {
-        out.push_back(liftStringLiteral(*unquoted, program));
+    const schema::ParamDef* def = kind.def;
+    if (const QuotedText unquoted{value}) {
+        out.push_back(liftString(*unquoted, program));
         return;
     }
 
     if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
-        std::vector<std::string> items;
-        const std::string inner = value.substr(1, value.size() - 2);
+        // Items between commas; an empty list, or a comma at the very end, adds no item.
+        const std::string_view inner = std::string_view(value).substr(1, value.size() - 2);
+        std::string item;
         std::size_t start = 0;
-        while (start < inner.size()) {
+        for (std::size_t k = 0; start < inner.size(); ++k) {
             const std::size_t comma = inner.find(',', start);
-            const std::size_t end = comma == std::string::npos ? inner.size() : comma;
-            items.push_back(inner.substr(start, end - start));
+            const std::size_t end = comma == std::string_view::npos ? inner.size() : comma;
+            item.assign(inner.substr(start, end - start));
             start = end + 1;
-        }
-        for (std::size_t k = 0; k < items.size(); ++k) {
-            const std::string& item = items[k];
             if (def && !def->tupleItems.empty()) {
                 const schema::ParamDef& itemDef = def->tupleItems[k % def->tupleItems.size()];
                 if (itemDef.type == "enum" && itemDef.enumType) {
@@ -216,22 +241,21 @@ void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string&
         }
         return;
     }
-    out.push_back(scalarWord(value, def, program, symbols));
+    out.push_back(scalarWord(value, kind, program, symbols));
 }
 
-std::uint16_t Linearizer::scalarWord(const std::string& value, const schema::ParamDef* def, LinearProgram& program,
+std::uint16_t Linearizer::scalarWord(const std::string& value, const FieldKind& kind, LinearProgram& program,
                                      const SymbolTable& symbols) {
     if (!value.empty() && isSigil(value[0])) return referenceWord(value, program, symbols);
 
-    if (def) {
-        const std::string& type = def->type;
-        if (type == "string") {
+    if (kind.def) {
+        if (kind.string) {
             const auto at = position(program.globalIndex, value);
             if (at && m_stringGlobals.count(value)) return offsetWord(GLOBAL_BASE, *at);
             return liftStringLiteral(value, program);
         }
-        if (type == "value" && !acceptsRefWord(*def)) return inlineWord(value);
-        if (type == "ref" || type == "value" || type == "array") {
+        if (kind.inlineValue) return inlineWord(value);
+        if (kind.tableValue) {
             // Table positions first: a symbol's index counts declarations, which the sorted
             // tables do not follow, so it names the right cell only when nothing else does.
             if (const auto at = position(program.globalIndex, value)) return offsetWord(GLOBAL_BASE, *at);
@@ -246,8 +270,8 @@ std::uint16_t Linearizer::scalarWord(const std::string& value, const schema::Par
                 return offsetWord(symbol->type == SymbolType::Const ? CONST_BASE : GLOBAL_BASE, symbol->index);
             }
         }
-        if (type == "enum" && def->enumType) {
-            if (auto id = encodeEnumValue(value, *def->enumType)) return *id;
+        if (kind.enumValue) {
+            if (auto id = encodeEnumValue(value, *kind.def->enumType)) return *id;
         }
     }
 
@@ -283,10 +307,11 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
     const schema::TriggerDef* def = triggerDef(trigger.event);
     // The schema's fields in its order, then the repeated ones by number, then the rest by name.
     using Entry = cfg::ParamTexts::value_type;
-    std::vector<const Entry*> entries;
-    entries.reserve(trigger.params.size());
+    std::vector<const Entry*>& entries = m_triggerEntries;
+    entries.clear();
     // Whether each entry, by its place in the parameter map, is already in `entries`.
-    std::vector<char> placed(trigger.params.size(), 0);
+    std::vector<char>& placed = m_triggerPlaced;
+    placed.assign(trigger.params.size(), 0);
     auto place = [&](const Entry& entry) {
         char& seen = placed[static_cast<std::size_t>(&entry - &*trigger.params.begin())];
         if (!seen) entries.push_back(&entry);
@@ -301,7 +326,8 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
             if (found != trigger.params.end()) place(*found);
         }
         if (def->variadicField) {
-            std::vector<std::pair<int, const Entry*>> repeated;
+            std::vector<std::pair<int, const Entry*>>& repeated = m_triggerRepeated;
+            repeated.clear();
             for (const Entry& entry : trigger.params) {
                 if (isPlaced(entry)) continue;
                 const int index = getVariadicIndex(entry.first, def->variadicField->prefix);
@@ -333,8 +359,8 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
                             getVariadicIndex(name, def->variadicField->prefix) >= 1;
         }
 
-        if (auto unquoted = adapters::unquoteCfgString(value)) {
-            words.push_back(liftStringLiteral(*unquoted, program));
+        if (const QuotedText unquoted{value}) {
+            words.push_back(liftString(*unquoted, program));
         } else if (field && field->type == "enum" && field->enumType) {
             if (auto id = encodeEnumValue(value, *field->enumType)) {
                 words.push_back(*id);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/linear/CellEncoding.h"
 
 namespace {
@@ -91,6 +92,20 @@ TEST(CellEncoding, FloatKeysHaveSixSignificantDigits) {
     EXPECT_EQ(floatKey(3.14159265f), "3.14159");
     EXPECT_EQ(floatKey(1.0f / 3.0f), "0.333333");
     EXPECT_EQ(floatKey(1e6f), "1e+06");
+}
+
+// The in-place reading of quoted values must agree with the full one on every text.
+TEST(CellEncoding, QuotedTextReadsAsTheFullReading) {
+    const std::vector<std::string> values = {
+        "\"abc\"", "\"\"", "\"a b~!\"", "\"a\\\"b\"", "\"a\\nb\"", "\"\\u0416\"", "\"\xD0\x96\"", "\"\xFF\"",
+        "\"a\x01\"", "\"a\tb\"", "\"a\x7F\"", "\"a\"b\"", "\"a\\\"", "\"", "\"abc", "abc\"", "abc", "", "'a'",
+    };
+    for (const std::string& value : values) {
+        const stvcc::adapters::QuotedText quoted(value);
+        const auto expected = stvcc::adapters::unquoteCfgString(value);
+        ASSERT_EQ(static_cast<bool>(quoted), expected.has_value()) << value;
+        if (expected) EXPECT_EQ(*quoted, *expected) << value;
+    }
 }
 
 }  // namespace

@@ -81,6 +81,14 @@ TEST(ChainLinearization, OrderAliasesAndJumps) {
         EXPECT_EQ(out.chain.actions.size(), c.actions) << c.what;
         EXPECT_EQ(jumps(out.chain), c.jumps) << c.what;
     }
+    // One linearizer keeps its working lists from chain to chain: taking the cases one after the
+    // other, both ways round, gives each the chain it gets alone.
+    Linearizer shared(&builtinSchema(), nullptr);
+    LinearProgram program;
+    for (std::size_t i = 0; i < 2 * cases.size(); ++i) {
+        const Case& c = cases[i < cases.size() ? i : 2 * cases.size() - 1 - i];
+        EXPECT_EQ(shared.linearizeChain(c.chain, program, SymbolTable{}), linearizeChain(c.chain).chain) << c.what;
+    }
 }
 
 TEST(ChainLinearization, OpcodesAndFieldOrder) {
@@ -227,12 +235,32 @@ TEST(BinaryEmitter, ChainRecordsAndSuccessors) {
         {"then and else", {{0, "b", 1}, {0, "c", 2}, {1, "a", 0}}, {{2, 3}, {1, 1}, {0, 0}}},
         {"jump from beyond the actions", {{7, "a", 0}}, {{0, 0}, {0, 0}, {0, 0}}},
     };
+    // The cases also go into one image, each chain followed by a shorter one without jumps: every
+    // record must still read back with its own successors.
+    LinearProgram program;
+    LinearChain shorter;
+    shorter.actions = {{4, {}}, {5, {}}};
     for (const auto& c : cases) {
         LinearChain chain;
         chain.actions = {{1, {}}, {2, {}}, {3, {}}};
         chain.labels = {{"a", 0}, {"b", 1}, {"c", 2}};
         chain.pendingJumps = c.jumps;
         EXPECT_EQ(BinaryEmitter::buildChainContext(chain).successors, c.successors) << c.what;
+        program.chains.push_back(chain);
+        program.chains.push_back(shorter);
+    }
+    const auto decoded = decodeImage(emitOk(program));
+    ASSERT_TRUE(decoded.isOk()) << decoded.error();
+    ASSERT_EQ(decoded.value().chains.size(), 2 * cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto successors = [&](std::size_t chain) {
+            std::vector<std::pair<std::uint16_t, std::uint16_t>> out;
+            for (const auto& action : decoded.value().chains[chain].actions) out.emplace_back(action.thenNumber, action.elseNumber);
+            return out;
+        };
+        EXPECT_EQ(successors(2 * i), cases[i].successors) << cases[i].what;
+        EXPECT_EQ(successors(2 * i + 1), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{2, 2}, {0, 0}}))
+            << cases[i].what;
     }
 
     // Node ids of one chain share a long prefix; a jump names a label exactly or nothing.
