@@ -150,28 +150,19 @@ Action Linearizer::convertNode(const cfg::Node& node, const schema::BlockDef* bl
         known->opcode = id ? static_cast<int>(*id & 0xFF) : BlockFields::NO_OPCODE;
     }
     action.opcode = known && known->opcode >= 0 ? static_cast<std::uint8_t>(known->opcode) : opcode(node.blockName, block);
-    std::vector<NodeField>& fields = m_fieldOrder;
-    fields.clear();
-    m_fieldRules.clear();
-    for (const auto& entry : node.params) {
-        const FieldRule* rule = known ? known->find(entry.first) : nullptr;
-        m_fieldRules.push_back(rule);
-        // A listed field without a name has no description.
-        if (rule && rule->order >= 0) fields.push_back({&entry, entry.first.empty() ? nullptr : &rule->kind, rule->order});
-    }
-    std::sort(fields.begin(), fields.end(), [](const NodeField& a, const NodeField& b) { return a.order < b.order; });
-    std::size_t k = 0;
-    for (const auto& entry : node.params) {
-        const FieldRule* rule = m_fieldRules[k++];
-        if (rule && rule->order >= 0) continue;
-        fields.push_back({&entry, rule && !entry.first.empty() ? &rule->kind : nullptr, -1});
-    }
     static const FieldKind undescribed;
     m_words.clear();
-    for (const NodeField& field : fields) {
-        m_context.part = &field.entry->first;
+    auto write = [&](const cfg::ParamTexts::value_type& entry, const FieldKind* kind) {
+        m_context.part = &entry.first;
         m_context.partKind = "field";
-        appendWords(m_words, field.entry->second, field.kind ? *field.kind : undescribed, program, symbols);
+        appendWords(m_words, entry.second, kind ? *kind : undescribed, program, symbols);
+    };
+    if (known) {
+        for (const BlockFields::Field& field : nodeShape(*known, node).fields) {
+            write(*(node.params.begin() + field.param), field.kind);
+        }
+    } else {
+        for (const auto& entry : node.params) write(entry, nullptr);
     }
     m_context.part = nullptr;
     action.params.assign(m_words.begin(), m_words.end());

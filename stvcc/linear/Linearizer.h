@@ -225,20 +225,26 @@ private:
         static constexpr int UNREAD = -2;
         static constexpr int NO_OPCODE = -1;
         mutable int opcode = UNREAD;
+        // The rules and the field order of the last node of the block met: the nodes of a block
+        // nearly always have the same parameter names, so the next one usually takes them as
+        // they are. The names are copies: the graph's chains go as they are linearized.
+        struct Field {
+            std::uint32_t param = 0;          // place in the node's parameters
+            const FieldKind* kind = nullptr;  // null: no description
+        };
+        struct Shape {
+            std::vector<std::string> names;        // the node's parameter names, in their order
+            std::vector<const FieldRule*> rules;   // of each name; null: the block has no such name
+            std::vector<Field> fields;             // the order the words are written in
+        };
+        mutable Shape last;
 
         const FieldRule* find(std::string_view name) const;
     };
     const BlockFields& blockFields(const schema::BlockDef& block) const;
+    // The shape of a node of this block: its rules by parameter and its field order.
+    static const BlockFields::Shape& nodeShape(const BlockFields& known, const cfg::Node& node);
     mutable std::unordered_map<const schema::BlockDef*, BlockFields> m_blockFields;
-    // The fields of the node being converted with their descriptions and their rules, kept for
-    // their storage.
-    struct NodeField {
-        const cfg::ParamTexts::value_type* entry = nullptr;
-        const FieldKind* kind = nullptr;  // null: no description
-        int order = -1;
-    };
-    std::vector<NodeField> m_fieldOrder;
-    std::vector<const FieldRule*> m_fieldRules;
     // The words of the action being made: its record then gets them in one allocation of their size.
     std::vector<std::uint16_t> m_words;
     // The trigger's parameters in their order, and which of them are placed.

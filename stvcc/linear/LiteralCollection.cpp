@@ -1,4 +1,5 @@
 // Which parameter values of the graph need a table cell: pooled string literals and numeric keys.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +112,41 @@ bool pooledAsString(const std::string& valueText, const NameSet& taken, std::set
 const Linearizer::FieldRule* Linearizer::BlockFields::find(std::string_view name) const {
     const int at = names.find(name, [this](int n) { return rules[static_cast<std::size_t>(n)].name; });
     return at == IdTable::NONE ? nullptr : &rules[static_cast<std::size_t>(at)];
+}
+
+const Linearizer::BlockFields::Shape& Linearizer::nodeShape(const BlockFields& known, const cfg::Node& node) {
+    BlockFields::Shape& shape = known.last;
+    const std::size_t count = node.params.size();
+    bool same = shape.names.size() == count;
+    for (std::size_t i = 0; same && i < count; ++i) same = sameText(shape.names[i], (node.params.begin() + i)->first);
+    if (same) return shape;
+
+    shape.names.resize(count);
+    shape.rules.resize(count);
+    shape.fields.clear();
+    std::size_t i = 0;
+    for (const auto& [name, value] : node.params) {
+        shape.names[i].assign(name);
+        shape.rules[i] = known.find(name);
+        ++i;
+    }
+    // The block's fields in its order (a listed field without a name has no description), then
+    // the rest of the node's in name order.
+    for (i = 0; i < count; ++i) {
+        const FieldRule* rule = shape.rules[i];
+        if (rule && rule->order >= 0) {
+            shape.fields.push_back({static_cast<std::uint32_t>(i), shape.names[i].empty() ? nullptr : &rule->kind});
+        }
+    }
+    std::sort(shape.fields.begin(), shape.fields.end(), [&](const BlockFields::Field& a, const BlockFields::Field& b) {
+        return shape.rules[a.param]->order < shape.rules[b.param]->order;
+    });
+    for (i = 0; i < count; ++i) {
+        const FieldRule* rule = shape.rules[i];
+        if (rule && rule->order >= 0) continue;
+        shape.fields.push_back({static_cast<std::uint32_t>(i), rule && !shape.names[i].empty() ? &rule->kind : nullptr});
+    }
+    return shape;
 }
 
 const Linearizer::BlockFields& Linearizer::blockFields(const schema::BlockDef& block) const {
@@ -234,8 +270,10 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
             const bool stringsOfNode = strings && node.blockName != "nop" && node.blockName != "goto";
             const schema::BlockDef* block = blockDef(node.blockName);
             const BlockFields* known = block ? &blockFields(*block) : nullptr;
+            const FieldRule* const* rules = known ? nodeShape(*known, node).rules.data() : nullptr;
+            std::size_t k = 0;
             for (const auto& [name, value] : node.params) {
-                const FieldRule* rule = known ? known->find(name) : nullptr;
+                const FieldRule* rule = rules ? rules[k++] : nullptr;
                 const bool described = rule && rule->def;
                 bool asString = false;
                 if (stringsOfNode) {
