@@ -111,6 +111,20 @@ TEST(ChainLinearization, OpcodesAndFieldOrder) {
     const Action action = linearizer.convertNode(node("b", "if", {{"zz", "1"}, {"op", "LT"}, {"right", "2"}, {"left", "3"}}),
                                                  program, SymbolTable{});
     EXPECT_EQ(action.params, (Words{0xC000, 0xC001, 0x0001, 0xC002}));
+    // Nodes of one block with other parameter names in between: each is written in its own order,
+    // as a linearizer that meets it first writes it.
+    const std::vector<cfg::Node> sameBlock = {
+        node("c", "if", {{"op", "LT"}, {"right", "2"}, {"left", "3"}}),
+        node("c2", "if", {{"op", "LT"}, {"right", "2"}, {"zz", "3"}}),
+        node("d", "if", {{"left", "3"}, {"op", "LT"}, {"right", "2"}, {"zy", "4"}}),
+        node("e", "if", {{"", "3"}, {"op", "GT"}}),
+        node("f", "if", {{"left", "3"}, {"op", "LT"}, {"right", "2"}, {"zy", "4"}}),
+        node("g", "if", {{"zz", "1"}, {"op", "LT"}, {"right", "2"}, {"left", "3"}}),
+    };
+    for (const cfg::Node& n : sameBlock) {
+        const Words expected = Linearizer(&schema, nullptr).convertNode(n, program, SymbolTable{}).params;
+        EXPECT_EQ(linearizer.convertNode(n, program, SymbolTable{}).params, expected) << n.id;
+    }
 
     const auto bad = linearizeChain(chain("no_such_event", {}, {node("a", "bare"), node("b", "no_such_block")}, {edge("a", "b")}), &schema);
     EXPECT_EQ(bad.errors,
