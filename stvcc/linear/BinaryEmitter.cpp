@@ -1,9 +1,9 @@
 #include "stvcc/linear/BinaryEmitter.h"
 
-#include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string_view>
+
+#include "stvcc/TextHash.h"
 
 namespace stvcc::adapters {
 
@@ -115,11 +115,12 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
 
 BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearChain& chain) {
     ChainEmitContext context;
-    fillChainContext(chain, context);
+    std::vector<LabelSlot> slots;
+    fillChainContext(chain, context, slots);
     return context;
 }
 
-void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext& context) {
+void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots) {
     const std::size_t count = chain.actions.size();
     context.successors.clear();
     if (chain.pendingJumps.empty()) {
@@ -130,63 +131,64 @@ void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext&
         return;
     }
     context.successors.assign(count, {0, 0});
-    resolveJumps(chain, context);
+    resolveJumps(chain, context, slots);
 }
 
 namespace {
 
-// Byte order of two short texts, without a library call per comparison.
-int compareBytes(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
-// A chain's labels by node id. The ids of one chain share a long prefix ("node_0_12_"): every
-// label lies between the first and the last, so all share the prefix those two share, and the
-// search compares only what follows it.
-class LabelSearch {
+// A chain's labels by node id, hashed: every pending jump looks its label up. The slots are the
+// caller's, so that one array serves every chain of an image.
+class LabelTable {
 public:
-    explicit LabelSearch(const linear::LinearChain& chain) : m_labels(chain.labels) {
-        if (m_labels.empty()) return;
-        const std::string_view first = m_labels.begin()->first;
-        const std::string_view last = std::prev(m_labels.end())->first;
-        while (m_shared < first.size() && m_shared < last.size() && first[m_shared] == last[m_shared]) ++m_shared;
-        m_prefix = first.substr(0, m_shared);
+    LabelTable(const linear::LinearChain& chain, std::vector<BinaryEmitter::LabelSlot>& slots)
+        : m_labels(chain.labels), m_slots(slots) {
+        std::size_t size = 16;
+        while (size < 2 * m_labels.size()) size *= 2;
+        m_slots.assign(size, {});
+        m_mask = size - 1;
+        std::uint32_t number = 0;
+        for (const auto& [label, action] : m_labels) {
+            const std::uint32_t hash = textHash(label);
+            std::size_t at = hash & m_mask;
+            while (m_slots[at].entry != 0) at = (at + 1) & m_mask;
+            m_slots[at] = {hash, ++number};
+        }
     }
 
     // The action index of the label, none when no action has it.
     std::optional<std::size_t> find(std::string_view label) const {
-        if (m_labels.empty() || label.size() < m_shared || label.substr(0, m_shared) != m_prefix) return std::nullopt;
-        const std::string_view rest = label.substr(m_shared);
-        const auto at = std::lower_bound(m_labels.begin(), m_labels.end(), rest, [this](const auto& entry, std::string_view key) {
-            return compareBytes(std::string_view(entry.first).substr(m_shared), key) < 0;
-        });
-        if (at == m_labels.end() || compareBytes(std::string_view(at->first).substr(m_shared), rest) != 0) {
-            return std::nullopt;
+        const std::uint32_t hash = textHash(label);
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            const BinaryEmitter::LabelSlot& slot = m_slots[at];
+            if (slot.entry == 0) return std::nullopt;
+            if (slot.hash != hash) continue;
+            const auto& entry = *(m_labels.begin() + (slot.entry - 1));
+            if (sameText(entry.first, label)) return entry.second;
         }
-        return at->second;
     }
 
 private:
     const ast::SortedNameMap<std::size_t>& m_labels;
-    std::size_t m_shared = 0;
-    std::string_view m_prefix;
+    std::vector<BinaryEmitter::LabelSlot>& m_slots;
+    std::size_t m_mask = 0;
 };
 
 }  // namespace
 
 void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
-    const LabelSearch labels(chain);
+    std::vector<LabelSlot> slots;
+    resolveJumps(chain, context, slots);
+}
+
+void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots) {
+    const LabelTable labels(chain, slots);
     for (const PendingJump& jump : chain.pendingJumps) {
         if (jump.actionIndex >= context.successors.size()) continue;
         const auto label = labels.find(jump.label);
         const std::uint16_t target = label ? static_cast<std::uint16_t>(*label + 1) : 0;
-        auto& slots = context.successors[jump.actionIndex];
-        if (jump.kind == 0 || jump.kind == 1) slots.first = target;
-        if (jump.kind == 0 || jump.kind == 2) slots.second = target;
+        auto& pair = context.successors[jump.actionIndex];
+        if (jump.kind == 0 || jump.kind == 1) pair.first = target;
+        if (jump.kind == 0 || jump.kind == 2) pair.second = target;
     }
 }
 
@@ -251,11 +253,13 @@ void BinaryEmitter::emitAction(const Action& action, std::uint16_t thenNumber, s
 
 void BinaryEmitter::emitChain(const LinearChain& chain, Bytes& out) {
     ChainEmitContext context;
-    emitChain(chain, context, out);
+    std::vector<LabelSlot> slots;
+    emitChain(chain, context, slots, out);
 }
 
-void BinaryEmitter::emitChain(const LinearChain& chain, ChainEmitContext& context, Bytes& out) {
-    fillChainContext(chain, context);
+void BinaryEmitter::emitChain(const LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots,
+                              Bytes& out) {
+    fillChainContext(chain, context, slots);
     writeU16(out, 0);
     writeU16(out, static_cast<std::uint16_t>(chain.actions.size()));
     writeU16(out, chain.triggerId);
@@ -281,10 +285,11 @@ Result<Bytes, Diagnostics> BinaryEmitter::emitProgram(const LinearProgram& progr
     emitHeader(program, protocolVersion, out);
     emitConstVars(program, out);
     emitGlobalVars(program, protocolVersion, out);
-    // One context for every chain, for its storage.
+    // One context and one label table for every chain, for their storage.
     ChainEmitContext context;
+    std::vector<LabelSlot> slots;
     for (std::size_t c = 0; c < program.chains.size(); ++c) {
-        emitChain(program.chains[c], context, out);
+        emitChain(program.chains[c], context, slots, out);
         if (release != nullptr) (*release)[c] = LinearChain();
     }
     return Result<Bytes, Diagnostics>::ok(std::move(out));

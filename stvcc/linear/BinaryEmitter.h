@@ -18,6 +18,11 @@ public:
     struct ChainEmitContext {
         std::vector<std::pair<std::uint16_t, std::uint16_t>> successors;  // (Then, Else) per action
     };
+    // A slot of the hashed label table resolveJumps makes of a chain's labels.
+    struct LabelSlot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = 0;  // 1 + the label's place in the chain's labels; 0: free
+    };
 
     // Refuses, with one error per field, a program whose counts do not fit the image's 16-bit fields.
     Result<Bytes, Diagnostics> emit(const linear::LinearProgram& program) override;
@@ -49,9 +54,13 @@ private:
     static void emitGlobalVars(const linear::LinearProgram& program, std::uint16_t protocolVersion, Bytes& out);
     static void emitVariable(const linear::Variable& cell, Bytes& out);
     static void emitChain(const linear::LinearChain& chain, Bytes& out);
-    // buildChainContext and emitChain into a context whose storage the caller keeps.
-    static void fillChainContext(const linear::LinearChain& chain, ChainEmitContext& context);
-    static void emitChain(const linear::LinearChain& chain, ChainEmitContext& context, Bytes& out);
+    // buildChainContext, resolveJumps and emitChain with a context and a label table whose
+    // storage the caller keeps.
+    static void fillChainContext(const linear::LinearChain& chain, ChainEmitContext& context,
+                                 std::vector<LabelSlot>& slots);
+    static void resolveJumps(const linear::LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots);
+    static void emitChain(const linear::LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots,
+                          Bytes& out);
     static void emitAction(const linear::Action& action, std::uint16_t thenNumber, std::uint16_t elseNumber,
                            Bytes& out);
 };
