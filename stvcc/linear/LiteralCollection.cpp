@@ -7,7 +7,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,17 +31,25 @@ bool collectedByType(const schema::ParamDef& def) {
 }
 
 // The numeric key of a literal text, or none when the text is no number the device tables take.
-std::optional<std::string> numericKey(const std::string& text) {
+// A decimal text is its own key; any other key is made in `made`.
+std::optional<std::string_view> numericKey(const std::string& text, std::string& made) {
     if (text[0] == '+') return std::nullopt;
+    // Most numbers are a few digits, perhaps after a minus: a whole decimal without a doubt.
+    std::size_t digit = text[0] == '-' ? 1 : 0;
+    if (text.size() > digit && text.size() - digit <= 18) {
+        while (digit < text.size() && text[digit] >= '0' && text[digit] <= '9') ++digit;
+        if (digit == text.size()) return std::string_view(text);
+    }
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         // The key is the cell's 32 bits read as a signed number; wider text has no cell.
         auto value = parseIntString(text);
         if (!value.isOk() || value.value() > std::int64_t{UINT32_MAX}) return std::nullopt;
-        return std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value.value())));
+        made = std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value.value())));
+        return std::string_view(made);
     }
     if (text.find('.') == std::string::npos) {
         if (!readWholeDecimal(text)) return std::nullopt;
-        return text;
+        return std::string_view(text);
     }
     // strtof: leading number required; the rest of the text is ignored, as in the device tools.
     const char* begin = text.c_str();
@@ -50,20 +57,42 @@ std::optional<std::string> numericKey(const std::string& text) {
     errno = 0;
     const float value = std::strtof(begin, &end);
     if (end == begin || errno == ERANGE) return std::nullopt;
-    return floatKey(value);
+    made = floatKey(value);
+    return std::string_view(made);
 }
 
+// The numeric keys of the graph: the same few numbers recur all over a program, so each is
+// hashed and copied only the first time.
+class NumberKeys {
+public:
+    void insert(std::string_view key) {
+        const int next = static_cast<int>(m_keys.size());
+        if (m_ids.insert(key, next, [this](int n) { return std::string_view(m_keys[static_cast<std::size_t>(n)]); }) == next) {
+            m_keys.emplace_back(key);
+        }
+    }
+    const std::vector<std::string>& keys() const { return m_keys; }
+
+private:
+    IdTable m_ids;
+    std::vector<std::string> m_keys;
+};
+
+void insertKey(std::set<std::string>& numbers, std::string_view key) { numbers.insert(std::string(key)); }
+void insertKey(NumberKeys& numbers, std::string_view key) { numbers.insert(key); }
+
 // A quoted text or a plain non-number goes to `strings`, a number's key to `numbers`; either may be
-// null. Sets of either kind: the walk of the graph keeps its numeric keys hashed.
+// null.
 template <typename NumberSet>
-void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::set<std::string>* strings) {
+void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::set<std::string>* strings,
+                        std::string& made) {
     if (const QuotedText unquoted{valueText}) {
         if (strings) strings->insert(std::string(*unquoted));
         return;
     }
     if (valueText.empty() || startsWithSigilOrList(valueText)) return;
-    if (auto key = numericKey(valueText)) {
-        if (numbers) numbers->insert(std::move(*key));
+    if (const auto key = numericKey(valueText, made)) {
+        if (numbers) insertKey(*numbers, *key);
     } else if (strings) {
         strings->insert(valueText);
     }
@@ -187,7 +216,8 @@ void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<
 
 void Linearizer::collectLiteral(const std::string& valueText, std::set<std::string>* numbers,
                                 std::set<std::string>* strings) {
-    collectLiteralInto(valueText, numbers, strings);
+    std::string made;
+    collectLiteralInto(valueText, numbers, strings, made);
 }
 
 void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
@@ -226,11 +256,12 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
     auto declared = [&](const std::string& name) { return declaredNames.contains(name); };
 
     std::set<std::string> candidates;
-    // The same few numbers recur all over a program: hashed while walking, ordered at the end.
-    std::unordered_set<std::string> numberKeys;
+    // Hashed while walking, ordered at the end.
+    NumberKeys numberKeys;
+    std::string made;
     auto collect = [&](const std::string& value, bool asString, bool asNumber) {
         if (asString || asNumber) {
-            collectLiteralInto(value, asNumber ? &numberKeys : nullptr, asString ? &candidates : nullptr);
+            collectLiteralInto(value, asNumber ? &numberKeys : nullptr, asString ? &candidates : nullptr, made);
         }
     };
 
@@ -293,7 +324,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
     for (const std::string& candidate : candidates) {
         if (!declared(candidate)) strings->insert(candidate);
     }
-    if (numbers) numbers->insert(numberKeys.begin(), numberKeys.end());
+    if (numbers) numbers->insert(numberKeys.keys().begin(), numberKeys.keys().end());
 }
 
 }  // namespace stvcc::adapters
