@@ -182,7 +182,8 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     }
     if (chain.nodes.empty() || chain.entry.empty()) return result;
 
-    const cfg::ChainIndex index(chain);
+    cfg::ChainIndex& index = m_chainIndex;
+    index.rebuild(chain);
     ChainWork& work = m_chainWork;
     actionOrder(chain, index, work);
     const std::vector<std::uint32_t>& order = work.order;

@@ -12,14 +12,11 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/IdTable.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/linear/NamePositions.h"
 #include "stvcc/ports/ILinearizer.h"
 #include "stvcc/schema/Schema.h"
 #include "stvcc/schema/SchemaIndex.h"
-
-namespace stvcc::cfg {
-class ChainIndex;
-}
 
 namespace stvcc::adapters {
 
@@ -267,6 +264,8 @@ private:
     };
     static void actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, ChainWork& work);
     ChainWork m_chainWork;
+    // The index of the chain being made, rebuilt in place for each chain.
+    cfg::ChainIndex m_chainIndex;
     const cfg::Node* m_node = nullptr;
     // The number (from 1) of the chain being made, for the messages of the image's counts, and
     // whether a count has passed its limit: the linearizer then stops.
