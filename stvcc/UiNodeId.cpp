@@ -1,5 +1,6 @@
 #include "stvcc/UiNodeId.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -133,9 +134,7 @@ std::uint64_t uiNodeHash64(std::string_view bytes) {
     return hashLen16(hashLen16(v.first, w.first) + shiftMix(y) * k1 + z, hashLen16(v.second, w.second) + x);
 }
 
-std::string makeUiNodeId(const std::string& a, const std::string& b, const std::string& c) {
-    return uiNodeIdOf(a + "|" + b + "|" + c);
-}
+namespace {
 
 std::string uiNodeIdOf(std::string_view joined) {
     constexpr char digits[] = "0123456789abcdef";
@@ -143,6 +142,22 @@ std::string uiNodeIdOf(std::string_view joined) {
     std::string id(8, '0');
     for (int i = 0; i < 8; ++i) id[static_cast<std::size_t>(7 - i)] = digits[(low >> (4 * i)) & 0xFu];
     return id;
+}
+
+}  // namespace
+
+std::string makeUiNodeId(const std::string& a, const std::string& b, const std::string& c) {
+    // The lowering asks for one per step: the joined text is put together on the stack when short.
+    char local[256];
+    const std::size_t length = a.size() + 1 + b.size() + 1 + c.size();
+    if (length > sizeof local) return uiNodeIdOf(a + "|" + b + "|" + c);
+    char* out = local;
+    out = std::copy(a.begin(), a.end(), out);
+    *out++ = '|';
+    out = std::copy(b.begin(), b.end(), out);
+    *out++ = '|';
+    std::copy(c.begin(), c.end(), out);
+    return uiNodeIdOf(std::string_view(local, length));
 }
 
 }  // namespace stvcc

@@ -12,7 +12,5 @@ std::uint64_t uiNodeHash64(std::string_view bytes);
 
 // Editor id of a step without one: the low 32 bits of the hash of a|b|c as 8 lower-case hex digits.
 std::string makeUiNodeId(const std::string& a, const std::string& b, const std::string& c);
-// The same id of the joined text a|b|c, for callers that build it once per chain and step.
-std::string uiNodeIdOf(std::string_view joined);
 
 }  // namespace stvcc

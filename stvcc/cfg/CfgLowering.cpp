@@ -1,5 +1,6 @@
 #include "stvcc/cfg/CfgLowering.h"
 
+#include <charconv>
 #include <iterator>
 #include <vector>
 
@@ -8,14 +9,6 @@
 
 namespace stvcc::adapters {
 namespace {
-
-// "node_<page>_<chain>_<path>"; the chain's part comes made in `prefix`.
-std::string generateNodeId(const std::string& prefix, const std::string& path) {
-    if (path.empty()) return prefix.substr(0, prefix.size() - 1);
-    std::string id;
-    id.reserve(prefix.size() + path.size());
-    return id.append(prefix).append(path);
-}
 
 std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
 
@@ -54,6 +47,21 @@ bool fallsThrough(const ast::Step& step) {
 constexpr std::size_t kCompactAfter = 16;
 
 }  // namespace
+
+// One allocation at most: node ids are made for every step.
+std::string CfgLowering::generateNodeId(const ChainContext& context, const std::string& path) {
+    char page[20];
+    char chain[20];
+    const std::size_t pageLength = static_cast<std::size_t>(
+        std::to_chars(page, page + sizeof page, context.pageIndex).ptr - page);
+    const std::size_t chainLength = static_cast<std::size_t>(
+        std::to_chars(chain, chain + sizeof chain, context.chainIndex).ptr - chain);
+    std::string id;
+    id.reserve(5 + pageLength + 1 + chainLength + (path.empty() ? 0 : 1 + path.size()));
+    id.append("node_").append(page, pageLength).append(1, '_').append(chain, chainLength);
+    if (!path.empty()) id.append(1, '_').append(path);
+    return id;
+}
 
 cfg::Graph CfgLowering::lower(const ast::Program& program) { return lowerImpl(program, nullptr); }
 
@@ -143,8 +151,6 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     context.chainIndex = chainIndex;
     context.pageName = pageName;
     context.chainName = chain.name;
-    context.idPrefix = "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_";
-    context.uiPrefix = pageName + "|" + chain.name + "|";
     context.mappings = mappings;
     context.nodes.reserve(countSteps(chain.steps));
 
@@ -177,7 +183,7 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
         if (step.isConditional()) {
             const std::string id = context.nodes[at].id;
             const std::string next = i + 1 < steps.size()
-                                         ? generateNodeId(context.idPrefix, stepPath(prefix, i + 1))
+                                         ? generateNodeId(context, stepPath(prefix, i + 1))
                                          : continuation;
             if (step.fields.thenBranch) {
                 lowerBranch(*step.fields.thenBranch, id, path + "_then", next, cfg::EdgeKind::Then, context);
@@ -215,13 +221,12 @@ void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, 
 
 std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context, const std::string& path) {
     cfg::Node& node = context.nodes.emplace_back();
-    node.id = generateNodeId(context.idPrefix, path);
+    node.id = generateNodeId(context, path);
     node.blockName = step.blockName;
     if (step.ui && !step.ui->id.empty()) {
         node.uiNodeId = step.ui->id;
     } else {
-        context.scratch.assign(context.uiPrefix).append(path);
-        node.uiNodeId = uiNodeIdOf(context.scratch);
+        node.uiNodeId = makeUiNodeId(context.pageName, context.chainName, path);
     }
     node.span = step.location.statementSpan;
     node.params = convertParams(step.params);

@@ -39,11 +39,6 @@ private:
         std::uint64_t chainIndex = 0;
         std::string pageName;
         std::string chainName;
-        // "node_<page>_<chain>_" and "<page name>|<chain name>|": what every node id and editor id
-        // of the chain starts with.
-        std::string idPrefix;
-        std::string uiPrefix;
-        std::string scratch;
         std::vector<cfg::Node> nodes;
         std::vector<cfg::Edge> edges;
         std::unordered_map<std::string, std::string> labels;
@@ -65,6 +60,8 @@ private:
     void jumpToLabel(ChainContext& context, const std::string& fromNode, const std::string& label, cfg::EdgeKind kind,
                      std::uint8_t slot);
     void resolveLabelReferences(ChainContext& context);
+    // "node_<page>_<chain>", then "_<path>" for a non-empty path.
+    static std::string generateNodeId(const ChainContext& context, const std::string& path);
 };
 
 }  // namespace stvcc::adapters
