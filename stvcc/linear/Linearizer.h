@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -197,7 +198,7 @@ private:
     mutable linear::NamePositions m_enumNumbers;
     mutable std::vector<linear::NamePositions> m_enumWords;
     // Value text of each string cell in the constant table to its position.
-    linear::NamePositions m_constValueIndex;
+    std::map<std::string, std::uint16_t, std::less<>> m_constValueIndex;
     std::set<std::string> m_stringLiterals;
     std::set<std::string> m_stringGlobals;
 

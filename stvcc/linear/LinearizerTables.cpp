@@ -129,12 +129,12 @@ std::vector<Linearizer::SortedConstEntry> Linearizer::collectAndSortConstants(co
 }
 
 void Linearizer::buildConstantIndices(const std::vector<SortedConstEntry>& entries, IndexMap& constIndex) {
-    m_constValueIndex = {};
+    m_constValueIndex.clear();
     for (std::size_t j = 0; j < entries.size(); ++j) {
         // Positions past the 16-bit range are refused by checkTableSizes before any word is used.
         const auto position = static_cast<std::uint16_t>(j);
         setPosition(constIndex, entries[j].name, position);
-        if (entries[j].type == "string") m_constValueIndex.set(entries[j].value, position);
+        if (entries[j].type == "string") m_constValueIndex.insert_or_assign(entries[j].value, position);
     }
 }
 

@@ -132,7 +132,9 @@ std::uint16_t Linearizer::liftString(std::string_view text, LinearProgram& progr
     if (const auto at = position(program.constIndex, text); at && !isMandatory(text)) {
         return offsetWord(CONST_BASE, *at);
     }
-    if (const auto at = m_constValueIndex.find(text)) return offsetWord(CONST_BASE, *at);
+    if (const auto at = m_constValueIndex.find(text); at != m_constValueIndex.end()) {
+        return offsetWord(CONST_BASE, at->second);
+    }
     const std::string name(text);
     Variable cell{VarType::String, {}};
     auto encoded = encodeVariableValue(name, "string");
