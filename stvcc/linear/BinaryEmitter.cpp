@@ -1,10 +1,5 @@
 #include "stvcc/linear/BinaryEmitter.h"
 
-#include <optional>
-#include <string_view>
-
-#include "stvcc/TextHash.h"
-
 namespace stvcc::adapters {
 
 using linear::LinearProgram;
@@ -115,12 +110,11 @@ Diagnostics BinaryEmitter::checkLimits(const LinearProgram& program) {
 
 BinaryEmitter::ChainEmitContext BinaryEmitter::buildChainContext(const LinearChain& chain) {
     ChainEmitContext context;
-    std::vector<LabelSlot> slots;
-    fillChainContext(chain, context, slots);
+    fillChainContext(chain, context);
     return context;
 }
 
-void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots) {
+void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext& context) {
     const std::size_t count = chain.actions.size();
     context.successors.clear();
     if (chain.pendingJumps.empty()) {
@@ -130,62 +124,21 @@ void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext&
         }
         return;
     }
+    context.labelNumbers.clear();
+    context.labelNumbers.reserve(chain.labels.size());
+    // The chain's labels are in node id order already: each one goes last.
+    for (const auto& [label, action] : chain.labels) {
+        context.labelNumbers.emplace_hint(context.labelNumbers.end(), label, static_cast<std::uint16_t>(action + 1));
+    }
     context.successors.assign(count, {0, 0});
-    resolveJumps(chain, context, slots);
+    resolveJumps(chain, context);
 }
-
-namespace {
-
-// A chain's labels by node id, hashed: every pending jump looks its label up. The slots are the
-// caller's, so that one array serves every chain of an image.
-class LabelTable {
-public:
-    LabelTable(const linear::LinearChain& chain, std::vector<BinaryEmitter::LabelSlot>& slots)
-        : m_labels(chain.labels), m_slots(slots) {
-        std::size_t size = 16;
-        while (size < 2 * m_labels.size()) size *= 2;
-        m_slots.assign(size, {});
-        m_mask = size - 1;
-        std::uint32_t number = 0;
-        for (const auto& [label, action] : m_labels) {
-            const std::uint32_t hash = textHash(label);
-            std::size_t at = hash & m_mask;
-            while (m_slots[at].entry != 0) at = (at + 1) & m_mask;
-            m_slots[at] = {hash, ++number};
-        }
-    }
-
-    // The action index of the label, none when no action has it.
-    std::optional<std::size_t> find(std::string_view label) const {
-        const std::uint32_t hash = textHash(label);
-        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-            const BinaryEmitter::LabelSlot& slot = m_slots[at];
-            if (slot.entry == 0) return std::nullopt;
-            if (slot.hash != hash) continue;
-            const auto& entry = *(m_labels.begin() + (slot.entry - 1));
-            if (sameText(entry.first, label)) return entry.second;
-        }
-    }
-
-private:
-    const ast::SortedNameMap<std::size_t>& m_labels;
-    std::vector<BinaryEmitter::LabelSlot>& m_slots;
-    std::size_t m_mask = 0;
-};
-
-}  // namespace
 
 void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
-    std::vector<LabelSlot> slots;
-    resolveJumps(chain, context, slots);
-}
-
-void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots) {
-    const LabelTable labels(chain, slots);
     for (const PendingJump& jump : chain.pendingJumps) {
         if (jump.actionIndex >= context.successors.size()) continue;
-        const auto label = labels.find(jump.label);
-        const std::uint16_t target = label ? static_cast<std::uint16_t>(*label + 1) : 0;
+        const auto label = context.labelNumbers.find(jump.label);
+        const std::uint16_t target = label != context.labelNumbers.end() ? label->second : 0;
         auto& pair = context.successors[jump.actionIndex];
         if (jump.kind == 0 || jump.kind == 1) pair.first = target;
         if (jump.kind == 0 || jump.kind == 2) pair.second = target;
@@ -253,13 +206,11 @@ void BinaryEmitter::emitAction(const Action& action, std::uint16_t thenNumber, s
 
 void BinaryEmitter::emitChain(const LinearChain& chain, Bytes& out) {
     ChainEmitContext context;
-    std::vector<LabelSlot> slots;
-    emitChain(chain, context, slots, out);
+    emitChain(chain, context, out);
 }
 
-void BinaryEmitter::emitChain(const LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots,
-                              Bytes& out) {
-    fillChainContext(chain, context, slots);
+void BinaryEmitter::emitChain(const LinearChain& chain, ChainEmitContext& context, Bytes& out) {
+    fillChainContext(chain, context);
     writeU16(out, 0);
     writeU16(out, static_cast<std::uint16_t>(chain.actions.size()));
     writeU16(out, chain.triggerId);
@@ -285,11 +236,10 @@ Result<Bytes, Diagnostics> BinaryEmitter::emitProgram(const LinearProgram& progr
     emitHeader(program, protocolVersion, out);
     emitConstVars(program, out);
     emitGlobalVars(program, protocolVersion, out);
-    // One context and one label table for every chain, for their storage.
+    // One context for every chain, for its storage.
     ChainEmitContext context;
-    std::vector<LabelSlot> slots;
     for (std::size_t c = 0; c < program.chains.size(); ++c) {
-        emitChain(program.chains[c], context, slots, out);
+        emitChain(program.chains[c], context, out);
         if (release != nullptr) (*release)[c] = LinearChain();
     }
     return Result<Bytes, Diagnostics>::ok(std::move(out));

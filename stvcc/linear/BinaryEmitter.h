@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "stvcc/ast/SortedNameMap.h"
 #include "stvcc/linear/CellEncoding.h"
 #include "stvcc/ports/IBinaryEmitter.h"
 
@@ -16,12 +17,8 @@ namespace stvcc::adapters {
 class BinaryEmitter : public ports::IBinaryEmitter {
 public:
     struct ChainEmitContext {
+        ast::SortedNameMap<std::uint16_t> labelNumbers;                    // node id -> action number
         std::vector<std::pair<std::uint16_t, std::uint16_t>> successors;  // (Then, Else) per action
-    };
-    // A slot of the hashed label table resolveJumps makes of a chain's labels.
-    struct LabelSlot {
-        std::uint32_t hash = 0;
-        std::uint32_t entry = 0;  // 1 + the label's place in the chain's labels; 0: free
     };
 
     // Refuses, with one error per field, a program whose counts do not fit the image's 16-bit fields.
@@ -54,13 +51,9 @@ private:
     static void emitGlobalVars(const linear::LinearProgram& program, std::uint16_t protocolVersion, Bytes& out);
     static void emitVariable(const linear::Variable& cell, Bytes& out);
     static void emitChain(const linear::LinearChain& chain, Bytes& out);
-    // buildChainContext, resolveJumps and emitChain with a context and a label table whose
-    // storage the caller keeps.
-    static void fillChainContext(const linear::LinearChain& chain, ChainEmitContext& context,
-                                 std::vector<LabelSlot>& slots);
-    static void resolveJumps(const linear::LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots);
-    static void emitChain(const linear::LinearChain& chain, ChainEmitContext& context, std::vector<LabelSlot>& slots,
-                          Bytes& out);
+    // buildChainContext and emitChain with a context whose storage the caller keeps.
+    static void fillChainContext(const linear::LinearChain& chain, ChainEmitContext& context);
+    static void emitChain(const linear::LinearChain& chain, ChainEmitContext& context, Bytes& out);
     static void emitAction(const linear::Action& action, std::uint16_t thenNumber, std::uint16_t elseNumber,
                            Bytes& out);
 };
