@@ -18,24 +18,17 @@ TokenList::TokenList(std::string_view source, FileName fileName)
     }
 }
 
-void TokenList::add(TokenKind kind, std::uint64_t begin, std::uint64_t end) {
-    if ((m_size & CHUNK_MASK) == 0) {
-        Chunk& chunk = m_chunks.emplace_back();
-        chunk.kinds.reserve(CHUNK_MASK + 1);
-        if (m_wide) {
-            chunk.ranges.reserve(CHUNK_MASK + 1);
-        } else {
-            chunk.narrowRanges.reserve(CHUNK_MASK + 1);
-        }
-    }
-    Chunk& chunk = m_chunks.back();
-    chunk.kinds.push_back(static_cast<std::uint8_t>(kind));
+void TokenList::addChunk() {
+    Chunk& chunk = m_chunks.emplace_back();
+    chunk.kinds.reset(new std::uint8_t[CHUNK_MASK + 1]);
+    m_tailKinds = chunk.kinds.get();
     if (m_wide) {
-        chunk.ranges.push_back({begin, end});
+        chunk.ranges.reset(new Range[CHUNK_MASK + 1]);
+        m_tailRanges = chunk.ranges.get();
     } else {
-        chunk.narrowRanges.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)});
+        chunk.narrowRanges.reset(new NarrowRange[CHUNK_MASK + 1]);
+        m_tailNarrowRanges = chunk.narrowRanges.get();
     }
-    ++m_size;
 }
 
 void TokenList::releaseBefore(std::size_t index) {
@@ -48,7 +41,7 @@ void TokenList::addMade(TokenKind kind, std::uint64_t begin, std::uint64_t end, 
     add(kind, begin, end);
 }
 
-std::string_view TokenList::text(std::size_t index) const {
+std::string_view TokenList::madeOrBreakText(std::size_t index) const {
     const Range range = this->range(index);
     // A line break that ends a statement has no text of its own.
     if (range.begin == range.end && kind(index) == TokenKind::Newline) return "\\n";

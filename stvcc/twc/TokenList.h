@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,13 +27,28 @@ public:
     TokenKind kind(std::size_t index) const {
         return static_cast<TokenKind>(m_chunks[index >> CHUNK_BITS].kinds[index & CHUNK_MASK]);
     }
-    std::string_view text(std::size_t index) const;
+    std::string_view text(std::size_t index) const {
+        const TokenKind tokenKind = kind(index);
+        if (tokenKind == TokenKind::Newline || tokenKind == TokenKind::Duration) return madeOrBreakText(index);
+        const Range at = range(index);
+        return {m_source.data() + at.begin, static_cast<std::size_t>(at.end - at.begin)};
+    }
     Span span(std::size_t index) const;
     // The span of a byte range of the source.
     Span spanOfRange(std::uint64_t begin, std::uint64_t end) const;
     const FileName& fileName() const { return m_fileName; }
 
-    void add(TokenKind kind, std::uint64_t begin, std::uint64_t end);
+    void add(TokenKind kind, std::uint64_t begin, std::uint64_t end) {
+        const std::size_t at = m_size & CHUNK_MASK;
+        if (at == 0) addChunk();
+        m_tailKinds[at] = static_cast<std::uint8_t>(kind);
+        if (m_wide) {
+            m_tailRanges[at] = {begin, end};
+        } else {
+            m_tailNarrowRanges[at] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end)};
+        }
+        ++m_size;
+    }
     // A token whose text the lexer made (a duration in milliseconds) rather than found.
     void addMade(TokenKind kind, std::uint64_t begin, std::uint64_t end, std::string text);
     // Frees the tokens before the index, which are never read again: a reader that is done with
@@ -49,15 +65,17 @@ private:
         std::uint32_t end;
     };
 
-    // Tokens are stored in chunks, so that the list grows without copying and frees what its
-    // reader has passed.
+    // Tokens are stored in chunks of a fixed count, so that the list grows without copying and
+    // frees what its reader has passed. A chunk's arrays are left uninitialised until written.
     static constexpr std::size_t CHUNK_BITS = 14;
     static constexpr std::size_t CHUNK_MASK = (std::size_t{1} << CHUNK_BITS) - 1;
     struct Chunk {
-        std::vector<std::uint8_t> kinds;
-        std::vector<NarrowRange> narrowRanges;
-        std::vector<Range> ranges;
+        std::unique_ptr<std::uint8_t[]> kinds;
+        std::unique_ptr<NarrowRange[]> narrowRanges;
+        std::unique_ptr<Range[]> ranges;
     };
+    // Starts the chunk that the next token goes into.
+    void addChunk();
 
     Range range(std::size_t index) const {
         const Chunk& chunk = m_chunks[index >> CHUNK_BITS];
@@ -66,6 +84,8 @@ private:
         return {chunk.narrowRanges[at].begin, chunk.narrowRanges[at].end};
     }
     std::pair<std::uint32_t, std::uint32_t> lineAndColumn(std::uint64_t offset) const;
+    // The text of a line break or a duration, which may not be the source's.
+    std::string_view madeOrBreakText(std::size_t index) const;
 
     std::string_view m_source;
     FileName m_fileName;
@@ -74,6 +94,10 @@ private:
     std::vector<Chunk> m_chunks;
     std::size_t m_size = 0;
     std::size_t m_released = 0;  // chunks freed
+    // The arrays of the last chunk, which add writes.
+    std::uint8_t* m_tailKinds = nullptr;
+    NarrowRange* m_tailNarrowRanges = nullptr;
+    Range* m_tailRanges = nullptr;
     // Offset of the first byte of every line; the first line starts at 0.
     std::vector<std::uint64_t> m_lineStarts;
     // Made texts by token index, in index order.

@@ -168,14 +168,17 @@ void TwcLexer::skipWhitespaceAndComments(bool& sawLineBreak) {
     const std::uint64_t size = m_source.size();
     while (!atEnd()) {
         const char c = peek();
-        if (c == ' ' || c == '\t' || c == '\r') {
-            // An indentation's run at once.
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            // A run of blanks and line breaks at once, the offset kept in a register: the source's
+            // bytes may alias it otherwise.
+            std::uint64_t at = m_offset;
+            bool lineBreak = false;
             do {
-                ++m_offset;
-            } while (m_offset < size && (data[m_offset] == ' ' || data[m_offset] == '\t' || data[m_offset] == '\r'));
-        } else if (c == '\n') {
-            advance();
-            sawLineBreak = true;
+                lineBreak |= data[at] == '\n';
+                ++at;
+            } while (at < size && (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n'));
+            m_offset = at;
+            if (lineBreak) sawLineBreak = true;
         } else if (c == '/' && peekAt(1) == '/') {
             const Mark start = mark();
             while (!atEnd() && peek() != '\n') advance();
@@ -318,16 +321,23 @@ TokenKind TwcLexer::scanNumber(const Mark& start) {
         advance();
         while (isDigit(peek())) advance();
     }
+    bool exponent = false;
     if (peek() == 'e' || peek() == 'E') {
+        exponent = true;
         advance();
         if (peek() == '+' || peek() == '-') advance();
         while (isDigit(peek())) advance();
     }
     const std::string_view number = textSince(start);
-    const bool malformed = isMalformedNumberText(number);
+    // Digits with at most a fraction cannot be malformed.
+    const bool malformed = exponent && isMalformedNumberText(number);
 
     const DurationSuffix* suffix = nullptr;
+    // Every suffix starts with one of these letters.
+    const char next = peek();
+    const bool mayHaveSuffix = next == 'm' || next == 'h' || next == 's';
     for (const auto& candidate : kSuffixes) {
+        if (!mayHaveSuffix) break;
         if (m_source.substr(m_offset, candidate.text.size()) != candidate.text) continue;
         const std::uint64_t after = m_offset + candidate.text.size();
         // The first suffix whose letters match decides, even when a letter follows it.
