@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,18 @@ public:
         return insert(value_type(std::forward<Args>(args)...));
     }
     // As std::map's: a hint at the end after the last key appends without a search, which makes
-    // loading entries already in key order linear.
+    // loading entries already in key order linear. A name and a value given apart are built in
+    // their place at the end.
+    template <typename Key, typename V>
+        requires std::is_convertible_v<const Key&, std::string_view>
+    iterator emplace_hint(const_iterator hint, Key&& key, V&& value) {
+        if (hint == cend() && (m_entries.empty() || std::string_view(m_entries.back().first) < std::string_view(key))) {
+            m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                                   std::forward_as_tuple(std::forward<V>(value)));
+            return m_entries.end() - 1;
+        }
+        return insert(value_type(std::forward<Key>(key), std::forward<V>(value))).first;
+    }
     template <typename... Args>
     iterator emplace_hint(const_iterator hint, Args&&... args) {
         value_type entry(std::forward<Args>(args)...);

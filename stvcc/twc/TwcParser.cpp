@@ -20,6 +20,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_pos = 0;
     m_schema = &schema;
     m_schemaIndex.emplace(schema);
+    m_actionAnswers = {};
     // A mandatory constant of the schema wins over a local text constant of the same name.
     m_schemaRefs.clear();
     for (const auto& [name, local] : schema.localConsts) {
@@ -75,6 +76,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_bodyScratch.clear();
     m_usedLabels.clear();
     m_callParams.clear();
+    m_variadicValues = std::vector<ast::Value>();
     m_chainSteps = std::vector<ast::Step>();
     if (hasErrors(m_diagnostics)) {
         m_warnings.clear();
@@ -132,18 +134,31 @@ void TwcParser::stopAtLimit(Diagnostic diagnostic) {
     m_pos = m_tokens.size();
 }
 
-void TwcParser::appendStep(std::vector<ast::Step>& steps, ast::Step step) {
+void TwcParser::appendStep(std::vector<ast::Step>& steps, ast::Step&& step) {
     if (countsAsAction(step.blockName) && ++m_chainActions > ast::MAX_CHAIN_ACTIONS) {
         stopAtLimit(ast::tooManyActions(currentChainNumber(), m_chainActions, tokenAt(m_statementToken).span()));
     }
     steps.push_back(std::move(step));
 }
 
-// ast::countsAsAction's rule, with the block found through the hashed index.
-bool TwcParser::countsAsAction(const std::string& blockName) const {
-    if (blockName == "nop" || blockName == "goto") return false;
-    const schema::BlockDef* block = m_schemaIndex->block(blockName);
-    return block == nullptr || !block->skipInBinary;
+// ast::countsAsAction's rule, with the block found through the hashed index. A chain repeats a
+// few block names: the last answers are kept in slots picked by the name's length and outer
+// letters, and a step whose name sits in its slot costs one comparison of a short text.
+bool TwcParser::countsAsAction(const std::string& blockName) {
+    const std::size_t slot =
+        blockName.empty() ? 0
+                          : (blockName.size() * 7 + static_cast<unsigned char>(blockName.front()) * 3 +
+                             static_cast<unsigned char>(blockName.back())) %
+                                m_actionAnswers.size();
+    ActionAnswer& answer = m_actionAnswers[slot];
+    if (answer.filled && answer.blockName == blockName) return answer.counts;
+    bool counts = false;
+    if (blockName != "nop" && blockName != "goto") {
+        const schema::BlockDef* block = m_schemaIndex->block(blockName);
+        counts = block == nullptr || !block->skipInBinary;
+    }
+    answer = ActionAnswer{blockName, counts, true};
+    return counts;
 }
 
 // Pages in order, their chains in order: the chain being read follows those of its page so far.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,8 +76,8 @@ private:
     // neither read nor reported on.
     void stopAtLimit(Diagnostic diagnostic);
     // Appends a step the statement made, counting it against its chain's action limit.
-    void appendStep(std::vector<ast::Step>& steps, ast::Step step);
-    bool countsAsAction(const std::string& blockName) const;
+    void appendStep(std::vector<ast::Step>& steps, ast::Step&& step);
+    bool countsAsAction(const std::string& blockName);
     std::size_t currentChainNumber() const;
     static bool isStatementStart(TokenKind kind);
     void synchronize();
@@ -139,7 +140,7 @@ private:
     void parseLabel(std::vector<ast::Step>& steps);
     void parseSimpleAssign(std::vector<ast::Step>& steps);
     void parseCompoundAssign(std::vector<ast::Step>& steps);
-    void parseBlockCallBody(const std::string& block, std::vector<ast::Step>& steps);
+    void parseBlockCallBody(const std::string& block, const schema::BlockDef& def, std::vector<ast::Step>& steps);
     void parseGenericCall(std::vector<ast::Step>& steps);
     void parseGoto(std::vector<ast::Step>& steps);
     void parseFinish(std::vector<ast::Step>& steps);
@@ -187,6 +188,15 @@ private:
     std::vector<ast::Step> m_chainSteps;
     // A call's arguments are bound here, then moved into a map of their exact count.
     ast::ParamMap m_callParams;
+    // countsAsAction's last answers (they depend on the schema only).
+    struct ActionAnswer {
+        std::string blockName;
+        bool counts = false;
+        bool filled = false;
+    };
+    std::array<ActionAnswer, 16> m_actionAnswers;
+    // The values a call gives its variadic field, kept from call to call.
+    std::vector<ast::Value> m_variadicValues;
     // Branch and loop bodies are read into these, one list per nesting depth (sized once, so that a list
     // being filled never moves).
     std::vector<std::vector<ast::Step>> m_bodyScratch;

@@ -158,7 +158,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
     if (next == TokenKind::LParen) {
         if (block != nullptr && block->hasFieldOrder) {
             advance();
-            parseBlockCallBody(name, steps);
+            parseBlockCallBody(name, *block, steps);
         } else {
             parseGenericCall(steps);
         }
@@ -267,9 +267,9 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     skipNewlines();
 }
 
-void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::Step>& steps) {
+void TwcParser::parseBlockCallBody(const std::string& block, const schema::BlockDef& def,
+                                   std::vector<ast::Step>& steps) {
     advance();  // '('
-    const schema::BlockDef& def = *m_schemaIndex->block(block);
     // A copy only for the one block whose channel is never given by position.
     std::vector<std::string> withoutChannel;
     if (block == "run_event") {
@@ -292,7 +292,8 @@ void TwcParser::parseBlockCallBody(const std::string& block, std::vector<ast::St
     step.blockName = block;
     ast::ParamMap& params = m_callParams;
     params.clear();
-    std::vector<ast::Value> variadicValues;
+    std::vector<ast::Value>& variadicValues = m_variadicValues;
+    variadicValues.clear();
     std::size_t index = 0;
     bool named = false;
     bool variadicEntered = false;
