@@ -1,8 +1,8 @@
 #include "stvcc/ast/ImageLimits.h"
 
+#include <array>
 #include <set>
 #include <string_view>
-#include <unordered_map>
 
 namespace stvcc::ast {
 
@@ -16,21 +16,40 @@ Diagnostic withSpan(Diagnostic diagnostic, const std::optional<Span>& span) {
 }
 
 // countsAsAction's answers by block name: a program repeats a few dozen block names over all its
-// steps, and a hashed look-up of the name costs less than a search of the schema's block tree.
+// steps. The last answers sit in slots picked by the name's length and outer letters, so that a
+// step costs a comparison of its short name; the schema's block tree is searched on a miss only.
 class ActionBlocks {
 public:
     explicit ActionBlocks(const schema::Schema& schema) : m_schema(schema) {}
 
     bool counts(const std::string& blockName) {
-        const auto [known, added] = m_known.try_emplace(blockName, false);
-        if (added) known->second = countsAsAction(blockName, m_schema);
-        return known->second;
+        Slot& slot = m_slots[slotOf(blockName)];
+        if (!slot.filled || slot.name != blockName) {
+            slot.name = blockName;
+            slot.counts = countsAsAction(blockName, m_schema);
+            slot.filled = true;
+        }
+        return slot.counts;
     }
 
 private:
+    struct Slot {
+        // Views a block name of the program being counted.
+        std::string_view name;
+        bool counts = false;
+        bool filled = false;
+    };
+    static constexpr std::size_t SLOTS = 64;
+
+    static std::size_t slotOf(std::string_view name) {
+        if (name.empty()) return 0;
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (name.size() * 7 + first * 3 + last) % SLOTS;
+    }
+
     const schema::Schema& m_schema;
-    // Keys view block names of the program being counted.
-    std::unordered_map<std::string_view, bool> m_known;
+    std::array<Slot, SLOTS> m_slots{};
 };
 
 std::size_t countActions(const std::vector<Step>& steps, ActionBlocks& blocks) {

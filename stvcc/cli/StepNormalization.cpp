@@ -40,22 +40,27 @@ void forEveryChain(stvcc::ast::Program& program, Rewrite rewrite) {
 
 // Folds in place: a list the parser sized exactly keeps its block, so the program's steps stay
 // where they were read, chain beside chain, and free as one piece when a chain is released.
+// Nested lists are folded as their step is passed, so each step is visited once.
 void normalizeNopToGoto(std::vector<Step>& steps) {
     std::size_t kept = 0;
     for (std::size_t index = 0; index < steps.size(); ++index, ++kept) {
         Step& step = steps[index];
-        if (index + 1 < steps.size() && canTakeJump(step) && isGotoOnlyNop(steps[index + 1])) {
+        if (step.isConditional()) {
+            for (auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
+                if (!branch->has_value()) continue;
+                if (auto* nested = std::get_if<std::vector<Step>>(&**branch)) normalizeNopToGoto(*nested);
+            }
+        } else if (index + 1 < steps.size() && canTakeJump(step) && isGotoOnlyNop(steps[index + 1])) {
             const Step& jump = steps[index + 1];
             step.fields.gotoTarget = jump.fields.gotoTarget;
             step.location.gotoSpan = jump.location.statementSpan;
             if (kept != index) steps[kept] = std::move(step);
             ++index;
-        } else if (kept != index) {
-            steps[kept] = std::move(step);
+            continue;
         }
+        if (kept != index) steps[kept] = std::move(step);
     }
     steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(kept), steps.end());
-    forNestedSteps(steps, normalizeNopToGoto);
 }
 
 void normalizeTwcAst(stvcc::ast::Program& program) {
