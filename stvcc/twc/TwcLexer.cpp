@@ -30,6 +30,15 @@ constexpr std::array<bool, 256> makeIdentCharTable() {
 }
 
 constexpr std::array<bool, 256> kIdentChar = makeIdentCharTable();
+
+// The bytes skipped between tokens: blanks and line breaks.
+constexpr std::array<bool, 256> makeBlankTable() {
+    std::array<bool, 256> table{};
+    table[' '] = table['\t'] = table['\r'] = table['\n'] = true;
+    return table;
+}
+
+constexpr std::array<bool, 256> kBlank = makeBlankTable();
 bool isIdentStart(char c) { return isAsciiLetter(c) || c == '_' || isHighByte(c); }
 bool isAnnotationChar(char c) { return isAsciiLetter(c) || isDigit(c) || c == '_'; }
 
@@ -166,48 +175,52 @@ std::vector<TwcToken> TwcLexer::tokenize(std::string_view source, const std::str
 void TwcLexer::skipWhitespaceAndComments(bool& sawLineBreak) {
     const char* const data = m_source.data();
     const std::uint64_t size = m_source.size();
-    while (!atEnd()) {
-        const char c = peek();
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            // A run of blanks and line breaks at once, the offset kept in a register: the source's
-            // bytes may alias it otherwise.
-            std::uint64_t at = m_offset;
-            bool lineBreak = false;
-            do {
-                lineBreak |= data[at] == '\n';
-                ++at;
-            } while (at < size && (data[at] == ' ' || data[at] == '\t' || data[at] == '\r' || data[at] == '\n'));
-            m_offset = at;
-            if (lineBreak) sawLineBreak = true;
-        } else if (c == '/' && peekAt(1) == '/') {
-            const Mark start = mark();
-            while (!atEnd() && peek() != '\n') advance();
-            addDiagnostic(607, "comments are not supported in TWC \xE2\x80\x94 remove '// ...' before compiling",
-                          makeSpan(start));
-        } else if (c == '/' && peekAt(1) == '*') {
-            const Mark start = mark();
-            advance();
-            advance();
-            bool closed = false;
-            while (!atEnd()) {
-                if (peek() == '*' && peekAt(1) == '/') {
-                    advance();
-                    advance();
-                    closed = true;
-                    break;
-                }
-                if (advance() == '\n') sawLineBreak = true;
-            }
-            if (closed) {
-                addDiagnostic(607, "comments are not supported in TWC \xE2\x80\x94 remove '/* ... */' before compiling",
-                              makeSpan(start));
-            } else {
-                addDiagnostic(605, "unclosed block comment", makeSpan(start));
-            }
-        } else {
-            return;
+    for (;;) {
+        // A run of blanks and line breaks at once, the offset and the flag kept in locals: the
+        // source's bytes may alias the members otherwise.
+        std::uint64_t at = m_offset;
+        bool lineBreak = false;
+        while (at < size && kBlank[static_cast<unsigned char>(data[at])]) {
+            lineBreak |= data[at] == '\n';
+            ++at;
         }
+        m_offset = at;
+        if (lineBreak) sawLineBreak = true;
+        if (at >= size || data[at] != '/' || !skipComment(sawLineBreak)) return;
     }
+}
+
+// The comment at the current position, reported and skipped; false when none starts there.
+bool TwcLexer::skipComment(bool& sawLineBreak) {
+    const char c = peek();
+    if (c == '/' && peekAt(1) == '/') {
+        const Mark start = mark();
+        while (!atEnd() && peek() != '\n') advance();
+        addDiagnostic(607, "comments are not supported in TWC \xE2\x80\x94 remove '// ...' before compiling",
+                      makeSpan(start));
+        return true;
+    }
+    if (c != '/' || peekAt(1) != '*') return false;
+    const Mark start = mark();
+    advance();
+    advance();
+    bool closed = false;
+    while (!atEnd()) {
+        if (peek() == '*' && peekAt(1) == '/') {
+            advance();
+            advance();
+            closed = true;
+            break;
+        }
+        if (advance() == '\n') sawLineBreak = true;
+    }
+    if (closed) {
+        addDiagnostic(607, "comments are not supported in TWC \xE2\x80\x94 remove '/* ... */' before compiling",
+                      makeSpan(start));
+    } else {
+        addDiagnostic(605, "unclosed block comment", makeSpan(start));
+    }
+    return true;
 }
 
 TokenKind TwcLexer::scanToken() {
@@ -215,7 +228,8 @@ TokenKind TwcLexer::scanToken() {
     const char c = peek();
     if (isDigit(c)) return scanNumber(start);
     if (c == '"') return scanString(start);
-    if (isIdentStart(c)) return scanIdentOrKeyword(start);
+    // A name starts with any name character but a digit.
+    if (kIdentChar[static_cast<unsigned char>(c)]) return scanIdentOrKeyword(start);
     if (c == ':' && peekAt(1) == ':') {
         advance();
         advance();

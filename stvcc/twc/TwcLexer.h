@@ -44,6 +44,7 @@ private:
     void addDiagnostic(std::int32_t code, std::string message, const Span& span);
 
     void skipWhitespaceAndComments(bool& sawLineBreak);
+    bool skipComment(bool& sawLineBreak);
     // Each scans one token from the current position and returns its kind; the token's text
     // is the source from the start mark to the current position unless m_madeText is set.
     TokenKind scanToken();
