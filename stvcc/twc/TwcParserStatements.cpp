@@ -67,7 +67,7 @@ ast::ParamMap takeCallParams(ast::ParamMap& bound) {
 
 void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
     // Made before the statement is read: spans are cheapest to make in source order.
-    const Span first = peek().span();
+    Span first = peek().span();
     const std::size_t before = steps.size();
     if (m_depth >= MAX_NESTING) {
         addError(664, "statements are nested more than " + std::to_string(MAX_NESTING) + " levels deep", first);
@@ -79,9 +79,19 @@ void TwcParser::parseStatement(std::vector<ast::Step>& steps, std::optional<ast:
     parseStatementAt(steps, ui);
     m_statementToken = enclosing;
     --m_depth;
-    for (std::size_t i = before; i < steps.size(); ++i) {
+    // Every step the statement appended without a span gets a copy; the last of them takes the span itself.
+    std::size_t last = steps.size();
+    for (std::size_t i = steps.size(); i > before; --i) {
+        if (!steps[i - 1].location.statementSpan) {
+            last = i - 1;
+            break;
+        }
+    }
+    if (last == steps.size()) return;
+    for (std::size_t i = before; i < last; ++i) {
         if (!steps[i].location.statementSpan) steps[i].location.statementSpan = first;
     }
+    steps[last].location.statementSpan = std::move(first);
 }
 
 void TwcParser::parseStatementAt(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui) {
@@ -134,7 +144,8 @@ void TwcParser::parseAnnotatedStatement(std::vector<ast::Step>& steps, std::opti
 
 void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
     const Token nameToken = peek();
-    const std::string name(nameToken.text());
+    // A view of the source: most statements are assignments, which read the name again.
+    const std::string_view name = nameToken.text();
     const TokenKind next = peekAt(1).kind;
 
     if (name == "scope" && next == TokenKind::Ident && peekAt(2).kind == TokenKind::LBrace) {
@@ -158,7 +169,7 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
     if (next == TokenKind::LParen) {
         if (block != nullptr && block->hasFieldOrder) {
             advance();
-            parseBlockCallBody(name, *block, steps);
+            parseBlockCallBody(std::string(name), *block, steps);
         } else {
             parseGenericCall(steps);
         }
@@ -169,7 +180,8 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
             block != nullptr && std::any_of(block->fields.begin(), block->fields.end(),
                                             [](const auto& field) { return field.second.required; });
         if (needsArguments) {
-            addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span());
+            addError(638, "expected '" + std::string(name) + "(...)' \xE2\x80\x94 parentheses are required",
+                     nameToken.span());
         } else {
             ast::Step step;
             step.blockName = name;
@@ -180,12 +192,13 @@ void TwcParser::parseIdentStatement(std::vector<ast::Step>& steps) {
         return;
     }
     if (block != nullptr && block->hasFieldOrder) {
-        addError(638, "expected '" + name + "(...)' \xE2\x80\x94 parentheses are required", nameToken.span());
+        addError(638, "expected '" + std::string(name) + "(...)' \xE2\x80\x94 parentheses are required",
+                 nameToken.span());
         while (!atBlockEnd() && !check(TokenKind::Newline)) advance();
         skipNewlines();
         return;
     }
-    addError(628, "expected '=', '+=', '(', or ':' after identifier '" + name + "'", nameToken.span());
+    addError(628, "expected '=', '+=', '(', or ':' after identifier '" + std::string(name) + "'", nameToken.span());
     advance();
     skipNewlines();
 }
