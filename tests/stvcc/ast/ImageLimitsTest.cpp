@@ -15,11 +15,15 @@ Step stepOf(const std::string& block) {
 }
 
 // A chain of `actions` counted steps: most at top level, the last few in then and else bodies,
-// among steps that never count ("nop" and a block the schema leaves out of the image).
+// among steps that never count ("nop" and blocks the schema leaves out of the image; "sat" is
+// spelt like "set" but for one inner letter, and follows each of them).
 Chain chainOf(std::size_t actions) {
     Chain chain;
-    chain.steps.reserve(actions + 2);
-    for (std::size_t i = 0; i + 2 < actions; ++i) chain.steps.push_back(stepOf(i % 2 == 0 ? "set" : "not_in_schema"));
+    chain.steps.reserve(actions + actions / 2 + 3);
+    for (std::size_t i = 0; i + 2 < actions; ++i) {
+        chain.steps.push_back(stepOf(i % 2 == 0 ? "set" : "not_in_schema"));
+        if (i % 2 == 0) chain.steps.push_back(stepOf("sat"));
+    }
     chain.steps.push_back(stepOf("nop"));
     chain.steps.push_back(stepOf("hidden"));
     Step branching = stepOf("if");
@@ -34,6 +38,7 @@ TEST(ImageLimits, ActionsAreCountedThroughBranchesAndOnlyForImageBlocks) {
     schema.blocks["set"] = schema::BlockDef{};
     schema.blocks["if"] = schema::BlockDef{};
     schema.blocks["hidden"].skipInBinary = true;
+    schema.blocks["sat"].skipInBinary = true;
 
     struct Case {
         std::size_t secondChainActions;
