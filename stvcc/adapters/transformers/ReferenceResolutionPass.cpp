@@ -54,13 +54,28 @@ std::string trimBlanksAndTabs(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool looksLikeLiteral(const std::string& text, const schema::ParamDef& def) {
+bool looksLikeLiteral(const std::string& text, const schema::FieldTraits& traits) {
+    using Type = schema::FieldTraits::Type;
     if (text.empty()) {
         return false;
     }
     const char first = text.front();
     const bool literalStart = isDigit(first) || first == '"' || first == '\'' || first == '+' || first == '-';
-    return literalStart && (def.type == "value" || def.type == "int" || def.type == "float");
+    return literalStart && (traits.type == Type::Value || traits.type == Type::Int || traits.type == Type::Float);
+}
+
+// hasRefKind without building a text for the kind.
+bool refKindsHold(const schema::ParamDef& def, std::string_view kind) {
+    return std::find(def.refKind.begin(), def.refKind.end(), kind) != def.refKind.end();
+}
+
+// Whether resolveParamRef could change or report anything for a value of this field: tuples and
+// reference lists always, a text where the field takes a reference; anything else it leaves alone.
+bool mayResolve(const ast::Value& value, const schema::ParamDef& def, const schema::FieldTraits& traits) {
+    if (!def.tupleItems.empty() || std::holds_alternative<std::vector<ast::Ref>>(value)) {
+        return true;
+    }
+    return std::holds_alternative<std::string>(value) && traits.acceptsRef;
 }
 
 }  // namespace
@@ -127,8 +142,9 @@ void ReferenceResolutionPass::processTrigger(ast::Trigger& trigger) {
     m_currentSpan = trigger.span;
     const validators::ParamOwner context{"trigger", trigger.event};
     for (auto& [paramName, value] : trigger.params) {
-        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
-            resolveParamRef(paramName, value, *field, context);
+        if (const auto field = m_index->fieldInfo(found->fields, paramName);
+            field.def != nullptr && mayResolve(value, *field.def, field.traits)) {
+            resolveParamRef(paramName, value, *field.def, context);
         }
     }
 }
@@ -148,8 +164,9 @@ void ReferenceResolutionPass::processStep(ast::Step& step) {
     m_currentSpan = step.location.statementSpan;
     const validators::ParamOwner context{"block", step.blockName};
     for (auto& [paramName, value] : step.params) {
-        if (const schema::ParamDef* field = m_index->field(found->fields, paramName)) {
-            resolveParamRef(paramName, value, *field, context);
+        if (const auto field = m_index->fieldInfo(found->fields, paramName);
+            field.def != nullptr && mayResolve(value, *field.def, field.traits)) {
+            resolveParamRef(paramName, value, *field.def, context);
         }
     }
     processBranch(step.fields.thenBranch);
@@ -229,7 +246,11 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
         return;
     }
     const auto* textPtr = std::get_if<std::string>(&value);
-    if (!textPtr || !def.acceptsRef()) {
+    if (!textPtr) {
+        return;
+    }
+    const schema::FieldTraits traits = m_index ? m_index->traits(def) : schema::FieldTraits::of(def);
+    if (!traits.acceptsRef) {
         return;
     }
     // Read in place; copied below, where a message still needs it once the value is replaced.
@@ -238,7 +259,7 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
         resolveRefArrayText(held.substr(1, held.size() - 2), paramName, value, context);
         return;
     }
-    if (looksLikeLiteral(held, def)) {
+    if (looksLikeLiteral(held, traits)) {
         if (!isNumericLiteral(held) && !isHexLiteral(held)) {
             if (auto ref = resolveToRef(held)) {
                 value = *ref;
@@ -248,21 +269,22 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
     }
     const std::string text = held;
 
-    const bool refTyped = def.type == "ref";
+    const bool refTyped = traits.type == schema::FieldTraits::Type::Ref;
+    const bool takesConst = refTyped && refKindsHold(def, "const");
     std::optional<ast::Ref> found = resolveToRef(text);
     // A text such as the command word "STATUS" given where only program names or a lifted text can
     // stand would otherwise become the device's local constant of that name: wrong in kind, and
     // with type errors ignored a different value. There it means the program's name or the text.
-    const bool takesNoLocalConst = !def.refKind.empty() && !hasRefKind(def, "localConst");
+    const bool takesNoLocalConst = !def.refKind.empty() && !refKindsHold(def, "localConst");
     if (found && found->kind == ast::RefKind::LocalConst && takesNoLocalConst) {
         if (auto own = resolveToProgramRef(text)) {
             found = own;
-        } else if (refTyped && hasRefKind(def, "const")) {
+        } else if (takesConst) {
             found.reset();
         }
     }
     if (auto ref = found) {
-        if (refTyped && hasRefKind(def, "const") && ref->kind == ast::RefKind::Global) {
+        if (takesConst && ref->kind == ast::RefKind::Global) {
             emitDiagnostic(Severity::Error, diagCode(101),
                            "Ambiguous reference '" + text + "' for parameter '" + paramName + "' in " + context +
                                ": name matches a global variable, but this parameter also accepts const references; "
@@ -270,7 +292,7 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
         } else {
             value = *ref;
         }
-    } else if (refTyped && hasRefKind(def, "const")) {
+    } else if (takesConst) {
         if (text.empty()) {
             value = ast::Ref{ast::RefKind::Const, "ANY_TEXT"};
         } else {

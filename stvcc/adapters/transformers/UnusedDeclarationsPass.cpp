@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -138,7 +139,7 @@ public:
         for (const ast::Step& step : list) {
             if (const schema::BlockDef* block = m_blocks.block(step.blockName)) {
                 for (const auto& [paramName, paramValue] : step.params) {
-                    value(paramValue, m_blocks.field(block->fields, paramName));
+                    param(paramValue, block->fields, paramName);
                 }
             }
             for (const auto* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
@@ -149,6 +150,13 @@ public:
                 }
             }
         }
+    }
+
+    // A reference names what it uses whatever its field says: only texts and tuples ask the field.
+    void param(const ast::Value& v, const std::map<std::string, schema::ParamDef>& fields, std::string_view name) {
+        const bool asksField =
+            std::holds_alternative<std::string>(v) || std::holds_alternative<std::vector<ast::ScalarValue>>(v);
+        value(v, asksField ? m_blocks.field(fields, name) : nullptr);
     }
 
     void value(const ast::Value& v, const schema::ParamDef* def) {
@@ -169,10 +177,12 @@ public:
                 value(ast::scalarToValue((*tuple)[i]), item);
             }
         } else if (const auto* text = std::get_if<std::string>(&v)) {
-            if (!def || def->acceptsRef() || def->type == "string") {
+            const schema::FieldTraits traits = def ? m_blocks.traits(*def) : schema::FieldTraits{};
+            const bool isString = traits.type == schema::FieldTraits::Type::String;
+            if (!def || traits.acceptsRef || isString) {
                 use(*text);
             }
-            if (def && def->type == "string") {
+            if (def && isString) {
                 if (auto constants = m_constsByText.find(*text); constants != m_constsByText.end()) {
                     use(constants->second);
                 }
@@ -304,7 +314,7 @@ void UnusedDeclarationsPass::prune(ast::Program& program, const schema::Schema& 
         for (const ast::Chain& chain : page.chains) {
             if (const schema::TriggerDef* trigger = usage.schema().trigger(chain.trigger.event)) {
                 for (const auto& [paramName, paramValue] : chain.trigger.params) {
-                    usage.value(paramValue, usage.schema().field(trigger->fields, paramName));
+                    usage.param(paramValue, trigger->fields, paramName);
                 }
             }
             usage.steps(chain.steps);

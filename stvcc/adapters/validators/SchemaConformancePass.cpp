@@ -1,8 +1,27 @@
 #include "stvcc/adapters/validators/SchemaConformancePass.h"
 
+#include "stvcc/TextHash.h"
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
 
 namespace stvcc::adapters::validators {
+
+namespace {
+
+// Whether a step or trigger gives a parameter: a step has a handful, so a scan that compares
+// lengths first beats the map's binary search of string comparisons.
+bool hasParam(const ast::ParamMap& params, std::string_view name) {
+    if (params.size() > 8) {
+        return params.contains(name);
+    }
+    for (const auto& [key, value] : params) {
+        if (sameText(key, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 Diagnostics SchemaConformancePass::validate(const ast::Program& program, const schema::Schema& schema,
                                             const SymbolTable* /*symbols*/) {
@@ -115,14 +134,10 @@ void SchemaConformancePass::validateRequiredParams(const ast::ParamMap& params,
                                                    const char* kind, const std::string& name,
                                                    const std::optional<Span>& span) {
     auto context = [&] { return std::string(kind) + " '" + name + "'"; };
-    for (const auto& [fieldName, field] : fields) {
-        // A field that is neither required nor requires another has nothing to report.
-        if (!field.required && field.requires_.empty()) {
-            continue;
-        }
-        if (params.contains(fieldName)) {
+    const auto check = [&](const std::string& fieldName, const schema::ParamDef& field) {
+        if (hasParam(params, fieldName)) {
             for (const std::string& required : field.requires_) {
-                if (!params.contains(required)) {
+                if (!hasParam(params, required)) {
                     emitDiagnostic(Severity::Error, diagCode(105),
                                    "Parameter '" + fieldName + "' requires '" + required + "' for " + context(), span);
                 }
@@ -130,6 +145,19 @@ void SchemaConformancePass::validateRequiredParams(const ast::ParamMap& params,
         } else if (field.required) {
             emitDiagnostic(Severity::Error, diagCode(105),
                            "Missing required parameter '" + fieldName + "' for " + context(), span);
+        }
+    };
+    // Only a field that is required or requires another has anything to report: the index keeps
+    // those of the schema's maps in their order.
+    if (const auto* checked = m_index ? m_index->checkedFields(fields) : nullptr) {
+        for (const schema::SchemaIndex::CheckedField& field : *checked) {
+            check(*field.name, *field.def);
+        }
+        return;
+    }
+    for (const auto& [fieldName, field] : fields) {
+        if (field.required || !field.requires_.empty()) {
+            check(fieldName, field);
         }
     }
 }

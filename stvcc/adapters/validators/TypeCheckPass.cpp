@@ -14,6 +14,15 @@ bool contains(const std::vector<std::string>& list, const std::string& text) {
     return std::find(list.begin(), list.end(), text) != list.end();
 }
 
+// The schema's enum of that name, through the index while a validate call has one.
+const schema::EnumDef* findEnum(const schema::SchemaIndex* index, const schema::Schema& schema, const std::string& name) {
+    if (index != nullptr) {
+        return index->enumDef(name);
+    }
+    const auto found = schema.enums.find(name);
+    return found == schema.enums.end() ? nullptr : &found->second;
+}
+
 std::string kindName(ast::RefKind kind) { return ast::refKindSchemaText(kind); }
 
 // The word after "got" in a type mismatch; reference and tuple lists have none.
@@ -276,18 +285,22 @@ void TypeCheckPass::validateRefDataType(const ast::Ref& ref, const std::string& 
 }
 
 bool TypeCheckPass::isValidEnumValue(const std::string& enumName, const std::string& text) const {
-    auto found = m_schema->enums.find(enumName);
-    if (found == m_schema->enums.end()) {
+    const schema::EnumDef* found = findEnum(m_index ? &*m_index : nullptr, *m_schema, enumName);
+    if (found == nullptr) {
         return true;
     }
-    std::string valueText = text;
+    // The text itself unless it is qualified; copied only then.
+    std::string qualifiedValue;
+    const std::string* valueTextPtr = &text;
     if (const auto separator = text.find("::"); separator != std::string::npos) {
-        if (text.substr(0, separator) != enumName) {
+        if (std::string_view(text).substr(0, separator) != enumName) {
             return false;
         }
-        valueText = text.substr(separator + 2);
+        qualifiedValue = text.substr(separator + 2);
+        valueTextPtr = &qualifiedValue;
     }
-    const auto& values = found->second.values;
+    const std::string& valueText = *valueTextPtr;
+    const auto& values = found->values;
     if (values.contains(valueText)) {
         return true;
     }
@@ -328,11 +341,11 @@ const std::vector<std::string>* TypeCheckPass::allowedTypesOf(const std::string&
     if (!m_schema) {
         return nullptr;
     }
-    auto found = m_schema->enums.find(enumName);
-    if (found == m_schema->enums.end()) {
+    const schema::EnumDef* found = findEnum(m_index ? &*m_index : nullptr, *m_schema, enumName);
+    if (found == nullptr) {
         return nullptr;
     }
-    const auto& values = found->second.values;
+    const auto& values = found->values;
     if (auto byName = values.find(valueText); byName != values.end()) {
         return &byName->second.allowedTypes;
     }
