@@ -160,8 +160,7 @@ void ReferenceResolutionPass::processStep(ast::Step& step) {
     if (found == nullptr) {
         return;
     }
-    const std::optional<Span> savedSpan = m_currentSpan;
-    m_currentSpan = step.location.statementSpan;
+    const validators::StepSpanScope spanScope(m_currentSpan, step.location.statementSpan);
     const validators::ParamOwner context{"block", step.blockName};
     for (auto& [paramName, value] : step.params) {
         if (const auto field = m_index->fieldInfo(found->fields, paramName);
@@ -171,7 +170,6 @@ void ReferenceResolutionPass::processStep(ast::Step& step) {
     }
     processBranch(step.fields.thenBranch);
     processBranch(step.fields.elseBranch);
-    m_currentSpan = savedSpan;
 }
 
 void ReferenceResolutionPass::processBranch(ast::OptionalBranch& branch) {

@@ -120,8 +120,7 @@ void TypeCheckPass::validateStep(const ast::Step& step) {
     if (found == nullptr) {
         return;
     }
-    const std::optional<Span> savedSpan = m_currentSpan;
-    m_currentSpan = step.location.statementSpan;
+    const StepSpanScope spanScope(m_currentSpan, step.location.statementSpan);
     const ParamOwner context{"block", step.blockName};
     for (const auto& [paramName, value] : step.params) {
         if (const auto field = m_index->fieldInfo(found->fields, paramName); field.def != nullptr) {
@@ -133,7 +132,6 @@ void TypeCheckPass::validateStep(const ast::Step& step) {
     }
     validateBranch(step.fields.thenBranch);
     validateBranch(step.fields.elseBranch);
-    m_currentSpan = savedSpan;
 }
 
 void TypeCheckPass::validateBranch(const ast::OptionalBranch& branch) {

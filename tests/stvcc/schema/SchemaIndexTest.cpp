@@ -94,7 +94,9 @@ TEST(SchemaIndex, FieldTraitsFollowTheTypeText) {
         const Row& row = rows[i];
         const auto info = index.fieldInfo(block.fields, "f" + std::to_string(i));
         ASSERT_EQ(info.def, &block.fields.at("f" + std::to_string(i)));
-        for (const FieldTraits& traits : {info.traits, FieldTraits::of(*info.def)}) {
+        const ParamDef copy = *info.def;
+        for (const FieldTraits& traits : {info.traits, FieldTraits::of(*info.def), index.traits(*info.def),
+                                          index.traits(copy)}) {
             EXPECT_EQ(traits.type, row.code) << i;
             EXPECT_EQ(traits.acceptsRef, row.acceptsRef) << i;
             EXPECT_EQ(traits.acceptsRef, info.def->acceptsRef()) << i;
@@ -102,6 +104,68 @@ TEST(SchemaIndex, FieldTraitsFollowTheTypeText) {
             EXPECT_EQ(traits.refDataType, row.refData) << i;
         }
     }
+}
+
+// Names are told apart by their length and their bytes, whatever the length: short names whose
+// bytes are a permutation of each other, names that share their first eight bytes or their last
+// ones, the empty name, and the same names in another block.
+TEST(SchemaIndex, FieldNamesOfEveryLength) {
+    const std::vector<std::string> names = {"",          "a",          "b",         "ab",         "ba",
+                                            "abc",       "acb",        "abcd",      "abdc",       "abcde",
+                                            "aXcde",     "abcdefg",    "abcXefg",   "abcdefgh",   "abcdefgX",
+                                            "abcdefghi", "abcdefghj",  "Xbcdefghi", "abcdefghij", "abcdefghijklmnopq",
+                                            "abcdefghijklmnopr", "abcdefghXjklmnopq"};
+    Schema schema;
+    BlockDef& first = schema.blocks["first"];
+    BlockDef& second = schema.blocks["second"];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // The first block holds every other name, the second all of them.
+        if (i % 2 == 0) first.fields[names[i]].type = "first";
+        second.fields[names[i]].type = "second";
+    }
+    const SchemaIndex index(schema);
+    for (const BlockDef* block : {&first, &second}) {
+        for (const std::string& name : names) {
+            const auto found = block->fields.find(name);
+            EXPECT_EQ(index.field(block->fields, name), found == block->fields.end() ? nullptr : &found->second)
+                << "'" << name << "'";
+        }
+        // A text that is a longer or shorter cut of a held name.
+        EXPECT_EQ(index.field(block->fields, "abcdefghijklmnop"), nullptr);
+        EXPECT_EQ(index.field(block->fields, "abcdefghijklmnopqr"), nullptr);
+    }
+}
+
+// The required-parameter check reads, per block, the fields that are required or require others,
+// in name order; a map the schema does not hold has none listed.
+TEST(SchemaIndex, ChecksFieldsThatAreRequiredOrRequireOthers) {
+    Schema schema;
+    BlockDef& block = schema.blocks["b"];
+    block.fields["plain"];
+    block.fields["zeta"].required = true;
+    block.fields["alpha"].requires_ = {"plain"};
+    block.fields["mid"].required = true;
+    block.fields["mid"].requires_ = {"zeta"};
+    schema.blocks["none"].fields["x"];
+    schema.triggers["t"].fields["when"].required = true;
+    schema.enums["Colour"].values["RED"];
+    const SchemaIndex index(schema);
+
+    const auto namesOf = [](const std::vector<SchemaIndex::CheckedField>* checked) {
+        std::vector<std::string> names;
+        for (const auto& field : *checked) names.push_back(*field.name);
+        return names;
+    };
+    ASSERT_NE(index.checkedFields(block.fields), nullptr);
+    EXPECT_EQ(namesOf(index.checkedFields(block.fields)), (std::vector<std::string>{"alpha", "mid", "zeta"}));
+    EXPECT_EQ(index.checkedFields(block.fields)->front().def, &block.fields.at("alpha"));
+    EXPECT_TRUE(index.checkedFields(schema.blocks.at("none").fields)->empty());
+    EXPECT_EQ(namesOf(index.checkedFields(schema.triggers.at("t").fields)), (std::vector<std::string>{"when"}));
+    const std::map<std::string, ParamDef> copy = block.fields;
+    EXPECT_EQ(index.checkedFields(copy), nullptr);
+
+    EXPECT_EQ(index.enumDef("Colour"), &schema.enums.at("Colour"));
+    EXPECT_EQ(index.enumDef("Color"), nullptr);
 }
 
 }  // namespace
