@@ -75,6 +75,32 @@ TEST(TypeCheckPass, ChecksEachParameterAgainstItsField) {
     }
 }
 
+// Each finding carries its own step's span, whether the step lies in the file of the step around
+// it, in another file or has none, and the steps after a nested list get theirs back.
+TEST(TypeCheckPass, FindingsCarryTheirStepsSpanThroughNestedSteps) {
+    const auto bad = [](std::uint32_t line) { return step("pick", {{"index", 64}}, line); };
+    ast::Step included = bad(4);
+    included.location.statementSpan->file = "lib.twc";
+    ast::Step unplaced = bad(0);
+    ast::Step inner = bad(6);
+    inner.fields.thenBranch = ast::Branch(std::vector<ast::Step>{bad(7)});
+    ast::Step outer = bad(2);
+    outer.fields.thenBranch = ast::Branch(std::vector<ast::Step>{bad(3), included, unplaced, inner});
+    outer.fields.elseBranch = ast::Branch(std::vector<ast::Step>{bad(9)});
+    ast::Program p = declared({outer, bad(11)});
+
+    TypeCheckPass pass;
+    const Diagnostics found = pass.validate(p, testSchema(), nullptr);
+    std::vector<std::string> places;
+    for (const Diagnostic& d : found) {
+        places.push_back(d.spans.empty() ? "-"
+                                         : d.spans.front().file.str() + ":" + std::to_string(d.spans.front().startLine) +
+                                               "-" + std::to_string(d.spans.front().endLine));
+    }
+    EXPECT_EQ(places, (Lines{"main.twc:2-2", "main.twc:3-3", "lib.twc:4-4", "-", "main.twc:6-6", "main.twc:7-7",
+                             "main.twc:9-9", "main.twc:11-11"}));
+}
+
 TEST(TypeCheckPass, LenientModeWarnsOnlyAboutVariableTypes) {
     ast::Program p = declared({step("pick", {{"count", global("f")}, {"index", 99}}, 2)});
     EXPECT_EQ(check(p, false),
