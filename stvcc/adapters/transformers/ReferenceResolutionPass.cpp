@@ -45,13 +45,13 @@ bool isHexLiteral(const std::string& text) {
     return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(position) + 2, text.end(), isHexDigit);
 }
 
-std::string trimBlanksAndTabs(const std::string& text) {
+std::string trimBlanksAndTabs(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
+    if (first == std::string_view::npos) {
         return {};
     }
     const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
+    return std::string(text.substr(first, last - first + 1));
 }
 
 bool looksLikeLiteral(const std::string& text, const schema::FieldTraits& traits) {
@@ -310,7 +310,7 @@ void ReferenceResolutionPass::resolveRefArrayText(const std::string& inner, cons
     while (position < inner.size()) {
         const std::size_t comma = inner.find(',', position);
         const std::size_t end = comma == std::string::npos ? inner.size() : comma;
-        const std::string piece = trimBlanksAndTabs(inner.substr(position, end - position));
+        const std::string piece = trimBlanksAndTabs(std::string_view(inner).substr(position, end - position));
         position = comma == std::string::npos ? inner.size() : comma + 1;
         if (auto ref = resolveToRef(piece)) {
             refs.push_back(*ref);
