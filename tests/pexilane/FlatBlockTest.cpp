@@ -261,11 +261,11 @@ TEST(PexilaneFlatBlock, LeavesOtherBlocksToTheFullDecoder) {
     }
     std::vector<uint8_t> twiceHashedTwice = twice;
     {
-        uint32_t hash = meta_hash::continueByte(meta_hash::continueText(meta_hash::START, "m", 1), 0);
+        uint32_t hash = meta_hash::crc32Byte(meta_hash::continueText(meta_hash::START, "m", 1), 0);
         for (int i = 0; i < 2; ++i) {
             hash = meta_hash::continueText(hash, "a", 1);
-            hash = meta_hash::continueByte(hash, static_cast<uint8_t>(FieldType::UInt8));
-            hash = meta_hash::continueByte(hash, 0);
+            hash = meta_hash::crc32Byte(hash, static_cast<uint8_t>(FieldType::UInt8));
+            hash = meta_hash::crc32Byte(hash, 0);
         }
         std::memcpy(twiceHashedTwice.data() + 8, &hash, 4);  // little-endian host
     }

@@ -5,18 +5,13 @@
 
 #include "lib/Pexilane/core/DataMap.h"
 #include "lib/Pexilane/utils/Crc32.h"
+#include "lib/Pexilane/utils/CrcTables.h"
 
 namespace Pexilane {
 
 namespace {
 
 constexpr uint32_t CRC_START = 0xFFFFFFFFu;
-
-uint32_t continueWord(uint32_t r, uint32_t word) {
-    const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
-                              static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
-    return CRC32::crc(r, bytes, 4);
-}
 
 template <typename T>
 uint32_t crcOfScalar(const T& value) {
@@ -39,7 +34,7 @@ uint32_t crcOfList(const SharedList<T>& list) {
         if constexpr (std::is_same_v<T, SafeString>) {
             r = CRC32::crc(r, reinterpret_cast<const uint8_t*>(element.raw()), element.length());
         } else if constexpr (std::is_same_v<T, DataMap>) {
-            r = continueWord(r, element.crc());
+            r = crc_tables::crc32Word(r, element.crc());
         } else if constexpr (std::is_same_v<T, bool>) {
             const uint8_t byte = element ? 1 : 0;
             r = CRC32::crc(r, &byte, 1);

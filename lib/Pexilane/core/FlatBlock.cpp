@@ -161,8 +161,8 @@ bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint
             }
         }
         hash = meta_hash::continueText(hash, field.name.data(), field.name.size());
-        hash = meta_hash::continueByte(hash, type);
-        hash = meta_hash::continueByte(hash, field.flags);
+        hash = meta_hash::crc32Byte(hash, type);
+        hash = meta_hash::crc32Byte(hash, field.flags);
         field.entryCount = 0;
         field.entriesAt = in.position + 4;
         if (field.type == FieldType::Enum) {
@@ -182,14 +182,14 @@ bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint
                     return false;
                 }
                 hash = meta_hash::continueText(hash, entryName.data(), entryName.size());
-                hash = meta_hash::continueByte(hash, code);
+                hash = meta_hash::crc32Byte(hash, code);
             }
         }
         if (field.isMetaHeld()) {
             if (!readValue(out, field, in, field.value)) {
                 return false;
             }
-            hash = meta_hash::continueWord(hash, crcOfValue(field.type, field.value));
+            hash = meta_hash::crc32Word(hash, crcOfValue(field.type, field.value));
         }
     }
     return true;
@@ -265,7 +265,7 @@ bool readFlatBlock(const uint8_t* bytes, size_t length, FlatBlock& out) {
         return false;
     }
     uint32_t hash = meta_hash::continueText(meta_hash::START, out.name.data(), out.name.size());
-    hash = meta_hash::continueByte(hash, header.flags);
+    hash = meta_hash::crc32Byte(hash, header.flags);
     if (!readFields(header, in, out, hash) || hash != header.hash) {
         return false;
     }

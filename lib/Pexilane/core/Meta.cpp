@@ -12,8 +12,8 @@ namespace Pexilane {
 
 namespace {
 
-using meta_hash::continueByte;
-using meta_hash::continueWord;
+using meta_hash::crc32Byte;
+using meta_hash::crc32Word;
 
 uint32_t continueText(uint32_t r, const SafeString& text) {
     return meta_hash::continueText(r, text.raw(), text.length());
@@ -21,22 +21,22 @@ uint32_t continueText(uint32_t r, const SafeString& text) {
 
 uint32_t computeHash(const SafeString& name, MetaFlags flags, const tw::LinkedList<MetaField>& fields) {
     uint32_t r = continueText(meta_hash::START, name);
-    r = continueByte(r, flags);
+    r = crc32Byte(r, flags);
     for (const MetaField& field : fields) {
         r = continueText(r, field.name);
-        r = continueByte(r, static_cast<uint8_t>(field.type));
-        r = continueByte(r, field.flags);
+        r = crc32Byte(r, static_cast<uint8_t>(field.type));
+        r = crc32Byte(r, field.flags);
         if (field.type == FieldType::Enum) {
             for (const EnumEntry& entry : field.entries) {
                 r = continueText(r, entry.name);
-                r = continueByte(r, entry.code);
+                r = crc32Byte(r, entry.code);
             }
         }
         if (field.meta) {
-            r = continueWord(r, field.meta->hash());
+            r = crc32Word(r, field.meta->hash());
         }
         if (field.value) {
-            r = continueWord(r, field.value->crc());
+            r = crc32Word(r, field.value->crc());
         }
     }
     return r;

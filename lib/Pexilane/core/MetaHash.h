@@ -9,18 +9,10 @@
 namespace Pexilane::meta_hash {
 
 // The steps of a meta's hash: a CRC-32 register carried over the name, the flags and each
-// field in turn. The hash takes a few bytes at a time, so single bytes are folded in here
+// field in turn. The hash takes a few bytes at a time, so short texts are folded in here
 // rather than by a call.
-inline uint32_t continueByte(uint32_t r, uint8_t byte) {
-    return (r >> 8) ^ crc_tables::CRC32_SLICED_04C11DB7[0][(r ^ byte) & 0xFF];
-}
-
-// Four bytes, lowest first, in one step of four independent lookups.
-inline uint32_t continueWord(uint32_t r, uint32_t word) {
-    const auto& t = crc_tables::CRC32_SLICED_04C11DB7;
-    r ^= word;
-    return t[3][r & 0xFF] ^ t[2][(r >> 8) & 0xFF] ^ t[1][(r >> 16) & 0xFF] ^ t[0][r >> 24];
-}
+using crc_tables::crc32Byte;
+using crc_tables::crc32Word;
 
 inline uint32_t continueText(uint32_t r, const char* text, size_t length) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
@@ -28,11 +20,11 @@ inline uint32_t continueText(uint32_t r, const char* text, size_t length) {
         return CRC32::crc(r, bytes, length);
     }
     for (; length >= 4; bytes += 4, length -= 4) {
-        r = continueWord(r, uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+        r = crc32Word(r, uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
                                 (uint32_t{bytes[3]} << 24));
     }
     for (; length > 0; ++bytes, --length) {
-        r = continueByte(r, *bytes);
+        r = crc32Byte(r, *bytes);
     }
     return r;
 }

@@ -23,11 +23,11 @@ uint32_t crcSliced(uint32_t r, const uint8_t* p, size_t length) {
             t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
     }
     for (; length >= 4; p += 4, length -= 4) {
-        r ^= uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-        r = t[3][r & 0xFF] ^ t[2][(r >> 8) & 0xFF] ^ t[1][(r >> 16) & 0xFF] ^ t[0][r >> 24];
+        r = crc_tables::crc32Word(r, uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
+                                         (uint32_t{p[3]} << 24));
     }
     for (; length > 0; ++p, --length) {
-        r = (r >> 8) ^ t[0][(r ^ *p) & 0xFF];
+        r = crc_tables::crc32Byte(r, *p);
     }
     return r;
 }

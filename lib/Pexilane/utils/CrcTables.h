@@ -40,4 +40,16 @@ inline constexpr auto CRC8_REFLECTED_07 = reflectedTable<uint8_t, 0xE0>();
 inline constexpr auto CRC16_REFLECTED_8005 = reflectedTable<uint16_t, 0xA001>();
 inline constexpr auto CRC32_SLICED_04C11DB7 = slicedTables<uint32_t, 0xEDB88320u, 16>();
 
+// One byte into a reflected CRC-32 register.
+inline uint32_t crc32Byte(uint32_t r, uint8_t byte) {
+    return (r >> 8) ^ CRC32_SLICED_04C11DB7[0][(r ^ byte) & 0xFF];
+}
+
+// Four bytes, lowest first, in one step of four independent lookups.
+inline uint32_t crc32Word(uint32_t r, uint32_t word) {
+    const auto& t = CRC32_SLICED_04C11DB7;
+    r ^= word;
+    return t[3][r & 0xFF] ^ t[2][(r >> 8) & 0xFF] ^ t[1][(r >> 16) & 0xFF] ^ t[0][r >> 24];
+}
+
 } // namespace Pexilane::crc_tables
