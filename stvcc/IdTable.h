@@ -85,8 +85,11 @@ inline void IdTable::reserve(std::size_t count) {
 
 inline void IdTable::grow() { reserve(m_slots.empty() ? 8 : m_slots.size()); }
 
-// A set of names that keeps its own copies, looked up through an IdTable.
-class NameSet {
+// A set of names looked up through an IdTable, in the order they were first inserted. `Name` is
+// std::string for a set that keeps its own copies (NameSet), or std::string_view for one that
+// views names living elsewhere, which must outlive it (NameViewSet).
+template <typename Name>
+class BasicNameSet {
 public:
     bool contains(std::string_view name) const { return m_table.find(name, KeyOf{this}) != IdTable::NONE; }
     // Whether the name was new.
@@ -101,16 +104,20 @@ public:
         m_names.clear();
     }
     std::size_t size() const { return m_names.size(); }
+    const std::vector<Name>& names() const { return m_names; }
 
 private:
     // Names are read by number: the strings move as the list grows.
     struct KeyOf {
-        const NameSet* set;
+        const BasicNameSet* set;
         std::string_view operator()(int number) const { return set->m_names[static_cast<std::size_t>(number)]; }
     };
 
-    std::vector<std::string> m_names;
+    std::vector<Name> m_names;
     IdTable m_table;
 };
+
+using NameSet = BasicNameSet<std::string>;
+using NameViewSet = BasicNameSet<std::string_view>;
 
 }  // namespace stvcc

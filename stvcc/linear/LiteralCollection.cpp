@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -61,25 +62,9 @@ std::optional<std::string_view> numericKey(const std::string& text, std::string&
     return std::string_view(made);
 }
 
-// The numeric keys of the graph: the same few numbers recur all over a program, so each is
-// hashed and copied only the first time.
-class NumberKeys {
-public:
-    void insert(std::string_view key) {
-        const int next = static_cast<int>(m_keys.size());
-        if (m_ids.insert(key, next, [this](int n) { return std::string_view(m_keys[static_cast<std::size_t>(n)]); }) == next) {
-            m_keys.emplace_back(key);
-        }
-    }
-    const std::vector<std::string>& keys() const { return m_keys; }
-
-private:
-    IdTable m_ids;
-    std::vector<std::string> m_keys;
-};
-
 void insertKey(std::set<std::string>& numbers, std::string_view key) { numbers.insert(std::string(key)); }
-void insertKey(NumberKeys& numbers, std::string_view key) { numbers.insert(key); }
+// The same few numbers recur all over a program: each key is hashed, and copied only the first time.
+void insertKey(NameSet& numbers, std::string_view key) { numbers.insert(key); }
 
 // A quoted text or a plain non-number goes to `strings`, a number's key to `numbers`; either may be
 // null.
@@ -100,33 +85,19 @@ void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::s
 
 // Names viewed where they live, hashed: the walk of the graph asks about many values, and the
 // graph keeps its declarations in ordered maps.
-class NameSet {
-public:
-    template <typename Map>
-    void addKeys(const Map& map) {
-        for (const auto& entry : map) add(entry.first);
-    }
-    void addAll(const std::set<std::string>& names) {
-        for (const std::string& name : names) add(name);
-    }
-    bool contains(std::string_view name) const {
-        return m_ids.find(name, [this](int n) { return m_names[static_cast<std::size_t>(n)]; }) != IdTable::NONE;
-    }
-
-private:
-    void add(std::string_view name) {
-        const int next = static_cast<int>(m_names.size());
-        if (m_ids.insert(name, next, [this](int n) { return m_names[static_cast<std::size_t>(n)]; }) == next) {
-            m_names.push_back(name);
+template <typename Names>
+void addNames(NameViewSet& set, const Names& names) {
+    for (const auto& entry : names) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, std::string>) {
+            set.insert(entry);
+        } else {
+            set.insert(entry.first);
         }
     }
-
-    IdTable m_ids;
-    std::vector<std::string_view> m_names;
-};
+}
 
 // A quoted text, or a plain text that names nothing `taken` holds, goes to the pool as it is.
-bool pooledAsString(const std::string& valueText, const NameSet& taken, std::set<std::string>& literals) {
+bool pooledAsString(const std::string& valueText, const NameViewSet& taken, std::set<std::string>& literals) {
     if (const QuotedText unquoted{valueText}) {
         literals.insert(std::string(*unquoted));
         return true;
@@ -243,21 +214,21 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
                                       std::set<std::string>* numbers) const {
     // Only the string rules ask: every declared name, and the names a plain text must not be to
     // be pooled (string globals, constants and scripts).
-    NameSet declaredNames;
-    NameSet takenNames;
+    NameViewSet declaredNames;
+    NameViewSet takenNames;
     if (strings) {
-        declaredNames.addKeys(graph.vars);
-        declaredNames.addKeys(graph.consts);
-        declaredNames.addKeys(graph.scripts);
-        takenNames.addAll(m_stringGlobals);
-        takenNames.addKeys(graph.consts);
-        takenNames.addKeys(graph.scripts);
+        addNames(declaredNames, graph.vars);
+        addNames(declaredNames, graph.consts);
+        addNames(declaredNames, graph.scripts);
+        addNames(takenNames, m_stringGlobals);
+        addNames(takenNames, graph.consts);
+        addNames(takenNames, graph.scripts);
     }
     auto declared = [&](const std::string& name) { return declaredNames.contains(name); };
 
     std::set<std::string> candidates;
     // Hashed while walking, ordered at the end.
-    NumberKeys numberKeys;
+    NameSet numberKeys;
     std::string made;
     auto collect = [&](const std::string& value, bool asString, bool asNumber) {
         if (asString || asNumber) {
@@ -324,7 +295,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
     for (const std::string& candidate : candidates) {
         if (!declared(candidate)) strings->insert(candidate);
     }
-    if (numbers) numbers->insert(numberKeys.keys().begin(), numberKeys.keys().end());
+    if (numbers) numbers->insert(numberKeys.names().begin(), numberKeys.names().end());
 }
 
 }  // namespace stvcc::adapters
