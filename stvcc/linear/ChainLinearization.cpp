@@ -182,11 +182,19 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     }
     if (chain.nodes.empty() || chain.entry.empty()) return result;
 
+    ChainContext context;
     cfg::ChainIndex& index = m_chainIndex;
     index.rebuild(chain);
     ChainWork& work = m_chainWork;
     actionOrder(chain, index, work);
+    // The same order by id number, for the look-ups below.
     const std::vector<std::uint32_t>& order = work.order;
+    if (index.find(chain.entry) == cfg::ChainIndex::NONE) {
+        context.order.push_back(chain.entry);
+    } else {
+        context.order.reserve(order.size());
+        for (const std::uint32_t id : order) context.order.emplace_back(index.text(static_cast<int>(id)));
+    }
     std::vector<std::size_t>& actionOf = work.actionOf;
     actionOf.assign(index.size(), NO_ACTION);
     result.actions.reserve(order.size());
@@ -197,7 +205,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         if (block && block->skipInBinary) continue;
         m_node = node;
         m_context.step = &node->blockName;
-        actionOf[id] = result.actions.size();
+        actionOf[id] = context.nextActionIndex++;
         result.actions.push_back(convertNode(*node, block, program, symbols));
         // Counts the image cannot hold stop the chain at the first action beyond them.
         std::optional<Diagnostic> beyond;
@@ -218,61 +226,67 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     m_node = nullptr;
     m_context.step = nullptr;
 
-    // A nop that emitted nothing passes its jumps on to the target of its first edge.
-    std::vector<std::uint32_t>& aliases = work.aliases;
-    std::vector<std::uint32_t>& aliased = work.aliased;
-    aliases.assign(index.size(), NO_ID);
-    aliased.clear();
-    for (const std::uint32_t id : order) {
-        if (actionOf[id] != NO_ACTION) continue;
-        const cfg::Node* node = index.node(static_cast<int>(id));
-        if (!node || node->blockName != "nop") continue;
-        const auto leaving = index.outgoing(static_cast<int>(id));
-        if (leaving.empty()) continue;
-        aliases[id] = static_cast<std::uint32_t>(index.target(*std::min_element(leaving.begin(), leaving.end())));
-        aliased.push_back(id);
-    }
-    if (!aliased.empty()) {
-        // Alias chains are followed in the order of the ids' texts, each walk stopping at an id it has met.
-        std::sort(aliased.begin(), aliased.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return index.text(static_cast<int>(a)) < index.text(static_cast<int>(b));
-        });
-        std::vector<std::size_t>& metInWalk = work.metInWalk;
-        metInWalk.assign(index.size(), 0);
-        for (std::size_t walk = 0; walk < aliased.size(); ++walk) {
-            std::uint32_t& target = aliases[aliased[walk]];
-            while (aliases[target] != NO_ID && metInWalk[target] != walk + 1) {
-                metInWalk[target] = walk + 1;
-                target = aliases[target];
-            }
-        }
-    }
-
-    result.pendingJumps.reserve(chain.edges.size());
-    for (std::size_t e = 0; e < chain.edges.size(); ++e) {
-        const std::size_t source = actionOf[static_cast<std::size_t>(index.edgeFrom(e))];
-        if (source == NO_ACTION) continue;
-        int kind = 0;
-        switch (chain.edges[e].kind) {
-            case cfg::EdgeKind::Next: kind = 0; break;
-            case cfg::EdgeKind::Then: kind = 1; break;
-            case cfg::EdgeKind::Else: kind = 2; break;
-            default: continue;
-        }
-        auto target = static_cast<std::uint32_t>(index.edgeTo(e));
-        if (aliases[target] != NO_ID) target = aliases[target];
-        result.pendingJumps.push_back({source, std::string(index.text(static_cast<int>(target))), kind});
-    }
-    // Sorted as views: moving the texts themselves around costs more than the sort.
+    // Entered in id order at once: one by one in action order, each would move the ones after it.
     std::vector<std::pair<std::string_view, std::size_t>>& labels = work.labels;
     labels.clear();
     for (std::uint32_t id = 0; id < index.size(); ++id) {
         if (actionOf[id] != NO_ACTION) labels.emplace_back(index.text(static_cast<int>(id)), actionOf[id]);
     }
     std::sort(labels.begin(), labels.end());
-    result.labels.reserve(labels.size());
-    for (const auto& [text, action] : labels) result.labels.emplace_hint(result.labels.end(), text, action);
+    context.labels.reserve(labels.size());
+    for (const auto& [text, action] : labels) context.labels.emplace_hint(context.labels.end(), text, action);
+
+    // A nop that emitted nothing passes its jumps on to the target of its first edge.
+    for (const std::uint32_t id : order) {
+        if (actionOf[id] != NO_ACTION) continue;
+        const cfg::Node* node = index.node(static_cast<int>(id));
+        if (!node || node->blockName != "nop") continue;
+        const auto leaving = index.outgoing(static_cast<int>(id));
+        if (leaving.empty()) continue;
+        context.aliases.try_emplace(index.text(static_cast<int>(id)),
+                                    index.text(index.target(*std::min_element(leaving.begin(), leaving.end()))));
+    }
+    if (!context.aliases.empty()) {
+        // Alias chains are followed in key order, each walk stopping at a key it has met. Walks
+        // see the targets earlier walks have replaced.
+        std::vector<std::size_t>& metInWalk = work.metInWalk;
+        metInWalk.assign(context.aliases.size(), 0);
+        for (std::size_t walk = 0; walk < context.aliases.size(); ++walk) {
+            std::string& target = (context.aliases.begin() + static_cast<std::ptrdiff_t>(walk))->second;
+            for (auto next = context.aliases.find(target); next != context.aliases.end();
+                 next = context.aliases.find(target)) {
+                const auto key = static_cast<std::size_t>(next - context.aliases.begin());
+                if (metInWalk[key] == walk + 1) break;
+                metInWalk[key] = walk + 1;
+                target = next->second;
+            }
+        }
+    }
+
+    recordPendingJumps(chain, context);
+    result.pendingJumps = std::move(context.pendingJumps);
+    result.labels = std::move(context.labels);
     return result;
+}
+
+void Linearizer::recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context) {
+    context.pendingJumps.reserve(context.pendingJumps.size() + chain.edges.size());
+    for (const cfg::Edge& edge : chain.edges) {
+        const auto source = context.labels.find(edge.from);
+        if (source == context.labels.end()) continue;
+        int kind = 0;
+        switch (edge.kind) {
+            case cfg::EdgeKind::Next: kind = 0; break;
+            case cfg::EdgeKind::Then: kind = 1; break;
+            case cfg::EdgeKind::Else: kind = 2; break;
+            default: continue;
+        }
+        const std::string* target = &edge.to;
+        if (!context.aliases.empty()) {
+            if (const auto alias = context.aliases.find(edge.to); alias != context.aliases.end()) target = &alias->second;
+        }
+        context.pendingJumps.push_back({source->second, *target, kind});
+    }
 }
 
 }  // namespace stvcc::adapters

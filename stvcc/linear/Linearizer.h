@@ -100,12 +100,24 @@ public:
     static std::uint16_t parseHexOffset(const std::string& text);
 
     // --- Chains ---
+    // The work record of one linearizeChain call.
+    struct ChainContext {
+        ast::SortedNameMap<std::size_t> labels;  // node id -> index in the chain's actions, for each emitted node
+        std::size_t nextActionIndex = 0;
+        std::vector<linear::PendingJump> pendingJumps;  // in the order they were found
+        std::vector<std::string> order;                 // the action order of computeRPO
+        // A nop that emitted nothing -> the node its jumps go to.
+        ast::SortedNameMap<std::string> aliases;
+    };
     linear::LinearChain linearizeChain(const cfg::ChainGraph& chain, linear::LinearProgram& program,
                                        const SymbolTable& symbols);
     std::uint16_t getTriggerId(const std::string& eventName);
     std::uint8_t getOpcode(const std::string& blockName);
     std::vector<std::string> computeRPO(const cfg::ChainGraph& chain) const;
     linear::Action convertNode(const cfg::Node& node, linear::LinearProgram& program, const SymbolTable& symbols);
+    // A successor slot to patch for each edge of the chain whose source is among the context's
+    // labels, its target passed on through the context's aliases.
+    static void recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context);
     std::vector<std::uint16_t> encodeTriggerParams(const cfg::Trigger& trigger, linear::LinearProgram& program,
                                                    const SymbolTable& symbols);
 
@@ -258,9 +270,7 @@ private:
         std::vector<char> visited;
         std::vector<std::uint32_t> order;
         std::vector<std::size_t> actionOf;
-        std::vector<std::uint32_t> aliases;
-        std::vector<std::uint32_t> aliased;
-        std::vector<std::size_t> metInWalk;
+        std::vector<std::size_t> metInWalk;  // by place in the context's aliases
         std::vector<std::pair<std::string_view, std::size_t>> labels;
     };
     static void actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, ChainWork& work);

@@ -91,6 +91,22 @@ TEST(ChainLinearization, OrderAliasesAndJumps) {
     }
 }
 
+// Only edges leaving an emitted node make jumps; a target that is an alias key is replaced.
+TEST(ChainLinearization, PendingJumpsFromTheContext) {
+    const auto kindOf = [](int k) { return static_cast<EdgeKind>(k); };
+    const cfg::ChainGraph graphChain =
+        chain("device_start", {}, {},
+              {edge("a", "n"), edge("a", "c", EdgeKind::Then), edge("b", "a", EdgeKind::Else), edge("x", "b"),
+               edge("b", "n", kindOf(7))});
+    Linearizer::ChainContext context;
+    context.labels = {{"a", 0}, {"b", 1}};
+    context.aliases = {{"n", "b"}};
+    Linearizer::recordPendingJumps(graphChain, context);
+    LinearChain recorded;
+    recorded.pendingJumps = context.pendingJumps;
+    EXPECT_EQ(jumps(recorded), (std::vector<std::string>{"0>b/0", "0>c/1", "1>a/2"}));
+}
+
 TEST(ChainLinearization, OpcodesAndFieldOrder) {
     schema::Schema schema = builtinSchema();
     schema.blocks["wide"] = schema.blocks["save_point"];
