@@ -39,9 +39,10 @@ struct Cursor {
         position += count;
         return count != 0;
     }
-    bool text(size_t length, std::string_view& out) {
+    bool text(size_t length, FlatText& out) {
         if (!has(length)) return false;
-        out = cutAtNul(data + position, length);
+        const std::string_view text = cutAtNul(data + position, length);
+        out = {text.data(), text.size()};
         position += length;
         return true;
     }
@@ -175,7 +176,7 @@ bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint
             }
             for (uint32_t e = 0; e < field.entryCount; ++e) {
                 uint32_t entryLength = 0;
-                std::string_view entryName;
+                FlatText entryName;
                 uint8_t code = 0;
                 if (!in.u32(entryLength) || entryLength > Meta::MAX_NAME_LENGTH || !in.text(entryLength, entryName) ||
                     !in.u8(code)) {
@@ -190,6 +191,8 @@ bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint
                 return false;
             }
             hash = meta_hash::crc32Word(hash, crcOfValue(field.type, field.value));
+        } else {
+            field.value = {};
         }
     }
     return true;
@@ -234,7 +237,7 @@ bool readPacket(const uint8_t* bytes, size_t length, FlatBlock& out) {
 
 const FlatField* FlatBlock::metaValue(std::string_view wanted) const {
     for (size_t i = 0; i < fieldCount; ++i) {
-        if (fields[i].name == wanted) {
+        if (std::string_view(fields[i].name) == wanted) {
             return fields[i].isMetaHeld() ? &fields[i] : nullptr;
         }
     }

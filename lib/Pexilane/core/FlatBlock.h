@@ -4,21 +4,34 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "lib/Pexilane/core/ByteSink.h"
 #include "lib/Pexilane/core/FieldType.h"
 
 namespace Pexilane {
 
+// A text inside the block. Unlike std::string_view it is trivially constructible, so declaring
+// a FlatBlock (some 4 KB, most of it slots a small block never uses) writes nothing.
+struct FlatText {
+    const char* chars;
+    size_t length;
+
+    const char* data() const { return chars; }
+    size_t size() const { return length; }
+    operator std::string_view() const { return {chars, length}; }
+    friend bool operator==(FlatText a, FlatText b) { return std::string_view(a) == std::string_view(b); }
+};
+
 // A value of a plain field read in place: integers, flags, enum codes and the bits of a float
 // in `bits` (signed integers sign-extended), a text as a view into the block cut at its first NUL.
 struct FlatValue {
     uint64_t bits;
-    std::string_view text;
+    FlatText text;
 };
 
 struct FlatField {
-    std::string_view name;  // cut at its first NUL, as a decoded name is
+    FlatText name;  // cut at its first NUL, as a decoded name is
     FieldType type;
     FieldFlags flags;
     uint32_t entryCount;    // enum entries, read again from entriesAt when needed
@@ -44,9 +57,11 @@ struct FlatBlock {
     static constexpr size_t MAX_PACKET_VALUES = 64;
     static constexpr size_t MAX_ENUM_ENTRIES = 256;  // over all fields
 
+    // Only the members a block uses are written by readFlatBlock; the slots past fieldCount and
+    // valueCount are left as they were.
     const uint8_t* bytes;
     size_t length;
-    std::string_view name;
+    FlatText name;
     MetaFlags flags;
     size_t fieldCount;
     FlatField fields[MAX_FIELDS];
@@ -59,6 +74,8 @@ struct FlatBlock {
     template <typename Visit>
     void forEachEntry(const FlatField& field, Visit&& visit) const;
 };
+
+static_assert(std::is_trivially_default_constructible_v<FlatBlock>, "a FlatBlock is declared on every decode");
 
 bool readFlatBlock(const uint8_t* bytes, size_t length, FlatBlock& out);
 
