@@ -235,15 +235,6 @@ bool readPacket(const uint8_t* bytes, size_t length, FlatBlock& out) {
 
 } // namespace
 
-const FlatField* FlatBlock::metaValue(std::string_view wanted) const {
-    for (size_t i = 0; i < fieldCount; ++i) {
-        if (std::string_view(fields[i].name) == wanted) {
-            return fields[i].isMetaHeld() ? &fields[i] : nullptr;
-        }
-    }
-    return nullptr;
-}
-
 bool readFlatBlock(const uint8_t* bytes, size_t length, FlatBlock& out) {
     if (bytes == nullptr || length <= 16) {
         return false;

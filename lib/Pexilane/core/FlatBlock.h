@@ -68,8 +68,6 @@ struct FlatBlock {
     size_t valueCount;                      // values of the data packet, in packet order
     FlatPacketValue values[MAX_PACKET_VALUES];
 
-    // The first meta-held field of that name with a value, or null.
-    const FlatField* metaValue(std::string_view name) const;
     // Calls visit(name, code) for each enum entry of the field, in order.
     template <typename Visit>
     void forEachEntry(const FlatField& field, Visit&& visit) const;

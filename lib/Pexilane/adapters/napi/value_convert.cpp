@@ -606,32 +606,98 @@ void metaBlockToDTO(ValueTree& out, Napi::Env env, const Meta& meta, const DataM
 
 namespace pexilane_napi {
 
+namespace {
+
+int lowerHexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The bytes of a UUID text that is already canonical (lower-case hex, dashes in their four
+// places), as stored UUIDs nearly always are; false for any other text.
+bool readCanonicalUuid(std::string_view text, uint8_t* bytes) {
+    if (text.size() != std::tuple_size_v<UuidText>) {
+        return false;
+    }
+    size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if ((i == 4 || i == 6 || i == 8 || i == 10) && text[at++] != '-') {
+            return false;
+        }
+        const int high = lowerHexDigit(text[at]);
+        const int low = lowerHexDigit(text[at + 1]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        bytes[i] = static_cast<uint8_t>(high << 4 | low);
+        at += 2;
+    }
+    return true;
+}
+
+// The meta-held fields a description names, found in one pass (the names of a block read in
+// place are unique).
+struct NamedMetaValues {
+    const Pexilane::FlatField* uuid = nullptr;
+    const Pexilane::FlatField* instance = nullptr;
+    const Pexilane::FlatField* uuidDescr = nullptr;
+    const Pexilane::FlatField* descriptorUuid = nullptr;
+
+    explicit NamedMetaValues(const Pexilane::FlatBlock& block) {
+        for (size_t i = 0; i < block.fieldCount; ++i) {
+            const Pexilane::FlatField& field = block.fields[i];
+            if (!field.isMetaHeld()) {
+                continue;
+            }
+            const std::string_view name = field.name;
+            if (name == "__uuid") {
+                uuid = &field;
+            } else if (name == "__instance") {
+                instance = &field;
+            } else if (name == "__uuidDescr") {
+                uuidDescr = &field;
+            } else if (name == "descriptor_uuid") {
+                descriptorUuid = &field;
+            }
+        }
+    }
+};
+
+} // namespace
+
 void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& block) {
     using Pexilane::FlatField;
     constexpr uint8_t HAS_UUID = 1;
     constexpr uint8_t HAS_INSTANCE = 2;
     constexpr uint8_t HAS_DESCRIPTOR = 4;
     uint8_t present = 0;
+    const NamedMetaValues named(block);
 
-    const FlatField* uuidField = block.metaValue("__uuid");
+    const FlatField* uuidField = named.uuid;
     Pexilane::Uuid uuid;
+    bool storedCanonical = false;
     // Only a text of 36 characters reads as a UUID.
     if (uuidField != nullptr && uuidField->type == FieldType::String &&
         uuidField->value.text.size() == std::tuple_size_v<UuidText>) {
-        char text[std::tuple_size_v<UuidText> + 1] = {};
-        std::memcpy(text, uuidField->value.text.data(), uuidField->value.text.size());
-        uuid = Pexilane::Uuid(text);
+        uint8_t bytes[16];
+        storedCanonical = readCanonicalUuid(uuidField->value.text, bytes);
+        if (storedCanonical) {
+            uuid = Pexilane::Uuid(bytes);
+        } else {
+            char text[std::tuple_size_v<UuidText> + 1] = {};
+            std::memcpy(text, uuidField->value.text.data(), uuidField->value.text.size());
+            uuid = Pexilane::Uuid(text);
+        }
         present |= uuid.isValid() ? HAS_UUID : 0;
     }
-    const FlatField* instance = block.metaValue("__instance");
+    const FlatField* instance = named.instance;
     if (instance != nullptr && (instance->type == FieldType::UInt8 || instance->type == FieldType::UInt16 ||
                                 instance->type == FieldType::UInt32)) {
         present |= HAS_INSTANCE;
     }
-    const FlatField* descriptor = block.metaValue("__uuidDescr");
-    if (descriptor == nullptr) {
-        descriptor = block.metaValue("descriptor_uuid");
-    }
+    const FlatField* descriptor = named.uuidDescr != nullptr ? named.uuidDescr : named.descriptorUuid;
     if (descriptor != nullptr && descriptor->type == FieldType::String) {
         present |= HAS_DESCRIPTOR;
     }
@@ -640,13 +706,14 @@ void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& bl
     // A stored UUID text that is already canonical is handed over once for both places.
     napi_value canonicalText = nullptr;
     if ((present & HAS_UUID) != 0) {
-        const UuidText canonical = uuidCanonical(uuid.data());
-        canonicalText = out.string(canonical.data(), canonical.size());
-        out.valueItem(canonicalText);
-        out.bytesItem(uuid.data(), 16);
-        if (std::string_view(canonical.data(), canonical.size()) != uuidField->value.text) {
-            canonicalText = nullptr;
+        if (storedCanonical) {
+            canonicalText = out.string(uuidField->value.text.data(), uuidField->value.text.size());
+            out.valueItem(canonicalText);
+        } else {
+            const UuidText canonical = uuidCanonical(uuid.data());
+            out.valueItem(out.string(canonical.data(), canonical.size()));
         }
+        out.bytesItem(uuid.data(), 16);
     }
     if ((present & HAS_INSTANCE) != 0) {
         writeFlatItem(out, env, instance->type, instance->value);
