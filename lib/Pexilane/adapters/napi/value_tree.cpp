@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 // Node-API calls that make a string as a property key (an internalized string), present in
 // newer hosts only: referenced weakly, so the plug-in still loads where they are missing.
@@ -49,6 +51,11 @@ constexpr char ITEM_TRUE = 3;
 constexpr char ITEM_FALSE = 4;
 constexpr char ITEM_BYTES = 5;   // inline: length, the bytes
 constexpr char ITEM_BUFFER = 6;  // inline: length; args: an ArrayBuffer holding exactly the bytes
+constexpr char ITEM_KNOWN = 7;   // inline: the index of a name in KNOWN_NAMES
+
+// Names of the meta values that nearly every block carries. The builder holds them as string
+// constants, already property keys, so a block that uses them need not have them made again.
+constexpr std::string_view KNOWN_NAMES[] = {"__uuid", "__instance", "__uuidDescr", "descriptor_uuid"};
 
 // The builder keeps the built-ins it found when the module loaded, so that a script that later
 // replaces Array or String.prototype.charCodeAt cannot change what a call returns. The result's
@@ -64,6 +71,7 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
   const bufferFrom = Buffer.from;
   const Uint8ArrayConstructor = Uint8Array;
   const set = Function.prototype.call.bind(Object.getPrototypeOf(Uint8Array.prototype).set);
+  const KNOWN = ['__uuid', '__instance', '__uuidDescr', 'descriptor_uuid'];
   const TYPES = ['int8', 'int16', 'int32', 'int64', 'uint8', 'uint16', 'uint32', 'uint64', 'float',
     'string', 'enum', 'bool', 'datamap', 'unknown'];
   // Counts are written in the op string seven bits to a character, lowest first; `at` is left
@@ -135,6 +143,7 @@ constexpr const char* BUILDER_SOURCE = R"JS((function () {
       }
       case 3: return true;
       case 4: return false;
+      case 7: return KNOWN[code(r)];
       case 6: return bufferOver(r.args[r.arg++], count(r));
       case 5: {
         const length = count(r);
@@ -465,6 +474,14 @@ void ValueTree::textItem(const char* utf8, size_t length) {
 }
 
 void ValueTree::keyOp(const char* utf8, size_t length, bool keyOnly) {
+    const std::string_view name(utf8, length);
+    for (size_t i = 0; i < std::size(KNOWN_NAMES); ++i) {
+        if (KNOWN_NAMES[i] == name) {
+            op(ITEM_KNOWN);
+            op(static_cast<char>(i));
+            return;
+        }
+    }
     const bool ascii = isAscii(utf8, length);
     const auto makeKey = ascii ? node_api_create_property_key_latin1 : node_api_create_property_key_utf8;
     if (makeKey == nullptr) {
