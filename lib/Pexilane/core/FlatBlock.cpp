@@ -192,7 +192,8 @@ bool readFields(const PackedMetaHeader& header, Cursor& in, FlatBlock& out, uint
             }
             hash = meta_hash::crc32Word(hash, crcOfValue(field.type, field.value));
         } else {
-            field.value = {};
+            field.value.bits = 0;
+            field.value.text = {nullptr, 0};
         }
     }
     return true;
