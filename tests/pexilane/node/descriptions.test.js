@@ -47,6 +47,31 @@ test('plain blocks are described as the full decoder describes them', () => {
   assert.deepEqual(Object.keys(inPlace.values), Object.keys(full.values));
 });
 
+// A stored UUID text already in canonical form is read straight into its bytes, any other by the
+// general road; both must describe it as the full decoder does.
+test('stored UUID texts of every form are described as the full decoder describes them', () => {
+  const texts = [
+    '0123abcd-ef01-2345-6789-abcdef012345',
+    '0123ABCD-EF01-2345-6789-abcdef012345',
+    '0123abcd-ef01-2345-6789-abcdef01234g',
+    '0123abcd-ef01-2345-678g-abcdef012345',
+    '0123abcd_ef01-2345-6789-abcdef012345',
+    '00000000-0000-0000-0000-000000000000',
+    '0123abcd-ef01-2345-6789-abcdef0123456',
+  ];
+  for (const text of texts) {
+    const plain = { metaName: 'u', fields: [{ name: 'v', type: 'uint8', value: 1 }],
+      metaFields: [{ name: '__uuid', type: 'string', value: text }] };
+    const listed = { ...plain, fields: [...plain.fields, { name: 'list', type: 'uint8', repeated: true, value: [1] }] };
+    const inPlace = pexilane.parseMetaBlock(build(plain)).value;
+    const full = pexilane.parseMetaBlock(build(listed)).value;
+    for (const key of ['uuid', 'uuidRawBytes', 'metaValues']) {
+      assert.deepStrictEqual(inPlace[key], full[key], `${text}: ${key}`);
+    }
+    assert.deepEqual(Object.keys(inPlace), Object.keys(full), text);
+  }
+});
+
 // A blob of many plain blocks is handed to the builder in parts; every description comes out whole.
 test('parseConfigBlob describes long runs of plain blocks whole', () => {
   const blocks = Array.from({ length: 700 }, (_, n) => build({

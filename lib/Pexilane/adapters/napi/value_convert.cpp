@@ -608,33 +608,32 @@ namespace pexilane_napi {
 
 namespace {
 
-int lowerHexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// The value of each lower-case hex digit; 0xFF for every other character.
+constexpr std::array<uint8_t, 256> LOWER_HEX_DIGITS = [] {
+    std::array<uint8_t, 256> digits{};
+    digits.fill(0xFF);
+    for (int i = 0; i < 16; ++i) {
+        digits[static_cast<unsigned char>("0123456789abcdef"[i])] = static_cast<uint8_t>(i);
     }
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
+    return digits;
+}();
 
 // The bytes of a UUID text that is already canonical (lower-case hex, dashes in their four
 // places), as stored UUIDs nearly always are; false for any other text.
 bool readCanonicalUuid(std::string_view text, uint8_t* bytes) {
-    if (text.size() != std::tuple_size_v<UuidText>) {
+    if (text.size() != std::tuple_size_v<UuidText> || text[8] != '-' || text[13] != '-' || text[18] != '-' ||
+        text[23] != '-') {
         return false;
     }
-    size_t at = 0;
+    static constexpr uint8_t FIRST_DIGITS[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    unsigned invalid = 0;
     for (int i = 0; i < 16; ++i) {
-        if ((i == 4 || i == 6 || i == 8 || i == 10) && text[at++] != '-') {
-            return false;
-        }
-        const int high = lowerHexDigit(text[at]);
-        const int low = lowerHexDigit(text[at + 1]);
-        if (high < 0 || low < 0) {
-            return false;
-        }
+        const uint8_t high = LOWER_HEX_DIGITS[static_cast<unsigned char>(text[FIRST_DIGITS[i]])];
+        const uint8_t low = LOWER_HEX_DIGITS[static_cast<unsigned char>(text[FIRST_DIGITS[i] + 1])];
+        invalid |= high | low;
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
-        at += 2;
     }
-    return true;
+    return invalid < 16;
 }
 
 // The meta-held fields a description names, found in one pass (the names of a block read in
