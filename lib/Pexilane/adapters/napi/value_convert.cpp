@@ -319,13 +319,13 @@ void writeRepeated(ValueTree& out, Napi::Env env, const FieldValue& value, Field
 // One value of a block read in place, as an item of the compact description.
 void writeFlatItem(ValueTree& out, Napi::Env env, FieldType type, const Pexilane::FlatValue& value) {
     switch (type) {
-    case FieldType::Int8: out.numberItem(static_cast<int8_t>(value.bits)); return;
-    case FieldType::Int16: out.numberItem(static_cast<int16_t>(value.bits)); return;
-    case FieldType::Int32: out.numberItem(static_cast<int32_t>(value.bits)); return;
+    case FieldType::Int8: out.integerItem(static_cast<int8_t>(value.bits)); return;
+    case FieldType::Int16: out.integerItem(static_cast<int16_t>(value.bits)); return;
+    case FieldType::Int32: out.integerItem(static_cast<int32_t>(value.bits)); return;
     case FieldType::Int64: out.valueItem(Napi::BigInt::New(env, static_cast<int64_t>(value.bits))); return;
-    case FieldType::UInt8: out.numberItem(static_cast<uint8_t>(value.bits)); return;
-    case FieldType::UInt16: out.numberItem(static_cast<uint16_t>(value.bits)); return;
-    case FieldType::UInt32: out.numberItem(static_cast<uint32_t>(value.bits)); return;
+    case FieldType::UInt8: out.countItem(static_cast<uint8_t>(value.bits)); return;
+    case FieldType::UInt16: out.countItem(static_cast<uint16_t>(value.bits)); return;
+    case FieldType::UInt32: out.countItem(static_cast<uint32_t>(value.bits)); return;
     case FieldType::UInt64: out.valueItem(Napi::BigInt::New(env, value.bits)); return;
     case FieldType::Float: {
         const auto bits = static_cast<uint32_t>(value.bits);
@@ -335,7 +335,7 @@ void writeFlatItem(ValueTree& out, Napi::Env env, FieldType type, const Pexilane
         return;
     }
     case FieldType::String: out.textItem(value.text.data(), value.text.size()); return;
-    case FieldType::Enum: out.numberItem(static_cast<uint8_t>(value.bits)); return;
+    case FieldType::Enum: out.countItem(static_cast<uint8_t>(value.bits)); return;
     case FieldType::Bool: out.booleanItem(value.bits != 0); return;
     case FieldType::DataMap: break;
     }
@@ -758,8 +758,8 @@ void flatBlockToDTO(ValueTree& out, Napi::Env env, const Pexilane::FlatBlock& bl
             }
         }
     }
-    out.numberItem(static_cast<double>(block.length));
-    out.numberItem(Pexilane::CRC32::crc(block.bytes, block.length));
+    out.countItem(block.length);
+    out.countItem(Pexilane::CRC32::crc(block.bytes, block.length));
     out.bytesItem(block.bytes, block.length);
     out.endBlock();
 }

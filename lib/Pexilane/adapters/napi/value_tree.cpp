@@ -469,6 +469,23 @@ void ValueTree::block(uint8_t present) {
 
 void ValueTree::numberItem(double value) { numberOp(ITEM_COUNT, ITEM_VALUE, value); }
 
+void ValueTree::countItem(uint64_t value) {
+    if (static_cast<double>(value) >= COUNT_LIMIT) {
+        numberItem(static_cast<double>(value));
+        return;
+    }
+    op(ITEM_COUNT);
+    inlineCount(value);
+}
+
+void ValueTree::integerItem(int64_t value) {
+    if (value < 0) {
+        numberItem(static_cast<double>(value));
+        return;
+    }
+    countItem(static_cast<uint64_t>(value));
+}
+
 void ValueTree::textItem(const char* utf8, size_t length) {
     textOp(ITEM_TEXT, ITEM_VALUE, utf8, length, inlineText(utf8, length));
 }

@@ -121,6 +121,9 @@ public:
     void code(uint8_t value) { op(static_cast<char>(value)); }
     void count(uint64_t value) { inlineCount(value); }
     void numberItem(double value);
+    // An integer, as numberItem would write it, without asking whether it is one.
+    void countItem(uint64_t value);
+    void integerItem(int64_t value);
     void textItem(const char* utf8, size_t length);
     // A field's name, used as a property name and as a value, and a text used only as a
     // property name. Both are made as property keys where the host can, so the builder's keyed
