@@ -19,6 +19,12 @@ public:
 
     // Prepares for about `count` ids.
     void reserve(std::size_t count);
+    // Empties the table and prepares it for about `count` ids, keeping its storage: a table
+    // refilled over and over allocates only when it must grow.
+    void reset(std::size_t count) {
+        m_slots.assign(slotsFor(count), Slot{});
+        m_used = 0;
+    }
     // The number of `key`, giving it `next` when it has none yet; `keyOf(number)` reads back the
     // id of a number already given.
     template <typename KeyOf>
@@ -34,6 +40,12 @@ private:
     };
 
     static std::uint32_t hashOf(std::string_view key) { return textHash(key); }
+    // A power of two at least twice `count`, so that the table stays at most half used.
+    static std::size_t slotsFor(std::size_t count) {
+        std::size_t size = 16;
+        while (size < 2 * count + 2) size *= 2;
+        return size;
+    }
     void grow();
 
     std::vector<Slot> m_slots;  // size a power of two, at most half used
@@ -69,8 +81,7 @@ int IdTable::find(std::string_view key, const KeyOf& keyOf) const {
 }
 
 inline void IdTable::reserve(std::size_t count) {
-    std::size_t size = 16;
-    while (size < 2 * count + 2) size *= 2;
+    const std::size_t size = slotsFor(count);
     if (size <= m_slots.size()) return;
     std::vector<Slot> old = std::move(m_slots);
     m_slots.assign(size, Slot{});

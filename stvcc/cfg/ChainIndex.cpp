@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <utility>
 
 
@@ -47,10 +46,9 @@ ChainIndex& ChainIndex::operator=(ChainIndex&& other) noexcept {
     m_size = std::exchange(other.m_size, 0);
     m_most = std::exchange(other.m_most, 0);
     m_edges = std::exchange(other.m_edges, 0);
-    m_slotCount = std::exchange(other.m_slotCount, 0);
+    m_ids = std::move(other.m_ids);
     m_storage = std::move(other.m_storage);
     m_capacity = std::exchange(other.m_capacity, 0);
-    m_slots = std::exchange(other.m_slots, nullptr);
     m_names = std::exchange(other.m_names, nullptr);
     m_nodes = std::exchange(other.m_nodes, nullptr);
     m_nodeIds = std::exchange(other.m_nodeIds, nullptr);
@@ -62,7 +60,7 @@ ChainIndex& ChainIndex::operator=(ChainIndex&& other) noexcept {
 
 void ChainIndex::carve(std::size_t nodes) {
     // Widest first, so that every array starts aligned for its type.
-    const std::size_t bytes = m_slotCount * sizeof(Slot) + m_edges * sizeof(std::pair<int, int>) +
+    const std::size_t bytes = m_edges * sizeof(std::pair<int, int>) +
                               2 * m_most * sizeof(void*) + 3 * m_edges * sizeof(const Edge*) +
                               nodes * sizeof(int) + 2 * (m_most + 1) * sizeof(std::uint32_t);
     if (bytes > m_capacity) {
@@ -75,8 +73,7 @@ void ChainIndex::carve(std::size_t nodes) {
         at += count * size;
         return begin;
     };
-    static_assert(sizeof(Slot) == 8 && sizeof(std::pair<int, int>) == 8 && sizeof(void*) == 8);
-    m_slots = reinterpret_cast<Slot*>(take(m_slotCount, sizeof(Slot)));
+    static_assert(sizeof(std::pair<int, int>) == 8 && sizeof(void*) == 8);
     m_edgeEnds = reinterpret_cast<std::pair<int, int>*>(take(m_edges, sizeof(std::pair<int, int>)));
     m_names = reinterpret_cast<const std::string**>(take(m_most, sizeof(void*)));
     m_nodes = reinterpret_cast<const Node**>(take(m_most, sizeof(void*)));
@@ -90,10 +87,8 @@ void ChainIndex::rebuild(const ChainGraph& graph) {
     m_size = 0;
     m_edges = graph.edges.size();
     m_most = graph.nodes.size() + 2 * m_edges;
-    m_slotCount = 16;
-    while (m_slotCount < 2 * m_most + 2) m_slotCount *= 2;
+    m_ids.reset(m_most);
     carve(graph.nodes.size());
-    std::memset(static_cast<void*>(m_slots), 0, m_slotCount * sizeof(Slot));
     // The id texts live apart from the records and are seldom in cache when a check comes by:
     // their reads are started a few records ahead.
     constexpr std::size_t AHEAD = 4;
@@ -163,32 +158,18 @@ void ChainIndex::fillLists() {
 }
 
 int ChainIndex::number(const std::string& id) {
-    const std::uint32_t hash = textHash(id);
-    const std::size_t mask = m_slotCount - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& slot = m_slots[i];
-        if (slot.numberPlusOne == 0) {
-            const int next = static_cast<int>(m_size++);
-            slot = {hash, static_cast<std::uint32_t>(next) + 1};
-            m_names[next] = &id;
-            m_nodes[next] = nullptr;
-            return next;
-        }
-        const int numbered = static_cast<int>(slot.numberPlusOne) - 1;
-        if (slot.hash == hash && sameText(name(numbered), id)) return numbered;
+    const int next = static_cast<int>(m_size);
+    const int numbered = m_ids.insert(id, next, [this](int n) { return std::string_view(name(n)); });
+    if (numbered == next) {
+        ++m_size;
+        m_names[next] = &id;
+        m_nodes[next] = nullptr;
     }
+    return numbered;
 }
 
 int ChainIndex::find(std::string_view id) const {
-    if (m_slotCount == 0) return NONE;
-    const std::uint32_t hash = textHash(id);
-    const std::size_t mask = m_slotCount - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.numberPlusOne == 0) return NONE;
-        const int numbered = static_cast<int>(slot.numberPlusOne) - 1;
-        if (slot.hash == hash && sameText(name(numbered), id)) return numbered;
-    }
+    return m_ids.find(id, [this](int n) { return std::string_view(name(n)); });
 }
 
 const Node* ChainIndex::node(const std::string& id) const {

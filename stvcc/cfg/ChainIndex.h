@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "stvcc/IdTable.h"
 #include "stvcc/TextHash.h"
 #include "stvcc/cfg/Graph.h"
 
@@ -71,11 +72,6 @@ private:
     // The three edge lists of every id, each in one block of m_listed; the two outgoing lists of
     // an id share their bounds.
     enum class List : std::uint8_t { OutgoingSorted = 0, OutgoingListed = 1, Incoming = 2 };
-    // All zero when empty, so that clearing the table is a memset.
-    struct Slot {
-        std::uint32_t hash;
-        std::uint32_t numberPlusOne;
-    };
 
     std::span<const Edge* const> range(List list, int id) const {
         if (id < 0) return {};
@@ -94,15 +90,13 @@ private:
     void fillLists();
 
     const ChainGraph* m_graph = nullptr;
+    IdTable m_ids;  // id text -> number, sized for m_most ids
     std::size_t m_size = 0;   // ids numbered
     std::size_t m_most = 0;   // ids the chain could name: nodes plus both ends of every edge
     std::size_t m_edges = 0;
-    std::size_t m_slotCount = 0;
     // Every array below lives in this one block, which a rebuild reuses when it is large enough.
     std::unique_ptr<std::byte[]> m_storage;
     std::size_t m_capacity = 0;  // bytes
-    // Open addressing, sized for m_most ids and at most half used.
-    Slot* m_slots = nullptr;
     const std::string** m_names = nullptr;  // m_most
     const Node** m_nodes = nullptr;         // m_most
     int* m_nodeIds = nullptr;               // one per node
