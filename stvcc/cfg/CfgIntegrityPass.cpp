@@ -19,11 +19,6 @@ Diagnostics CfgIntegrityPass::validate(const cfg::Graph& graph, const schema::Sc
     return m_diagnostics;
 }
 
-void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found) {
-    IntegrityScratch scratch;
-    checkChainIntegrity(chain, index, found, scratch);
-}
-
 void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found,
                          IntegrityScratch& scratch) {
     auto emitDiagnostic = [&](int code, std::string message) {

@@ -16,7 +16,6 @@ struct IntegrityScratch {
 // The integrity findings of one chain, appended to `found`; `index` is the chain's own.
 void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found,
                          IntegrityScratch& scratch);
-void checkChainIntegrity(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, Diagnostics& found);
 
 // Checks the graph's own consistency: an existing entry node, edges between existing nodes,
 // no repeated edge. Lowered graphs always pass; graphs assembled elsewhere may not.

@@ -186,12 +186,6 @@ Diagnostics ReachabilityPass::validate(const cfg::Graph& graph, const schema::Sc
 }
 
 void checkChainReachability(const cfg::ChainGraph& chain, const ChainIndex& index, const schema::SchemaIndex& schema,
-                            Diagnostics& found) {
-    ReachabilityScratch scratch;
-    checkChainReachability(chain, index, schema, found, scratch);
-}
-
-void checkChainReachability(const cfg::ChainGraph& chain, const ChainIndex& index, const schema::SchemaIndex& schema,
                             Diagnostics& found, ReachabilityScratch& scratch) {
     if (chain.nodes.empty()) return;
     if (chain.entry.empty()) {

@@ -19,8 +19,6 @@ struct ReachabilityScratch {
 // The reachability findings of one chain, appended to `found`; `index` is the chain's own.
 void checkChainReachability(const cfg::ChainGraph& chain, const cfg::ChainIndex& index,
                             const schema::SchemaIndex& schema, Diagnostics& found, ReachabilityScratch& scratch);
-void checkChainReachability(const cfg::ChainGraph& chain, const cfg::ChainIndex& index,
-                            const schema::SchemaIndex& schema, Diagnostics& found);
 
 // Reports chains without entry, nodes unreachable from the entry, and reachable dead ends
 // (nodes that reach neither a terminal node nor a loop).
