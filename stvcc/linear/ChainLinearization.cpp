@@ -124,15 +124,25 @@ void Linearizer::actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex
     }
 }
 
-std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) const {
-    if (chain.entry.empty()) return {};
-    const cfg::ChainIndex index(chain);
+void Linearizer::orderIds(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, const ChainWork& work,
+                          std::vector<std::string>& ids) {
+    ids.clear();
+    if (chain.entry.empty()) return;
     // An entry that nothing names is the whole order.
-    if (index.find(chain.entry) == cfg::ChainIndex::NONE) return {chain.entry};
+    if (index.find(chain.entry) == cfg::ChainIndex::NONE) {
+        ids.push_back(chain.entry);
+        return;
+    }
+    ids.reserve(work.order.size());
+    for (const std::uint32_t id : work.order) ids.emplace_back(index.text(static_cast<int>(id)));
+}
+
+std::vector<std::string> Linearizer::computeRPO(const cfg::ChainGraph& chain) const {
+    const cfg::ChainIndex index(chain);
     ChainWork work;
     actionOrder(chain, index, work);
     std::vector<std::string> order;
-    for (const std::uint32_t id : work.order) order.emplace_back(index.text(static_cast<int>(id)));
+    orderIds(chain, index, work, order);
     return order;
 }
 
@@ -187,14 +197,9 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     index.rebuild(chain);
     ChainWork& work = m_chainWork;
     actionOrder(chain, index, work);
+    orderIds(chain, index, work, context.order);
     // The same order by id number, for the look-ups below.
     const std::vector<std::uint32_t>& order = work.order;
-    if (index.find(chain.entry) == cfg::ChainIndex::NONE) {
-        context.order.push_back(chain.entry);
-    } else {
-        context.order.reserve(order.size());
-        for (const std::uint32_t id : order) context.order.emplace_back(index.text(static_cast<int>(id)));
-    }
     std::vector<std::size_t>& actionOf = work.actionOf;
     actionOf.assign(index.size(), NO_ACTION);
     result.actions.reserve(order.size());

@@ -274,6 +274,9 @@ private:
         std::vector<std::pair<std::string_view, std::size_t>> labels;
     };
     static void actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, ChainWork& work);
+    // computeRPO's answer from the order actionOrder left in `work`.
+    static void orderIds(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, const ChainWork& work,
+                         std::vector<std::string>& ids);
     ChainWork m_chainWork;
     // The index of the chain being made, rebuilt in place for each chain.
     cfg::ChainIndex m_chainIndex;
