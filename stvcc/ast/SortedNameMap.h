@@ -17,12 +17,12 @@ namespace stvcc::ast {
 // rather than a tree node per entry. It reads and writes like std::map (look-ups, insertion that
 // keeps an existing entry, iteration and equality in key order); unlike a map's, its iterators
 // and references do not survive an insertion or erasure.
-template <typename T>
+template <typename T, typename Name = std::string>
 class SortedNameMap {
 public:
-    using key_type = std::string;
+    using key_type = Name;
     using mapped_type = T;
-    using value_type = std::pair<std::string, T>;
+    using value_type = std::pair<Name, T>;
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
     using reference = value_type&;
@@ -73,8 +73,13 @@ public:
         return found->second;
     }
 
-    T& operator[](const std::string& key) { return try_emplace(key).first->second; }
-    T& operator[](std::string&& key) { return try_emplace(std::move(key)).first->second; }
+    T& operator[](const Name& key) { return try_emplace(key).first->second; }
+    T& operator[](Name&& key) { return try_emplace(std::move(key)).first->second; }
+    template <typename Key>
+        requires(!std::is_same_v<std::remove_cvref_t<Key>, Name> && std::is_constructible_v<Name, Key &&>)
+    T& operator[](Key&& key) {
+        return try_emplace(std::forward<Key>(key)).first->second;
+    }
 
     template <typename Key, typename... Args>
     std::pair<iterator, bool> try_emplace(Key&& key, Args&&... args) {
@@ -106,7 +111,7 @@ public:
     template <typename... Args>
     iterator emplace_hint(const_iterator hint, Args&&... args) {
         value_type entry(std::forward<Args>(args)...);
-        if (hint == cend() && (m_entries.empty() || m_entries.back().first < entry.first)) {
+        if (hint == cend() && (m_entries.empty() || std::string_view(m_entries.back().first) < std::string_view(entry.first))) {
             m_entries.push_back(std::move(entry));
             return m_entries.end() - 1;
         }
@@ -150,7 +155,7 @@ private:
         if (count > 8) {
             return static_cast<size_type>(
                 std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                                 [](const value_type& entry, std::string_view wanted) { return entry.first < wanted; }) -
+                                 [](const value_type& entry, std::string_view wanted) { return std::string_view(entry.first) < wanted; }) -
                 m_entries.begin());
         }
         while (index < count && std::string_view(m_entries[index].first) < key) ++index;

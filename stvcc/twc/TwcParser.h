@@ -151,7 +151,7 @@ private:
     // exact size plus `spare` places.
     std::vector<ast::Step> parseBodyExact(std::size_t spare);
     // An "if" or "wait_until" step testing the condition.
-    static ast::Step conditionStep(const char* block, Condition condition);
+    ast::Step conditionStep(const char* block, Condition condition);
     void parseBlockBody(std::vector<ast::Step>& steps, std::optional<ast::UiMetadata>* ui);
     static bool isBinaryMathOp(TokenKind kind);
     static bool isCompoundAssignOp(TokenKind kind);
@@ -188,6 +188,9 @@ private:
     std::vector<ast::Step> m_chainSteps;
     // A call's arguments are bound here, then moved into a map of their exact count.
     ast::ParamMap m_callParams;
+    // Every step's map shares the program's parameter names.
+    ast::ParamNames m_paramNames;
+    const ast::ParamName& paramName(std::string_view text) { return m_paramNames(text); }
     // countsAsAction's last answers (they depend on the schema only).
     struct ActionAnswer {
         std::string blockName;

@@ -184,7 +184,7 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
             while (check(TokenKind::Ident)) {
                 const std::string name(advance().text());
                 expect(TokenKind::Colon, "after trigger parameter name");
-                params[name] = parseOperand(nullptr);
+                params[paramName(name)] = parseOperand(nullptr);
                 if (!match(TokenKind::Comma)) break;
             }
         } else if (!check(TokenKind::RParen)) {
@@ -195,18 +195,18 @@ void TwcParser::parseTrigger(ast::Chain& chain) {
                 if (check(TokenKind::Ident) && peekAt(1).kind == TokenKind::Colon) {
                     const std::string name(advance().text());
                     advance();
-                    params[name] = parseOperand(fieldDef(name));
+                    params[paramName(name)] = parseOperand(fieldDef(name));
                     namedSeen = true;
                 } else {
                     if (namedSeen) addError(636, "positional argument after named argument in trigger", peek().span());
                     if (index < def->fieldOrder.size()) {
                         const std::string& field = def->fieldOrder[index];
-                        params[field] = parseOperand(fieldDef(field));
+                        params[paramName(field)] = parseOperand(fieldDef(field));
                     } else if (def->variadicField) {
                         ast::Value value = parseOperand(nullptr);
                         const std::size_t extra = index - def->fieldOrder.size() + 1;
                         const std::string& prefix = def->variadicField->prefix;
-                        params[extra == 1 ? prefix : prefix + "_" + std::to_string(extra)] = std::move(value);
+                        params[paramName(extra == 1 ? prefix : prefix + "_" + std::to_string(extra))] = std::move(value);
                     } else {
                         parseOperand(nullptr);
                         addError(637, "too many positional arguments for trigger '" + chain.trigger.event + "'", peek().span());

@@ -243,15 +243,15 @@ void TwcParser::parseSimpleAssign(std::vector<ast::Step>& steps) {
     if (isBinaryMathOp(peek().kind)) {
         step.blockName = "math";
         params.reserve(4);
-        params.emplace_hint(params.end(), "left", std::move(first));
-        params.emplace_hint(params.end(), "op", tokenToMathOp(advance().kind));
-        params.emplace_hint(params.end(), "result", std::move(target));
-        params.emplace_hint(params.end(), "right", parseOperand(nullptr));
+        params.emplace_hint(params.end(), paramName("left"), std::move(first));
+        params.emplace_hint(params.end(), paramName("op"), tokenToMathOp(advance().kind));
+        params.emplace_hint(params.end(), paramName("result"), std::move(target));
+        params.emplace_hint(params.end(), paramName("right"), parseOperand(nullptr));
     } else {
         step.blockName = "set";
         params.reserve(2);
-        params.emplace_hint(params.end(), "result", std::move(target));
-        params.emplace_hint(params.end(), "value", std::move(first));
+        params.emplace_hint(params.end(), paramName("result"), std::move(target));
+        params.emplace_hint(params.end(), paramName("value"), std::move(first));
     }
     appendStep(steps, std::move(step));
     skipNewlines();
@@ -272,10 +272,10 @@ void TwcParser::parseCompoundAssign(std::vector<ast::Step>& steps) {
     // Names given in byte order, each appended after the last.
     auto& params = step.params;
     params.reserve(4);
-    params.emplace_hint(params.end(), "left", target);
-    params.emplace_hint(params.end(), "op", op);
-    params.emplace_hint(params.end(), "result", target);
-    params.emplace_hint(params.end(), "right", std::move(operand));
+    params.emplace_hint(params.end(), paramName("left"), target);
+    params.emplace_hint(params.end(), paramName("op"), op);
+    params.emplace_hint(params.end(), paramName("result"), target);
+    params.emplace_hint(params.end(), paramName("right"), std::move(operand));
     appendStep(steps, std::move(step));
     skipNewlines();
 }
@@ -317,7 +317,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, const schema::Block
         } else if (params.count(name) != 0) {
             addError(640, "parameter '" + name + "' is given twice in '" + block + "()'", nameToken.span());
         } else {
-            params[name] = std::move(value);
+            params[paramName(name)] = std::move(value);
         }
     };
     auto atNamedArgument = [&] {
@@ -360,7 +360,7 @@ void TwcParser::parseBlockCallBody(const std::string& block, const schema::Block
                 if (!namedAfterList) break;
             } else {
                 const std::string& field = order[index];
-                params[field] = parseOperand(fieldDef(field));
+                params[paramName(field)] = parseOperand(fieldDef(field));
                 ++index;
             }
             if (!match(TokenKind::Comma)) break;
@@ -370,14 +370,14 @@ void TwcParser::parseBlockCallBody(const std::string& block, const schema::Block
 
     if (variadicField) {
         if (variadicValues.size() == 1 && !variadicEntered) {
-            params[*variadicField] = std::move(variadicValues.front());
+            params[paramName(*variadicField)] = std::move(variadicValues.front());
         } else {
             std::string text;
             for (const auto& value : variadicValues) {
                 if (!text.empty()) text += ',';
                 text += variadicText(value);
             }
-            if (!text.empty()) params[*variadicField] = "[" + text + "]";
+            if (!text.empty()) params[paramName(*variadicField)] = "[" + text + "]";
         }
     }
     step.params = takeCallParams(params);
@@ -405,7 +405,7 @@ void TwcParser::parseGenericCall(std::vector<ast::Step>& steps) {
             }
             const std::string param(advance().text());
             if (!match(TokenKind::Colon)) expect(TokenKind::Colon, "after parameter name '" + param + "'");
-            params[param] = parseOperand(nullptr);
+            params[paramName(param)] = parseOperand(nullptr);
             if (!match(TokenKind::Comma)) break;
         }
     }
@@ -471,9 +471,9 @@ ast::Step TwcParser::conditionStep(const char* block, Condition condition) {
     ast::Step step;
     step.blockName = block;
     step.params.reserve(3);
-    step.params.emplace_hint(step.params.end(), "left", std::move(condition.left));
-    step.params.emplace_hint(step.params.end(), "op", std::move(condition.op));
-    step.params.emplace_hint(step.params.end(), "right", std::move(condition.right));
+    step.params.emplace_hint(step.params.end(), paramName("left"), std::move(condition.left));
+    step.params.emplace_hint(step.params.end(), paramName("op"), std::move(condition.op));
+    step.params.emplace_hint(step.params.end(), paramName("right"), std::move(condition.right));
     return step;
 }
 
@@ -488,7 +488,7 @@ void TwcParser::parseIf(std::vector<ast::Step>& steps) {
 void TwcParser::parseWaitUntil(std::vector<ast::Step>& steps) {
     advance();
     ast::Step step = conditionStep("wait_until", parseCondition(false));
-    if (match(TokenKind::Comma)) step.params["timeout"] = parseOperand(nullptr);
+    if (match(TokenKind::Comma)) step.params[paramName("timeout")] = parseOperand(nullptr);
     parseBranches(step, true);
     appendStep(steps, std::move(step));
     skipNewlines();
