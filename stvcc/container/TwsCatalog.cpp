@@ -69,18 +69,18 @@ void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionN
     for (const Slot& slot : layout) {
         switch (slot.kind) {
             case SlotKind::Reference:
-                step.params[slot.name] = slots.ref(j);
+                step.params[paramName(slot.name)] = slots.ref(j);
                 ++j;
                 break;
             case SlotKind::Operand:
-                step.params[slot.name] = slots.value(j);
+                step.params[paramName(slot.name)] = slots.value(j);
                 ++j;
                 break;
             case SlotKind::Enum: {
                 if (const std::string category = slots.category(j); category != "list") {
                     emitError(actionName + ": " + slot.name + " must be a list value, got category '" + category + "'");
                 } else if (const auto name = enumNameById(slot.enumType, slots.id(j))) {
-                    step.params[slot.name] = *name;
+                    step.params[paramName(slot.name)] = *name;
                 } else {
                     emitError(actionName + ": invalid " + slot.name + " value " + std::to_string(slots.id(j)));
                 }
@@ -97,7 +97,7 @@ void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionN
                     }
                     points.emplace_back(slots.ref(j));
                 }
-                step.params[slot.name] = std::move(points);
+                step.params[paramName(slot.name)] = std::move(points);
                 break;
             }
         }

@@ -190,16 +190,16 @@ void TwsToAstParser::setTriggerParams(ast::Chain& chain, const Json& head) {
                               std::int64_t shift) {
         for (std::size_t i = 0; i < n; ++i) {
             if (i < fixed) {
-                params[names[i]] = value(i);
+                params[paramName(names[i])] = value(i);
             } else {
                 const std::int64_t number = static_cast<std::int64_t>(i) - shift;
-                params[number <= 1 ? prefix : prefix + "_" + std::to_string(number)] = value(i);
+                params[paramName(number <= 1 ? prefix : prefix + "_" + std::to_string(number))] = value(i);
             }
         }
     };
     if (trigger == "TimerExpired") {
         if (n >= 1) {
-            params["timer_id"] = value(0);
+            params[paramName("timer_id")] = value(0);
         }
     } else if (trigger == "IncomingCommand") {
         // Slot 1 is "arg", slot i >= 2 is "arg_<i>".
@@ -214,15 +214,15 @@ void TwsToAstParser::setTriggerParams(ast::Chain& chain, const Json& head) {
         if (n >= 1) {
             const std::int32_t port = slots.id(0);
             if (port >= 0 && port <= 2) {
-                params["port"] = std::string(SERIAL_PORTS[static_cast<std::size_t>(port)]);
+                params[paramName("port")] = std::string(SERIAL_PORTS[static_cast<std::size_t>(port)]);
             } else {
                 emitError("MakePhotoEvent: invalid port " + std::to_string(port));
             }
         }
     } else if (trigger == "GetParameter") {
         if (n == 2) {
-            params["parameter"] = slots.ref(0);
-            params["target"] = slots.ref(1);
+            params[paramName("parameter")] = slots.ref(0);
+            params[paramName("target")] = slots.ref(1);
         } else {
             emitError("GetParameter requires a signal reference and a destination variable");
         }

@@ -102,9 +102,9 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
                 head = text;
             }
         }
-        params[name] = std::move(head);
+        params[paramName(name)] = std::move(head);
         if (n > k + 1) {
-            params["args"] = refsFrom(slots, k + 1, n);
+            params[paramName("args")] = refsFrom(slots, k + 1, n);
         }
     };
     const auto bus = [&](std::size_t busSlot) {
@@ -112,13 +112,13 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
         if (b < 0 || b > 2) {
             emitError("Action '" + action + "': invalid CAN interface " + std::to_string(b));
         } else {
-            params["bus"] = "CAN" + std::to_string(b);
+            params[paramName("bus")] = "CAN" + std::to_string(b);
         }
     };
     const auto frameFormat = [&](std::size_t slot) {
         const std::int32_t format = slots.id(slot);
         if (format == 0 || format == 1) {
-            params["format"] = std::string(format == 1 ? "EXTENDED" : "STANDARD");
+            params[paramName("format")] = std::string(format == 1 ? "EXTENDED" : "STANDARD");
         } else {
             emitError("Action '" + action + "': invalid frame format " + std::to_string(format));
         }
@@ -126,7 +126,7 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
     const auto compareOp = [&]() {
         const auto op = getCompareOp(slots.id(2));
         if (op) {
-            params["op"] = *op;
+            params[paramName("op")] = *op;
         } else {
             emitError("Action '" + action + "': unknown comparison operator " + std::to_string(slots.id(2)));
         }
@@ -134,11 +134,11 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
 
     if (action == "Condition" || action == "ConditionWithTimeout") {
         if (n >= 3) {
-            params["left"] = slots.value(0);
-            params["right"] = slots.value(1);
+            params[paramName("left")] = slots.value(0);
+            params[paramName("right")] = slots.value(1);
             compareOp();
             if (action == "ConditionWithTimeout" && n >= 4) {
-                params["timeout"] = slots.value(3);
+                params[paramName("timeout")] = slots.value(3);
             }
         }
     } else if (action == "RunEvent") {
@@ -157,35 +157,35 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
                                    : name == "delivery" && id == 1 ? "REQUEST_RESPONSE"
                                                                    : nullptr;
                 if (text != nullptr) {
-                    params[name] = std::string(text);
+                    params[paramName(name)] = std::string(text);
                 } else {
                     emitError("RunEvent: invalid " + name + " value " + std::to_string(id));
                 }
             } else {
-                params[name] = slots.value(i);
+                params[paramName(name)] = slots.value(i);
             }
         }
         if (n > names.size()) {
-            params["args"] = refsFrom(slots, names.size(), n);
+            params[paramName("args")] = refsFrom(slots, names.size(), n);
         }
     } else if (action == "SemaphoreTake") {
         if (n >= 1) {
-            params["id"] = slots.value(0);
+            params[paramName("id")] = slots.value(0);
             if (n >= 2) {
-                params["timeout"] = slots.value(1);
+                params[paramName("timeout")] = slots.value(1);
             }
         }
     } else if (action == "Math") {
         if (n >= 4) {
-            params["left"] = slots.value(0);
-            params["right"] = slots.value(1);
+            params[paramName("left")] = slots.value(0);
+            params[paramName("right")] = slots.value(1);
             const auto op = getMathOp(slots.id(2));
             if (op) {
-                params["op"] = *op;
+                params[paramName("op")] = *op;
             } else {
                 emitError("Action 'Math': unknown math operator " + std::to_string(slots.id(2)));
             }
-            params["result"] = slots.value(3);
+            params[paramName("result")] = slots.value(3);
         }
     } else if (action == "DiagMessage" || action == "SendAnswer") {
         headAndArguments("message", 0);
@@ -193,29 +193,29 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
         headAndArguments("command", 0);
     } else if (action == "SendSMS") {
         if (n >= 1) {
-            params["phone"] = slots.value(0);
+            params[paramName("phone")] = slots.value(0);
         }
         headAndArguments("message", 1);
     } else if (action == "Script") {
         if (n >= 1) {
             const std::string name = getVarName(slots.category(0), slots.id(0));
             const auto named = m_scriptNames.find(name);
-            params["script"] = ast::Ref{ast::RefKind::Script, named != m_scriptNames.end() ? named->second : name};
+            params[paramName("script")] = ast::Ref{ast::RefKind::Script, named != m_scriptNames.end() ? named->second : name};
         }
     } else if (action == "Finish" || action == "SavePoint") {
         // No parameters.
     } else if (action == "WriteTag") {
         if (n >= 2) {
-            params["tag"] = "USER_TAG" + std::to_string(static_cast<std::int64_t>(slots.id(0)) - 98);
-            params["value"] = slots.value(1);
+            params[paramName("tag")] = "USER_TAG" + std::to_string(static_cast<std::int64_t>(slots.id(0)) - 98);
+            params[paramName("value")] = slots.value(1);
         }
     } else if (action == "InitCan") {
         bus(2);
         if (n >= 4) {
-            params["self_reception"] = slots.id(3);
+            params[paramName("self_reception")] = slots.id(3);
         }
         if (n >= 1) {
-            params["bitrate"] = slots.value(0);
+            params[paramName("bitrate")] = slots.value(0);
         }
         if (n >= 2) {
             const std::int32_t allow = slots.id(1);
@@ -223,9 +223,9 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
                 emitError("Action 'InitCan': invalid send permission " + std::to_string(allow));
                 return step;
             }
-            params["allow_send"] = allow;
+            params[paramName("allow_send")] = allow;
         } else {
-            params["allow_send"] = std::int32_t{0};
+            params[paramName("allow_send")] = std::int32_t{0};
         }
     } else if (action == "SendCanMessage") {
         bus(5);
@@ -233,7 +233,7 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
             if (j == 1) {
                 frameFormat(1);
             } else {
-                params[CAN_FRAME_FIELDS[j]] = slots.value(j);
+                params[paramName(CAN_FRAME_FIELDS[j])] = slots.value(j);
             }
         }
     } else if (action == "AddCanFilter" || action == "EnableCANReception" || action == "ReceiveCanMessage" ||
@@ -254,7 +254,7 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
             if (fields[j] == "format") {
                 frameFormat(j);
             } else {
-                params[fields[j]] = slots.value(j);
+                params[paramName(fields[j])] = slots.value(j);
             }
         }
         const bool shortLegacyForm = action == "RecieveCanMessage" && n == 3 && slots.rawCategories().is_array() &&
@@ -264,28 +264,28 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
         }
     } else if (action == "SaveParameter") {
         if (n == 2) {
-            params["source"] = slots.ref(0);
-            params["parameter"] = slots.ref(1);
+            params[paramName("source")] = slots.ref(0);
+            params[paramName("parameter")] = slots.ref(1);
         } else {
             emitError("SaveParameter requires a source variable and a signal reference");
         }
     } else if (action == "TarFilter") {
         if (n >= 5 && n % 2 == 1) {
-            params["source"] = slots.ref(0);
-            params["interpolation"] = slots.ref(1);
+            params[paramName("source")] = slots.ref(0);
+            params[paramName("interpolation")] = slots.ref(1);
             std::vector<ast::ScalarValue> points;
             for (std::size_t i = 2; i + 1 < n; ++i) {
                 points.emplace_back(slots.ref(i));
             }
-            params["points"] = std::move(points);
-            params["target"] = slots.ref(n - 1);
+            params[paramName("points")] = std::move(points);
+            params[paramName("target")] = slots.ref(n - 1);
         } else {
             emitError("TarFilter requires source, interpolation, complete x/y point pairs and a destination");
         }
     } else if (action == "ParseCanMessage") {
         if (n >= 6 && n % 4 == 2) {
-            params["low"] = slots.value(0);
-            params["high"] = slots.value(1);
+            params[paramName("low")] = slots.value(0);
+            params[paramName("high")] = slots.value(1);
             std::vector<ast::ScalarValue> fields;
             for (std::size_t j = 2; j + 3 < n; j += 4) {
                 const std::int32_t endian = slots.id(j + 3);
@@ -298,25 +298,25 @@ ast::Step TwsToAstParser::buildStep(const Json& object) {
                 fields.emplace_back(slots.id(j + 2));
                 fields.emplace_back(std::string(endian == 0 ? "LITTLE" : "BIG"));
             }
-            params["fields"] = std::move(fields);
+            params[paramName("fields")] = std::move(fields);
         } else {
             emitError("ParseCanMessage requires two data words and complete groups of four field parameters");
         }
     } else if (action == "MakePhoto") {
         if (n >= 1 && slots.id(0) >= 0 && slots.id(0) <= 2) {
-            params["port"] = std::string(SERIAL_PORTS[static_cast<std::size_t>(slots.id(0))]);
+            params[paramName("port")] = std::string(SERIAL_PORTS[static_cast<std::size_t>(slots.id(0))]);
         }
     } else if (const auto positional = positionalOperands().find(action); positional != positionalOperands().end()) {
         if (n >= positional->second.size()) {
             for (std::size_t i = 0; i < positional->second.size(); ++i) {
-                params[positional->second[i]] = slots.value(i);
+                params[paramName(positional->second[i])] = slots.value(i);
             }
         }
     } else if (catalogLayouts().count(action) != 0) {
         fillCatalogStep(step, action, slots);
     } else if (action == "SetSIM") {
         if (n >= 1 && slots.id(0) >= 0 && slots.id(0) <= 1) {
-            params["simCard"] = std::string(SIM_CARDS[static_cast<std::size_t>(slots.id(0))]);
+            params[paramName("simCard")] = std::string(SIM_CARDS[static_cast<std::size_t>(slots.id(0))]);
         }
     }
     return step;

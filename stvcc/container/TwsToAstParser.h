@@ -135,6 +135,9 @@ private:
     std::set<std::string> m_selfNamedStringConsts;
     std::set<std::string> m_keptConsts;
     std::map<std::string, std::string> m_scriptNames;
+    // Every step's map shares the program's parameter names.
+    ast::ParamNames m_paramNames;
+    const ast::ParamName& paramName(std::string_view text) { return m_paramNames(text); }
     std::map<std::string, std::string> m_globalNames;
     std::set<std::string> m_declaredNames;
     std::map<std::pair<std::string, std::int32_t>, std::string> m_varNamesById;
