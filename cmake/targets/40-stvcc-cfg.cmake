@@ -2,6 +2,7 @@
 stv_library(stvcc_cfg
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/Graph.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cfg/ParamTexts.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/ChainIndex.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/UiNodeId.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgValueText.cpp
@@ -16,6 +17,7 @@ stv_library(stvcc_cfg
 stv_test(stvcc_cfg_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/UiNodeIdTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/ParamTextsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/ChainIndexTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/CfgValueTextTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cfg/CfgLoweringTest.cpp

@@ -17,11 +17,10 @@ std::string stepPath(const std::string& prefix, std::size_t index) {
 }
 
 cfg::ParamTexts convertParams(const ast::ParamMap& params) {
-    cfg::ParamTexts texts;
-    texts.reserve(params.size());
-    // Parameters come in name order: each one is made in its place at the end.
-    for (const auto& [name, value] : params) texts.try_emplace(name, cfgValueText(value, true));
-    return texts;
+    // Parameters come in name order: the map is packed once from them.
+    cfg::ParamTexts::Builder texts;
+    for (const auto& [name, value] : params) texts.add(name, cfgValueText(value, true));
+    return texts.build();
 }
 
 // Steps of the list and of the branches within: one graph node each.

@@ -9,12 +9,9 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
-#include "stvcc/ast/SortedNameMap.h"
+#include "stvcc/cfg/ParamTexts.h"
 
 namespace stvcc::cfg {
-
-// Parameter values in the graph are value texts: references carry a sigil, lists are bracketed.
-using ParamTexts = ast::SortedNameMap<std::string>;
 
 struct VarDef {
     std::string name;

@@ -1,7 +1,6 @@
 #include "stvcc/cfg/RangePass.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -18,14 +17,19 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// strtoll-style reading: leading blanks, sign, digits; trailing text ignored.
-std::optional<std::int64_t> readLeadingInteger(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(begin, &end, 10);
-    if (end == begin || errno == ERANGE) return std::nullopt;
-    return static_cast<std::int64_t>(value);
+// strtoll-style reading: leading blanks, sign, digits; trailing text ignored; none when there are
+// no digits or the number passes 64 bits.
+std::optional<std::int64_t> readLeadingInteger(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && isSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size() || !isDigit(text[i])) return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto read = std::from_chars(text.data() + i, text.data() + text.size(), magnitude, 10);
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    if (read.ec != std::errc() || magnitude > limit) return std::nullopt;
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 std::optional<std::int64_t> unitFactor(const std::string& unit) {
@@ -42,7 +46,7 @@ enum class DurationReading { NotADuration, Malformed, Value };
 // Reads "<digits> [blanks] [unit] [blanks]". Text that does not start with a digit (a reference,
 // a sign) is not a duration literal; one that starts with a digit but has an unknown unit or
 // trailing text ("2 hours", "1.5h") is malformed rather than silently read as milliseconds.
-DurationReading readDuration(const std::string& text, std::int64_t& ms) {
+DurationReading readDuration(std::string_view text, std::int64_t& ms) {
     std::size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
     if (i == text.size() || !isDigit(text[i])) return DurationReading::NotADuration;
@@ -138,7 +142,7 @@ void RangePass::validateNode(const cfg::Node& node, CheckedFields& checked) {
     const auto fields = checked.of(*block);
     auto field = fields.begin();
     for (auto param = node.params.begin(); param != node.params.end() && field != fields.end(); ++param) {
-        const std::string& name = param->first;
+        const std::string_view name = param->first;
         while (field != fields.end() && *field->name < name) ++field;
         if (field != fields.end() && *field->name == name) {
             validateParamValue(name, param->second, *field->def, field->traits, node);
@@ -153,7 +157,7 @@ void RangePass::validateParamValue(const std::string& name, const std::string& v
     validateParamValue(name, value, field, schema::FieldTraits::of(field), node);
 }
 
-void RangePass::validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
+void RangePass::validateParamValue(std::string_view name, std::string_view value, const schema::ParamDef& field,
                                    const schema::FieldTraits& traits, const cfg::Node& node) {
     switch (traits.type) {
         case schema::FieldTraits::Type::Int:
@@ -171,41 +175,41 @@ void RangePass::validateParamValue(const std::string& name, const std::string& v
     }
 }
 
-void RangePass::validateIntRange(const std::string& name, std::int64_t value, const schema::ParamDef& field,
+void RangePass::validateIntRange(std::string_view name, std::int64_t value, const schema::ParamDef& field,
                                  const cfg::Node& node) {
     const bool below = field.min && value < *field.min;
     const bool above = field.max && value > *field.max;
     if (!below && !above) return;
-    const std::string head = "Parameter '" + name + "' in " + context(node) + " value " + std::to_string(value);
+    const std::string head = "Parameter '" + std::string(name) + "' in " + context(node) + " value " + std::to_string(value);
     if (below) emitDiagnostic(head + " is below minimum " + std::to_string(*field.min), node);
     if (above) emitDiagnostic(head + " exceeds maximum " + std::to_string(*field.max), node);
 }
 
-void RangePass::validateDurationRange(const std::string& name, const std::string& text, const cfg::Node& node) {
+void RangePass::validateDurationRange(std::string_view name, std::string_view text, const cfg::Node& node) {
     std::int64_t ms = 0;
     switch (readDuration(text, ms)) {
         case DurationReading::NotADuration:
             return;
         case DurationReading::Malformed:
-            emitDiagnostic("Parameter '" + name + "' in " + context(node) + " duration value '" + text +
-                               "' is not a valid duration (a whole number with ms, s, m, min, h, hr, hour, d or day)",
+            emitDiagnostic("Parameter '" + std::string(name) + "' in " + context(node) + " duration value '" +
+                               std::string(text) + "' is not a valid duration (a whole number with ms, s, m, min, h, hr, hour, d or day)",
                            node);
             return;
         case DurationReading::Value:
             if (ms > kMaxDurationMs) {
-                emitDiagnostic("Parameter '" + name + "' in " + context(node) + " duration value '" + text +
-                                   "' exceeds maximum (~49.7 days or " + std::to_string(kMaxDurationMs) + " ms)",
+                emitDiagnostic("Parameter '" + std::string(name) + "' in " + context(node) + " duration value '" +
+                                   std::string(text) + "' exceeds maximum (~49.7 days or " + std::to_string(kMaxDurationMs) + " ms)",
                                node);
             }
             return;
     }
 }
 
-void RangePass::validateStringLength(const std::string& name, const std::string& text, const schema::ParamDef& field,
+void RangePass::validateStringLength(std::string_view name, std::string_view text, const schema::ParamDef& field,
                                      const cfg::Node& node) {
     if (!text.empty() && (text[0] == '#' || text[0] == '$' || text[0] == '%')) return;
     const bool constRef = !text.empty() && text[0] == '@';
-    const std::string key = constRef ? text.substr(1) : text;
+    const std::string key(constRef ? text.substr(1) : text);
 
     std::string_view checked;
     const auto constant = m_consts->find(key);
@@ -221,7 +225,7 @@ void RangePass::validateStringLength(const std::string& name, const std::string&
     }
     if (static_cast<std::int64_t>(checked.size()) > *field.maxLength) {
         const std::string subject = constant != m_consts->end() ? "constant '" + key + "'" : "value";
-        emitDiagnostic("Parameter '" + name + "' in " + context(node) + ": " + subject + " is " +
+        emitDiagnostic("Parameter '" + std::string(name) + "' in " + context(node) + ": " + subject + " is " +
                            std::to_string(checked.size()) + " bytes (UTF-8), the device buffer takes at most " +
                            std::to_string(*field.maxLength),
                        node);

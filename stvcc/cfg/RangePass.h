@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "stvcc/ports/validators/ICfgValidator.h"
 #include "stvcc/schema/SchemaIndex.h"
@@ -28,12 +29,12 @@ private:
     void validateNode(const cfg::Node& node, CheckedFields& checked);
     void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field, const cfg::Node& node);
     // The same with the field's traits worked out.
-    void validateParamValue(const std::string& name, const std::string& value, const schema::ParamDef& field,
+    void validateParamValue(std::string_view name, std::string_view value, const schema::ParamDef& field,
                             const schema::FieldTraits& traits, const cfg::Node& node);
-    void validateIntRange(const std::string& name, std::int64_t value, const schema::ParamDef& field,
+    void validateIntRange(std::string_view name, std::int64_t value, const schema::ParamDef& field,
                           const cfg::Node& node);
-    void validateDurationRange(const std::string& name, const std::string& text, const cfg::Node& node);
-    void validateStringLength(const std::string& name, const std::string& text, const schema::ParamDef& field,
+    void validateDurationRange(std::string_view name, std::string_view text, const cfg::Node& node);
+    void validateStringLength(std::string_view name, std::string_view text, const schema::ParamDef& field,
                               const cfg::Node& node);
     // "block 'b' node 'n'", made only for a message.
     static std::string context(const cfg::Node& node);

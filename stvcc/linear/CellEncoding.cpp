@@ -45,14 +45,14 @@ float readFloatPrefix(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::int64_t> readWholeDecimal(const std::string& text) {
+std::optional<std::int64_t> readWholeDecimal(std::string_view text) {
     // Leading blanks and a sign, as the C library's readers take them; nothing may follow the digits.
     std::size_t start = 0;
     while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
     bool negative = false;
     if (start < text.size() && (text[start] == '+' || text[start] == '-')) negative = text[start++] == '-';
-    const char* first = text.c_str() + start;
-    const char* last = text.c_str() + text.size();
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
     if (first == last || *first < '0' || *first > '9') return std::nullopt;
     std::uint64_t magnitude = 0;
     const auto read = std::from_chars(first, last, magnitude, 10);
@@ -62,18 +62,18 @@ std::optional<std::int64_t> readWholeDecimal(const std::string& text) {
     return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
-Result<std::int64_t, std::string> parseIntString(const std::string& text) {
+Result<std::int64_t, std::string> parseIntString(std::string_view text) {
     using Out = Result<std::int64_t, std::string>;
     const bool hex = text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     if (hex) {
-        const char* begin = text.c_str() + 2;
-        const char* last = text.c_str() + text.size();
+        const char* begin = text.data() + 2;
+        const char* last = text.data() + text.size();
         std::uint64_t magnitude = 0;
         const auto read = std::from_chars(begin, last, magnitude, 16);
-        if (read.ec == std::errc::invalid_argument) return Out("'" + text + "' is not a number");
+        if (read.ec == std::errc::invalid_argument) return Out("'" + std::string(text) + "' is not a number");
         if (read.ec == std::errc::result_out_of_range ||
             magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return Out("'" + text + "' is out of range");
+            return Out("'" + std::string(text) + "' is out of range");
         }
         if (read.ptr != last) return Out(std::string("Trailing characters after hex number"));
         return Out::ok(static_cast<std::int64_t>(magnitude));
@@ -85,9 +85,9 @@ Result<std::int64_t, std::string> parseIntString(const std::string& text) {
     if (start < text.size() && (text[start] == '+' || text[start] == '-')) ++start;
     std::size_t end = start;
     while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    if (end == start) return Out("'" + text + "' is not a number");
+    if (end == start) return Out("'" + std::string(text) + "' is not a number");
     if (end != text.size()) return Out(std::string("Trailing characters after number"));
-    return Out("'" + text + "' is out of range");
+    return Out("'" + std::string(text) + "' is out of range");
 }
 
 Result<Bytes, std::string> encodeVariableValue(const std::string& text, const std::string& typeText) {
@@ -110,7 +110,7 @@ Result<Bytes, std::string> encodeVariableValue(const std::string& text, const st
     return Result<Bytes, std::string>::ok(Bytes(text.begin(), text.end()));
 }
 
-QuotedText::QuotedText(const std::string& value) {
+QuotedText::QuotedText(std::string_view value) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') return;
     const std::string_view inside(value.data() + 1, value.size() - 2);
     bool plain = true;
@@ -125,7 +125,7 @@ QuotedText::QuotedText(const std::string& value) {
         m_text = inside;
         return;
     }
-    if (auto decoded = unquoteCfgString(value)) {
+    if (auto decoded = unquoteCfgString(std::string(value))) {
         m_quoted = true;
         m_decoded = std::move(*decoded);
         m_text = m_decoded;

@@ -27,12 +27,12 @@ Result<Bytes, std::string> encodeVariableValue(const std::string& text, const st
 
 // A whole decimal integer text within signed 64 bits: leading blanks and one sign allowed, nothing
 // after the digits. None for anything else.
-std::optional<std::int64_t> readWholeDecimal(const std::string& text);
+std::optional<std::int64_t> readWholeDecimal(std::string_view text);
 
 // A whole integer text: "0x"/"0X" hexadecimal, or decimal as readWholeDecimal takes it.
 // Messages: "Trailing characters after hex number", "Trailing characters after number", and
 // "'<text>' is not a number" / "'<text>' is out of range".
-Result<std::int64_t, std::string> parseIntString(const std::string& text);
+Result<std::int64_t, std::string> parseIntString(std::string_view text);
 
 // The six-significant-digit text of a float, as a default-formatted stream writes it ("1.5", "2",
 // "1e+06"). Numeric literals are keyed by it.
@@ -43,7 +43,7 @@ std::string floatKey(float value);
 // between the quotes and is viewed in place; anything else goes through the full reading.
 class QuotedText {
 public:
-    explicit QuotedText(const std::string& value);
+    explicit QuotedText(std::string_view value);
     QuotedText(const QuotedText&) = delete;
     QuotedText& operator=(const QuotedText&) = delete;
 

@@ -163,18 +163,18 @@ Action Linearizer::convertNode(const cfg::Node& node, const schema::BlockDef* bl
     static const FieldKind undescribed;
     m_words.clear();
     auto write = [&](const cfg::ParamTexts::value_type& entry, const FieldKind* kind) {
-        m_context.part = &entry.first;
+        m_context.part = entry.first;
         m_context.partKind = "field";
         appendWords(m_words, entry.second, kind ? *kind : undescribed, program, symbols);
     };
     if (known) {
         for (const BlockFields::Field& field : nodeShape(*known, node).fields) {
-            write(*(node.params.begin() + field.param), field.kind);
+            write(node.params.begin()[static_cast<std::ptrdiff_t>(field.param)], field.kind);
         }
     } else {
         for (const auto& entry : node.params) write(entry, nullptr);
     }
-    m_context.part = nullptr;
+    m_context.partKind = nullptr;
     action.params.assign(m_words.begin(), m_words.end());
     return action;
 }

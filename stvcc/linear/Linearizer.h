@@ -90,11 +90,11 @@ public:
     // encodeParam's words appended to `words`.
     void appendParamWords(std::vector<std::uint16_t>& words, const std::string& value, linear::LinearProgram& program,
                           const SymbolTable& symbols, const std::string& blockName, const std::string& fieldName);
-    std::optional<std::uint16_t> encodeEnumValue(const std::string& value, const std::string& enumType) const;
+    std::optional<std::uint16_t> encodeEnumValue(std::string_view value, const std::string& enumType) const;
     // The device number of a sigiled reference; none when nothing declares the name.
-    std::optional<std::uint16_t> resolveReference(const std::string& text, const IndexMap& constIndex,
+    std::optional<std::uint16_t> resolveReference(std::string_view text, const IndexMap& constIndex,
                                                   const IndexMap& globalIndex, const SymbolTable& symbols);
-    std::uint16_t liftStringLiteral(const std::string& text, linear::LinearProgram& program);
+    std::uint16_t liftStringLiteral(std::string_view text, linear::LinearProgram& program);
     std::uint16_t liftIntLiteral(std::int32_t value, linear::LinearProgram& program);
     std::uint16_t liftFloatLiteral(float value, linear::LinearProgram& program);
     static std::uint16_t parseHexOffset(const std::string& text);
@@ -122,7 +122,7 @@ public:
                                                    const SymbolTable& symbols);
 
     const std::set<std::string>& stringLiterals() const { return m_stringLiterals; }
-    const std::set<std::string>& stringGlobals() const { return m_stringGlobals; }
+    const std::set<std::string, std::less<>>& stringGlobals() const { return m_stringGlobals; }
 
     // Errors of the last call, also returned by linearize().
     const Diagnostics& diagnostics() const { return m_diagnostics; }
@@ -133,8 +133,8 @@ private:
     struct MessageContext {
         const std::string* chain = nullptr;
         const std::string* step = nullptr;
-        const char* partKind = nullptr;  // "field" or "trigger parameter"
-        const std::string* part = nullptr;
+        const char* partKind = nullptr;  // "field" or "trigger parameter"; null: no part
+        std::string_view part;
 
         std::string text() const;
     };
@@ -150,9 +150,9 @@ private:
     // liftStringLiteral and isMandatoryConst for a text viewed where it lies.
     std::uint16_t liftString(std::string_view text, linear::LinearProgram& program);
     bool isMandatory(std::string_view name) const;
-    std::uint16_t referenceWord(const std::string& text, const linear::LinearProgram& program,
+    std::uint16_t referenceWord(std::string_view text, const linear::LinearProgram& program,
                                 const SymbolTable& symbols);
-    std::uint16_t inlineWord(const std::string& text);
+    std::uint16_t inlineWord(std::string_view text);
     // What the words of a field need of its description, read from its texts once per description.
     struct FieldKind {
         const schema::ParamDef* def = nullptr;  // null: no description
@@ -163,11 +163,11 @@ private:
     };
     static FieldKind fieldKind(const schema::ParamDef* def);
     // The word of a value that is not a list, for a field of this kind.
-    std::uint16_t scalarWord(const std::string& value, const FieldKind& kind, linear::LinearProgram& program,
+    std::uint16_t scalarWord(std::string_view value, const FieldKind& kind, linear::LinearProgram& program,
                              const SymbolTable& symbols);
     std::uint16_t base(const char* key, std::uint16_t fallback) const;
     // The words of an encoded value for a field of this kind.
-    void appendWords(std::vector<std::uint16_t>& out, const std::string& value, const FieldKind& kind,
+    void appendWords(std::vector<std::uint16_t>& out, std::string_view value, const FieldKind& kind,
                      linear::LinearProgram& program, const SymbolTable& symbols);
     // A name's position in one of the program's two tables, and its entry; through the hash
     // index when the program is the one linearize() is building.
@@ -212,7 +212,7 @@ private:
     // Value text of each string cell in the constant table to its position.
     std::map<std::string, std::uint16_t, std::less<>> m_constValueIndex;
     std::set<std::string> m_stringLiterals;
-    std::set<std::string> m_stringGlobals;
+    std::set<std::string, std::less<>> m_stringGlobals;
 
     Diagnostics m_diagnostics;
     MessageContext m_context;
@@ -258,9 +258,9 @@ private:
     // The words of the action being made: its record then gets them in one allocation of their size.
     std::vector<std::uint16_t> m_words;
     // The trigger's parameters in their order, and which of them are placed.
-    std::vector<const cfg::ParamTexts::value_type*> m_triggerEntries;
+    std::vector<std::size_t> m_triggerEntries;
     std::vector<char> m_triggerPlaced;
-    std::vector<std::pair<int, const cfg::ParamTexts::value_type*>> m_triggerRepeated;
+    std::vector<std::pair<int, std::size_t>> m_triggerRepeated;
     // The working lists of one chain, by id number, kept from chain to chain for their storage.
     struct ChainWork {
         std::vector<std::uint32_t> thenTargets;

@@ -313,13 +313,13 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
 
 std::string Linearizer::MessageContext::text() const {
     std::string out;
-    auto add = [&](const char* kind, const std::string& name) {
+    auto add = [&](const char* kind, std::string_view name) {
         if (!out.empty()) out += ' ';
         out.append(kind).append(" '").append(name).append("'");
     };
     if (chain) add("chain", *chain);
     if (step) add("step", *step);
-    if (part) add(partKind, *part);
+    if (partKind) add(partKind, part);
     return out;
 }
 

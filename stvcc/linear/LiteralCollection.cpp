@@ -19,7 +19,7 @@ namespace stvcc::adapters {
 
 namespace {
 
-bool startsWithSigilOrList(const std::string& text) {
+bool startsWithSigilOrList(std::string_view text) {
     const char c = text[0];
     return c == '#' || c == '$' || c == '%' || c == '@' || c == '[';
 }
@@ -33,13 +33,13 @@ bool collectedByType(const schema::ParamDef& def) {
 
 // The numeric key of a literal text, or none when the text is no number the device tables take.
 // A decimal text is its own key; any other key is made in `made`.
-std::optional<std::string_view> numericKey(const std::string& text, std::string& made) {
+std::optional<std::string_view> numericKey(std::string_view text, std::string& made) {
     if (text[0] == '+') return std::nullopt;
     // Most numbers are a few digits, perhaps after a minus: a whole decimal without a doubt.
     std::size_t digit = text[0] == '-' ? 1 : 0;
     if (text.size() > digit && text.size() - digit <= 18) {
         while (digit < text.size() && text[digit] >= '0' && text[digit] <= '9') ++digit;
-        if (digit == text.size()) return std::string_view(text);
+        if (digit == text.size()) return text;
     }
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         // The key is the cell's 32 bits read as a signed number; wider text has no cell.
@@ -48,12 +48,14 @@ std::optional<std::string_view> numericKey(const std::string& text, std::string&
         made = std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(value.value())));
         return std::string_view(made);
     }
-    if (text.find('.') == std::string::npos) {
+    if (text.find('.') == std::string_view::npos) {
         if (!readWholeDecimal(text)) return std::nullopt;
-        return std::string_view(text);
+        return text;
     }
     // strtof: leading number required; the rest of the text is ignored, as in the device tools.
-    const char* begin = text.c_str();
+    // It reads up to a terminating zero.
+    made.assign(text);
+    const char* begin = made.c_str();
     char* end = nullptr;
     errno = 0;
     const float value = std::strtof(begin, &end);
@@ -69,7 +71,7 @@ void insertKey(NameSet& numbers, std::string_view key) { numbers.insert(key); }
 // A quoted text or a plain non-number goes to `strings`, a number's key to `numbers`; either may be
 // null.
 template <typename NumberSet>
-void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::set<std::string>* strings,
+void collectLiteralInto(std::string_view valueText, NumberSet* numbers, std::set<std::string>* strings,
                         std::string& made) {
     if (const QuotedText unquoted{valueText}) {
         if (strings) strings->insert(std::string(*unquoted));
@@ -79,7 +81,7 @@ void collectLiteralInto(const std::string& valueText, NumberSet* numbers, std::s
     if (const auto key = numericKey(valueText, made)) {
         if (numbers) insertKey(*numbers, *key);
     } else if (strings) {
-        strings->insert(valueText);
+        strings->emplace(valueText);
     }
 }
 
@@ -97,13 +99,13 @@ void addNames(NameViewSet& set, const Names& names) {
 }
 
 // A quoted text, or a plain text that names nothing `taken` holds, goes to the pool as it is.
-bool pooledAsString(const std::string& valueText, const NameViewSet& taken, std::set<std::string>& literals) {
+bool pooledAsString(std::string_view valueText, const NameViewSet& taken, std::set<std::string>& literals) {
     if (const QuotedText unquoted{valueText}) {
         literals.insert(std::string(*unquoted));
         return true;
     }
     if (valueText.empty() || startsWithSigilOrList(valueText) || taken.contains(valueText)) return false;
-    literals.insert(valueText);
+    literals.emplace(valueText);
     return true;
 }
 
@@ -224,13 +226,13 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
         addNames(takenNames, graph.consts);
         addNames(takenNames, graph.scripts);
     }
-    auto declared = [&](const std::string& name) { return declaredNames.contains(name); };
+    auto declared = [&](std::string_view name) { return declaredNames.contains(name); };
 
     std::set<std::string> candidates;
     // Hashed while walking, ordered at the end.
     NameSet numberKeys;
     std::string made;
-    auto collect = [&](const std::string& value, bool asString, bool asNumber) {
+    auto collect = [&](std::string_view value, bool asString, bool asNumber) {
         if (asString || asNumber) {
             collectLiteralInto(value, asNumber ? &numberKeys : nullptr, asString ? &candidates : nullptr, made);
         }
@@ -238,11 +240,13 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
 
     for (const cfg::ChainGraph& chain : graph.chains) {
         const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
-        for (const auto& [name, value] : chain.trigger.params) {
+        for (const auto& [nameText, value] : chain.trigger.params) {
             if (!trigger) {
                 collect(value, strings != nullptr, numbers != nullptr);
                 continue;
             }
+            // The schema's tables are keyed by std::string.
+            const std::string name(nameText);
             const schema::ParamDef* field = nullptr;
             if (auto it = trigger->fields.find(name); it != trigger->fields.end()) field = &it->second;
             const bool repeated =

@@ -43,10 +43,10 @@ std::uint16_t Linearizer::base(const char* key, std::uint16_t fallback) const {
     return it == offsets.end() ? fallback : parseHexOffset(it->second);
 }
 
-std::optional<std::uint16_t> Linearizer::resolveReference(const std::string& text, const IndexMap& constIndex,
+std::optional<std::uint16_t> Linearizer::resolveReference(std::string_view text, const IndexMap& constIndex,
                                                           const IndexMap& globalIndex, const SymbolTable& symbols) {
     if (text.empty()) return std::nullopt;
-    const std::string_view name = std::string_view(text).substr(1);
+    const std::string_view name = text.substr(1);
     // Looked up only when the tables do not answer: most references name a table cell.
     const Symbol* symbol = nullptr;
     auto symbolIs = [&](SymbolType type) {
@@ -80,14 +80,14 @@ std::optional<std::uint16_t> Linearizer::resolveReference(const std::string& tex
     }
 }
 
-std::uint16_t Linearizer::referenceWord(const std::string& text, const LinearProgram& program,
+std::uint16_t Linearizer::referenceWord(std::string_view text, const LinearProgram& program,
                                         const SymbolTable& symbols) {
     if (auto word = resolveReference(text, program.constIndex, program.globalIndex, symbols)) return *word;
-    report("reference '" + text + "' names nothing declared");
+    report("reference '" + std::string(text) + "' names nothing declared");
     return 0;
 }
 
-std::uint16_t Linearizer::inlineWord(const std::string& text) {
+std::uint16_t Linearizer::inlineWord(std::string_view text) {
     auto value = parseIntString(text);
     if (!value.isOk()) {
         report(value.error());
@@ -95,7 +95,7 @@ std::uint16_t Linearizer::inlineWord(const std::string& text) {
     }
     // Signed or unsigned 16-bit values are written as they are; anything wider would be cut.
     if (value.value() < -0x8000 || value.value() > 0xFFFF) {
-        report("inline value " + text + " does not fit 16 bits");
+        report("inline value " + std::string(text) + " does not fit 16 bits");
         return 0;
     }
     return static_cast<std::uint16_t>(value.value() & 0xFFFF);
@@ -112,7 +112,7 @@ const linear::NamePositions* Linearizer::enumWords(const std::string& enumType) 
     return &m_enumWords.back();
 }
 
-std::optional<std::uint16_t> Linearizer::encodeEnumValue(const std::string& value, const std::string& enumType) const {
+std::optional<std::uint16_t> Linearizer::encodeEnumValue(std::string_view value, const std::string& enumType) const {
     if (!m_schema || enumType.empty()) return std::nullopt;
     const linear::NamePositions* words = enumWords(enumType);
     if (!words) return std::nullopt;
@@ -124,7 +124,7 @@ std::optional<std::uint16_t> Linearizer::encodeEnumValue(const std::string& valu
     return words->find(name);
 }
 
-std::uint16_t Linearizer::liftStringLiteral(const std::string& text, LinearProgram& program) {
+std::uint16_t Linearizer::liftStringLiteral(std::string_view text, LinearProgram& program) {
     return liftString(text, program);
 }
 
@@ -202,7 +202,7 @@ Linearizer::FieldKind Linearizer::fieldKind(const schema::ParamDef* def) {
     return kind;
 }
 
-void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string& value, const FieldKind& kind,
+void Linearizer::appendWords(std::vector<std::uint16_t>& out, std::string_view value, const FieldKind& kind,
                              LinearProgram& program, const SymbolTable& symbols) {
     const schema::ParamDef* def = kind.def;
     if (const QuotedText unquoted{value}) {
@@ -212,13 +212,12 @@ void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string&
 
     if (value.size() >= 2 && value.front() == '[' && value.back() == ']') {
         // Items between commas; an empty list, or a comma at the very end, adds no item.
-        const std::string_view inner = std::string_view(value).substr(1, value.size() - 2);
-        std::string item;
+        const std::string_view inner = value.substr(1, value.size() - 2);
         std::size_t start = 0;
         for (std::size_t k = 0; start < inner.size(); ++k) {
             const std::size_t comma = inner.find(',', start);
             const std::size_t end = comma == std::string_view::npos ? inner.size() : comma;
-            item.assign(inner.substr(start, end - start));
+            const std::string_view item = inner.substr(start, end - start);
             start = end + 1;
             if (def && !def->tupleItems.empty()) {
                 const schema::ParamDef& itemDef = def->tupleItems[k % def->tupleItems.size()];
@@ -226,7 +225,7 @@ void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string&
                     if (auto id = encodeEnumValue(item, *itemDef.enumType)) {
                         out.push_back(*id);
                     } else {
-                        report("Invalid tuple enum: " + item);
+                        report("Invalid tuple enum: " + std::string(item));
                         out.push_back(0);
                     }
                 } else if (itemDef.type == "value" && !itemDef.acceptsRef()) {
@@ -238,7 +237,7 @@ void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string&
                 out.push_back(referenceWord(item, program, symbols));
             } else {
                 // The image has no word for it; leaving it out would shift every later item.
-                report("list item '" + item + "' is not a reference and cannot be written");
+                report("list item '" + std::string(item) + "' is not a reference and cannot be written");
             }
         }
         return;
@@ -246,7 +245,7 @@ void Linearizer::appendWords(std::vector<std::uint16_t>& out, const std::string&
     out.push_back(scalarWord(value, kind, program, symbols));
 }
 
-std::uint16_t Linearizer::scalarWord(const std::string& value, const FieldKind& kind, LinearProgram& program,
+std::uint16_t Linearizer::scalarWord(std::string_view value, const FieldKind& kind, LinearProgram& program,
                                      const SymbolTable& symbols) {
     if (!value.empty() && isSigil(value[0])) return referenceWord(value, program, symbols);
 
@@ -265,7 +264,7 @@ std::uint16_t Linearizer::scalarWord(const std::string& value, const FieldKind& 
             if (const Symbol* symbol = symbols.find(value);
                 symbol && (symbol->type == SymbolType::Const || symbol->type == SymbolType::Global)) {
                 if (symbol->index >= MAX_TABLE_CELLS) {
-                    report("'" + value + "' has index " + std::to_string(symbol->index) +
+                    report("'" + std::string(value) + "' has index " + std::to_string(symbol->index) +
                            ", beyond the device numbers of its kind");
                     return 0;
                 }
@@ -277,7 +276,7 @@ std::uint16_t Linearizer::scalarWord(const std::string& value, const FieldKind& 
         }
     }
 
-    if (value.find('.') == std::string::npos) {
+    if (value.find('.') == std::string_view::npos) {
         if (const auto at = position(program.globalIndex, value)) return offsetWord(GLOBAL_BASE, *at);
         if (value.empty() || value[0] == '+') return liftStringLiteral(value, program);
         auto number = parseIntString(value);
@@ -288,17 +287,19 @@ std::uint16_t Linearizer::scalarWord(const std::string& value, const FieldKind& 
         // Hexadecimal text spells the cell's bits, so it may use all 32 of them.
         const bool hex = value.size() >= 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
         if (number.value() < INT32_MIN || number.value() > (hex ? std::int64_t{UINT32_MAX} : std::int64_t{INT32_MAX})) {
-            report("number " + value + " does not fit 32 bits");
+            report("number " + std::string(value) + " does not fit 32 bits");
             return 0;
         }
         return liftIntLiteral(static_cast<std::int32_t>(static_cast<std::uint32_t>(number.value())), program);
     }
-    const char* begin = value.c_str();
+    // The C library reads up to a terminating zero.
+    const std::string text(value);
+    const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
     const float number = std::strtof(begin, &end);
     if (end == begin || errno == ERANGE) {
-        report("'" + value + "' is not a float number");
+        report("'" + text + "' is not a float number");
         return 0;
     }
     return liftFloatLiteral(number, program);
@@ -308,46 +309,43 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
                                                            const SymbolTable& symbols) {
     const schema::TriggerDef* def = triggerDef(trigger.event);
     // The schema's fields in its order, then the repeated ones by number, then the rest by name.
-    using Entry = cfg::ParamTexts::value_type;
-    std::vector<const Entry*>& entries = m_triggerEntries;
+    const cfg::ParamTexts& params = trigger.params;
+    // Entries by their place in the parameter map.
+    std::vector<std::size_t>& entries = m_triggerEntries;
     entries.clear();
-    // Whether each entry, by its place in the parameter map, is already in `entries`.
+    // Whether each entry is already in `entries`.
     std::vector<char>& placed = m_triggerPlaced;
-    placed.assign(trigger.params.size(), 0);
-    auto place = [&](const Entry& entry) {
-        char& seen = placed[static_cast<std::size_t>(&entry - &*trigger.params.begin())];
-        if (!seen) entries.push_back(&entry);
-        seen = 1;
-    };
-    auto isPlaced = [&](const Entry& entry) {
-        return placed[static_cast<std::size_t>(&entry - &*trigger.params.begin())] != 0;
+    placed.assign(params.size(), 0);
+    auto place = [&](std::size_t entry) {
+        if (!placed[entry]) entries.push_back(entry);
+        placed[entry] = 1;
     };
     if (def) {
         for (const std::string& field : def->fieldOrder) {
-            const auto found = trigger.params.find(field);
-            if (found != trigger.params.end()) place(*found);
+            const auto found = params.find(field);
+            if (found != params.end()) place(static_cast<std::size_t>(found - params.begin()));
         }
         if (def->variadicField) {
-            std::vector<std::pair<int, const Entry*>>& repeated = m_triggerRepeated;
+            std::vector<std::pair<int, std::size_t>>& repeated = m_triggerRepeated;
             repeated.clear();
-            for (const Entry& entry : trigger.params) {
-                if (isPlaced(entry)) continue;
-                const int index = getVariadicIndex(entry.first, def->variadicField->prefix);
-                if (index >= 1) repeated.emplace_back(index, &entry);
+            for (std::size_t entry = 0; entry < params.size(); ++entry) {
+                if (placed[entry]) continue;
+                const int index = getVariadicIndex(std::string(params.begin()[entry].first), def->variadicField->prefix);
+                if (index >= 1) repeated.emplace_back(index, entry);
             }
-            std::sort(repeated.begin(), repeated.end(), [](const auto& a, const auto& b) {
-                return a.first != b.first ? a.first < b.first : a.second->first < b.second->first;
-            });
-            for (const auto& [index, entry] : repeated) place(*entry);
+            // Names are unique and in order in the map, so its places order them.
+            std::sort(repeated.begin(), repeated.end());
+            for (const auto& [index, entry] : repeated) place(entry);
         }
     }
-    for (const Entry& entry : trigger.params) place(entry);
+    for (std::size_t entry = 0; entry < params.size(); ++entry) place(entry);
 
     std::vector<std::uint16_t> words;
-    for (const Entry* entry : entries) {
-        const std::string& name = entry->first;
-        const std::string& value = entry->second;
-        m_context.part = &name;
+    for (const std::size_t entry : entries) {
+        const auto [nameText, value] = params.begin()[static_cast<std::ptrdiff_t>(entry)];
+        // The schema's tables are keyed by std::string.
+        const std::string name(nameText);
+        m_context.part = nameText;
         m_context.partKind = "trigger parameter";
         const schema::ParamDef* field = nullptr;
         if (def) {
@@ -367,7 +365,7 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
             if (auto id = encodeEnumValue(value, *field->enumType)) {
                 words.push_back(*id);
             } else {
-                report("Unknown trigger enum value: " + value);
+                report("Unknown trigger enum value: " + std::string(value));
                 words.push_back(0);
             }
         } else if (field && field->type == "value" && !acceptsRefWord(*field)) {
@@ -380,10 +378,10 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
                 words.push_back(offsetWord(GLOBAL_BASE, *at));
             }
         } else {
-            appendParamWords(words, value, program, symbols, std::string(), std::string());
+            appendWords(words, value, fieldKind(nullptr), program, symbols);
         }
     }
-    m_context.part = nullptr;
+    m_context.partKind = nullptr;
     return words;
 }
 

@@ -32,7 +32,7 @@ std::vector<std::string> flowSignature(const ChainFlowView& flow) {
         const cfg::Node* node = flow.node(id);
         std::string line = node != nullptr ? node->blockName : std::string("?");
         if (node != nullptr) {
-            for (const auto& [name, value] : node->params) line += "|" + name;
+            for (const auto& [name, value] : node->params) line.append("|").append(name);
         }
         for (const cfg::EdgeKind kind : {cfg::EdgeKind::Then, cfg::EdgeKind::Else, cfg::EdgeKind::Next}) {
             // No successor and a jump that leads off the end both end the chain.

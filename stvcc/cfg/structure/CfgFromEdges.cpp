@@ -43,9 +43,9 @@ std::string valueToString(const ast::Value& value) {
 }
 
 cfg::ParamTexts paramTexts(const ast::ParamMap& params) {
-    cfg::ParamTexts texts;
-    for (const auto& [name, value] : params) texts.emplace(name, valueToString(value));
-    return texts;
+    cfg::ParamTexts::Builder texts;
+    for (const auto& [name, value] : params) texts.add(name, valueToString(value));
+    return texts.build();
 }
 
 const char* slotName(EdgeKind slot) { return cfg::edgeKindName(slot); }

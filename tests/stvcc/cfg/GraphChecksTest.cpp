@@ -191,7 +191,7 @@ TEST(RangePass, ParameterLimits) {
     for (const Row& row : rows) {
         cfg::ChainGraph chain = chainOf({"n0"}, {});
         chain.nodes[0].blockName = "b";
-        chain.nodes[0].params[row.param] = row.value;
+        chain.nodes[0].params.insert_or_assign(row.param, row.value);
         cfg::Graph graph;
         graph.consts["K"] = cfg::ConstDef{"K", "string", "abcdef", std::nullopt, 0};
         graph.chains.push_back(chain);

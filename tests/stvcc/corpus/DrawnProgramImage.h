@@ -22,9 +22,9 @@
 namespace stvcc::testing {
 
 inline cfg::ParamTexts valueTexts(const ast::ParamMap& params) {
-    cfg::ParamTexts texts;
-    for (const auto& [name, value] : params) texts.emplace(name, adapters::cfgValueText(value, true));
-    return texts;
+    cfg::ParamTexts::Builder texts;
+    for (const auto& [name, value] : params) texts.add(name, adapters::cfgValueText(value, true));
+    return texts.build();
 }
 
 // A drawn chain behind the barrier a configured program puts in front of every chain: the

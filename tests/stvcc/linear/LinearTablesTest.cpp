@@ -188,7 +188,7 @@ TEST(LiteralCollection, FieldTypesDecideWhatIsPooled) {
     // global named in a string field is not; the bare word in the int field is.
     // A bare word in the repeated ref field counts as text too.
     EXPECT_EQ(linearizer.stringLiterals(), (std::set<std::string>{"5", "abc", "count", "plain"}));
-    EXPECT_EQ(linearizer.stringGlobals(), (std::set<std::string>{"label"}));
+    EXPECT_EQ(linearizer.stringGlobals(), (std::set<std::string, std::less<>>{"label"}));
     std::set<std::string> numbers;
     linearizer.collectLiftedLiterals(graph, numbers);
     // Enum and int-only value fields and the repeated ref field arg_3 contribute nothing.
