@@ -16,9 +16,8 @@ std::string stepPath(const std::string& prefix, std::size_t index) {
     return prefix.empty() ? std::to_string(index) : prefix + "_" + std::to_string(index);
 }
 
-cfg::ParamTexts convertParams(const ast::ParamMap& params) {
-    // Parameters come in name order: the map is packed once from them.
-    cfg::ParamTexts::Builder texts;
+// Parameters come in name order: the map is packed once from them.
+cfg::ParamTexts convertParams(const ast::ParamMap& params, cfg::ParamTexts::Builder& texts) {
     for (const auto& [name, value] : params) texts.add(name, cfgValueText(value, true));
     return texts.build();
 }
@@ -143,9 +142,9 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     cfg::ChainGraph graph;
     graph.name = chain.name;
     graph.trigger.event = chain.trigger.event;
-    graph.trigger.params = convertParams(chain.trigger.params);
 
     ChainContext context;
+    graph.trigger.params = convertParams(chain.trigger.params, context.paramTexts);
     context.pageIndex = pageIndex;
     context.chainIndex = chainIndex;
     context.pageName = pageName;
@@ -228,7 +227,7 @@ std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context,
         node.uiNodeId = makeUiNodeId(context.pageName, context.chainName, path);
     }
     node.span = step.location.statementSpan;
-    node.params = convertParams(step.params);
+    node.params = convertParams(step.params, context.paramTexts);
 
     if (step.fields.label) {
         context.labels.insert_or_assign(*step.fields.label, node.id);

@@ -44,6 +44,8 @@ private:
         std::unordered_map<std::string, std::string> labels;
         std::vector<PendingLabelRef> pending;
         MappingsContext* mappings = nullptr;
+        // Kept from step to step for its storage.
+        cfg::ParamTexts::Builder paramTexts;
     };
 
     // `release`: the program itself when it was handed over; its declarations and chains go once

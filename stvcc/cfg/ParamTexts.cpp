@@ -159,8 +159,8 @@ void ParamTexts::Builder::add(std::string_view name, std::string_view text) {
     }
     m_starts.push_back(static_cast<std::uint32_t>(m_texts.size()));
     m_starts.push_back(static_cast<std::uint32_t>(m_texts.size() + name.size()));
-    m_texts.append(name);
-    m_texts.append(text);
+    m_texts.insert(m_texts.end(), name.begin(), name.end());
+    m_texts.insert(m_texts.end(), text.begin(), text.end());
 }
 
 ParamTexts ParamTexts::Builder::build() {

@@ -103,7 +103,7 @@ public:
         ParamTexts build();
 
     private:
-        std::string m_texts;
+        std::vector<char> m_texts;  // names and texts back to back, as in a block
         std::vector<std::uint32_t> m_starts;  // name start, text start, per entry
         bool m_ordered = true;
     };

@@ -134,7 +134,7 @@ private:
         const std::string* chain = nullptr;
         const std::string* step = nullptr;
         const char* partKind = nullptr;  // "field" or "trigger parameter"; null: no part
-        std::string_view part;
+        std::string_view part = {};
 
         std::string text() const;
     };
