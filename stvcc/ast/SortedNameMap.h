@@ -13,10 +13,11 @@
 namespace stvcc::ast {
 
 // A map from names to values in byte-wise name order, for the many small maps of a program (a
-// step's parameters, a graph node's value texts, a chain's action labels): one sorted array
-// rather than a tree node per entry. It reads and writes like std::map (look-ups, insertion that
-// keeps an existing entry, iteration and equality in key order); unlike a map's, its iterators
-// and references do not survive an insertion or erasure.
+// step's parameters, a chain's action labels): one sorted array rather than a tree node per
+// entry. It reads and writes like std::map (look-ups, insertion that keeps an existing entry,
+// iteration and equality in key order); unlike a map's, its iterators and references do not
+// survive an insertion or erasure. `Name` is any type that holds a text and converts to a
+// string view (a string, or a handle to a shared name).
 template <typename T, typename Name = std::string>
 class SortedNameMap {
 public:
