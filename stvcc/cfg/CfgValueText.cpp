@@ -1,6 +1,9 @@
 #include "stvcc/cfg/CfgValueText.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -86,6 +89,22 @@ std::string cfgInitText(const ast::Value& value) {
         return buffer;
     }
     return cfgValueText(value, false);
+}
+
+std::optional<std::int64_t> readLeadingDecimal(std::string_view text, std::size_t* end) {
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+    bool negative = false;
+    if (start < text.size() && (text[start] == '+' || text[start] == '-')) negative = text[start++] == '-';
+    const char* first = text.data() + start;
+    const char* last = text.data() + text.size();
+    if (first == last || *first < '0' || *first > '9') return std::nullopt;
+    std::uint64_t magnitude = 0;
+    const auto read = std::from_chars(first, last, magnitude, 10);
+    if (end != nullptr) *end = static_cast<std::size_t>(read.ptr - text.data());
+    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    if (read.ec != std::errc() || magnitude > limit) return std::nullopt;
+    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace stvcc::adapters

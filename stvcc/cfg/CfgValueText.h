@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "stvcc/ast/Value.h"
 
@@ -18,6 +21,11 @@ std::optional<std::string> unquoteCfgString(const std::string& text);
 // The graph's value text of a program value; `quoteStrings` applies quoteCfgString to a plain
 // string (node and trigger parameters), floats are written with six decimals.
 std::string cfgValueText(const ast::Value& value, bool quoteStrings);
+
+// The signed 64-bit decimal at the start of a value text, read as strtoll reads it: leading
+// blanks, one sign, the digits. `end`, when given, gets the place after the digits. None when there
+// are no digits or the number passes 64 bits.
+std::optional<std::int64_t> readLeadingDecimal(std::string_view text, std::size_t* end = nullptr);
 
 // Initial values of float globals keep nine significant digits ("%.9g").
 std::string cfgInitText(const ast::Value& value);

@@ -1,12 +1,13 @@
 #include "stvcc/cfg/RangePass.h"
 
-#include <charconv>
 #include <limits>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "stvcc/cfg/CfgValueText.h"
 
 namespace stvcc::adapters::validators {
 namespace {
@@ -16,21 +17,6 @@ constexpr std::int64_t kMaxDurationMs = 4294967295LL;
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// strtoll-style reading: leading blanks, sign, digits; trailing text ignored; none when there are
-// no digits or the number passes 64 bits.
-std::optional<std::int64_t> readLeadingInteger(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isSpace(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size() || !isDigit(text[i])) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto read = std::from_chars(text.data() + i, text.data() + text.size(), magnitude, 10);
-    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
-    if (read.ec != std::errc() || magnitude > limit) return std::nullopt;
-    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-}
 
 std::optional<std::int64_t> unitFactor(const std::string& unit) {
     if (unit.empty() || unit == "ms") return 1;
@@ -161,7 +147,7 @@ void RangePass::validateParamValue(std::string_view name, std::string_view value
                                    const schema::FieldTraits& traits, const cfg::Node& node) {
     switch (traits.type) {
         case schema::FieldTraits::Type::Int:
-            if (const auto number = readLeadingInteger(value)) validateIntRange(name, *number, field, node);
+            if (const auto number = readLeadingDecimal(value)) validateIntRange(name, *number, field, node);
             break;
         case schema::FieldTraits::Type::Duration:
             validateDurationRange(name, value, node);

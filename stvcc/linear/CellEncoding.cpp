@@ -46,20 +46,10 @@ float readFloatPrefix(const std::string& text) {
 }  // namespace
 
 std::optional<std::int64_t> readWholeDecimal(std::string_view text) {
-    // Leading blanks and a sign, as the C library's readers take them; nothing may follow the digits.
-    std::size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-    bool negative = false;
-    if (start < text.size() && (text[start] == '+' || text[start] == '-')) negative = text[start++] == '-';
-    const char* first = text.data() + start;
-    const char* last = text.data() + text.size();
-    if (first == last || *first < '0' || *first > '9') return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto read = std::from_chars(first, last, magnitude, 10);
-    if (read.ec != std::errc() || read.ptr != last) return std::nullopt;
-    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
-    if (magnitude > limit) return std::nullopt;
-    return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    // Nothing may follow the digits.
+    std::size_t end = 0;
+    const auto value = readLeadingDecimal(text, &end);
+    return value && end == text.size() ? value : std::nullopt;
 }
 
 Result<std::int64_t, std::string> parseIntString(std::string_view text) {

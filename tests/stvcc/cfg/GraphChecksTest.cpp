@@ -165,6 +165,11 @@ TEST(RangePass, ParameterLimits) {
         {"count", "12abc", " value 12 exceeds maximum 10"},
         {"count", "$x", ""},
         {"count", "abc", ""},
+        // Read as strtoll reads: blanks and a sign first; a number beyond 64 bits is no number.
+        {"count", " \t-3", " value -3 is below minimum 1"},
+        {"count", "+12", " value 12 exceeds maximum 10"},
+        {"count", "99999999999999999999", ""},
+        {"count", "-", ""},
         {"delay", "4294967295", ""},
         {"delay", "4294967296", " duration value '4294967296' exceeds maximum (~49.7 days or 4294967295 ms)"},
         {"delay", "49d", ""},
