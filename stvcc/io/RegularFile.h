@@ -29,6 +29,24 @@ FileReadFailure readRegularFile(const std::string& path, std::string& bytes, std
 FileReadFailure readRegularFile(const std::string& path, std::vector<std::uint8_t>& bytes,
                                 std::uint64_t maxBytes = NO_SIZE_LIMIT);
 
+// How a lookup that must meet no symbolic link is made: by the kernel (openat2), or one component
+// at a time with O_NOFOLLOW, the road taken where the kernel lacks openat2. Both refuse the same
+// paths; the choice is open so that tests can take each.
+enum class LinkFreeOpen : std::uint8_t { Kernel, Walk };
+
+// An O_PATH descriptor of the folder at `absolutePath` (the caller closes it), or -1 when it is not
+// a folder or any component of the path is a symbolic link. Given a canonical path, a link on the
+// way means the path was changed after it was resolved.
+int openFolderWithoutLinks(const std::string& absolutePath, LinkFreeOpen by = LinkFreeOpen::Kernel);
+
+// Reads a regular file beneath the folder held by `folderFd`, as readRegularFile does. The path is
+// taken relative to the folder and must meet no symbolic link and no "..": a canonical path made
+// relative to the folder passes, and a component swapped for a link after it was resolved is
+// refused (Missing) instead of leading the read out of the folder.
+FileReadFailure readRegularFileBeneath(int folderFd, const std::string& relativePath, std::string& bytes,
+                                       std::uint64_t maxBytes = NO_SIZE_LIMIT,
+                                       LinkFreeOpen by = LinkFreeOpen::Kernel);
+
 // Whether the path names a regular file that can be opened for reading, without reading it.
 FileReadFailure probeRegularFile(const std::string& path);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@ protected:
         m_dir = fs::path(STV_BINARY_DIR) / "regular-file-test";
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "folder");
+        m_dir = fs::canonical(m_dir);
         std::ofstream(m_dir / "text", std::ios::binary) << "abc\n";
         std::ofstream(m_dir / "empty", std::ios::binary);
         ASSERT_EQ(::mkfifo((m_dir / "fifo").c_str(), 0600), 0);
@@ -61,6 +63,43 @@ TEST_F(RegularFileTest, OnlyRegularFilesAreReadAndEveryOtherKindIsNamed) {
         if (row.limit == NO_SIZE_LIMIT) {
             EXPECT_EQ(probeRegularFile(row.path), row.failure) << row.path;
         }
+    }
+}
+
+// Beneath a held folder nothing is followed: not "..", not a link on the way or at the end, not
+// an absolute path. The kernel's lookup and the component walk refuse alike.
+TEST_F(RegularFileTest, BeneathAFolderOnlyPathsWithoutLinksAreRead) {
+    std::ofstream(m_dir / "folder" / "inner", std::ios::binary) << "inner\n";
+    fs::create_symlink(m_dir / "folder", m_dir / "folder-link");
+    struct Row {
+        std::string path;
+        FileReadFailure failure;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"text", FileReadFailure::None, "abc\n"},
+        {"folder/inner", FileReadFailure::None, "inner\n"},
+        {"./folder//inner", FileReadFailure::None, "inner\n"},
+        {"folder/../text", FileReadFailure::Missing, ""},
+        {"folder-link/inner", FileReadFailure::Missing, ""},
+        {"link", FileReadFailure::NotRegular, ""},
+        {at("text"), FileReadFailure::Missing, ""},
+        {"/text", FileReadFailure::Missing, ""},
+        {"missing", FileReadFailure::Missing, ""},
+        {"folder", FileReadFailure::Directory, ""},
+        {"fifo", FileReadFailure::NotRegular, ""},
+    };
+    for (const LinkFreeOpen by : {LinkFreeOpen::Kernel, LinkFreeOpen::Walk}) {
+        const int folder = openFolderWithoutLinks(m_dir.string(), by);
+        ASSERT_GE(folder, 0);
+        for (const Row& row : rows) {
+            std::string bytes = "left over";
+            EXPECT_EQ(readRegularFileBeneath(folder, row.path, bytes, NO_SIZE_LIMIT, by), row.failure) << row.path;
+            EXPECT_EQ(bytes, row.bytes) << row.path;
+        }
+        ::close(folder);
+        EXPECT_LT(openFolderWithoutLinks((m_dir / "folder-link").string(), by), 0);
+        EXPECT_LT(openFolderWithoutLinks((m_dir / "text").string(), by), 0);
     }
 }
 

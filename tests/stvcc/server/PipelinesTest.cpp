@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "stvcc/server/IncludePathFileReader.h"
 #include "stvcc/server/JsonRpcServer.h"
@@ -111,7 +115,7 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         m_root = fs::path(STV_BINARY_DIR) / "server-work" / info->name();
         fs::remove_all(m_root);
-        for (const char* folder : {"a", "b", "a/sub", "outside"}) {
+        for (const char* folder : {"a", "b", "a/sub", "outside/sub"}) {
             fs::create_directories(m_root / folder);
         }
         m_root = fs::canonical(m_root);
@@ -120,6 +124,7 @@ protected:
         write("b/only_b.p", "only b");
         write("a/sub/deep.p", "deep");
         write("outside/secret.p", "secret");
+        write("outside/sub/deep.p", "secret");
         fs::create_symlink(m_root / "outside" / "secret.p", m_root / "a" / "link.p");
         fs::create_symlink(m_root / "a" / "both.p", m_root / "b" / "link_to_a.p");
         ASSERT_EQ(mkfifo((m_root / "a" / "fifo.p").c_str(), 0600), 0);
@@ -130,8 +135,8 @@ protected:
     void write(const std::string& name, const std::string& text) const {
         std::ofstream(m_root / name, std::ios::binary) << text;
     }
-    std::string read(const std::string& name) const {
-        IncludePathFileReader reader({(m_root / "a").string(), (m_root / "b").string()});
+    std::string read(const std::string& name, io::LinkFreeOpen by = io::LinkFreeOpen::Kernel) const {
+        IncludePathFileReader reader({(m_root / "a").string(), (m_root / "b").string()}, by);
         const auto result = reader.readFile(name);
         return result.isOk() ? result.value() : result.error().message;
     }
@@ -139,22 +144,56 @@ protected:
     fs::path m_root;
 };
 
+// Both ways of opening without links (the kernel's, and the walk older kernels get) read the same.
 TEST_F(IncludeFolders, ImportsAreReadOnlyFromInsideTheFoldersInTheirOrder) {
-    EXPECT_EQ(read("both.p"), "from a");
-    EXPECT_EQ(read("only_b.p"), "only b");
-    EXPECT_EQ(read("sub/deep.p"), "deep");
-    EXPECT_EQ(read("sub/../both.p"), "from a");
-    EXPECT_EQ(read((m_root / "b" / "only_b.p").string()), "only b");
-    // A link that stays inside the folders is followed.
-    EXPECT_EQ(read("link_to_a.p"), "from a");
-    // A pipe would hang the server: skipped, the next folder's regular file is read.
-    EXPECT_EQ(read("fifo.p"), "regular in b");
-    EXPECT_EQ(read("missing.p"), "Cannot open file: missing.p (searched 2 include paths)");
+    for (const io::LinkFreeOpen by : {io::LinkFreeOpen::Kernel, io::LinkFreeOpen::Walk}) {
+        SCOPED_TRACE(by == io::LinkFreeOpen::Kernel ? "kernel" : "walk");
+        EXPECT_EQ(read("both.p", by), "from a");
+        EXPECT_EQ(read("only_b.p", by), "only b");
+        EXPECT_EQ(read("sub/deep.p", by), "deep");
+        EXPECT_EQ(read("sub/../both.p", by), "from a");
+        EXPECT_EQ(read((m_root / "b" / "only_b.p").string(), by), "only b");
+        // A link that stays inside the folders is followed.
+        EXPECT_EQ(read("link_to_a.p", by), "from a");
+        // A pipe would hang the server: skipped, the next folder's regular file is read.
+        EXPECT_EQ(read("fifo.p", by), "regular in b");
+        EXPECT_EQ(read("missing.p", by), "Cannot open file: missing.p (searched 2 include paths)");
 
-    const std::string outside = (m_root / "outside" / "secret.p").string();
-    EXPECT_EQ(read(outside), "Cannot open file: " + outside + " (outside the 2 include paths)");
-    EXPECT_EQ(read("../outside/secret.p"), "Cannot open file: ../outside/secret.p (outside the 2 include paths)");
-    EXPECT_EQ(read("link.p"), "Cannot open file: link.p (outside the 2 include paths)");
+        const std::string outside = (m_root / "outside" / "secret.p").string();
+        EXPECT_EQ(read(outside, by), "Cannot open file: " + outside + " (outside the 2 include paths)");
+        EXPECT_EQ(read("../outside/secret.p", by), "Cannot open file: ../outside/secret.p (outside the 2 include paths)");
+        EXPECT_EQ(read("link.p", by), "Cannot open file: link.p (outside the 2 include paths)");
+    }
+}
+
+// A folder inside an include folder is swapped with a link to a folder outside, back and forth for
+// a fixed number of rounds, while imports are read through it. A read finds the folder's own file
+// or fails; it never gets the outside file, which a check followed by an open by name would give
+// whenever the swap falls between the two.
+TEST_F(IncludeFolders, AFolderSwappedForALinkWhileImportsAreReadNeverLeadsOutside) {
+    const fs::path folder = m_root / "a" / "sub";
+    const fs::path link = m_root / "a" / "swap";
+    fs::create_symlink(m_root / "outside" / "sub", link);
+    constexpr int ROUNDS = 40000;  // even: the folder ends where it started
+    for (const io::LinkFreeOpen by : {io::LinkFreeOpen::Kernel, io::LinkFreeOpen::Walk}) {
+        SCOPED_TRACE(by == io::LinkFreeOpen::Kernel ? "kernel" : "walk");
+        IncludePathFileReader reader({(m_root / "a").string()}, by);
+        std::atomic<bool> flipping = true;
+        std::thread flipper([&] {
+            for (int round = 0; round < ROUNDS; ++round) {
+                ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+            }
+            flipping = false;
+        });
+        int leaked = 0;
+        do {
+            const auto result = reader.readFile("sub/deep.p");
+            leaked += result.isOk() && result.value() != "deep" ? 1 : 0;
+        } while (flipping);
+        flipper.join();
+        EXPECT_EQ(leaked, 0);
+        EXPECT_EQ(read("sub/deep.p", by), "deep");
+    }
 }
 
 TEST_F(IncludeFolders, TheTextPipelineReadsImportsThroughTheFolders) {
