@@ -65,18 +65,25 @@ std::optional<std::vector<std::string>> includePaths(const Json& params) {
     return paths;
 }
 
-// A graph parameter as the text the readers take: an empty object when absent. A document nested
-// deeper than the readers take is not written out whole (the writer recurses per level): the
-// text keeps only enough of its opening for the readers' own depth check to refuse it.
-std::string graphText(const Json& params, const char* key) {
-    const auto found = params.find(key);
-    if (found == params.end()) {
-        return "{}";
-    }
-    if (nestsDeeperThan(*found, MAX_GRAPH_DEPTH)) {
+// A graph parameter as the text the readers take. A document nested deeper than the readers take
+// is not written out whole (the writer recurses per level): the text keeps only enough of its
+// opening for the readers' own depth check to refuse it.
+std::string graphText(const Json& graph) {
+    if (nestsDeeperThan(graph, MAX_GRAPH_DEPTH)) {
         return std::string(MAX_GRAPH_DEPTH + 1, '[');
     }
-    return compactJson(*found);
+    return compactJson(graph);
+}
+
+// The answer of a method that reads the graph document `key`; a request without one is refused
+// like any other parameter fault rather than read as an empty document.
+template <class Serve>
+std::string withGraph(int id, const Json& params, const char* key, const Serve& serve) {
+    const auto found = params.find(key);
+    if (found == params.end()) {
+        return JsonRpcServer::makeErrorResponse(id, INVALID_PARAMS, std::string("missing ") + key);
+    }
+    return serve(graphText(*found));
 }
 
 const char* const MODE_NOT_STRING = "mode must be a string";
@@ -107,7 +114,9 @@ const std::array METHODS{
                 }},
     MethodEntry{"printFromEditorGraph", true, FormatRule::TwcOnly,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handlePrintFromEditorGraph(id, graphText(params, "graph"), format(params));
+                    return withGraph(id, params, "graph", [&](const std::string& graph) {
+                        return server.handlePrintFromEditorGraph(id, graph, format(params));
+                    });
                 }},
     MethodEntry{"parseToFlowGraph", true, FormatRule::TwcOrTws,
                 [](JsonRpcServer& server, int id, const Json& params) {
@@ -119,7 +128,9 @@ const std::array METHODS{
                 }},
     MethodEntry{"printFromFlowGraph", true, FormatRule::TwcOnly,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handlePrintFromFlowGraph(id, graphText(params, "flowGraph"), format(params));
+                    return withGraph(id, params, "flowGraph", [&](const std::string& graph) {
+                        return server.handlePrintFromFlowGraph(id, graph, format(params));
+                    });
                 }},
     MethodEntry{"getServerInfo", false, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleGetServerInfo(id); }},
@@ -127,7 +138,8 @@ const std::array METHODS{
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleGetEditorProfile(id); }},
     MethodEntry{"checkStructure", true, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handleCheckStructure(id, graphText(params, "flowGraph"));
+                    return withGraph(id, params, "flowGraph",
+                                     [&](const std::string& graph) { return server.handleCheckStructure(id, graph); });
                 }},
 };
 

@@ -249,10 +249,8 @@ TEST_F(StvccServerGraphs, TheStructureCheckNamesWhatStandsInTheWay) {
         request(2, "checkStructure", {{"flowGraph", twoDuplicates}}),
         request(3, "checkStructure", {{"flowGraph", twoWays}}),
         request(4, "printFromFlowGraph", {{"flowGraph", irreducible}}),
-        request(5, "printFromFlowGraph", {{"format", "twc"}}),
-        request(6, "checkStructure"),
-        request(7, "printFromFlowGraph", {{"flowGraph", twoDuplicates}}),
-        request(8, "printFromEditorGraph", {{"graph", Json::object()}}),
+        request(5, "printFromFlowGraph", {{"flowGraph", twoDuplicates}}),
+        request(6, "printFromEditorGraph", {{"graph", Json::object()}}),
     });
     const Json& goto_ = answers[0];
     EXPECT_EQ(goto_["fullyStructured"], false);
@@ -280,16 +278,12 @@ TEST_F(StvccServerGraphs, TheStructureCheckNamesWhatStandsInTheWay) {
     EXPECT_EQ(answers[3]["fullyStructured"], false);
     EXPECT_EQ(answers[3]["fallback"], goto_["fallback"]);
     EXPECT_NE(answers[3]["twc"].get<std::string>().find("goto"), std::string::npos);
-    // No document: the readers get an empty object, which the flow-graph reader takes as an empty
-    // program and the editor-graph reader refuses for its version.
-    EXPECT_EQ(answers[4]["ok"], true);
-    EXPECT_EQ(answers[4]["twc"], "program \"\"\n");
-    EXPECT_EQ(answers[5], Json::parse(R"({"diagnostics":[],"fallback":[],"fullyStructured":true,"violations":[]})"));
-    EXPECT_EQ(answers[6]["ok"], false);
-    EXPECT_FALSE(answers[6].contains("twc"));
-    EXPECT_EQ(answers[6]["diagnostics"], duplicates["diagnostics"]);
-    EXPECT_EQ(codes(answers[7]), std::vector<std::string>{"error E507"});
-    EXPECT_EQ(answers[7]["ok"], false);
+    EXPECT_EQ(answers[4]["ok"], false);
+    EXPECT_FALSE(answers[4].contains("twc"));
+    EXPECT_EQ(answers[4]["diagnostics"], duplicates["diagnostics"]);
+    // An empty object is no editor graph: the reader refuses it for its version.
+    EXPECT_EQ(codes(answers[5]), std::vector<std::string>{"error E507"});
+    EXPECT_EQ(answers[5]["ok"], false);
 }
 
 // Wrong types, nesting past any program, duplicate ids, cycles and sheer size: each document gets
@@ -362,6 +356,9 @@ TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {
         request(6, "parseToFlowGraph", {{"include_paths", Json::object()}}),
         request(7, "checkStructure", Json::array()),
         request(8, "checkStructure", {{"source", 1}}),
+        request(9, "printFromFlowGraph", {{"format", "twc"}}),
+        request(10, "checkStructure"),
+        request(11, "printFromEditorGraph", Json::object()),
     });
     EXPECT_EQ(answers[0], error(1, -32602, "Unsupported format: TWC"));
     EXPECT_EQ(answers[1], error(2, -32602, "Unsupported format: tws"));
@@ -371,6 +368,10 @@ TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {
     EXPECT_EQ(answers[5], error(6, -32602, "include_paths must be a string or an array of strings"));
     EXPECT_EQ(answers[6], error(7, -32602, "params must be an object"));
     EXPECT_EQ(answers[7], error(8, -32602, "source must be a string"));
+    // A graph method without its document: a missing parameter, not an empty program.
+    EXPECT_EQ(answers[8], error(9, -32602, "missing flowGraph"));
+    EXPECT_EQ(answers[9], error(10, -32602, "missing flowGraph"));
+    EXPECT_EQ(answers[10], error(11, -32602, "missing graph"));
 }
 
 }  // namespace

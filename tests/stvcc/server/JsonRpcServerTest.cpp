@@ -80,10 +80,10 @@ TEST(JsonRpcServer, ASchemaThatDoesNotLoadIsReportedByEveryMethodThatNeedsIt) {
             EXPECT_EQ(parsed["editable"], false);
             EXPECT_FALSE(parsed.contains("graph"));
         }
-        for (const char* method : {"printFromEditorGraph", "printFromFlowGraph"}) {
-            EXPECT_EQ(resultOf(server, method), formatted) << method;
+        for (const auto& [method, key] : {std::pair{"printFromEditorGraph", "graph"}, {"printFromFlowGraph", "flowGraph"}}) {
+            EXPECT_EQ(resultOf(server, method, {{key, Json::object()}}), formatted) << method;
         }
-        const Json checked = resultOf(server, "checkStructure");
+        const Json checked = resultOf(server, "checkStructure", {{"flowGraph", Json::object()}});
         EXPECT_EQ(checked["diagnostics"], validated["diagnostics"]);
         EXPECT_EQ(checked["fullyStructured"], false);
         EXPECT_EQ(checked["violations"].size(), server.schemaDiagnostics().size());
