@@ -5,6 +5,7 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/JsonRpcServer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/MethodTable.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/LineReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/RequestJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/ServerLoop.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/IncludePathFileReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/StrictBase64.cpp
@@ -29,6 +30,7 @@ stv_test(stvcc_server_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/JsonRpcServerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/LineReaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/PipelinesTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/RequestJsonTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/ResponseJsonTest.cpp
   DEPS stvcc_server
 )

@@ -125,7 +125,8 @@ int openWithoutLinksByWalk(int dirFd, const std::string& path, std::vector<std::
 int openWithoutLinks(int dirFd, const std::string& path, bool beneath, int flags, LinkFreeOpen by) {
     std::vector<std::string> components = componentsOf(path);
     // The kernel would let a ".." that stays below the folder pass; neither road does.
-    if ((beneath && path.starts_with('/')) || std::find(components.begin(), components.end(), "..") != components.end()) {
+    const bool climbs = std::find(components.begin(), components.end(), "..") != components.end();
+    if (climbs || (beneath && path.starts_with('/'))) {
         errno = EXDEV;
         return -1;
     }

@@ -12,6 +12,7 @@
 #include "stvcc/schema/SchemaLoader.h"
 #include "stvcc/server/CompactJson.h"
 #include "stvcc/server/MethodTable.h"
+#include "stvcc/server/RequestJson.h"
 
 namespace stvcc::server {
 
@@ -142,15 +143,15 @@ std::string JsonRpcServer::processRequest(const std::string& line) {
     // The request's id once read; until then errors answer -1.
     int answerId = -1;
     try {
-        Json request;
-        try {
-            request = Json::parse(line);
-        } catch (const Json::exception& error) {
-            return makeErrorResponse(-1, PARSE_ERROR, std::string("Parse error: ") + error.what());
+        RequestRead read = readRequestLine(line);
+        switch (read.outcome) {
+            case RequestRead::Outcome::Malformed:
+                return makeErrorResponse(-1, PARSE_ERROR, "Parse error: " + read.problem);
+            case RequestRead::Outcome::Refused:
+                return makeErrorResponse(-1, INVALID_REQUEST, "Invalid Request: " + read.problem);
+            case RequestRead::Outcome::Object: break;
         }
-        if (!request.is_object()) {
-            return makeErrorResponse(-1, INVALID_REQUEST, "Invalid Request: expected object");
-        }
+        const Json request = std::move(read.document);
         const auto idMember = request.find("id");
         const std::optional<int> readableId = idMember == request.end() ? std::nullopt : readId(*idMember);
         // A request that names a usable id gets it back on every error, the version check included.

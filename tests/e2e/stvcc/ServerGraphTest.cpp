@@ -291,12 +291,14 @@ TEST_F(StvccServerGraphs, TheStructureCheckNamesWhatStandsInTheWay) {
 TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
     const std::string program = "program \"p\"\nint a = 0\nchain c on device_start {\n  a = 3\n}\n";
     const Json flow = results({request(1, "parseToFlowGraph", {{"source", program}})})[0]["graph"];
-    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    // Nested as deep as the readers take, and one level more: the second is refused while the line
+    // is read, before any document is built.
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     const std::string deepRequest = R"({"jsonrpc":"2.0","id":1,"method":"checkStructure","params":{"flowGraph":)" +
-                                    deep + "}}";
+                                    nested(1000) + "}}";
     const std::string deepEditor =
-        R"({"jsonrpc":"2.0","id":2,"method":"printFromEditorGraph","params":{"graph":{"version":1,"program":)" + deep +
-        "}}}";
+        R"({"jsonrpc":"2.0","id":2,"method":"printFromEditorGraph","params":{"graph":{"version":1,"program":)" +
+        nested(999) + "}}}";
 
     // The only step leads back to itself: a loop without a condition.
     Json cycle = flow;
@@ -319,6 +321,8 @@ TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
     }
     huge["nodes"][1]["data"]["blockName"] = "diag";
     huge["nodes"][1]["data"]["blockValue"] = {{"message", std::string(1 << 20, 'x')}};
+    Json nestedList = flow;
+    nestedList["nodes"][1]["data"]["blockValue"]["value"] = Json::parse("[[1]]");
 
     const std::vector<Json> answers = results({
         deepRequest,
@@ -329,10 +333,12 @@ TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
         request(6, "printFromEditorGraph", {{"graph", {{"version", 1}, {"program", {{"pages", "x"}}}}}}),
         request(7, "checkStructure", {{"flowGraph", huge}}),
         request(8, "initialize"),
+        R"({"jsonrpc":"2.0","id":9,"method":"checkStructure","params":{"flowGraph":)" + nested(1001) + "}}",
+        request(10, "printFromFlowGraph", {{"flowGraph", nestedList}}),
     });
-    EXPECT_EQ(answers[0]["violations"], Json::parse(R"([{"message":"Invalid FlowGraph JSON: nested deeper than 1000 )"
-                                                    R"(levels","type":"parse_error"}])"));
-    EXPECT_EQ(answers[1]["diagnostics"][0]["message"], "Invalid EditorGraph JSON: nested deeper than 1000 levels");
+    EXPECT_EQ(answers[0]["violations"], Json::parse(R"([{"message":"Invalid FlowGraph JSON: (root): must be an )"
+                                                    R"(object","type":"parse_error"}])"));
+    EXPECT_EQ(answers[1]["diagnostics"][0]["message"], "Invalid EditorGraph JSON: program: must be an object");
     EXPECT_EQ(answers[1]["ok"], false);
     EXPECT_EQ(answers[2]["ok"], true);
     EXPECT_NE(answers[2]["twc"].get<std::string>().find("while true"), std::string::npos) << answers[2]["twc"];
@@ -341,6 +347,14 @@ TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
     EXPECT_EQ(codes(answers[5]), std::vector<std::string>{"error E511"});
     EXPECT_EQ(answers[6], Json::parse(R"({"diagnostics":[],"fallback":[],"fullyStructured":true,"violations":[]})"));
     EXPECT_EQ(answers[7]["protocolVersion"], "1.2.0");
+    EXPECT_EQ(answers[8], Json::parse(R"({"error":{"code":-32700,"message":"Parse error: nested deeper than 1002 )"
+                                      R"(levels"},"id":-1,"jsonrpc":"2.0"})"));
+    // A list inside a list parameter is refused where it stands, not read as an empty list.
+    EXPECT_EQ(answers[9]["ok"], false);
+    EXPECT_EQ(answers[9]["diagnostics"], Json::parse(R"([{"category":"Editor","code":"E511","message":"Invalid )"
+                                                     R"(FlowGraph JSON: nodes[1].data.blockValue.value[0]: must not )"
+                                                     R"(be an array or an object","path":"nodes[1].data.blockValue.value[0]","severity":"error",)"
+                                                     R"("spans":[]}])"));
 }
 
 TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {

@@ -65,6 +65,14 @@ TEST_F(StvccServer, EnvelopeErrorsAreAnsweredExactly) {
          R"({"error":{"code":-32700,"message":"Parse error: [json.exception.parse_error.101] parse error at line 1, )"
          R"(column 42: syntax error while parsing value - invalid literal; last read: '\"x\"} tra'; expected end )"
          R"(of input"},"id":-1,"jsonrpc":"2.0"})"},
+        // Nesting is refused while the line is read: 1,002 levels are read, the next one ends the
+        // reading, as does a line of opening brackets.
+        {R"({"jsonrpc":"2.0","id":15,"method":"bogus","params":)" + std::string(1001, '[') + std::string(1001, ']') + "}",
+         R"({"error":{"code":-32601,"message":"Method not found: bogus"},"id":15,"jsonrpc":"2.0"})"},
+        {R"({"jsonrpc":"2.0","id":16,"method":"bogus","params":)" + std::string(1002, '[') + std::string(1002, ']') + "}",
+         R"({"error":{"code":-32700,"message":"Parse error: nested deeper than 1002 levels"},"id":-1,"jsonrpc":"2.0"})"},
+        {std::string(100000, '['),
+         R"({"error":{"code":-32700,"message":"Parse error: nested deeper than 1002 levels"},"id":-1,"jsonrpc":"2.0"})"},
     };
     std::string input;
     std::vector<std::string> expected;

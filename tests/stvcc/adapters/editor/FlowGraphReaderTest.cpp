@@ -298,12 +298,23 @@ TEST(FlowGraphReader, RefusedConfigurationStopsBeforeThePages) {
     EXPECT_TRUE(result.program.pages.empty());
 }
 
-TEST(FlowGraphReader, DeeplyNestedValuesAreReadWithoutRecursion) {
+// A list parameter holds names and numbers: a list inside it, however deep, is refused where it
+// stands instead of being dropped, and without recursing into it.
+TEST(FlowGraphReader, ListsInsideAListParameterAreRefusedAtTheirPath) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const auto result =
-        read(oneChain("[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": )" + deep + "}") + "]"));
-    ASSERT_TRUE(result.ok) << messages(result);
-    EXPECT_EQ(result.program.pages[0].chains[0].steps[0].params.at("args"), ast::Value(std::vector<ast::Ref>{}));
+    const std::string nestedLists[] = {R"(["a", [1]])", R"(["a", {"b": 1}])", "[" + deep + "]"};
+    for (const std::string& args : nestedLists) {
+        const auto result = read(
+            oneChain("[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": )" + args + "}") + "]"));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(messages(result).find("511 Invalid FlowGraph JSON: nodes[0].data.blockValue.args["), 0u)
+            << messages(result);
+    }
+    const auto flat = read(oneChain(
+        "[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": ["a", 2, true, null]})") + "]"));
+    ASSERT_TRUE(flat.ok) << messages(flat);
+    EXPECT_EQ(flat.program.pages[0].chains[0].steps[0].params.at("args"),
+              ast::Value(std::vector<ast::Ref>{{ast::RefKind::Global, "a"}, {ast::RefKind::Global, "2"}}));
 }
 
 // A value of the wrong JSON type where the reader takes one refuses the document at its path.
