@@ -1,4 +1,5 @@
 #include <iterator>
+#include <optional>
 
 #include "stvcc/server/DiagnosticsJson.h"
 #include "stvcc/server/JsonRpcServer.h"
@@ -27,9 +28,18 @@ void JsonRpcServer::printAndJudge(ast::Program& program, SourceFormat /*format*/
         return;
     }
     twc::VerifiedPrintResult printed = twc::printVerifiedTwc(program, *m_schema);
+    // A print left unproven for what the printer could not express carries only its warnings; the
+    // refusal itself is an error.
+    std::optional<Diagnostic> refusal;
+    if (!printed.verified && !printed.diagnostics.empty() && !hasErrors(printed.diagnostics)) {
+        refusal = Diagnostic(Severity::Error, diagCode(720),
+                             "printed TWC does not reproduce the program: " + printed.diagnostics.front().message,
+                             DiagnosticCategory::Editor);
+    }
     result.text = std::move(printed.text);
     result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(printed.diagnostics.begin()),
                               std::make_move_iterator(printed.diagnostics.end()));
+    if (refusal) result.diagnostics.push_back(std::move(*refusal));
     result.ok = printed.verified && !hasErrors(result.diagnostics);
     result.fallbacks = result.ok ? std::move(printed.fallbacks) : std::vector<twc::TwcFallback>{};
     result.fullyStructured = result.ok && result.fallbacks.empty();

@@ -47,16 +47,23 @@ ast::Value jsonToAstValue(const Json& value, ast::VarType type) {
     return std::int32_t{0};
 }
 
-std::string referenceNameOfNumber(double number) {
-    if (number == std::trunc(number) && isInt32(number)) return std::to_string(static_cast<std::int32_t>(number));
+std::string referenceNameOfNumber(const Json& number, ListNumberNames names) {
+    const bool anySize = names == ListNumberNames::AnyIntegerText;
+    // A JSON integer is named exactly, also beyond what a double holds.
+    if (anySize && number.is_number_unsigned()) return std::to_string(number.get<std::uint64_t>());
+    if (anySize && number.is_number_integer()) return std::to_string(number.get<std::int64_t>());
+    const double value = number.get<double>();
+    const bool integral = value == std::trunc(value);
+    if (integral && isInt32(value)) return std::to_string(static_cast<std::int32_t>(value));
     // Fixed notation of the largest double needs a little over 300 characters.
     char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed, 6);
+    const int decimals = integral && anySize ? 0 : 6;
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (error != std::errc()) return {};
     return std::string(buffer, end);
 }
 
-std::optional<ast::Value> parameterValueFromJson(const Json& value) {
+std::optional<ast::Value> parameterValueFromJson(const Json& value, ListNumberNames names) {
     if (value.is_string()) return ast::Value{value.get<std::string>()};
     if (value.is_boolean()) return ast::Value{std::int32_t{value.get<bool>() ? 1 : 0}};
     if (value.is_number()) return numberToValue(value);
@@ -64,29 +71,32 @@ std::optional<ast::Value> parameterValueFromJson(const Json& value) {
         std::vector<ast::Ref> refs;
         for (const auto& element : value) {
             if (element.is_string()) refs.push_back({ast::RefKind::Global, element.get<std::string>()});
-            if (element.is_number()) refs.push_back({ast::RefKind::Global, referenceNameOfNumber(element.get<double>())});
+            if (element.is_number()) refs.push_back({ast::RefKind::Global, referenceNameOfNumber(element, names)});
         }
         return ast::Value{std::move(refs)};
     }
     return std::nullopt;
 }
 
-void readBlockValue(const Json& value, ast::ParamMap& params) {
+void readBlockValue(const Json& value, ast::ParamMap& params, ListNumberNames names) {
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {
-            if (auto parameter = parameterValueFromJson(member)) params[key] = std::move(*parameter);
+            if (auto parameter = parameterValueFromJson(member, names)) params[key] = std::move(*parameter);
         }
         return;
     }
     if (value.is_array() || value.is_null()) return;
-    if (auto parameter = parameterValueFromJson(value)) params["value"] = std::move(*parameter);
+    if (auto parameter = parameterValueFromJson(value, names)) params["value"] = std::move(*parameter);
 }
 
 void readTriggerParams(const Json& trigger, ast::ParamMap& params) {
     for (const auto& [key, member] : trigger.items()) {
         if (key == "event" || key == "x-ui" || key == "referenceHints") continue;
-        if (member.is_array()) continue;  // unlike a block's value, a trigger holds no lists
-        if (auto parameter = parameterValueFromJson(member)) params[key] = std::move(*parameter);
+        if (member.is_array()) continue;
+        // Unlike a block's value, a trigger holds no lists, so the naming rule plays no part.
+        if (auto parameter = parameterValueFromJson(member, ListNumberNames::AnyIntegerText)) {
+            params[key] = std::move(*parameter);
+        }
     }
 }
 

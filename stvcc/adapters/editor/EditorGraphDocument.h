@@ -37,18 +37,23 @@ ast::Value jsonToAstValue(const nlohmann::json& value, ast::VarType type);
 // What a declaration without an initial value holds: "" for a string, 0.0 for a float, else 0.
 ast::Value zeroValueOf(ast::VarType type);
 
-// The name a number takes inside a list of references: the integer text when it is integral and
-// within the 32-bit range, otherwise fixed notation with six decimals (1.5 -> "1.500000").
-std::string referenceNameOfNumber(double number);
+// A number inside a list of references names the reference. Either document names a number that
+// is not integral in fixed notation with six decimals (1.5 -> "1.500000") and an integral one by
+// its integer text: at any size in the editor graph, within the 32-bit range only in the flow
+// graph, which names a larger one in fixed notation too (3000000000 -> "3000000000.000000").
+enum class ListNumberNames { AnyIntegerText, Int32IntegerText };
+
+// The name a number (a JSON number) takes inside a list of references, by the given rule.
+std::string referenceNameOfNumber(const nlohmann::json& number, ListNumberNames names);
 
 // One member of a parameter object: a string, 1/0 for a boolean, a number by the number rule,
-// an array a list of global references (strings and numbers; other elements dropped). null and
-// objects (such as the "x-format:" members) give nothing.
-std::optional<ast::Value> parameterValueFromJson(const nlohmann::json& value);
+// an array a list of global references (strings, and numbers named by `names`; other elements
+// dropped). null and objects (such as the "x-format:" members) give nothing.
+std::optional<ast::Value> parameterValueFromJson(const nlohmann::json& value, ListNumberNames names);
 
 // A block's "value": an object sets one parameter per member, a single scalar sets "value",
 // null and arrays set nothing.
-void readBlockValue(const nlohmann::json& value, ast::ParamMap& params);
+void readBlockValue(const nlohmann::json& value, ast::ParamMap& params, ListNumberNames names);
 
 // The members of a trigger object other than "event", "x-ui" and "referenceHints", as
 // parameters; arrays, objects and null are skipped. Hints are not applied here.

@@ -311,7 +311,7 @@ private:
         if (const Json* blockValue = findMember(data, "blockValue")) {
             validators::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
             requireFlatLists(*blockValue, memberPath(dataPath, "blockValue"));
-            readBlockValue(*blockValue, step.params);
+            readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText);
             // An integral number in a field the schema types as float is a float: the document
             // cannot tell 2.0 from 2.
             restoreFloatFields(m_schema, step.blockName, *blockValue, step.params);

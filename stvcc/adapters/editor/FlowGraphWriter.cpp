@@ -196,16 +196,19 @@ std::string flattenBranch(const ast::Branch& branch, const std::string& id, cons
         return id;
     }
     const auto first = std::find_if(steps.begin(), steps.end(), [](const ast::Step& step) { return !isLabelStep(step); });
-    if (first != steps.end()) {
-        if (isGotoStep(*first)) {
-            route(ctx, id, *first->fields.gotoTarget, handle);
-            return {};
-        }
+    // A branch that opens with a plain jump leads straight to the jump's target. A jump with a
+    // label of its own is a node that other jumps may name, so the branch enters that node.
+    const bool leadsStraightOn = first != steps.end() && isGotoStep(*first) && !first->fields.label;
+    if (leadsStraightOn) {
+        route(ctx, id, *first->fields.gotoTarget, handle);
+    } else if (first != steps.end()) {
         addEdge(ctx, id, ctx.nodeIdOf(*first, keyOf(prefix, static_cast<std::size_t>(first - steps.begin()))), handle);
     }
+    // The list is written either way: steps after the opening jump are reached through their
+    // labels, and every label a jump names needs its node in the document.
     const std::string last = flattenSteps(steps, {}, ctx, prefix, join);
     if (!last.empty() && !join.empty()) addEdge(ctx, last, join, {});
-    return last;
+    return leadsStraightOn ? std::string() : last;
 }
 
 // The branches of the conditional step `id` at `index`; returns where the flow goes on from it.

@@ -178,7 +178,7 @@ private:
         const std::string name = stringOr(block, "name", blockPath);
         if (const Json* value = findMember(block, "value")) {
             validators::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
-            readBlockValue(*value, params);
+            readBlockValue(*value, params, ListNumberNames::AnyIntegerText);
             restoreFloatFields(m_schema, name, *value, params);
         }
         readReferenceHints(block, params, blockPath);

@@ -1,12 +1,13 @@
 // The graph methods of `stvcc --server` spoken to as a process: every program of the corpus, the
 // shipped example and the container fixtures go to each graph and back to text that validates and
 // prints as the same program; the answers of failing sources, of refused documents and of bad
-// parameters; and documents built to break the readers.
+// parameters; documents built to break the readers; and a table of the conversions' edge cases.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -386,6 +387,296 @@ TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {
     EXPECT_EQ(answers[8], error(9, -32602, "missing flowGraph"));
     EXPECT_EQ(answers[9], error(10, -32602, "missing flowGraph"));
     EXPECT_EQ(answers[10], error(11, -32602, "missing graph"));
+}
+
+// Cases the conversions keep, one small program or document each. A program text goes to the
+// structured and the flat editor graph and to the flow graph; a document goes to its print method.
+// Every print either is refused with an error that says why, or is the text that "formatTwc"
+// makes of it, holds the expected values and compiles to the image of the program it stands for.
+struct ConversionCase {
+    std::string behaviour;
+    std::string method;  // empty for a program text, else the print method the document goes to
+    std::string input;
+    std::string imageOf;               // the program the prints compile as; empty when none compiles
+    std::vector<std::string> printed;  // what each printed text holds
+    std::string refusal;               // what the error refusing the print says; empty when it prints
+};
+
+std::string programOf(const std::string& chainBody) {
+    return "program \"p\"\nint a = 0\nchain c on device_start {\n" + chainBody + "}\n";
+}
+
+// An editor-graph document with one chain of the given steps, over `int a`.
+std::string editorDocument(const std::string& steps, const std::string& trigger = R"({"event":"device_start"})") {
+    return R"({"version":1,"program":{"name":"p","meta":{"vars":[{"name":"a","type":"int"}]},"pages":[{"name":"",)"
+           R"("chains":[{"name":"c","trigger":)" +
+           trigger + R"(,"steps":)" + steps + "}]}]}}";
+}
+
+// A flow-graph document with one chain: its trigger node and, when `stepData` is given, one step after it.
+std::string flowDocument(const std::string& triggerParams, const std::string& stepData = "") {
+    Json document = Json::parse(R"({"edges":[],"meta":{"name":"p","vars":{"a":{"type":"int"}},)"
+                                R"("pages":[{"name":"","chains":[{"name":"c","triggerEvent":"device_start"}]}]}})");
+    Json trigger{{"blockName", "trigger"}, {"chainName", "c"}, {"event", "device_start"}, {"pageIndex", 0}};
+    if (!triggerParams.empty()) trigger["params"] = Json::parse(triggerParams);
+    document["nodes"] = Json::array({{{"data", trigger}, {"id", "t"}, {"type", "triggerNode"}}});
+    if (!stepData.empty()) {
+        Json data = Json::parse(stepData);
+        data["chainName"] = "c";
+        data["pageIndex"] = 0;
+        document["nodes"].push_back({{"data", data}, {"id", "s"}, {"type", "stepNode"}});
+        document["edges"].push_back({{"source", "t"}, {"target", "s"}});
+    }
+    return document.dump();
+}
+
+// A program text that every graph brings back to its own image.
+ConversionCase textCase(std::string behaviour, const std::string& chainBody) {
+    const std::string text = programOf(chainBody);
+    return {std::move(behaviour), "", text, text, {}, ""};
+}
+
+// The deepest chain body: ifs nested as far as statements may nest.
+std::string deepestChainBody() {
+    std::string body;
+    for (int level = 1; level < 200; ++level) body += "if a > " + std::to_string(level) + " {\n";
+    body += "a = 1\n";
+    for (int level = 1; level < 200; ++level) body += "}\n";
+    return body;
+}
+
+std::vector<ConversionCase> conversionCases() {
+    return {
+        textCase("a labelled jump that opens a branch keeps its node in the flow graph", R"(
+    if a > 1 {
+        hop: goto land
+    }
+    a = 2
+    goto hop
+land:
+    a = 3
+)"),
+        textCase("steps after the jump that opens a branch are reached through their labels", R"(
+    if a > 1 {
+        goto land
+        mid: a = 5
+        back: goto land
+    }
+    a = 2
+    if a > 0 {
+        goto mid
+    }
+    goto back
+land:
+    a = 3
+)"),
+        textCase("every jump program text can write survives the flat export", R"(
+    if a > 1 {
+        goto tail
+    }
+    if a > 0 {
+        a = 5
+        goto mid
+    } else {
+        goto hop
+    }
+mid:
+    a = 3
+hop:
+    goto tail
+tail:
+    a = 4
+    if a < 9 {
+        goto hop
+    }
+)"),
+        textCase("a return followed by a jump of its own", R"(
+    if a > 1 {
+        return
+        goto done
+    }
+    a = 2
+done:
+    a = 3
+)"),
+        textCase("jumps to two labels of one step meet at a nop node of the flow graph", R"(
+    if a > 1 {
+        goto first
+    }
+    if a > 2 {
+        goto second
+    }
+    a = 2
+first:
+second:
+    a = 3
+    if a < 5 {
+        goto first
+    }
+)"),
+        textCase("a nested endless loop left and continued from inside prints the same text again", R"(
+outer:
+    while true {
+        a += 1
+        while true {
+            a += 2
+            if a > 5 {
+                break outer
+            }
+            if a > 3 {
+                continue outer
+            }
+        }
+    }
+)"),
+        textCase("a labelled jump to the next label prints the same text again", R"(
+    a = 1
+hop:
+    goto land
+land:
+    a += 1
+    if a < 5 {
+        goto hop
+    }
+)"),
+        textCase("statements nested as deep as a program may nest them", deepestChainBody()),
+        {"a loop's continue and end labels reached from outside the loop", "printFromEditorGraph",
+         editorDocument(R"([{"block":{"name":"if","value":{"left":"a","op":"GT","right":1}},
+              "then":[{"block":{"name":"goto","value":{"target":"past"}}}],
+              "else":[{"block":{"name":"goto","value":{"target":"check"}}}]},
+             {"loop":{"kind":"do_while","continueLabel":"check","endLabel":"past",
+              "condition":{"name":"if","value":{"left":"a","op":"LT","right":5}},
+              "body":[{"block":{"name":"math","value":{"left":"a","op":"ADD","result":"a","right":1}}}]}},
+             {"block":{"name":"set","value":{"result":"a","value":7}}}])"),
+         programOf(R"(
+    if a > 1 {
+        goto past
+    } else {
+        goto check
+    }
+head:
+    a += 1
+check:
+    if a < 5 {
+        goto head
+    }
+past:
+    a = 7
+)"),
+         {}, ""},
+        // A list number names a reference; program text has no integer literal beyond 32 bits.
+        {"the editor graph names an integral list number by its integer text at any size", "printFromEditorGraph",
+         editorDocument(R"([{"block":{"name":"diag","value":{"args":["a",3000000000,2.5],"message":"v"}}}])"), "", {},
+         "integer literal '3000000000' is out of range"},
+        {"the flow graph names a list number beyond 32 bits in fixed notation", "printFromFlowGraph",
+         flowDocument("", R"({"blockName":"diag","blockValue":{"args":["a",3000000000,2.5],"message":"v"}})"), "",
+         {"diag(\"v\", a, 3000000000.000000, 2.500000)"}, ""},
+        {"a float trigger parameter without a literal form refuses the editor graph's print", "printFromEditorGraph",
+         editorDocument(R"([{"block":{"name":"delay","value":{"duration":5}}}])", R"({"event":"device_start","x":1e39})"),
+         "", {}, "float value inf has no TWC literal form"},
+        {"a float trigger parameter without a literal form refuses the flow graph's print", "printFromFlowGraph",
+         flowDocument(R"({"x":1e39})"), "", {}, "float value inf has no TWC literal form"},
+    };
+}
+
+// Every edge of a flow document leaves and enters one of the document's own nodes.
+void expectEdgesBetweenItsNodes(const Json& flow) {
+    std::set<std::string> ids;
+    for (const Json& node : flow["nodes"]) ids.insert(node["id"].get<std::string>());
+    for (const Json& edge : flow["edges"]) {
+        EXPECT_TRUE(ids.contains(edge["source"]) && ids.contains(edge["target"])) << "edge to no node: " << edge.dump();
+    }
+}
+
+std::string printRequest(const std::string& method, const Json& graph) {
+    return request(1, method, {{method == "printFromFlowGraph" ? "flowGraph" : "graph", graph}});
+}
+
+TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
+    const std::vector<ConversionCase> cases = conversionCases();
+    // Each stage goes to one server: the program texts to their three graphs, every graph and
+    // document to its print method, every printed text to "formatTwc".
+    std::vector<std::string> parses;
+    for (const ConversionCase& row : cases) {
+        if (!row.method.empty()) continue;
+        parses.push_back(request(1, "parseToEditorGraph", {{"source", row.input}}));
+        parses.push_back(request(2, "parseToEditorGraph", {{"source", row.input}, {"mode", "flat"}}));
+        parses.push_back(request(3, "parseToFlowGraph", {{"source", row.input}}));
+    }
+    const std::vector<Json> graphs = results(parses);
+    std::vector<std::string> prints;
+    std::vector<std::size_t> rowOfPrint;
+    std::size_t parsed = 0;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const ConversionCase& row = cases[index];
+        SCOPED_TRACE(row.behaviour);
+        if (!row.method.empty()) {
+            prints.push_back(printRequest(row.method, Json::parse(row.input)));
+            rowOfPrint.push_back(index);
+            continue;
+        }
+        for (const std::string method : {"printFromEditorGraph", "printFromEditorGraph", "printFromFlowGraph"}) {
+            const Json& graph = graphs[parsed++];
+            EXPECT_FALSE(hasError(graph)) << graph["diagnostics"].dump();
+            if (method == "printFromFlowGraph") expectEdgesBetweenItsNodes(graph["graph"]);
+            prints.push_back(printRequest(method, graph["graph"]));
+            rowOfPrint.push_back(index);
+        }
+    }
+
+    const std::vector<Json> printed = results(prints);
+    std::vector<std::string> formats;
+    std::vector<std::size_t> printOfFormat;
+    for (std::size_t index = 0; index < printed.size(); ++index) {
+        const ConversionCase& row = cases[rowOfPrint[index]];
+        SCOPED_TRACE(row.behaviour);
+        const Json& answer = printed[index];
+        if (!row.refusal.empty()) {
+            EXPECT_EQ(answer["ok"], false);
+            EXPECT_FALSE(answer.contains("twc"));
+            std::vector<std::string> errors;
+            for (const Json& diagnostic : answer["diagnostics"]) {
+                if (diagnostic["severity"] != "error") continue;
+                errors.push_back(diagnostic["code"].get<std::string>() + " " + diagnostic["message"].get<std::string>());
+            }
+            EXPECT_EQ(errors.size(), 1u) << answer.dump();
+            const std::string error = errors.empty() ? std::string() : errors.front();
+            EXPECT_EQ(error.rfind("E720 printed TWC does not reproduce the program: ", 0), 0u) << error;
+            EXPECT_NE(error.find(row.refusal), std::string::npos) << error;
+            continue;
+        }
+        if (answer["ok"] != true || hasError(answer)) {
+            ADD_FAILURE() << answer.dump();
+            continue;
+        }
+        const std::string text = answer["twc"];
+        for (const std::string& value : row.printed) EXPECT_NE(text.find(value), std::string::npos) << text;
+        formats.push_back(request(1, "formatTwc", {{"source", text}}));
+        printOfFormat.push_back(index);
+    }
+
+    const std::vector<Json> formatted = results(formats);
+    const auto imageOf = [&](const std::string& program, const std::string& name) {
+        std::ofstream(m_work / (name + ".twc"), std::ios::binary) << program;
+        const Outcome compiled = runIn(EXECUTABLE, {(m_work / (name + ".twc")).string()});
+        EXPECT_EQ(compiled.status, 0) << name << ": " << compiled.err;
+        return slurp(m_work / (name + ".bin"));
+    };
+    std::map<std::size_t, std::string> expectedImages;
+    for (std::size_t index = 0; index < formatted.size(); ++index) {
+        const std::size_t print = printOfFormat[index];
+        const std::size_t rowIndex = rowOfPrint[print];
+        const ConversionCase& row = cases[rowIndex];
+        SCOPED_TRACE(row.behaviour);
+        const std::string text = printed[print]["twc"];
+        EXPECT_EQ(formatted[index]["twc"], text);
+        if (row.imageOf.empty()) continue;
+        if (!expectedImages.contains(rowIndex)) {
+            expectedImages[rowIndex] = imageOf(row.imageOf, "expected" + std::to_string(rowIndex));
+            EXPECT_FALSE(expectedImages[rowIndex].empty());
+        }
+        EXPECT_EQ(imageOf(text, "printed" + std::to_string(print)), expectedImages[rowIndex]);
+    }
 }
 
 }  // namespace

@@ -96,28 +96,63 @@ TEST(EditorGraphDocument, NumberAndDeclarationValueRules) {
         {"null", ast::VarType::String, std::int32_t{0}, std::nullopt},
         {"{}", ast::VarType::Int, std::int32_t{0}, std::nullopt},
         {"[\"a\", 3, 1.5, null, true, 3000000000]", ast::VarType::Int, std::int32_t{0},
-         std::vector<ast::Ref>{global("a"), global("3"), global("1.500000"), global("3000000000.000000")}},
+         std::vector<ast::Ref>{global("a"), global("3"), global("1.500000"), global("3000000000")}},
     };
     for (const auto& row : rows) {
         const Json json = Json::parse(row.json);
         EXPECT_EQ(jsonToAstValue(json, row.type), row.declared) << row.json;
-        EXPECT_EQ(parameterValueFromJson(json), row.parameter) << row.json;
+        EXPECT_EQ(parameterValueFromJson(json, ListNumberNames::AnyIntegerText), row.parameter) << row.json;
     }
+}
+
+// A number in a list names a reference: the editor graph by its integer text at any size, the
+// flow graph by its integer text within the 32-bit range only.
+TEST(EditorGraphDocument, ListNumbersAreNamedByTheRuleOfTheirDocument) {
+    struct Row {
+        const char* json;
+        const char* editorName;
+        const char* flowName;
+    };
+    const std::vector<Row> rows = {
+        {"3", "3", "3"},
+        {"-2147483648", "-2147483648", "-2147483648"},
+        {"7.0", "7", "7"},
+        {"-0.0", "0", "0"},
+        {"1.5", "1.500000", "1.500000"},
+        {"-2.25", "-2.250000", "-2.250000"},
+        {"3000000000", "3000000000", "3000000000.000000"},
+        {"3000000000.0", "3000000000", "3000000000.000000"},
+        {"-2147483649", "-2147483649", "-2147483649.000000"},
+        // Integers the document holds exactly keep every digit, past what a double holds.
+        {"9007199254740993", "9007199254740993", "9007199254740992.000000"},
+        {"18446744073709551615", "18446744073709551615", "18446744073709551616.000000"},
+        {"-9223372036854775808", "-9223372036854775808", "-9223372036854775808.000000"},
+        {"1e20", "100000000000000000000", "100000000000000000000.000000"},
+    };
+    for (const auto& row : rows) {
+        const Json json = Json::parse(row.json);
+        EXPECT_EQ(referenceNameOfNumber(json, ListNumberNames::AnyIntegerText), row.editorName) << row.json;
+        EXPECT_EQ(referenceNameOfNumber(json, ListNumberNames::Int32IntegerText), row.flowName) << row.json;
+    }
+    const Json huge = Json::parse("1e300");
+    const std::string name = referenceNameOfNumber(huge, ListNumberNames::AnyIntegerText);
+    EXPECT_EQ(name.size(), 301u);
+    EXPECT_EQ(std::stod(name), 1e300);
 }
 
 TEST(EditorGraphDocument, BlockValueAndTriggerParameters) {
     ast::ParamMap fromObject = {{"n", std::int32_t{9}}};
     readBlockValue(Json::parse(R"({"n": 2.5, "flag": true, "list": ["a", 3], "text": "hi",
                                    "x-format:text": {"quoted": true}, "gone": null})"),
-                   fromObject);
+                   fromObject, ListNumberNames::AnyIntegerText);
     EXPECT_EQ(fromObject, (ast::ParamMap{{"flag", std::int32_t{1}}, {"list", std::vector<ast::Ref>{global("a"), global("3")}},
                                          {"n", 2.5f}, {"text", std::string("hi")}}));
 
     ast::ParamMap fromScalar;
-    readBlockValue(Json::parse("5"), fromScalar);
+    readBlockValue(Json::parse("5"), fromScalar, ListNumberNames::AnyIntegerText);
     EXPECT_EQ(fromScalar, (ast::ParamMap{{"value", std::int32_t{5}}}));
     ast::ParamMap fromArray;
-    readBlockValue(Json::parse("[1]"), fromArray);
+    readBlockValue(Json::parse("[1]"), fromArray, ListNumberNames::AnyIntegerText);
     EXPECT_TRUE(fromArray.empty());
 
     ast::ParamMap trigger;

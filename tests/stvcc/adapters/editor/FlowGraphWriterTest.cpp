@@ -36,6 +36,11 @@ ast::Step withGoto(ast::Step step, std::string label) {
     return step;
 }
 
+ast::Step withLabel(ast::Step step, std::string label) {
+    step.fields.label = std::move(label);
+    return step;
+}
+
 TEST(FlowGraphNodeIds, HashAndIdsOfTheKnownTexts) {
     EXPECT_EQ(uiNodeHash64(""), 0x9ae16a3b2f90404fULL);
     EXPECT_EQ(uiNodeHash64("abc"), 0x3a912f483a4ece31ULL);
@@ -198,6 +203,17 @@ TEST(FlowGraphWriter, ChainShapes) {
          "T:trigger A:save_point B:save_point C:save_point | T>A A>C B>C"},
         {"a return is an end node", chainProgram({placed(makeStep("return"), "R"), act("B")}),
          "T:trigger R:return! B:save_point | T>R"},
+        {"a branch that opens with a jump leads to the jump's target",
+         chainProgram({conditional("I", Steps{jumpTo("L")}, std::nullopt), act("B"), labelOnly("L"), act("C")}),
+         "T:trigger I:if? B:save_point C:save_point | T>I I>C:then I>B:else B>C"},
+        {"a labelled jump that opens a branch is a node that the branch and other jumps enter",
+         chainProgram({conditional("I", Steps{withLabel(jumpTo("M"), "H")}, std::nullopt), act("B"), jumpTo("H"),
+                       labelOnly("M"), act("C")}),
+         "T:trigger I:if? @0t0:nop B:save_point C:save_point | T>I I>@0t0:then @0t0>C I>B:else B>@0t0"},
+        {"steps after the jump that opens a branch are written and lead on to the join",
+         chainProgram({conditional("I", Steps{jumpTo("M"), withLabel(act("A"), "K")}, std::nullopt), act("B"),
+                       jumpTo("K"), labelOnly("M"), act("C")}),
+         "T:trigger I:if? A:save_point B:save_point C:save_point | T>I I>C:then A>B I>B:else B>A"},
     };
     for (const Row& row : rows) EXPECT_EQ(shapeOf(row.program), row.shape) << row.name;
 }
