@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kBuildWorkerSeconds = 60;
+constexpr const char* kImageFolderPrefix = "qorcc-image-";
 
 // Removes the build's private temporary folder, with the compiled image in it, however the road ends.
 class PrivateFolder {
@@ -125,8 +126,11 @@ int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose
     request.binPath = projectDir / (stem + ".bin");
     request.buildId = "cli-" + std::to_string(clock.nowMonotonicMs());
     request.defines = {"NO_MAIN", "PAWN_NO_CODEPAGE"};
-    // The compiled image goes to a folder of its own that only this user can enter.
-    const PrivateFolder imageFolder(files, files.mkdtemp(fs::temp_directory_path(), "qorcc-"));
+    // The compiled image goes to a folder of its own that only this user can enter; those of
+    // builds that were killed first go now.
+    const fs::path temporary = fs::temp_directory_path();
+    files.removeAbandoned(temporary, kImageFolderPrefix);
+    const PrivateFolder imageFolder(files, files.mkdtemp(temporary, kImageFolderPrefix));
     request.amxPath = imageFolder.path() / ("qorcc-" + request.buildId + ".amx");
 
     const domain::BuildArtifact artifact = orchestrator.build(request, nullptr);

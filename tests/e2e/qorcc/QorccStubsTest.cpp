@@ -156,7 +156,7 @@ TEST_F(QorccStubs, EarlyFailures) {
              fs::remove(project / "main.p");
              fs::create_directory(project / "main.p");
          },
-         "", "CLI_READ_FAILED", "failed to read source files: FS_READ_FAILED: cannot open project/main.p", 3},
+         "", "CLI_READ_FAILED", "failed to read source files: FS_READ_FAILED: not a regular file: project/main.p", 3},
         {"empty manifest", [] {}, "empty", "PAWN_TRANSPORT", "PAWN_PROTOCOL: empty manifest", 3},
         {"manifest not an object", [] {}, "stdout=null", "PAWN_TRANSPORT",
          "PAWN_PROTOCOL: manifest is not object", 3},
