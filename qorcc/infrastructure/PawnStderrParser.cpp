@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "qorcc/infrastructure/ValidUtf8.h"
+#include "qorcc/infrastructure/BoundedDiagnostics.h"
 
 namespace qorcc::infrastructure {
 
@@ -48,9 +48,6 @@ const std::regex& reLineCol() {
 // The patterns are matched against the start of a line only: the standard library's matcher
 // recurses once per character, and a worker may write one line of megabytes.
 constexpr std::size_t kMatchedPrefix = 2048;
-// What one worker run may add to a document: its standard error may hold millions of lines.
-constexpr std::size_t kMaxDiagnostics = 1000;
-constexpr std::size_t kMaxQuotedBytes = 4096;
 
 std::optional<std::int32_t> toInt32(const std::string& digits) {
     std::int32_t value = 0;
@@ -59,19 +56,9 @@ std::optional<std::int32_t> toInt32(const std::string& digits) {
     return value;
 }
 
-// At most `limit` bytes, never ending inside a well-formed character.
-std::string_view utf8Prefix(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return text.substr(0, cut);
-}
-
-// The message quotes the line, cut to a bounded length; bytes that are no UTF-8 (a script's own
-// text echoed in another code page) are replaced, since the output document takes UTF-8 only.
+// The message quotes the line.
 Diagnostic lineDiagnostic(Severity severity, std::string code, std::string_view line) {
-    const std::string valid = replaceInvalidUtf8(utf8Prefix(line, kMaxQuotedBytes));
-    return domain::pawnDiagnostic(severity, std::move(code), std::string(utf8Prefix(valid, kMaxQuotedBytes)));
+    return domain::pawnDiagnostic(severity, std::move(code), quotedText(line));
 }
 
 // "17" gives "017"; longer numbers stay as written.
@@ -87,42 +74,7 @@ bool containsWord(std::string_view text, std::string_view word) {
                        [&](char a, char b) { return lower(a) == b; }) != text.end();
 }
 
-// The diagnostics of one run, up to the bound; those beyond it are only counted.
-class DiagnosticList {
-public:
-    explicit DiagnosticList(std::vector<Diagnostic>& kept) : kept_(kept) {}
-
-    void add(Diagnostic diagnostic) {
-        if (kept_.size() < kMaxDiagnostics) {
-            kept_.push_back(std::move(diagnostic));
-            return;
-        }
-        ++dropped_[static_cast<std::size_t>(diagnostic.severity)];
-    }
-
-    // Whether the next one would be dropped: it need not be built.
-    bool full() const { return kept_.size() >= kMaxDiagnostics; }
-    void drop(Severity severity) { ++dropped_[static_cast<std::size_t>(severity)]; }
-
-    // One diagnostic for all that were dropped, as severe as the worst of them, so that an error
-    // beyond the bound still fails the run.
-    void close() {
-        const std::size_t total = dropped_[0] + dropped_[1] + dropped_[2];
-        if (total == 0) return;
-        const Severity worst = dropped_[0] > 0 ? Severity::Error : dropped_[1] > 0 ? Severity::Warning : Severity::Note;
-        kept_.push_back(domain::pawnDiagnostic(
-            worst, "PAWN_MESSAGES_DROPPED",
-            std::to_string(total) + " more compiler messages dropped after the first " +
-                std::to_string(kMaxDiagnostics) + " (" + std::to_string(dropped_[0]) + " errors, " +
-                std::to_string(dropped_[1]) + " warnings, " + std::to_string(dropped_[2]) + " notes)"));
-    }
-
-private:
-    std::vector<Diagnostic>& kept_;
-    std::size_t dropped_[3] = {0, 0, 0};
-};
-
-void readLine(std::string_view line, ParsedStderr& parsed, DiagnosticList& diagnostics) {
+void readLine(std::string_view line, ParsedStderr& parsed, BoundedDiagnostics& diagnostics) {
     const std::string_view head = line.substr(0, kMatchedPrefix);
     std::match_results<std::string_view::const_iterator> match;
     if (containsWord(head, "estimated") && std::regex_search(head.begin(), head.end(), match, reEstimated())) {
@@ -161,7 +113,7 @@ void readLine(std::string_view line, ParsedStderr& parsed, DiagnosticList& diagn
 
 ParsedStderr parsePawnStderr(const std::vector<std::uint8_t>& bytes) {
     ParsedStderr parsed;
-    DiagnosticList diagnostics(parsed.diagnostics);
+    BoundedDiagnostics diagnostics(parsed.diagnostics);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::size_t start = 0;
     while (start < text.size()) {

@@ -17,8 +17,8 @@ struct ParsedStderr {
 
 // Reads the compiler's message lines: errors, fatal errors and warnings with their numbers and
 // line, the stack estimate, recursion notes; size-report lines are dropped, anything else is a note.
-// At most 1,000 diagnostics, each quoting at most 4 KiB of its line; beyond that one more says how
-// many were dropped, with the severity of the worst of them.
+// The diagnostics are bounded as BoundedDiagnostics says; lines past the bound are still read for
+// the estimate and the recursion flag.
 ParsedStderr parsePawnStderr(const std::vector<std::uint8_t>& bytes);
 
 namespace detail {
