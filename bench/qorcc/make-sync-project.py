@@ -2,8 +2,9 @@
 """Writes a project folder for `qorcc sync-stubs` with N endpoints and a main.p that lags behind:
 every other handler's parameter list differs from its endpoint, one endpoint in ten has no
 handler yet, and the project has an archive whose callback needs a stub and a start() line.
+With the shape "new", main.p holds start() alone and every endpoint gets a stub.
 
-    make-sync-project.py DIR N
+    make-sync-project.py DIR N [lagging|new]
 
 Beside tw_project.json, main.p and tw_natives.inc it writes manifest.json, the extract pass's
 answer for that main.p, and worker.sh, a stand-in worker that answers every pass with it: the
@@ -17,6 +18,7 @@ import sys
 
 def main():
     folder, count = sys.argv[1], int(sys.argv[2])
+    new = len(sys.argv) > 3 and sys.argv[3] == "new"
     os.makedirs(folder, exist_ok=True)
     endpoints = []
     functions = []
@@ -27,6 +29,8 @@ def main():
         endpoints.append({"name": name, "signature": [{"type": "FST_CELL", "name": "a"}, second]})
         if i % 10 == 0:
             endpoints.append({"name": "missing%d" % i, "signature": []})
+        if new:
+            continue
         lines += ["", "// handler %d (with a parenthesis in a comment)" % i]
         functions.append({"name": name, "line": len(lines) + 1, "keyword": "public",
                           "params": [{"name": "a", "type": "cell"}, {"name": "s", "type": "array"}]})
