@@ -37,6 +37,11 @@ protected:
         fs::resize_file(file, ports::kMaxInputBytes + 1);
     }
 
+    void linkInPlace(const fs::path& file, const fs::path& target) const {
+        fs::remove(file);
+        fs::create_symlink(target, file);
+    }
+
     // A FIFO no one ever writes to, in place of a file.
     void makeFifo(const fs::path& file) const {
         fs::remove(file);
@@ -83,17 +88,13 @@ TEST_F(QorccHostileInput, InputsThatAreTooLargeOrNotFilesAreRefused) {
          "failed to read source files: " + tooLarge, 3},
         {"large natives", [&] { makeOversized(project / "tw_natives.inc"); }, "build", "BUILD_FS_READ_FAILED",
          "FS_FILE_TOO_LARGE: project/tw_natives.inc is 67108865", 1},
-        {"FIFO project file", [&] { makeFifo(project / "tw_project.json"); }, "generate",
-         "PROJECT_LOAD_FAILED",
+        {"FIFO project file", [&] { makeFifo(project / "tw_project.json"); }, "generate", "PROJECT_LOAD_FAILED",
          "failed to load tw_project.json: FS_READ_FAILED: not a regular file: project/tw_project.json", 1},
         {"FIFO main.p", [&] { makeFifo(project / "main.p"); }, "build", "BUILD_FS_READ_FAILED",
          "FS_READ_FAILED: not a regular file: project/main.p", 1},
         {"FIFO main.p", [&] { makeFifo(project / "main.p"); }, "sync-stubs", "CLI_READ_FAILED",
          "failed to read source files: FS_READ_FAILED: not a regular file: project/main.p", 3},
-        {"main.p linked to a device", [&] {
-             fs::remove(project / "main.p");
-             fs::create_symlink("/dev/zero", project / "main.p");
-         }, "build",
+        {"main.p linked to a device", [&] { linkInPlace(project / "main.p", "/dev/zero"); }, "build",
          "BUILD_FS_READ_FAILED", "FS_READ_FAILED: not a regular file: project/main.p", 1},
     };
     for (const Row& row : rows) {
