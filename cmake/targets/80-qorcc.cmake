@@ -53,6 +53,7 @@ stv_library(qorcc_wire
 
 stv_library(qorcc_infrastructure
   SOURCES
+    ${QORCC_DIR}/infrastructure/BoundedDiagnostics.cpp
     ${QORCC_DIR}/infrastructure/CppCodeGenerator.cpp
     ${QORCC_DIR}/infrastructure/ExtractManifest.cpp
     ${QORCC_DIR}/infrastructure/FieldDescriptorWriter.cpp

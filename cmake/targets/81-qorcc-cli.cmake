@@ -58,11 +58,13 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
     QORCC_TEST_WORKER="${QORCC_TEST_WORKER_DIR}/qorcc-pawn-worker")
   add_dependencies(qorcc_process_tests qorcc_test_worker)
 
-  # The qorcc executable run as a process over the shipped example and hand-made projects.
+  # The qorcc executable run as a process over the shipped example and hand-made projects, and
+  # over hostile ones with workers that flood or kill it.
   stv_test(qorcc_e2e_tests
     SOURCES
       ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccCommandLineTest.cpp
       ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccStubsTest.cpp
+      ${QORCC_TEST_DIR}/process/QorccHostileInputTest.cpp
     DEPS qorcc_domain nlohmann_json::nlohmann_json
     SHARDS 2
   )

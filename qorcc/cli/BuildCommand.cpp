@@ -18,6 +18,7 @@
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/infrastructure/StdProcessSpawner.h"
 #include "qorcc/usecases/BuildOrchestrator.h"
+#include "qorcc/usecases/ValidateProjectUseCase.h"
 #include "qorcc/wire/DiagnosticJson.h"
 
 namespace qorcc::cli {
@@ -27,6 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kBuildWorkerSeconds = 60;
+constexpr const char* kImageFolderPrefix = "qorcc-image-";
 
 // Removes the build's private temporary folder, with the compiled image in it, however the road ends.
 class PrivateFolder {
@@ -53,6 +55,17 @@ nlohmann::json withoutRepeats(const std::vector<domain::Diagnostic>& diagnostics
         if (seen.insert(key).second) list.push_back(wire::diagnosticToJson(diagnostic));
     }
     return list;
+}
+
+void writeBuildDocument(std::ostream& out, const domain::BuildArtifact& artifact, nlohmann::json diagnostics, bool ok) {
+    writeJson({{"binPath", artifact.binPath.string()},
+               {"binSize", artifact.binSize},
+               {"buildId", artifact.buildId},
+               {"diagnostics", std::move(diagnostics)},
+               {"header", {{"crc32", artifact.crc32}, {"size", artifact.header.payloadSize}}},
+               {"mock", false},
+               {"ok", ok}},
+              out);
 }
 
 std::string artifactStem(const domain::Project& project) {
@@ -84,6 +97,13 @@ int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose
     if (!loaded) return 1;
     nlohmann::json diagnostics = nlohmann::json::array();
     appendDiagnostics(diagnostics, loaded->diagnostics);
+    // What the loader could not read is missing from the project: no artifact is built without
+    // it. The rules still run, so every problem shows at once.
+    if (domain::hasSeverity(loaded->diagnostics, domain::Severity::Error)) {
+        appendDiagnostics(diagnostics, usecases::ValidateProjectUseCase().validate(loaded->project).diagnostics);
+        writeBuildDocument(context.out, domain::BuildArtifact(), std::move(diagnostics), false);
+        return 1;
+    }
 
     // The artifact and descriptor names come from the project: they must stay inside its folder.
     const std::string stem = artifactStem(loaded->project);
@@ -106,20 +126,16 @@ int runBuild(const RunContext& context, const fs::path& projectDir, bool verbose
     request.binPath = projectDir / (stem + ".bin");
     request.buildId = "cli-" + std::to_string(clock.nowMonotonicMs());
     request.defines = {"NO_MAIN", "PAWN_NO_CODEPAGE"};
-    // The compiled image goes to a folder of its own that only this user can enter.
-    const PrivateFolder imageFolder(files, files.mkdtemp(fs::temp_directory_path(), "qorcc-"));
+    // The compiled image goes to a folder of its own that only this user can enter; those of
+    // builds that were killed first go now.
+    const fs::path temporary = fs::temp_directory_path();
+    files.removeAbandoned(temporary, kImageFolderPrefix);
+    const PrivateFolder imageFolder(files, files.mkdtemp(temporary, kImageFolderPrefix));
     request.amxPath = imageFolder.path() / ("qorcc-" + request.buildId + ".amx");
 
     const domain::BuildArtifact artifact = orchestrator.build(request, nullptr);
-    diagnostics = withoutRepeats(artifact.diagnostics, std::move(diagnostics));
-    writeJson({{"binPath", artifact.binPath.string()},
-               {"binSize", artifact.binSize},
-               {"buildId", artifact.buildId},
-               {"diagnostics", diagnostics},
-               {"header", {{"crc32", artifact.crc32}, {"size", artifact.header.payloadSize}}},
-               {"mock", false},
-               {"ok", !artifact.hasErrors()}},
-              context.out);
+    writeBuildDocument(context.out, artifact, withoutRepeats(artifact.diagnostics, std::move(diagnostics)),
+                       !artifact.hasErrors());
     return artifact.hasErrors() ? 1 : 0;
 }
 

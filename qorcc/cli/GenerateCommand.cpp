@@ -22,7 +22,8 @@ int runGenerate(const RunContext& context, const std::filesystem::path& projectD
     appendDiagnostics(diagnostics, loaded->diagnostics);
     const usecases::ValidateResult validated = usecases::ValidateProjectUseCase().validate(loaded->project);
     appendDiagnostics(diagnostics, validated.diagnostics);
-    if (validated.hasErrors()) {
+    // An error of the loader leaves out part of the project, as one of the rules does.
+    if (validated.hasErrors() || domain::hasSeverity(loaded->diagnostics, domain::Severity::Error)) {
         writeJson({{"diagnostics", diagnostics}, {"ok", false}}, context.out);
         return 1;
     }

@@ -73,7 +73,8 @@ int runSyncStubs(const RunContext& context, const fs::path& projectDir, const st
     appendDiagnostics(diagnostics, loaded->diagnostics);
     const usecases::ValidateResult validated = usecases::ValidateProjectUseCase().validate(loaded->project);
     appendDiagnostics(diagnostics, validated.diagnostics);
-    if (validated.hasErrors()) return fail(1);
+    // Stubs reconciled with part of the project would drop what the loader could not read.
+    if (validated.hasErrors() || domain::hasSeverity(loaded->diagnostics, domain::Severity::Error)) return fail(1);
 
     std::optional<ports::PawnScanInput> read = readScanInputOrFail(context.out, files, inputs);
     if (!read) return 3;

@@ -83,7 +83,9 @@ int runValidate(const RunContext& context, const fs::path& projectDir) {
     const usecases::ValidateResult validated = usecases::ValidateProjectUseCase().validate(loaded.project);
     appendDiagnostics(diagnostics, validated.diagnostics);
 
-    bool ok = !validated.hasErrors();
+    // An error of the loader leaves out part of the project: the project fails, and the script's
+    // handlers are not checked against what is left.
+    bool ok = !validated.hasErrors() && !domain::hasSeverity(loaded.diagnostics, domain::Severity::Error);
     if (ok) {
         const std::size_t stageStart = diagnostics.size();
         appendOrphanEventDiagnostics(context, projectDir, loaded.project, document);

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "qorcc/infrastructure/BoundedDiagnostics.h"
 #include "qorcc/infrastructure/ParamListLocator.h"
 #include "qorcc/infrastructure/SourceLineIndex.h"
 #include "qorcc/infrastructure/ValidUtf8.h"
@@ -66,7 +67,7 @@ Severity severity(const std::string& text) {
 }
 
 domain::PublicFunction readFunction(const json& element, std::string_view mainSource, const SourceLineIndex& lines,
-                                    std::vector<Diagnostic>& notes) {
+                                    BoundedDiagnostics& notes) {
     const json& object = asObject(element, "publicFunctions");
     domain::PublicFunction function;
     function.name = text(object, "name", "");
@@ -85,7 +86,7 @@ domain::PublicFunction readFunction(const json& element, std::string_view mainSo
                                          "could not locate parameter list span for public '" + function.name +
                                              "' (line " + std::to_string(function.line) + ")");
         note.line = static_cast<std::int32_t>(function.line);
-        notes.push_back(std::move(note));
+        notes.add(std::move(note));
     }
     return function;
 }
@@ -96,9 +97,10 @@ ports::PawnScanResult read(std::string_view manifestText, std::string_view mainS
     if (!manifest.is_object()) throw ManifestError("manifest is not object");
 
     ports::PawnScanResult result;
+    BoundedDiagnostics found(result.diagnostics);
     if (const json* functions = list(manifest, "publicFunctions")) {
         for (const json& element : *functions) {
-            result.symbols.publicFunctions.push_back(readFunction(element, mainSource, lines, result.diagnostics));
+            result.symbols.publicFunctions.push_back(readFunction(element, mainSource, lines, found));
         }
     }
     if (const json* calls = list(manifest, "emitEventCalls")) {
@@ -118,11 +120,11 @@ ports::PawnScanResult read(std::string_view manifestText, std::string_view mainS
     if (const json* diagnostics = list(manifest, "diagnostics")) {
         for (const json& element : *diagnostics) {
             const json& object = asObject(element, "diagnostics");
-            result.diagnostics.push_back(domain::pawnDiagnostic(severity(text(object, "severity", "note")),
-                                                        text(object, "code", "PAWN_NOTE"),
-                                                        text(object, "message", "")));
+            found.add(domain::pawnDiagnostic(severity(text(object, "severity", "note")),
+                                             quotedText(text(object, "code", "PAWN_NOTE")), text(object, "message", "")));
         }
     }
+    found.close();
     return result;
 }
 

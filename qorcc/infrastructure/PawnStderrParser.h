@@ -17,6 +17,8 @@ struct ParsedStderr {
 
 // Reads the compiler's message lines: errors, fatal errors and warnings with their numbers and
 // line, the stack estimate, recursion notes; size-report lines are dropped, anything else is a note.
+// The diagnostics are bounded as BoundedDiagnostics says; lines past the bound are still read for
+// the estimate and the recursion flag.
 ParsedStderr parsePawnStderr(const std::vector<std::uint8_t>& bytes);
 
 namespace detail {

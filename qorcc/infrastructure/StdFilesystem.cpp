@@ -1,11 +1,16 @@
 #include "qorcc/infrastructure/StdFilesystem.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-
-#include <fstream>
+#include <charconv>
+#include <optional>
 #include <system_error>
 
 #include "qorcc/ports/FileSystemError.h"
@@ -18,6 +23,28 @@ using ports::FileSystemError;
 std::atomic<std::uint64_t> StdFilesystem::counter_{0};
 
 namespace {
+
+// An open descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    int get() const { return fd_; }
+    // Closes now, telling whether everything written reached the file.
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
 
 // Number of bytes that follow a UTF-8 lead byte, or -1 for a byte that cannot lead.
 int followingBytes(std::uint8_t lead) {
@@ -40,27 +67,91 @@ bool hasUtf8Structure(const std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
+FileSystemError tooLarge(const std::string& path, std::uint64_t size) {
+    return FileSystemError("FS_FILE_TOO_LARGE: " + path + " is " + std::to_string(size) +
+                               " bytes, more than the " + std::to_string(ports::kMaxInputBytes) +
+                               " bytes a project input may have",
+                           path);
+}
+
+bool sameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a run leaves in its directories: files, and directories of files one level down.
+bool holdsOnlyRunFiles(const fs::path& directory, int depth) {
+    std::error_code error;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::file_status status = entry->symlink_status(error);
+        if (error) return false;
+        if (fs::is_regular_file(status)) continue;
+        if (depth == 0 || !fs::is_directory(status) || !holdsOnlyRunFiles(entry->path(), depth - 1)) return false;
+    }
+    return !error;
+}
+
+// The process id a directory name carries after its prefix ("<pid>-<random>").
+std::optional<pid_t> ownerPid(std::string_view rest) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (error != std::errc() || pid <= 0 || end == rest.data() + rest.size() || *end != '-') return std::nullopt;
+    return pid;
+}
+
+// A directory mkdtemp made for a process that has ended: a directory of this user (not a link to
+// one) whose process is gone and whose lock nobody holds, with nothing in it a run would not
+// leave. Removed under its lock, so two runs never remove it at once.
+void removeIfAbandoned(const fs::path& directory, pid_t pid) {
+    struct stat named {};
+    if (::lstat(directory.c_str(), &named) != 0 || !S_ISDIR(named.st_mode) || named.st_uid != ::geteuid()) return;
+    // The lock alone does not tell: a run holds it only from just after it made the directory.
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) return;
+    const Descriptor lock(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat held {};
+    if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(lock.get(), &held) != 0 ||
+        !sameObject(held, named) || !holdsOnlyRunFiles(directory, 1)) {
+        return;
+    }
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+}
+
 }  // namespace
+
+StdFilesystem::~StdFilesystem() {
+    for (const auto& [path, fd] : held_) ::close(fd);
+}
 
 std::vector<std::uint8_t> StdFilesystem::readBytes(const fs::path& path) {
     const std::string text = path.string();
-    // A directory opens as a stream on this platform but has no readable size.
-    std::error_code ignored;
-    std::ifstream in;
-    if (!fs::is_directory(path, ignored)) in.open(path, std::ios::binary);
-    if (!in.is_open()) throw FileSystemError("FS_READ_FAILED: cannot open " + text, text);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw FileSystemError("FS_READ_FAILED: tellg failed for " + text, text);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        in.read(reinterpret_cast<char*>(bytes.data()), size);
-        if (!in) {
-            throw FileSystemError(
-                "FS_READ_FAILED: read short of " + std::to_string(size) + " bytes on " + text, text);
-        }
+    // Opened without waiting (a FIFO would wait for a writer for ever); from then on everything
+    // is decided by what was opened, never by the name again.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
+        throw FileSystemError("FS_READ_FAILED: cannot open " + text, text);
     }
+    if (!S_ISREG(status.st_mode)) throw FileSystemError("FS_READ_FAILED: not a regular file: " + text, text);
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > ports::kMaxInputBytes) throw tooLarge(text, size);
+    // One byte of room sees the end without growing; a file that grows meanwhile is read on, but
+    // never past the limit.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > ports::kMaxInputBytes) throw tooLarge(text, filled);
+            bytes.resize(std::min<std::size_t>(filled * 2, ports::kMaxInputBytes + 1));
+        }
+        const ssize_t count = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            throw FileSystemError("FS_READ_FAILED: read short of " + std::to_string(size) + " bytes on " + text, text);
+        }
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -85,13 +176,20 @@ void StdFilesystem::writeBytes(const fs::path& path, const std::vector<std::uint
                              std::to_string(counter_.fetch_add(1));
     const fs::path temporary = path.has_parent_path() ? path.parent_path() / name : fs::path(name);
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.is_open()) {
+        // Only a file this call creates: whatever already stands at the name (a link, a FIFO left
+        // in a project folder) is neither followed nor waited on.
+        Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.get() < 0) {
             throw FileSystemError("FS_WRITE_FAILED: cannot open " + temporary.string(), temporary.string());
         }
-        if (!bytes.empty()) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t count = ::write(out.get(), bytes.data() + written, bytes.size() - written);
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
+            written += static_cast<std::size_t>(count);
+        }
+        if (!out.close() || written < bytes.size()) {
             throw FileSystemError("FS_WRITE_FAILED: flush failed for " + temporary.string(), temporary.string());
         }
     }
@@ -119,7 +217,14 @@ fs::path StdFilesystem::mkdtemp(const fs::path& parent, std::string_view prefix)
         const int error = errno;
         throw FileSystemError("FS_MKDTEMP_FAILED: " + std::generic_category().message(error), pattern);
     }
-    return fs::path(pattern);
+    fs::path made(pattern);
+    const int lock = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+        held_.emplace(made, lock);
+    } else if (lock >= 0) {
+        ::close(lock);  // the process id in the name still marks it as in use
+    }
+    return made;
 }
 
 void StdFilesystem::rename(const fs::path& from, const fs::path& to) {
@@ -137,6 +242,27 @@ void StdFilesystem::removeAll(const fs::path& path) noexcept {
         fs::remove_all(path, ignored);
     } catch (...) {
         // Only memory exhaustion lands here; what stays behind is left to the system's clean-up.
+    }
+    if (const auto held = held_.find(path); held != held_.end()) {
+        ::close(held->second);
+        held_.erase(held);
+    }
+}
+
+void StdFilesystem::removeAbandoned(const fs::path& parent, std::string_view prefix) noexcept {
+    try {
+        std::vector<std::pair<fs::path, pid_t>> candidates;
+        std::error_code error;
+        for (fs::directory_iterator entry(parent, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (!name.starts_with(prefix)) continue;
+            if (const std::optional<pid_t> pid = ownerPid(std::string_view(name).substr(prefix.size()))) {
+                candidates.emplace_back(entry->path(), *pid);
+            }
+        }
+        for (const auto& [directory, pid] : candidates) removeIfAbandoned(directory, pid);
+    } catch (...) {
+        // Only memory exhaustion lands here; the next run tries again.
     }
 }
 

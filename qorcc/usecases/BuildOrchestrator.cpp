@@ -82,7 +82,8 @@ private:
 };
 
 // Temporary folders beside the build's targets, so every final rename stays inside one file
-// system; whatever is left in them goes when the write phase ends, however it ends.
+// system; whatever is left in them goes when the write phase ends, however it ends. Those of
+// builds that were killed before they could clean up go when the next build writes there.
 class StagingFolders {
 public:
     explicit StagingFolders(ports::IFileSystem& fs) : fs_(fs) {}
@@ -98,6 +99,7 @@ public:
         for (const auto& [known, staging] : made_) {
             if (known == folder) return staging / target.filename();
         }
+        fs_.removeAbandoned(folder, kStagingPrefix);
         made_.emplace_back(folder, fs_.mkdtemp(folder, kStagingPrefix));
         return made_.back().second / target.filename();
     }

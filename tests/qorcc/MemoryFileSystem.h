@@ -24,6 +24,8 @@ public:
     std::set<std::string> failRenames;
     bool failMkdtemp = false;
     std::vector<std::string> removed;
+    // The folders and prefixes removeAbandoned was asked to sweep, "<folder>|<prefix>".
+    std::vector<std::string> swept;
 
     void put(const std::filesystem::path& path, const std::string& bytes) { files[path.string()] = bytes; }
 
@@ -63,6 +65,9 @@ public:
         }
         files[to.string()] = it->second;
         files.erase(it);
+    }
+    void removeAbandoned(const std::filesystem::path& parent, std::string_view prefix) noexcept override {
+        swept.push_back(parent.string() + "|" + std::string(prefix));
     }
     void removeAll(const std::filesystem::path& path) noexcept override {
         removed.push_back(path.string());

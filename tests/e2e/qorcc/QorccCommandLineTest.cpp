@@ -167,10 +167,10 @@ TEST_F(QorccCommandLine, BuildsTheExampleArtifact) {
     EXPECT_EQ(doc["header"], (nlohmann::json{{"crc32", u32(bin, 224)}, {"size", payloadSize}}));
     EXPECT_EQ(doc["mock"], false);
     EXPECT_EQ(doc["ok"], true);
-    // The generated include draws one warning, reported once although both passes saw it.
-    EXPECT_EQ(codes(doc), "PAWN_W235 ");
-    EXPECT_EQ(doc["diagnostics"][0]["line"], 41);
-    EXPECT_EQ(outcome.err.find("[qorcc] warn PAWN_W235: project.inc (41) : warning 235: "), 0u) << outcome.err;
+    // The generated include and the example's script draw no message: init is declared by the
+    // natives include.
+    EXPECT_EQ(codes(doc), "");
+    EXPECT_EQ(outcome.err, "");
 
     // Nothing is left behind: no staging folder, no temporary file, no image in the temporary folder.
     EXPECT_EQ(listing(project),
@@ -274,10 +274,9 @@ TEST_F(QorccCommandLine, WorkerFailuresBecomeDiagnostics) {
         const char* message;
     } cases[] = {
         {"exit=1", "stack", "PAWN_UNKNOWN PAWN_CRASH ", "PAWN pass 1 failed"},
-        // The stack pass ran and reported the generated include's warning.
-        {"signal=11", "emit", "PAWN_W235 PAWN_CRASH ", "PAWN pass 2 failed"},
-        {"empty", "emit", "PAWN_W235 PAWN_PROTOCOL_ERROR ", "PAWN pass 2 failed"},
-        {"flood=17825792", "emit", "PAWN_W235 PAWN_OUTPUT_LIMIT ", "PAWN pass 2 failed"},
+        {"signal=11", "emit", "PAWN_CRASH ", "PAWN pass 2 failed"},
+        {"empty", "emit", "PAWN_PROTOCOL_ERROR ", "PAWN pass 2 failed"},
+        {"flood=17825792", "emit", "PAWN_OUTPUT_LIMIT ", "PAWN pass 2 failed"},
     };
     for (const Case& c : cases) {
         Invocation build = invocation({"build", "project"});
@@ -301,10 +300,10 @@ TEST_F(QorccCommandLine, ScriptProblems) {
     Outcome outcome = run({"build", "project"});
     nlohmann::json doc = document(outcome);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(codes(doc), "PAWN_W235 PAWN_E017 PAWN_CRASH ") << outcome.out;
-    EXPECT_EQ(doc["diagnostics"][1]["line"], 25);
-    EXPECT_EQ(doc["diagnostics"][1]["source"], "pawn");
-    EXPECT_EQ(doc["diagnostics"][2]["message"], "PAWN pass 1 failed");
+    EXPECT_EQ(codes(doc), "PAWN_E017 PAWN_CRASH ") << outcome.out;
+    EXPECT_EQ(doc["diagnostics"][0]["line"], 25);
+    EXPECT_EQ(doc["diagnostics"][0]["source"], "pawn");
+    EXPECT_EQ(doc["diagnostics"][1]["message"], "PAWN pass 1 failed");
 
     // Recursion leaves the compiler without a stack estimate: a warning, and the build goes on.
     write(project / "main.p", slurp(SOURCE_DIR / "examples/qorcc/coldchain/main.p") +
@@ -312,8 +311,8 @@ TEST_F(QorccCommandLine, ScriptProblems) {
     outcome = run({"build", "project"});
     doc = document(outcome);
     EXPECT_EQ(outcome.status, 0) << outcome.out;
-    EXPECT_EQ(codes(doc), "PAWN_W235 PAWN_W237 PAWN_RECURSION BUILD_STACK_ESTIMATE_MISSING ");
-    EXPECT_EQ(doc["diagnostics"][3]["severity"], "warning");
+    EXPECT_EQ(codes(doc), "PAWN_W237 PAWN_RECURSION BUILD_STACK_ESTIMATE_MISSING ");
+    EXPECT_EQ(doc["diagnostics"][2]["severity"], "warning");
     EXPECT_EQ(doc["ok"], true);
 }
 

@@ -65,7 +65,8 @@ TEST_F(QorccStubs, SyncStubsTextBuildsAndIsStable) {
         "skips": [{"name": "setLimit", "reason": "matches"}],
         "updates": [{"atLine": 13, "fromParams": "(data[])", "name": "report", "toParams": "(data[], size)"}],
         "warnings": []})j"));
-    EXPECT_EQ(codes(doc), "PAWN_W235 PAWN_W235 PAWN_W235 PAWN_W235 PAWN_W204 ");
+    // The script's own publics lack forward declarations; project.inc's init does not.
+    EXPECT_EQ(codes(doc), "PAWN_W235 PAWN_W235 PAWN_W235 PAWN_W204 ");
     EXPECT_EQ(slurp(project / "main.p"), original);  // qorcc never writes main.p
 
     const std::string synced = doc["mainPContent"];
@@ -92,11 +93,9 @@ TEST_F(QorccStubs, SyncStubsTextBuildsAndIsStable) {
 }
 
 TEST_F(QorccStubs, TheColdChainExampleIsInStep) {
-    const std::string warning =
-        R"({"code":"PAWN_W235","line":41,"message":"project.inc (41) : warning 235: public function \"init\" has no forward declaration","severity":"warning","source":"pawn"})";
     Outcome outcome = run({"validate", "project"});
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out, R"({"diagnostics":[)" + warning + R"(],"ok":true})" "\n");
+    EXPECT_EQ(outcome.out, R"({"diagnostics":[],"ok":true})" "\n");
 
     outcome = run({"sync-stubs", "project", "--json"});
     EXPECT_EQ(outcome.status, 0);
@@ -156,7 +155,7 @@ TEST_F(QorccStubs, EarlyFailures) {
              fs::remove(project / "main.p");
              fs::create_directory(project / "main.p");
          },
-         "", "CLI_READ_FAILED", "failed to read source files: FS_READ_FAILED: cannot open project/main.p", 3},
+         "", "CLI_READ_FAILED", "failed to read source files: FS_READ_FAILED: not a regular file: project/main.p", 3},
         {"empty manifest", [] {}, "empty", "PAWN_TRANSPORT", "PAWN_PROTOCOL: empty manifest", 3},
         {"manifest not an object", [] {}, "stdout=null", "PAWN_TRANSPORT",
          "PAWN_PROTOCOL: manifest is not object", 3},

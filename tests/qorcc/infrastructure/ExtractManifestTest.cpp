@@ -2,6 +2,8 @@
 // parameter lists and every way a manifest cannot be read.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "qorcc/infrastructure/ExtractManifest.h"
 #include "qorcc/wire/DiagnosticJson.h"
 
@@ -101,6 +103,19 @@ TEST(ExtractManifest, ListsThatCannotBeLocated) {
     EXPECT_EQ(result.symbols.publicFunctions[0].paramListSpan, domain::ParamListSpan{});
     EXPECT_EQ(result.symbols.publicFunctions[2].paramListSpan, domain::ParamListSpan{});  // h is not there: no note
     EXPECT_EQ(result.symbols.publicFunctions[3].paramListSpan, (domain::ParamListSpan{9, 10, 1, 1}));
+}
+
+// The manifest is worker output too: its diagnostics are bounded like those of the error stream.
+TEST(ExtractManifest, DiagnosticsAreBounded) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < 1200; ++i) list.push_back({{"severity", i == 1100 ? "warning" : "note"}, {"message", "m"}});
+    list[0]["message"] = std::string(5000, 'x');
+    const ports::PawnScanResult result = readExtractManifest(nlohmann::json{{"diagnostics", list}}.dump(), "");
+    ASSERT_EQ(result.diagnostics.size(), 1001u);
+    EXPECT_EQ(result.diagnostics[0].message, std::string(4096, 'x'));
+    EXPECT_EQ(result.diagnostics[1000].severity, domain::Severity::Warning);
+    EXPECT_EQ(result.diagnostics[1000].message,
+              "200 more compiler messages dropped after the first 1000 (0 errors, 1 warnings, 199 notes)");
 }
 
 TEST(ExtractManifest, ProtocolErrors) {

@@ -63,7 +63,34 @@ TEST(PawnStderrParser, HostileOutputStaysReadable) {
     const ParsedStderr parsed = parsePawnStderr(std::vector<std::uint8_t>(huge.begin(), huge.end()));
     ASSERT_EQ(parsed.diagnostics.size(), 1u);
     EXPECT_EQ(parsed.diagnostics[0].code, "PAWN_E001");
-    EXPECT_EQ(parsed.diagnostics[0].message.size(), huge.size());
+    EXPECT_EQ(parsed.diagnostics[0].message, huge.substr(0, 4096));
+}
+
+// One run adds at most 1,000 diagnostics, each quoting at most 4 KiB of its line, cut between
+// characters; one more counts the rest and is as severe as the worst of them.
+TEST(PawnStderrParser, BoundedDiagnostics) {
+    std::string flood;
+    for (int i = 0; i < 1500; ++i) flood += "noise " + std::to_string(i) + "\n";
+    flood += "main.p(7) : error 017: undefined symbol late\nestimated max. use=12 cells\n";
+    ParsedStderr parsed = parsePawnStderr(std::vector<std::uint8_t>(flood.begin(), flood.end()));
+    ASSERT_EQ(parsed.diagnostics.size(), 1001u);
+    EXPECT_EQ(parsed.diagnostics[999].message, "noise 999");
+    const qorcc::domain::Diagnostic& dropped = parsed.diagnostics.back();
+    EXPECT_EQ(dropped.code, "PAWN_MESSAGES_DROPPED");
+    EXPECT_EQ(dropped.severity, qorcc::domain::Severity::Error);
+    EXPECT_EQ(dropped.message, "501 more compiler messages dropped after the first 1000 (1 errors, 0 warnings, 500 notes)");
+    // Lines past the bound are still read for the estimate.
+    EXPECT_EQ(parsed.estimatedStackCells, 12u);
+
+    // A character that would straddle the cut is left out whole; invalid bytes are replaced first.
+    const std::string cyrillic = std::string(4095, 'a') + "\xD0\x96tail";
+    parsed = parsePawnStderr(std::vector<std::uint8_t>(cyrillic.begin(), cyrillic.end()));
+    EXPECT_EQ(parsed.diagnostics[0].message, std::string(4095, 'a'));
+    const std::string foreign(3000, '\xCF');
+    parsed = parsePawnStderr(std::vector<std::uint8_t>(foreign.begin(), foreign.end()));
+    std::string replaced;
+    for (int i = 0; i < 1365; ++i) replaced += "\xEF\xBF\xBD";
+    EXPECT_EQ(parsed.diagnostics[0].message, replaced);
 }
 
 }  // namespace

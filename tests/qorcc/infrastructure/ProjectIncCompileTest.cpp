@@ -56,18 +56,16 @@ struct Image {
     }
 };
 
-// The message lines other than the two warnings this compiler gives every generated include:
-// 235 for `init`, which has no forward declaration, and 229 for array locals initialised in
-// braces, which this compiler reads as packed.
+// The message lines other than the warning this compiler gives every generated include: 229 for
+// array locals initialised in braces, which it reads as packed. `init` draws none, as the natives
+// include declares it.
 std::string unexpectedMessages(const std::string& messages) {
     std::string unexpected;
     std::size_t start = 0;
     while (start < messages.size()) {
         const std::size_t end = messages.find('\n', start);
         const std::string line = messages.substr(start, end - start);
-        const bool known = line.find(": warning 229: packed and unpacked arrays are mixed") != std::string::npos ||
-                           line.find(": warning 235: public function \"init\" has no forward declaration") !=
-                               std::string::npos;
+        const bool known = line.find(": warning 229: packed and unpacked arrays are mixed") != std::string::npos;
         if (!known) unexpected += line + "\n";
         if (end == std::string::npos) break;
         start = end + 1;

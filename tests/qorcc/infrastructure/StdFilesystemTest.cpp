@@ -2,6 +2,10 @@
 // writes, fresh temporary directories.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -34,9 +38,34 @@ TEST(StdFilesystem, ReadsWholeFilesAndNamesWhatItCannotRead) {
     const std::string missing = (dir.path() / "missing").string();
     EXPECT_EQ(failure([&] { fileSystem.readBytes(missing); }),
               std::make_pair("FS_READ_FAILED: cannot open " + missing, missing));
-    // A directory is no file, although the platform lets a stream open it.
-    EXPECT_EQ(failure([&] { fileSystem.readBytes(dir.path()); }).first,
-              "FS_READ_FAILED: cannot open " + dir.path().string());
+}
+
+// Project folders come from anyone: only a regular file is read, and only up to the limit. A FIFO
+// or a device is refused without waiting for a writer or reading for ever.
+TEST(StdFilesystem, ReadsOnlyRegularFilesUpToTheLimit) {
+    TempDir dir;
+    StdFilesystem fileSystem;
+    const fs::path fifo = dir.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir.path() / "to-fifo");
+    fs::create_symlink("/dev/zero", dir.path() / "to-zero");
+    for (const fs::path& refused : {dir.path(), fifo, dir.path() / "to-fifo", dir.path() / "to-zero"}) {
+        EXPECT_EQ(failure([&] { fileSystem.readBytes(refused); }),
+                  std::make_pair("FS_READ_FAILED: not a regular file: " + refused.string(), refused.string()));
+    }
+    // Links to a regular file are followed.
+    fs::create_symlink(dir.write("real", "abc"), dir.path() / "to-real");
+    EXPECT_EQ(fileSystem.readBytes(dir.path() / "to-real"), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+
+    // Sparse files: the size alone refuses them, nothing is read.
+    const fs::path large = dir.write("large", "");
+    fs::resize_file(large, qorcc::ports::kMaxInputBytes + 1);
+    EXPECT_EQ(failure([&] { fileSystem.readBytes(large); }),
+              std::make_pair("FS_FILE_TOO_LARGE: " + large.string() + " is 67108865 bytes, more than the 67108864 "
+                             "bytes a project input may have",
+                             large.string()));
+    fs::resize_file(large, qorcc::ports::kMaxInputBytes);
+    EXPECT_EQ(fileSystem.readBytes(large).size(), qorcc::ports::kMaxInputBytes);
 }
 
 TEST(StdFilesystem, TextIsCheckedAndLineEndsBecomeLineFeeds) {
@@ -71,6 +100,16 @@ TEST(StdFilesystem, WritesReplaceTheTargetThroughATemporary) {
     EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
     EXPECT_EQ(message.substr(prefix.size()).find_first_not_of("0123456789"), std::string::npos) << message;
     EXPECT_EQ(path, message.substr(std::string("FS_WRITE_FAILED: cannot open ").size()));
+
+    // A link planted at the temporary name in a project folder is not written through.
+    const fs::path victim = dir.write("victim", "keep");
+    for (int n = 0; n < 1000; ++n) {
+        fs::create_symlink(victim, dir.path() / ("planted.tmp." + std::to_string(::getpid()) + "." + std::to_string(n)));
+    }
+    EXPECT_EQ(failure([&] { fileSystem.writeBytes(dir.path() / "planted", {'x'}); }).first.rfind(
+                  "FS_WRITE_FAILED: cannot open ", 0),
+              0u);
+    EXPECT_EQ(qorcctest::readWhole(victim), "keep");
 }
 
 TEST(StdFilesystem, FreshDirectoriesArePrivateAndRemovable) {
@@ -95,6 +134,62 @@ TEST(StdFilesystem, FreshDirectoriesArePrivateAndRemovable) {
     const auto [message, path] = failure([&] { fileSystem.mkdtemp(missing, "p-"); });
     EXPECT_EQ(message, "FS_MKDTEMP_FAILED: No such file or directory");
     EXPECT_EQ(path.rfind((missing / "p-").string(), 0), 0u) << path;
+}
+
+// A run killed before it cleaned up leaves its directories; a later run removes them, and nothing
+// else: not a live run's directory, not one named like ours that holds what no run leaves.
+TEST(StdFilesystem, DirectoriesOfEndedRunsAreRemoved) {
+    TempDir dir;
+    const std::string prefix = "qorcc-t-";
+    // Made by a process that then ends without removing it, as a killed run does.
+    const auto madeByEndedRun = [&](const std::string& content) {
+        int channel[2];
+        if (::pipe(channel) != 0) return fs::path();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            StdFilesystem own;
+            const fs::path made = own.mkdtemp(dir.path(), prefix);
+            if (!content.empty()) fs::create_directories(made / content);
+            std::ofstream(made / "left.bin") << "x";
+            const std::string text = made.string();
+            const ssize_t written = ::write(channel[1], text.data(), text.size());
+            ::_exit(written > 0 ? 0 : 1);
+        }
+        ::close(channel[1]);
+        char buffer[4096];
+        const ssize_t count = ::read(channel[0], buffer, sizeof buffer);
+        ::close(channel[0]);
+        ::waitpid(child, nullptr, 0);
+        return count > 0 ? fs::path(std::string(buffer, static_cast<std::size_t>(count))) : fs::path();
+    };
+    const fs::path ended = madeByEndedRun("");
+    const fs::path withStaging = madeByEndedRun(".qorcc-build-1-abc");
+    const fs::path tooDeep = madeByEndedRun("a/b");
+    const fs::path locked = madeByEndedRun("");
+    ASSERT_TRUE(fs::is_directory(ended) && fs::is_directory(withStaging) && fs::is_directory(tooDeep));
+
+    StdFilesystem fileSystem;
+    const fs::path live = fileSystem.mkdtemp(dir.path(), prefix);
+    fs::create_directory(dir.path() / (prefix + "1-abcdef"));  // process 1 never ends
+    fs::create_directory_symlink(ended, dir.path() / (prefix + "999999999-link"));
+    // Held by a run this process cannot see (another process namespace, say).
+    const int holder = ::open(locked.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    fileSystem.removeAbandoned(dir.path(), prefix);
+    EXPECT_FALSE(fs::exists(ended));
+    EXPECT_FALSE(fs::exists(withStaging));
+    EXPECT_TRUE(fs::exists(tooDeep));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(dir.path() / (prefix + "1-abcdef")));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / (prefix + "999999999-link")));
+    ::close(holder);
+    fileSystem.removeAbandoned(dir.path(), "qorcc-other-");
+    EXPECT_TRUE(fs::exists(locked));
+    fileSystem.removeAbandoned(dir.path(), prefix);
+    EXPECT_FALSE(fs::exists(locked));
+    fileSystem.removeAbandoned(dir.path() / "missing", prefix);  // nothing to sweep: nothing happens
 }
 
 TEST(StdFilesystem, ExistsAndRename) {

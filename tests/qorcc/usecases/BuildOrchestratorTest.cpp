@@ -192,9 +192,11 @@ TEST_F(BuildOrchestratorTest, BuildsTheArtifactThroughTwoPasses) {
 }
 
 // The artifact is staged in a private folder beside it and the image beside its own target, so
-// each rename stays on one file system; nothing of the staging is left afterwards.
+// each rename stays on one file system; nothing of the staging is left afterwards, and what killed
+// builds left in those folders goes first.
 TEST_F(BuildOrchestratorTest, StagesEachFileBesideItsTargetAndLeavesNothing) {
     build();
+    EXPECT_EQ(files.swept, (std::vector<std::string>{"proj|.qorcc-build-", "/tmp/private|.qorcc-build-"}));
     EXPECT_EQ(files.removed, (std::vector<std::string>{"proj/.qorcc-build-0", "/tmp/private/.qorcc-build-1"}));
     EXPECT_TRUE(files.folders.empty());
     for (const auto& [path, bytes] : files.files) EXPECT_EQ(path.find(".qorcc-build-"), std::string::npos) << path;
