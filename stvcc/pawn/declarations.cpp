@@ -68,7 +68,7 @@ void readdimensions(Declarator& decl) {
         if (size > kMaxDimension)
             error(105);
         if (open == '}') {
-            size = (size + pc_cellsize - 1) / pc_cellsize;
+            size = packedcells(size);
             decl.packed = true;
         }
         decl.dim[decl.numdim++] = size;
@@ -291,6 +291,10 @@ void check_fieldoffsets(constval_t* const names[], int numdim) {
     }
 }
 
+cell packedcells(cell bytes) {
+    return (bytes + pc_cellsize - 1) / pc_cellsize;
+}
+
 cell needsub(int match, constval_t** namelist) {
     if (namelist != nullptr)
         *namelist = nullptr;
@@ -360,7 +364,7 @@ cell needsub(int match, constval_t** namelist) {
                     needtoken(open);
                 }
                 if (open == '}') {
-                    size = (size + pc_cellsize - 1) / pc_cellsize;
+                    size = packedcells(size);
                     packed = true;
                 }
                 if (lexpeek() == '[' || lexpeek() == '{') {
