@@ -299,7 +299,8 @@ int tokeninfo(std::int64_t* val, char** str);
 int matchtoken(int token);
 int needtoken(int token);
 int litadd(std::int64_t value);
-void litinsert(std::int64_t value, int pos);
+// Inserts `count` cells of `value` at `pos`.
+void litinsert(std::int64_t value, int pos, std::int64_t count);
 void litremove(int pos);
 std::int64_t litchar(const unsigned char** lptr, int flags);
 void packedstring(const unsigned char* lptr, int flags);
