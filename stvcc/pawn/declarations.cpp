@@ -93,19 +93,6 @@ bool readname(Declarator& decl) {
     return true;
 }
 
-void dumpzero(cell count) {
-    if (count <= 0 || sc_status == 3)
-        return;
-    // A run of zeros is one value and a count: a large array would otherwise be formatted, staged
-    // and read back cell by cell.
-    std::string line = "dump ";
-    line += itoh(0);
-    line += '*';
-    line += itoh(static_cast<ucell>(count));
-    line += '\n';
-    stgwrite(line.c_str());
-}
-
 // The data must end where the image header can still point. Checked with the declared size
 // before an initialiser fills the literal queue, and with the final size before data is written.
 void needdataroom(cell cells) {
