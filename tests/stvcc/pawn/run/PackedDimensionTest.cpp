@@ -9,15 +9,7 @@
 
 namespace {
 
-struct Script {
-    const char* name;
-    const char* source;
-    const char* output;
-};
-
-void PrintTo(const Script& script, std::ostream* os) {
-    *os << script.name;
-}
+using pawnrun::Script;
 
 const Script kScripts[] = {
     {"SizeofOfPackedParameter", R"(f(const k{8}) return sizeof k;
@@ -161,13 +153,10 @@ main() {
 class PackedDimensionTest : public ::testing::TestWithParam<Script> {};
 
 TEST_P(PackedDimensionTest, PrintsWhatTheLanguageSays) {
-    const Script& script = GetParam();
-    for (const pawnrun::Build& build : pawnrun::everyBuild())
-        EXPECT_EQ(pawnrun::runScript(script.source, build).text(), script.output) << build.name();
+    pawnrun::expectOutput(GetParam(), pawnrun::everyBuild());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PackedDimensionTest, ::testing::ValuesIn(kScripts),
-                         [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PackedDimensionTest, ::testing::ValuesIn(kScripts), pawnrun::scriptName);
 
 // Bytes are rounded to cells of the cell size chosen.
 TEST(PackedDimensionCellSizes, ParameterSizeFollowsTheCellSize) {
