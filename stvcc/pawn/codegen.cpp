@@ -189,8 +189,8 @@ void dumpzero(cell count) {
         return;
     // A run of zeros is one value and a count: a large array would otherwise be formatted, staged
     // and read back cell by cell.
-    std::string line = "dump ";
-    line += itoh(0);
+    defstorage();
+    std::string line = itoh(0);
     line += '*';
     line += itoh(static_cast<ucell>(count));
     line += '\n';

@@ -279,7 +279,7 @@ void check_fieldoffsets(constval_t* const names[], int numdim) {
 }
 
 cell packedcells(cell bytes) {
-    return (bytes + pc_cellsize - 1) / pc_cellsize;
+    return bytes / pc_cellsize + (bytes % pc_cellsize != 0 ? 1 : 0);   // no overflow near the largest size
 }
 
 cell needsub(int match, constval_t** namelist) {

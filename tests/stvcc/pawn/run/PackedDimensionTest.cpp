@@ -187,6 +187,7 @@ TEST(PackedDimensionMessages, SizesAreComparedInCells) {
         {"f(const k{8}) return k{0};\nmain() { new key{5}; return f(key); }", ""},
         {"native n(const s{8});\nmain() { new key{8}; n(key); }", ""},
         {"native n(const s{8});\nmain() { new key{9}; n(key); }", "error 47"},
+        {"f(const k{0x7FFFFFFFFFFFFFFF}) return k{0};\nmain() { new a{4}; return f(a); }", "error 9"},
         {"forward f(const k{8});\nf(const k{5}) return k{0};\nmain() { new key{8}; return f(key); }", ""},
     };
     for (const Case& c : cases) {
