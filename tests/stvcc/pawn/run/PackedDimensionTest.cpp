@@ -1,6 +1,7 @@
 // A size in braces counts bytes rounded up to whole cells wherever it is written: on a
 // variable, a parameter, a parameter's default, a forward-declared result and a state
-// variable. Each script runs at every optimisation and debug level.
+// variable. Rows of packed arrays and runs of zero cells keep their place in the data. Each
+// script runs at every optimisation and debug level.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,6 +199,8 @@ TEST(PackedDimensionMessages, SizesAreComparedInCells) {
             continue;
         }
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.script << "\n" << r.errors;
+        if (std::string(c.message).rfind("error", 0) == 0)
+            EXPECT_EQ(r.code, 1) << c.script;
     }
 }
 
