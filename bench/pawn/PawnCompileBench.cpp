@@ -2,15 +2,13 @@
 // should stay flat: symbol lookups are hashed and the stack walk visits each function once.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "stvcc/pawn/sc.h"
+#include "bench/pawn/CompileEachIteration.h"
 
 namespace {
+
+using pawnbench::compileEachIteration;
 
 // About ten lines per function; every function calls the two before it, so the
 // call graph is a chain of diamonds.
@@ -28,29 +26,6 @@ std::string generateScript(int lines) {
     }
     s += "main()\n{\n    Report(0, work" + std::to_string(functions - 1) + "(1));\n    Report(1, total);\n}\n";
     return s;
-}
-
-// Compiles `source` once per iteration, as the script adapter calls the core.
-void compileEachIteration(benchmark::State& state, const std::string& name, const std::string& source) {
-    const auto dir = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(dir);
-    const std::string script = (dir / "script.p").string();
-    std::ofstream(script, std::ios::binary) << source;
-    std::vector<std::string> args = {(dir / "scriptcc").string(), script, "-O3", "-p", "-d0", "-S=4096"};
-    for (auto _ : state) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        auto lock = stvcc::pawn::acquireCompilerLock();
-        stvcc::pawn::resetCompilerState();
-        int code = pc_compile(static_cast<int>(args.size()), argv.data());
-        if (code != 0) {
-            state.SkipWithError(stvcc::pawn::getErrors().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(stvcc::pawn::getBytecode().size());
-    }
-    std::filesystem::remove_all(dir);
 }
 
 void BM_CompileScript(benchmark::State& state) {

@@ -33,6 +33,11 @@ if(STV_PAWN_SOURCES)
   stv_bench(stvcc_pawn_bench SOURCES ${PROJECT_SOURCE_DIR}/bench/pawn/PawnCompileBench.cpp DEPS stvcc_pawn)
 endif()
 
+# Compile time of large initialised and zero-filled arrays, 25,000 to 100,000 rows.
+if(STV_PAWN_SOURCES)
+  stv_bench(stvcc_pawn_initialiser_bench SOURCES ${PROJECT_SOURCE_DIR}/bench/pawn/InitialisedArrayBench.cpp DEPS stvcc_pawn)
+endif()
+
 # One compile of a script file as a process, for bench/compare.sh.
 if(STV_PAWN_SOURCES AND STV_BUILD_BENCH)
   stv_executable(stvcc_pawn_compile_file SOURCES ${PROJECT_SOURCE_DIR}/bench/pawn/PawnCompileFile.cpp DEPS stvcc_pawn)

@@ -184,22 +184,51 @@ void defstorage(void) {
     stgwrite("dump ");
 }
 
+void dumpzero(cell count) {
+    if (count <= 0 || skipping())
+        return;
+    // A run of zeros is one value and a count: a large array would otherwise be formatted, staged
+    // and read back cell by cell.
+    defstorage();
+    std::string line = itoh(0);
+    line += '*';
+    line += itoh(static_cast<ucell>(count));
+    line += '\n';
+    stgwrite(line.c_str());
+}
+
 void dumplits(void) {
     if (litidx == 0 || skipping())
         return;
     const int perline = 32 / pc_cellsize;
-    int j = 0;
+    int j = 0;   // values on the current line
     for (int i = 0; i < litidx; ++i) {
+        // Zeros that fill a line or more (a static array, the padding of rows) become one count.
+        int run = 0;
+        while (run < perline && i + run < litidx && litq[i + run] == 0)
+            ++run;
+        if (run == perline) {
+            while (i + run < litidx && litq[i + run] == 0)
+                ++run;
+            if (j != 0)
+                stgwrite("\n");
+            j = 0;
+            dumpzero(run);
+            i += run - 1;
+            continue;
+        }
         if (j == 0)
             defstorage();
+        else
+            stgwrite(" ");
         stgwrite(itoh(static_cast<ucell>(litq[i])));
-        if (++j == perline || i == litidx - 1) {
+        if (++j == perline) {
             stgwrite("\n");
             j = 0;
-        } else {
-            stgwrite(" ");
         }
     }
+    if (j != 0)
+        stgwrite("\n");
 }
 
 void setline(int chkbounds) {

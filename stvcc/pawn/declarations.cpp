@@ -68,7 +68,7 @@ void readdimensions(Declarator& decl) {
         if (size > kMaxDimension)
             error(105);
         if (open == '}') {
-            size = (size + pc_cellsize - 1) / pc_cellsize;
+            size = packedcells(size);
             decl.packed = true;
         }
         decl.dim[decl.numdim++] = size;
@@ -91,19 +91,6 @@ bool readname(Declarator& decl) {
     }
     copyname(decl.name, sizeof decl.name, str);
     return true;
-}
-
-void dumpzero(cell count) {
-    if (count <= 0 || sc_status == 3)
-        return;
-    // A run of zeros is one value and a count: a large array would otherwise be formatted, staged
-    // and read back cell by cell.
-    std::string line = "dump ";
-    line += itoh(0);
-    line += '*';
-    line += itoh(static_cast<ucell>(count));
-    line += '\n';
-    stgwrite(line.c_str());
 }
 
 // The data must end where the image header can still point. Checked with the declared size
@@ -291,6 +278,10 @@ void check_fieldoffsets(constval_t* const names[], int numdim) {
     }
 }
 
+cell packedcells(cell bytes) {
+    return bytes / pc_cellsize + (bytes % pc_cellsize != 0 ? 1 : 0);   // no overflow near the largest size
+}
+
 cell needsub(int match, constval_t** namelist) {
     if (namelist != nullptr)
         *namelist = nullptr;
@@ -360,7 +351,7 @@ cell needsub(int match, constval_t** namelist) {
                     needtoken(open);
                 }
                 if (open == '}') {
-                    size = (size + pc_cellsize - 1) / pc_cellsize;
+                    size = packedcells(size);
                     packed = true;
                 }
                 if (lexpeek() == '[' || lexpeek() == '{') {

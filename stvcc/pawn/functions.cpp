@@ -82,11 +82,8 @@ bool sameArg(const arginfo_t& a, const arginfo_t& b) {
 
 // An array whose cells an image cannot address is error 9; the dimension just read becomes
 // 1, so that a default initialiser never fills the literal queue up to such a size.
-void checkArraySize(arginfo_t& arg, bool packed) {
-    cell cells[sDIMEN_MAX] = {};
-    for (int i = 0; i < arg.numdim; ++i) cells[i] = arg.dim[i];
-    if (packed) cells[arg.numdim - 1] = (cells[arg.numdim - 1] + pc_cellsize - 1) / pc_cellsize;
-    if (calc_arraysize(cells, arg.numdim, 0) == INT64_MAX) {
+void checkArraySize(arginfo_t& arg) {
+    if (calc_arraysize(arg.dim, arg.numdim, 0) == INT64_MAX) {
         error(9);
         arg.dim[arg.numdim - 1] = 1;
     }
@@ -102,17 +99,17 @@ void readDimensions(arginfo_t& arg) {
         }
         arg.dim[arg.numdim] = needsub(']', &arg.dimnames[arg.numdim]);
         arg.numdim++;
-        checkArraySize(arg, false);
+        checkArraySize(arg);
     }
     if (matchtoken('{')) {
         if (arg.numdim >= sDIMEN_MAX) {
             error(53);
             needsub('}', nullptr);
         } else {
-            arg.dim[arg.numdim] = needsub('}', &arg.dimnames[arg.numdim]);
+            arg.dim[arg.numdim] = packedcells(needsub('}', &arg.dimnames[arg.numdim]));
             arg.numdim++;
             arg.usage |= U_NATIVE;   // packed: the mark arrays carry on their last dimension
-            checkArraySize(arg, true);
+            checkArraySize(arg);
         }
         if (matchtoken('[')) error(51);
     }
@@ -289,7 +286,7 @@ int declargs(symbol_t* sym, int chkshadow) {
                 if (ident == K_REFARRAY) {
                     litidx = 0;
                     cell size = 0;
-                    initials(K_REFARRAY, 0, argtag, &size, arg.dim, arg.numdim, arg.dimnames);
+                    initials(K_REFARRAY, arg.usage & U_NATIVE, argtag, &size, arg.dim, arg.numdim, arg.dimnames);
                     cell product = 1;
                     for (int i = 0; i < arg.numdim; ++i) product *= arg.dim[i] > 0 ? arg.dim[i] : 1;
                     arg.defarraycells = litidx;
@@ -683,9 +680,10 @@ void funcstub(int fnative) {
             error(53);
             needsub('}', nullptr);
         } else {
-            dim[numdim] = needsub('}', &dimnames[numdim]);
-            if (dim[numdim] == 0) error(9);
-            numdim++;
+            cell bytes = needsub('}', &dimnames[numdim]);
+            if (bytes == 0) error(9);
+            if (bytes > 0x7FFFFFFF) error(105);
+            dim[numdim++] = packedcells(bytes);
             packedresult = true;
         }
         if (matchtoken('[')) error(51);

@@ -435,9 +435,7 @@ void initials(int ident, int packed, int tag, cell* size, cell dim[], int numdim
         while (static_cast<cell>(shape.rowlengths.size()) < rows)
             shape.rowlengths.push_back(0);
     }
-    cell tables = tablecells(dim, numdim);
-    for (cell i = 0; i < tables; ++i)
-        litinsert(0, startlit);
+    litinsert(0, startlit, tablecells(dim, numdim));
     adjust_indirectiontables(dim, numdim, startlit, rowlengths);
     *size = litidx - startlit;
 }

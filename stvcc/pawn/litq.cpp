@@ -1,5 +1,7 @@
 // Literal queue: the cells of strings, array literals and initialisers collected
 // while parsing, before they are written as data.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,31 +13,36 @@ int litidx;
 
 namespace {
 
-constexpr int kLitGrowth = 500;
-
-void growlitq() {
-    if (litmax > INT32_MAX - kLitGrowth) error(102, "literal table");
-    auto* grown = static_cast<cell*>(std::realloc(litq, sizeof(cell) * static_cast<std::size_t>(litmax + kLitGrowth)));
+// The queue doubles when full: a large initialiser fills it in linear time.
+void growlitq(int needed) {
+    if (needed < 0 || needed == INT32_MAX) error(102, "literal table");
+    std::int64_t size = litmax > 0 ? litmax : 1;
+    while (size <= needed) size *= 2;
+    if (size > INT32_MAX) size = INT32_MAX;
+    auto* grown = static_cast<cell*>(std::realloc(litq, sizeof(cell) * static_cast<std::size_t>(size)));
     if (grown == nullptr) error(102, "literal table");
     litq = grown;
-    litmax += kLitGrowth;
+    litmax = static_cast<int>(size);
 }
 
 }  // namespace
 
 int litadd(cell value) {
-    if (litidx >= litmax) growlitq();
+    if (litidx >= litmax) growlitq(litidx);
     litq[litidx] = value;
     return litidx++;
 }
 
-void litinsert(cell value, int pos) {
-    if (litidx >= litmax) growlitq();
+void litinsert(cell value, int pos, cell count) {
+    if (count <= 0) return;
+    if (count > INT32_MAX - litidx) error(102, "literal table");
+    if (litidx + count > litmax) growlitq(static_cast<int>(litidx + count - 1));
     if (pos < 0) pos = 0;
     if (pos > litidx) pos = litidx;
-    std::memmove(litq + pos + 1, litq + pos, sizeof(cell) * static_cast<std::size_t>(litidx - pos));
-    litidx++;
-    litq[pos] = value;
+    // One move for the whole run: the tables of a large array go in front of all its rows.
+    std::memmove(litq + pos + count, litq + pos, sizeof(cell) * static_cast<std::size_t>(litidx - pos));
+    std::fill(litq + pos, litq + pos + count, value);
+    litidx += static_cast<int>(count);
 }
 
 void litremove(int pos) {

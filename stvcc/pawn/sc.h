@@ -507,6 +507,7 @@ void alignframe(int numbytes);
 void nooperation(void);
 void defstorage(void);
 void dumplits(void);
+void dumpzero(std::int64_t count);   // a run of zero cells as one data line
 void setline(int chkbounds);
 void setfiledirect(const char* name);
 void setlinedirect(int line);

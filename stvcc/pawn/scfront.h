@@ -299,7 +299,8 @@ int tokeninfo(std::int64_t* val, char** str);
 int matchtoken(int token);
 int needtoken(int token);
 int litadd(std::int64_t value);
-void litinsert(std::int64_t value, int pos);
+// Inserts `count` cells of `value` at `pos`.
+void litinsert(std::int64_t value, int pos, std::int64_t count);
 void litremove(int pos);
 std::int64_t litchar(const unsigned char** lptr, int flags);
 void packedstring(const unsigned char* lptr, int flags);
@@ -369,6 +370,8 @@ void user_dec(void);
 int isbinaryop(int tok);
 int sc_getstateid(constval_t** automaton, constval_t** state, char* statename);
 std::int64_t needsub(int match, constval_t** namelist);
+// A size in braces counts bytes; every array, argument and result holds it as whole cells.
+std::int64_t packedcells(std::int64_t bytes);
 void check_fieldoffsets(constval_t* const names[], int numdim);
 void initials(int ident, int packed, int tag, std::int64_t* size, std::int64_t dim[], int numdim, constval_t* dimnames[]);
 std::int64_t calc_arraysize(std::int64_t dim[], int numdim, int cur);

@@ -169,11 +169,20 @@ TEST_F(LiteralQueue, GrowsAndKeepsOrder) {
     for (int i = 0; i < 1200; ++i) litadd(i);
     EXPECT_EQ(litidx, 1200);
     EXPECT_GE(litmax, 1200);
-    litinsert(-1, 0);
+    litinsert(-1, 0, 1);
     litremove(1);
     EXPECT_EQ(litq[0], -1);
     EXPECT_EQ(litq[1], 1);
     EXPECT_EQ(litq[1199], 1199);
+    // a run goes in at once, past the queue's room, and everything behind it moves along
+    litinsert(7, 2, 1000);
+    EXPECT_EQ(litidx, 2200);
+    EXPECT_GE(litmax, 2200);
+    EXPECT_EQ(litq[1], 1);
+    EXPECT_EQ(litq[2], 7);
+    EXPECT_EQ(litq[1001], 7);
+    EXPECT_EQ(litq[1002], 2);
+    EXPECT_EQ(litq[2199], 1199);
 }
 
 TEST(PawnUtf8, Decoder) {

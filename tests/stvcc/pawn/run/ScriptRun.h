@@ -1,6 +1,8 @@
 #pragma once
 // Compiles a test script the way the script adapter calls the core and runs its `main` in
 // the abstract machine with the output natives.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +95,28 @@ inline ScriptResult runScript(const std::string& source, const Build& build,
     result.outcome = machine.value().runMain();
     result.output = machine.value().output();
     return result;
+}
+
+// A row of a table of scripts: its name, its text and what it prints.
+struct Script {
+    const char* name;
+    const char* source;
+    const char* output;
+};
+
+inline void PrintTo(const Script& script, std::ostream* os) {
+    *os << script.name;
+}
+
+// The test name of a row, for INSTANTIATE_TEST_SUITE_P.
+inline std::string scriptName(const ::testing::TestParamInfo<Script>& info) {
+    return info.param.name;
+}
+
+// Runs `script` with each of `builds` and expects its output every time.
+inline void expectOutput(const Script& script, const std::vector<Build>& builds) {
+    for (const Build& build : builds)
+        EXPECT_EQ(runScript(script.source, build).text(), script.output) << build.name();
 }
 
 }  // namespace pawnrun

@@ -2,21 +2,11 @@
 // at -O0 and -O3, each without and with debug information.
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include "tests/stvcc/pawn/run/ScriptRun.h"
 
 namespace {
 
-struct Script {
-    const char* name;
-    const char* source;
-    const char* output;
-};
-
-void PrintTo(const Script& script, std::ostream* os) {
-    *os << script.name;
-}
+using pawnrun::Script;
 
 const Script kScripts[] = {
     {"FlooredDivisionAndRemainder", R"(main() {
@@ -432,12 +422,9 @@ main() {
 class ScriptTest : public ::testing::TestWithParam<Script> {};
 
 TEST_P(ScriptTest, PrintsWhatTheLanguageSays) {
-    const Script& script = GetParam();
-    for (const pawnrun::Build& build : pawnrun::standardBuilds())
-        EXPECT_EQ(pawnrun::runScript(script.source, build).text(), script.output) << build.name();
+    pawnrun::expectOutput(GetParam(), pawnrun::standardBuilds());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScriptTest, ::testing::ValuesIn(kScripts),
-                         [](const ::testing::TestParamInfo<Script>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ScriptTest, ::testing::ValuesIn(kScripts), pawnrun::scriptName);
 
 }  // namespace
