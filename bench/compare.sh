@@ -51,7 +51,7 @@ mkdir -p "$work"
 # chain of `statements` steps.
 generate_program() {
   python3 - "$@" <<'PY'
-import sys
+import re, sys
 name, shape, chains, statements = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 twc = ['program "compare"', 'const limit = 100', '']
 c = ['int limit = 100;', 'void send_answer(const char *text, int value);',
@@ -66,43 +66,40 @@ for pattern in names:
         c.append(f'int {pattern.format(i)} = {i % 1000};')
 twc.append('')
 c.append('')
+# Steps are written in TWC; the C twin of a line follows from it.
+def to_c(line):
+    indent, text = line[:len(line) - len(line.lstrip())], line.strip()
+    if text in ('}', '} else {'):
+        return line
+    if text.startswith('if ') and text.endswith(' {'):
+        return f'{indent}if ({text[3:-2]}) {{'
+    m = re.fullmatch(r'setOutput\(output: (\d+), value: (\d+)\)', text)
+    if m:
+        return f'{indent}set_output({m[1]}, {m[2]});'
+    return indent + text.replace('delay(', 'delay_ms(') + ';'
 def short_body(i, v):
-    t = [f'  {v} = {v} + {i % 97}', f'  {v} = {v} * 3', f'  if {v} > limit {{',
-         f'    send_answer("high", {v})', '    setOutput(output: 1, value: 1)', '  } else {',
-         '    delay(1000)', '    setOutput(output: 1, value: 0)', '  }', f'  {v} = {v} - 7',
-         f'  if {v} < 10 {{', f'    diag("low", {v})', f'    {v} = {v} + 100', '  }',
-         f'  {v} = {v} / 2', f'  send_answer("value", {v})', f'  {v} = {v} + 1',
-         f'  diag("done", {v})']
-    k = [f'  {v} = {v} + {i % 97};', f'  {v} = {v} * 3;', f'  if ({v} > limit) {{',
-         f'    send_answer("high", {v});', '    set_output(1, 1);', '  } else {',
-         '    delay_ms(1000);', '    set_output(1, 0);', '  }', f'  {v} = {v} - 7;',
-         f'  if ({v} < 10) {{', f'    diag("low", {v});', f'    {v} = {v} + 100;', '  }',
-         f'  {v} = {v} / 2;', f'  send_answer("value", {v});', f'  {v} = {v} + 1;',
-         f'  diag("done", {v});']
-    return t, k
+    return [f'  {v} = {v} + {i % 97}', f'  {v} = {v} * 3', f'  if {v} > limit {{',
+            f'    send_answer("high", {v})', '    setOutput(output: 1, value: 1)', '  } else {',
+            '    delay(1000)', '    setOutput(output: 1, value: 0)', '  }', f'  {v} = {v} - 7',
+            f'  if {v} < 10 {{', f'    diag("low", {v})', f'    {v} = {v} + 100', '  }',
+            f'  {v} = {v} / 2', f'  send_answer("value", {v})', f'  {v} = {v} + 1',
+            f'  diag("done", {v})']
 # The same steps with long names, longer texts and more arguments.
 def long_body(i, v, w):
-    t = [f'  {v} = {v} + {i % 97}', f'  {w} = {v} * 3', f'  if {v} > limit {{',
-         f'    send_answer("reading above the limit in chain {i}", {v})', '    setOutput(output: 1, value: 1)',
-         '  } else {', '    delay(1000)', '    setOutput(output: 2, value: 0)', '  }', f'  {v} = {w} - 7',
-         f'  if {v} < 10 {{', f'    diag("reading below ten in chain {i}", {v}, {w})', f'    {v} = {v} + 100', '  }',
-         f'  {v} = {v} / 2', f'  send_answer("value after halving in chain {i}", {v})', f'  {w} = {w} + 1',
-         f'  diag("chain {i} is done with its reading", {v}, {w})']
-    k = [f'  {v} = {v} + {i % 97};', f'  {w} = {v} * 3;', f'  if ({v} > limit) {{',
-         f'    send_answer("reading above the limit in chain {i}", {v});', '    set_output(1, 1);',
-         '  } else {', '    delay_ms(1000);', '    set_output(2, 0);', '  }', f'  {v} = {w} - 7;',
-         f'  if ({v} < 10) {{', f'    diag("reading below ten in chain {i}", {v}, {w});', f'    {v} = {v} + 100;', '  }',
-         f'  {v} = {v} / 2;', f'  send_answer("value after halving in chain {i}", {v});', f'  {w} = {w} + 1;',
-         f'  diag("chain {i} is done with its reading", {v}, {w});']
-    return t, k
+    return [f'  {v} = {v} + {i % 97}', f'  {w} = {v} * 3', f'  if {v} > limit {{',
+            f'    send_answer("reading above the limit in chain {i}", {v})', '    setOutput(output: 1, value: 1)',
+            '  } else {', '    delay(1000)', '    setOutput(output: 2, value: 0)', '  }', f'  {v} = {w} - 7',
+            f'  if {v} < 10 {{', f'    diag("reading below ten in chain {i}", {v}, {w})', f'    {v} = {v} + 100', '  }',
+            f'  {v} = {v} / 2', f'  send_answer("value after halving in chain {i}", {v})', f'  {w} = {w} + 1',
+            f'  diag("chain {i} is done with its reading", {v}, {w})']
 if statements == 0:
     for i in range(chains):
         if shape == 'short':
-            t, k = short_body(i, f'v{i % shared}')
+            t = short_body(i, f'v{i % shared}')
         else:
-            t, k = long_body(i, names[0].format(i % shared), names[1].format(i % shared))
+            t = long_body(i, names[0].format(i % shared), names[1].format(i % shared))
         twc += [f'chain c{i} on incoming_command("cmd{i % shared}") {{'] + t + ['}', '']
-        c += [f'void c{i}(void) {{'] + k + ['}', '']
+        c += [f'void c{i}(void) {{'] + [to_c(line) for line in t] + ['}', '']
 else:
     twc += ['chain long on incoming_command("long") {']
     c += ['void long_chain(void) {']
@@ -186,7 +183,7 @@ compare() {
     ours_t+=("$t"); ours_m+=("$m")
     read -r gt gm _ < <(measure gcc -fsyntax-only "$twin")
     gcc_t+=("$gt"); gcc_m+=("$gm")
-    ratios+=("$(awk -v a="$t" -v b="$gt" 'BEGIN { printf "%.4f", b > 0 ? a / b : 0 }')")
+    ratios+=("$(awk -v a="$t" -v b="$gt" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')")
   done
   local ot om gtm gmm rt lo hi size
   ot=$(printf '%s\n' "${ours_t[@]}" | median); om=$(printf '%s\n' "${ours_m[@]}" | median)
