@@ -84,14 +84,16 @@ def short_body(i, v):
             f'  if {v} < 10 {{', f'    diag("low", {v})', f'    {v} = {v} + 100', '  }',
             f'  {v} = {v} / 2', f'  send_answer("value", {v})', f'  {v} = {v} + 1',
             f'  diag("done", {v})']
-# The same steps with long names, longer texts and more arguments.
+# The same steps with long names, longer texts and more arguments. The texts repeat every 1,000
+# chains: each distinct one takes a cell of the device's constant table.
 def long_body(i, v, w):
+    n = i % 1000
     return [f'  {v} = {v} + {i % 97}', f'  {w} = {v} * 3', f'  if {v} > limit {{',
-            f'    send_answer("reading above the limit in chain {i}", {v})', '    setOutput(output: 1, value: 1)',
+            f'    send_answer("reading above the limit in chain {n}", {v})', '    setOutput(output: 1, value: 1)',
             '  } else {', '    delay(1000)', '    setOutput(output: 2, value: 0)', '  }', f'  {v} = {w} - 7',
-            f'  if {v} < 10 {{', f'    diag("reading below ten in chain {i}", {v}, {w})', f'    {v} = {v} + 100', '  }',
-            f'  {v} = {v} / 2', f'  send_answer("value after halving in chain {i}", {v})', f'  {w} = {w} + 1',
-            f'  diag("chain {i} is done with its reading", {v}, {w})']
+            f'  if {v} < 10 {{', f'    diag("reading below ten in chain {n}", {v}, {w})', f'    {v} = {v} + 100', '  }',
+            f'  {v} = {v} / 2', f'  send_answer("value after halving in chain {n}", {v})', f'  {w} = {w} + 1',
+            f'  diag("chain {n} is done with its reading", {v}, {w})']
 if statements == 0:
     for i in range(chains):
         if shape == 'short':
