@@ -70,6 +70,17 @@ function(stv_executable name)
   target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS})
 endfunction()
 
+# stv_link_heap(<executable>): mimalloc in place of the C library's malloc, with its large OS pages
+# asked for before main (STV_LARGE_OS_PAGES_SOURCE, fragment 05). Off in the sanitizer builds,
+# which need their own.
+function(stv_link_heap name)
+  if(STV_SANITIZE)
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${STV_LARGE_OS_PAGES_SOURCE})
+  target_link_libraries(${name} PRIVATE mimalloc)
+endfunction()
+
 # stv_test(<name> SOURCES ... [DEPS ...] [SHARDS n]): a GoogleTest executable registered with ctest.
 # Tests run from the build directory; STV_SOURCE_DIR and STV_BINARY_DIR point at the trees.
 # One process per suite (or per shard): starting a process per test case costs more than the

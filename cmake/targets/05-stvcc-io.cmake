@@ -7,3 +7,7 @@ stv_test(stvcc_io_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/io/RegularFileTest.cpp
   DEPS stvcc_io
 )
+
+# Asks mimalloc for large OS pages before main; linked into the stvcc and qorcc executables by
+# stv_link_heap (cmake/Helpers.cmake), not into the library.
+set(STV_LARGE_OS_PAGES_SOURCE ${PROJECT_SOURCE_DIR}/stvcc/io/LargeOsPages.cpp)

@@ -40,16 +40,11 @@ stv_library(stvcc_cli
     stvcc_tws stvcc_scripts stvcc_printer nlohmann_json::nlohmann_json
 )
 
-# The executable's own operator new (small objects from size classes); the sanitizer builds keep
-# the sanitizer's, and STV_OWN_ALLOCATOR=OFF keeps the C library's for memory profilers.
-set(stvcc_heap_sources)
-if(STV_OWN_ALLOCATOR AND NOT STV_SANITIZE)
-  set(stvcc_heap_sources ${PROJECT_SOURCE_DIR}/stvcc/cli/SizeClassHeap.cpp ${PROJECT_SOURCE_DIR}/stvcc/cli/OperatorNew.cpp)
-endif()
 stv_executable(stvcc
-  SOURCES ${PROJECT_SOURCE_DIR}/stvcc/cli/main.cpp ${stvcc_heap_sources}
+  SOURCES ${PROJECT_SOURCE_DIR}/stvcc/cli/main.cpp
   DEPS stvcc_cli
 )
+stv_link_heap(stvcc)
 set_target_properties(stvcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # The executable run as a process over golden inputs and outputs (tests/e2e/stvcc).
@@ -67,13 +62,6 @@ stv_test(stvcc_to_twc_e2e_tests
 )
 if(TARGET stvcc_to_twc_e2e_tests)
   add_dependencies(stvcc_to_twc_e2e_tests stvcc)
-endif()
-
-# The operator new above, hammered from one and several threads in an executable of its own.
-if(stvcc_heap_sources)
-  stv_test(stvcc_operator_new_tests
-    SOURCES ${stvcc_heap_sources} ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/OperatorNewTest.cpp
-  )
 endif()
 
 stv_test(stvcc_cli_tests

@@ -26,6 +26,7 @@ stv_executable(qorcc
   SOURCES ${QORCC_DIR}/cli/main.cpp
   DEPS qorcc_cli
 )
+stv_link_heap(qorcc)
 set_target_properties(qorcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 stv_test(qorcc_cli_tests

@@ -72,6 +72,31 @@ namespace {
 constexpr std::size_t NO_ACTION = static_cast<std::size_t>(-1);
 constexpr auto NO_ID = static_cast<std::uint32_t>(cfg::ChainIndex::NONE);
 
+// Sorts labels by their text. The ids of a chain share a long prefix ("node_<page>_<chain>_") and
+// lie apart in its nodes, so on a long chain the text comparisons were most of the linearizer's
+// time. Each label gets the eight bytes after the common prefix, zero-padded, as a number whose
+// order is theirs; equal numbers, and only they, compare the texts.
+template <typename Label>
+void sortLabels(std::vector<Label>& labels) {
+    if (labels.size() < 2) return;
+    std::size_t prefix = labels.front().text.size();
+    for (const Label& label : labels) {
+        const std::string_view first = labels.front().text.substr(0, prefix);
+        prefix = static_cast<std::size_t>(
+            std::mismatch(first.begin(), first.end(), label.text.begin(), label.text.end()).first - first.begin());
+    }
+    for (Label& label : labels) {
+        std::uint64_t key = 0;
+        for (std::size_t i = prefix; i < prefix + 8; ++i) {
+            key = (key << 8) | (i < label.text.size() ? static_cast<unsigned char>(label.text[i]) : 0u);
+        }
+        label.key = key;
+    }
+    std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) {
+        return a.key != b.key ? a.key < b.key : a.text < b.text;
+    });
+}
+
 }  // namespace
 
 // The action order of algorithm computeRPO, as id numbers, into `work.order`; empty when the
@@ -232,14 +257,14 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     m_context.step = nullptr;
 
     // Entered in id order at once: one by one in action order, each would move the ones after it.
-    std::vector<std::pair<std::string_view, std::size_t>>& labels = work.labels;
+    std::vector<ChainWork::KeyedLabel>& labels = work.labels;
     labels.clear();
     for (std::uint32_t id = 0; id < index.size(); ++id) {
-        if (actionOf[id] != NO_ACTION) labels.emplace_back(index.text(static_cast<int>(id)), actionOf[id]);
+        if (actionOf[id] != NO_ACTION) labels.push_back({0, index.text(static_cast<int>(id)), actionOf[id]});
     }
-    std::sort(labels.begin(), labels.end());
+    sortLabels(labels);
     context.labels.reserve(labels.size());
-    for (const auto& [text, action] : labels) context.labels.emplace_hint(context.labels.end(), text, action);
+    for (const auto& label : labels) context.labels.emplace_hint(context.labels.end(), label.text, label.action);
 
     // A nop that emitted nothing passes its jumps on to the target of its first edge.
     for (const std::uint32_t id : order) {

@@ -271,7 +271,14 @@ private:
         std::vector<std::uint32_t> order;
         std::vector<std::size_t> actionOf;
         std::vector<std::size_t> metInWalk;  // by place in the context's aliases
-        std::vector<std::pair<std::string_view, std::size_t>> labels;
+        // A label with the eight bytes after the chain's common id prefix as a number in their byte
+        // order, so that the sort compares numbers and reads the texts only on equal keys.
+        struct KeyedLabel {
+            std::uint64_t key;
+            std::string_view text;
+            std::size_t action;
+        };
+        std::vector<KeyedLabel> labels;
     };
     static void actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, ChainWork& work);
     // computeRPO's answer from the order actionOrder left in `work`.

@@ -6,16 +6,18 @@ namespace stvcc::pawn {
 
 namespace {
 
-// Clears both hooks when the compilation leaves, whichever way it leaves.
+// Clears both hooks and the stack request when the compilation leaves, whichever way it leaves.
 class InstalledHooks {
 public:
-    InstalledHooks(const SourceRewriteFn& rewrite, const SourceObserverFn& observer) {
-        setSourceRewrite(rewrite);
-        setSourceObserver(observer);
+    explicit InstalledHooks(const CompileJob& job) {
+        setSourceRewrite(job.rewrite);
+        setSourceObserver(job.observer);
+        pc_stackfromestimate = job.stackFromEstimate;
     }
     ~InstalledHooks() {
         clearSourceRewrite();
         clearSourceObserver();
+        pc_stackfromestimate = false;
     }
     InstalledHooks(const InstalledHooks&) = delete;
     InstalledHooks& operator=(const InstalledHooks&) = delete;
@@ -37,7 +39,7 @@ CompileRun runCompileJob(const CompileJob& job) {
     resetCompilerState();
     CompileRun run;
     {
-        const InstalledHooks hooks(job.rewrite, job.observer);
+        const InstalledHooks hooks(job);
         run.status = pc_compile(static_cast<int>(texts.size()), argv.data());
     }
     run.log = getLog();

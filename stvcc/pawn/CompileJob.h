@@ -22,6 +22,9 @@ struct CompileJob {
     std::vector<std::string> arguments;
     SourceRewriteFn rewrite;    // may be empty
     SourceObserverFn observer;  // may be empty
+    // The image takes the stack the size report estimates plus 32 cells where that is more than
+    // the "-S" stack: the image a second compilation with that "-S" would make, and its log.
+    bool stackFromEstimate = false;
 };
 
 struct CompileRun {

@@ -690,6 +690,33 @@ cell opcode_size(opcode_emitter emitter, const char* params) {
     return emit(emitter, nullptr, params, 0, 0);
 }
 
+namespace {
+
+// Where the stack ends above the heap's start, refused beyond what the header holds.
+cell stack_top(cell hea) {
+    if (pc_stksize > sIMAGE_MAX / pc_cellsize)
+        error(105);
+    const cell stp = hea + pc_stksize * pc_cellsize;
+    if (stp > sIMAGE_MAX)
+        error(105);
+    return stp;
+}
+
+cell asm_heap_start = 0;   // of the last assembled image
+
+}  // namespace
+
+void restack_image(void* fout) {
+    // The stack top follows the size, the magic, two version bytes, the flags, the record size,
+    // and the code, data and heap offsets.
+    constexpr cell kStackTopOffset = 24;
+    const cell stp = stack_top(asm_heap_start);
+    const std::int64_t end = pc_lengthbin(fout);
+    resetbin(fout, kStackTopOffset);
+    write_u32(fout, static_cast<ucell>(stp));
+    resetbin(fout, end);
+}
+
 cell assemble(void* fout, void* fin) {
     writeerror = false;
     pending.used = 0;   // a compile that stopped with a fatal error may have left bytes
@@ -707,12 +734,11 @@ cell assemble(void* fout, void* fin) {
     const cell cod = (nametable + c.nametablesize + align - 1) / align * align;
     const cell dat = cod + code_idx;
     // The header holds every offset in 32 bits; a larger image is refused before a byte is written.
-    if (code_idx > sIMAGE_MAX || glb_declared > sIMAGE_MAX / pc_cellsize || pc_stksize > sIMAGE_MAX / pc_cellsize)
+    if (code_idx > sIMAGE_MAX || glb_declared > sIMAGE_MAX / pc_cellsize)
         error(105);
     const cell hea = dat + glb_declared * pc_cellsize;
-    const cell stp = hea + pc_stksize * pc_cellsize;
-    if (stp > sIMAGE_MAX)
-        error(105);
+    const cell stp = stack_top(hea);
+    asm_heap_start = hea;
 
     std::uint32_t flags = sc_debug == 0 ? 0x04u : static_cast<std::uint32_t>(sc_debug & 0x02);
     if ((pc_memflags & 1) != 0)

@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "stvcc/pawn/expr_shared.h"
@@ -12,6 +15,8 @@
 
 int pc_cellsize;
 std::int64_t pc_stksize;
+bool pc_stksize_pragma;
+bool pc_stackfromestimate;
 int sc_debug;
 int pc_optimize;
 int sc_dataalign;
@@ -243,79 +248,118 @@ void numberOverlays() {
     }
 }
 
-void sizeReport(cell headersize) {
+// The stack estimate: the largest stack need along a chain of callers. The walk is memoised (a
+// second walk would find no recursion) and may warn, so a compilation makes it once.
+struct StackEstimate {
+    std::int64_t cells = 2;
+    bool recursion = false;
+};
+
+StackEstimate estimateStack() {
+    StackEstimate e;
+    if (glbtab.next == nullptr) return e;
     int functions = 0;
     for (symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next)
         if (sym->kind == K_FUNCTN && (sym->usage & U_NATIVE) == 0) ++functions;
-    std::int64_t estimate = 2;
+    auto** path = static_cast<symbol_t**>(std::calloc(static_cast<std::size_t>(functions) + 1, sizeof(symbol_t*)));
+    if (path == nullptr) error(103);
+    std::int64_t largest = 0;
+    int pubparams = 0;
     int recursion = 0;
-    if (glbtab.next != nullptr) {
-        auto** path = static_cast<symbol_t**>(std::calloc(static_cast<std::size_t>(functions) + 1, sizeof(symbol_t*)));
-        if (path == nullptr) error(103);
-        std::int64_t largest = 0;
-        int pubparams = 0;
-        for (symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next) {
-            if (sym->kind != K_FUNCTN || (sym->usage & U_NATIVE) != 0) continue;
-            path[0] = sym;
-            std::int64_t size = max_stacksize_recurse(path, sym, 0, &pubparams, &recursion);
-            if (size > largest) largest = size;
-        }
-        std::free(path);
-        estimate = largest + pubparams + 2;
+    for (symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next) {
+        if (sym->kind != K_FUNCTN || (sym->usage & U_NATIVE) != 0) continue;
+        path[0] = sym;
+        std::int64_t size = max_stacksize_recurse(path, sym, 0, &pubparams, &recursion);
+        if (size > largest) largest = size;
     }
+    std::free(path);
+    e.cells = largest + pubparams + 2;
+    e.recursion = recursion != 0;
+    return e;
+}
 
+// What the size report tells, worked out apart from its printing so the stack can be sized from
+// the estimate before the report runs.
+struct SizeFigures {
     cell largestOverlay = 0;
     const char* largestName = "";
+    cell total = 0;
+    cell datastack = 0;
+    bool over = false;  // beyond the memory the program may take
+
+    // Error 112, which the report raises after printing.
+    bool overlayTooLarge() const { return pc_overlays > 1 && largestOverlay > pc_overlays; }
+};
+
+SizeFigures sizeFigures(cell headersize) {
+    SizeFigures f;
     if (pc_overlays > 0) {
         for (symbol_t* sym = glbtab.next; sym != nullptr; sym = sym->next) {
             if (sym->kind != K_FUNCTN || (sym->usage & U_NATIVE) != 0) continue;
             if ((sym->usage & (U_READ | U_PUBLIC)) == 0) continue;
             if ((sym->usage & U_PUBLIC) != 0 && (sym->usage & U_DEFINED) == 0) continue;
-            if (sym->code_end - sym->address > largestOverlay) {
-                largestOverlay = sym->code_end - sym->address;
-                largestName = sym->name;
+            if (sym->code_end - sym->address > f.largestOverlay) {
+                f.largestOverlay = sym->code_end - sym->address;
+                f.largestName = sym->name;
             }
         }
     }
-    cell codesize = pc_overlays == 1 ? largestOverlay : pc_overlays > 1 ? pc_overlays : code_idx;
+    cell codesize = pc_overlays == 1 ? f.largestOverlay : pc_overlays > 1 ? pc_overlays : code_idx;
     cell size = headersize + codesize;
-    cell datastack = (pc_stksize + glb_declared) * pc_cellsize;
-    cell total;
-    bool over;
+    f.datastack = (pc_stksize + glb_declared) * pc_cellsize;
     if (pc_amxram == 0) {
-        total = size + datastack;
-        over = pc_amxlimit > 0 && total >= pc_amxlimit;
+        f.total = size + f.datastack;
+        f.over = pc_amxlimit > 0 && f.total >= pc_amxlimit;
     } else {
-        total = size;
-        over = datastack >= pc_amxram || (pc_amxlimit > 0 && size >= pc_amxlimit);
+        f.total = size;
+        f.over = f.datastack >= pc_amxram || (pc_amxlimit > 0 && size >= pc_amxlimit);
     }
-    if ((sc_debug & 2) != 0 || verbosity > 1 || over || estimate + 32 >= pc_stksize) {
+    return f;
+}
+
+// The stack a second compilation with "-S<estimate + 32>" would give the image, when the host
+// asks for it (pc_stackfromestimate): that compilation would differ from this one only in the
+// stack size, which nothing before the assembler reads. 0 when this image stands as it is: the
+// estimate is unknown or within the stack, the script set its own size (which would win again),
+// or this image fails the size report, whose messages are then the ones the host sees.
+std::int64_t stackFromEstimate(cell headersize, const StackEstimate& e) {
+    if (!pc_stackfromestimate || pc_stksize_pragma) return 0;
+    if (e.recursion || (pc_memflags & 1) != 0 || e.cells < 2 || e.cells + 32 <= pc_stksize) return 0;
+    if (const SizeFigures f = sizeFigures(headersize); f.over || f.overlayTooLarge()) return 0;
+    // The host reads the estimate into an int; a larger one asks for the largest stack it can.
+    constexpr std::int64_t kLargest = std::numeric_limits<int>::max() - 32;
+    return std::min(e.cells, kLargest) + 32;
+}
+
+void sizeReport(cell headersize, const StackEstimate& e) {
+    const SizeFigures f = sizeFigures(headersize);
+    if ((sc_debug & 2) != 0 || verbosity > 1 || f.over || e.cells + 32 >= pc_stksize) {
         if (warnnum > 0) pc_printf("\n");
         pc_printf("Header size:       %8lu bytes\n", static_cast<unsigned long>(headersize));
         pc_printf("Code size:         %8lu bytes\n", static_cast<unsigned long>(code_idx));
         if (pc_overlays == 1)
-            pc_printf("Largest overlay:   %8lu bytes\n", static_cast<unsigned long>(largestOverlay));
+            pc_printf("Largest overlay:   %8lu bytes\n", static_cast<unsigned long>(f.largestOverlay));
         else if (pc_overlays > 1)
             pc_printf("Max. overlay size: %8lu bytes; largest overlay=%ld bytes\n", static_cast<unsigned long>(pc_overlays),
-                      static_cast<long>(largestOverlay));
+                      static_cast<long>(f.largestOverlay));
         pc_printf("Data size:         %8lu bytes\n", static_cast<unsigned long>(pc_cellsize * glb_declared));
         pc_printf("Stack/heap size:   %8lu bytes; ", static_cast<unsigned long>(pc_cellsize * pc_stksize));
         pc_printf("estimated max. use");
-        if (recursion) pc_printf(": unknown, due to recursion\n");
+        if (e.recursion) pc_printf(": unknown, due to recursion\n");
         else if ((pc_memflags & 1) != 0) pc_printf(": unknown, due to \"sleep\" instruction\n");
         else
-            pc_printf("=%lu cells (%lu bytes)\n", static_cast<unsigned long>(estimate),
-                      static_cast<unsigned long>(estimate * pc_cellsize));
-        pc_printf("Total requirements:%8lu bytes", static_cast<unsigned long>(total));
-        if (pc_amxram > 0) pc_printf(" plus %lu bytes for data/stack", static_cast<unsigned long>(datastack));
+            pc_printf("=%lu cells (%lu bytes)\n", static_cast<unsigned long>(e.cells),
+                      static_cast<unsigned long>(e.cells * pc_cellsize));
+        pc_printf("Total requirements:%8lu bytes", static_cast<unsigned long>(f.total));
+        if (pc_amxram > 0) pc_printf(" plus %lu bytes for data/stack", static_cast<unsigned long>(f.datastack));
         pc_printf("\n");
     }
-    if (pc_overlays > 1 && largestOverlay > pc_overlays) {
+    if (f.overlayTooLarge()) {
         char name[64];
-        funcdisplayname(name, largestName);
-        error(112, name, static_cast<long long>((largestOverlay - pc_overlays) * pc_cellsize));
+        funcdisplayname(name, f.largestName);
+        error(112, name, static_cast<long long>((f.largestOverlay - pc_overlays) * pc_cellsize));
     }
-    if (over) error(106, static_cast<long long>(pc_amxram + pc_amxlimit));
+    if (f.over) error(106, static_cast<long long>(pc_amxram + pc_amxlimit));
 }
 
 // Runs the clean-up steps; a message raised by one (the warning stack) must not
@@ -333,6 +377,7 @@ void guarded(F&& step) {
 void front_reset() {
     pc_cellsize = 4;
     pc_stksize = 4096;
+    pc_stksize_pragma = false;
     litmax = sDEF_LITMAX;
     sc_debug = 1;
     pc_optimize = 1;
@@ -402,6 +447,7 @@ int pc_compile(int argc, char* argv[]) {
     void* binf = nullptr;
     void* passstart = nullptr;
     cell headersize = 0;
+    std::optional<StackEstimate> estimate;  // made once, when the stack is sized from it
     MergedSource merged;
     std::string mainname;
 
@@ -571,6 +617,13 @@ int pc_compile(int argc, char* argv[]) {
         try {
             pc_resetasm(outf);
             headersize = assemble(binf, outf);
+            if (pc_stackfromestimate && errfname[0] == '\0') {
+                estimate = estimateStack();
+                if (const std::int64_t stack = stackFromEstimate(headersize, *estimate); stack > 0) {
+                    pc_stksize = stack;
+                    restack_image(binf);
+                }
+            }
         } catch (const pc_exit& exit) {
             jmpcode = exit.code;
         }
@@ -581,7 +634,7 @@ int pc_compile(int argc, char* argv[]) {
 
     if (errnum == 0 && errfname[0] == '\0' && jmpcode == 0) {
         try {
-            sizeReport(headersize);
+            sizeReport(headersize, estimate ? *estimate : estimateStack());
         } catch (const pc_exit& exit) {
             jmpcode = exit.code;
         }

@@ -106,6 +106,7 @@ int dopragma() {
         while (*lptr != '\0') ++lptr;
     } else if (keyword == "dynamic") {
         pc_stksize = exprValue();
+        pc_stksize_pragma = true;
     } else if (keyword == "library") {
         std::string name = readQuotedOrWord(libraryChar);
         if (name.empty()) {

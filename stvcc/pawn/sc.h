@@ -623,6 +623,9 @@ void stgbuffer_cleanup(void);
 cell assemble(void* fout, void* fin);
 // Code bytes the last `assemble` measured while writing the code; it must equal `code_idx`.
 extern cell asm_measured_codesize;
+// Gives the image the last `assemble` wrote the stack size now in `pc_stksize`: only its stack top
+// depends on it. Refused beyond what the header holds, as `assemble` refuses it.
+void restack_image(void* fout);
 
 std::uint32_t KeeLoq_Encrypt(std::uint32_t data, std::uint64_t key);
 std::uint32_t KeeLoq_Decrypt(std::uint32_t data, std::uint64_t key);

@@ -133,6 +133,10 @@ enum {
 // Driver settings (reset at the start of every pc_compile, then changed by options).
 extern int pc_cellsize;
 extern std::int64_t pc_stksize;
+extern bool pc_stksize_pragma;   // set by "#pragma dynamic"
+// Set by the host around one compilation, kept by the reset: the image takes the stack the size
+// report estimates plus its 32-cell margin, where that is above the stack asked for.
+extern bool pc_stackfromestimate;
 extern int litmax;
 extern int sc_debug;
 extern int pc_optimize;

@@ -74,10 +74,12 @@ PawnCompilerAdapter::~PawnCompilerAdapter() {
 }
 
 Result<std::size_t, std::string> PawnCompilerAdapter::loadNatives(const std::string& path) {
-    return loadNativesFile(path, m_natives);
+    auto loaded = loadNativesFile(path, m_natives);
+    m_includeText = generateIncludeText(m_natives);
+    return loaded;
 }
 
-std::string PawnCompilerAdapter::generateIncludeFile() const { return generateIncludeText(m_natives); }
+std::string PawnCompilerAdapter::generateIncludeFile() const { return m_includeText; }
 
 int PawnCompilerAdapter::parseEstimatedStackSize(const std::string& log) {
     for (std::size_t at = log.find(kEstimateLabel); at != std::string::npos; at = log.find(kEstimateLabel, at + 1)) {
@@ -156,15 +158,10 @@ std::vector<std::string> PawnCompilerAdapter::compilerArguments(const std::strin
 Result<PawnCompilerAdapter::Image, std::string> PawnCompilerAdapter::compile(const std::string& source) {
     m_lastStackNote.clear();
     const int stack = m_options.stackSize;
-    auto result = runCompiler(source, generateIncludeFile(), stack);
-    if (!m_options.autoStack || !result.isOk()) {
-        return result;
-    }
-    const int estimate = parseEstimatedStackSize(m_lastLog);
-    if (estimate >= 2 && estimate + 32 > stack) {
-        return runCompiler(source, generateIncludeFile(), estimate + 32);
-    }
-    if (estimate < 0) {
+    // With automatic sizing the core sizes the stack from its own estimate: the image, log and
+    // messages of a second compilation with the estimate plus 32 cells, from one compilation.
+    auto result = runCompiler(source, m_includeText, stack, m_options.autoStack);
+    if (m_options.autoStack && result.isOk() && parseEstimatedStackSize(m_lastLog) < 0) {
         if (const std::string reason = unknownEstimateReason(m_lastLog); !reason.empty()) {
             m_lastStackNote = "its stack use cannot be estimated (due to " + reason + "), so it keeps a stack of " +
                               std::to_string(stack) + " cells, which may be too small on the device";
@@ -175,12 +172,13 @@ Result<PawnCompilerAdapter::Image, std::string> PawnCompilerAdapter::compile(con
 
 Result<PawnCompilerAdapter::Image, std::string> PawnCompilerAdapter::compileWithStack(const std::string& source,
                                                                                        int stackCells) {
-    return runCompiler(source, generateIncludeFile(), stackCells);
+    return runCompiler(source, m_includeText, stackCells);
 }
 
 Result<PawnCompilerAdapter::Image, std::string> PawnCompilerAdapter::runCompiler(const std::string& source,
                                                                                  const std::string& includeText,
-                                                                                 int stackCells) {
+                                                                                 int stackCells,
+                                                                                 bool stackFromEstimate) {
     using R = Result<Image, std::string>;
     const std::string dir = getTempDir();
     fs::create_directories(dir);
@@ -201,6 +199,7 @@ Result<PawnCompilerAdapter::Image, std::string> PawnCompilerAdapter::runCompiler
     pawn::CompileJob job;
     job.arguments = compilerArguments(dir, stackCells);
     job.observer = m_observer;
+    job.stackFromEstimate = stackFromEstimate;
     std::unique_ptr<PawnSourceOverlay> overlay;
     if (m_indices != nullptr && variableSyntax() == PawnVariableSyntax::Accessors) {
         overlay = std::make_unique<PawnSourceOverlay>(dir, PawnSourceTransformOptions{m_options.includePaths, true},

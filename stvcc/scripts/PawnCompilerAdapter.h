@@ -16,8 +16,8 @@
 namespace stvcc::adapters {
 
 // Compiles one script text into a script image with the embedded compiler: the device include file
-// and the script are written into a private working directory, the compiler runs over them, and
-// with automatic stack sizing a second time with the stack the first run estimated.
+// and the script are written into a private working directory and the compiler runs over them;
+// with automatic stack sizing the image takes the stack the compiler estimated.
 class PawnCompilerAdapter final : public ports::IPawnCompiler {
 public:
     using Image = std::vector<std::uint8_t>;
@@ -31,10 +31,14 @@ public:
 
     Result<Image, std::string> compile(const std::string& source) override;
     Result<Image, std::string> compileWithStack(const std::string& source, int stackCells);
-    Result<Image, std::string> runCompiler(const std::string& source, const std::string& includeText, int stackCells);
+    // One compilation; `stackFromEstimate` lets the core raise the stack to its estimate plus 32
+    // cells, as a second compilation with that stack would.
+    Result<Image, std::string> runCompiler(const std::string& source, const std::string& includeText, int stackCells,
+                                           bool stackFromEstimate = false);
 
     // The "estimated max. use" of the compiler's size report, in cells, or -1.
     static int parseEstimatedStackSize(const std::string& log);
+    // The device include text, made once from the natives file as loaded.
     std::string generateIncludeFile() const;
     Result<std::size_t, std::string> loadNatives(const std::string& path);
 
@@ -65,6 +69,7 @@ private:
     const VariableIndexMap* m_indices = nullptr;
     PawnCompileOptions m_options;
     NativesDescription m_natives;
+    std::string m_includeText;
     std::string m_lastLog;
     std::string m_lastErrors;
     std::string m_nativesError;

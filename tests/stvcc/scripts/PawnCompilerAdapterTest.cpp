@@ -83,6 +83,59 @@ TEST_F(Adapter, SizesTheStackFromTheEstimate) {
     }
 }
 
+// The text with the adapter's working directory in it named "<dir>".
+std::string withoutDir(std::string text, const PawnCompilerAdapter& adapter) {
+    const std::string dir = adapter.getTempDir();
+    for (std::size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at)) {
+        text.replace(at, dir.size(), "<dir>");
+    }
+    return text;
+}
+
+// Automatic sizing compiles once; what it gives must be what a first compilation followed by a
+// second one with the estimated stack (where one was due) gives: image, failure text and messages.
+TEST_F(Adapter, OneCompilationGivesWhatASecondOneWithTheEstimateGave) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"estimate above the stack", "main() { new a[40]; a[1] = GetVar(1); Report(a[1]); }\n"},
+        {"no function", "new x;\n"},
+        {"the script sizes its stack", "#pragma dynamic 50\nmain() { new a[40]; a[1] = 2; Report(a[1]); }\n"},
+        {"the script asks for the default", "#pragma dynamic 33\nmain() { new a[40]; Report(a[0]); }\n"},
+        {"recursion", "f(n) { new a[40]; return n > 0 ? f(n - 1) + a[0] : 0; }\nmain() { Report(f(3)); }\n"},
+        {"a warning stays once", "main() { new unused; new a[40]; Report(a[0]); }\n"},
+        {"an error", "main() { new a[40]; Missing(a[0]); }\n"},
+        // A memory limit the first stack meets and the estimated one does not.
+        {"limit met only by the first stack", "#pragma amxlimit 1200\nmain() { new a[300]; Report(a[0]); }\n"},
+        {"limit met by neither", "#pragma amxlimit 100\nmain() { new a[300]; Report(a[0]); }\n"},
+        // A stack whose top no header field can hold.
+        {"estimate beyond the header", "main() { new a[600000000]; Report(a[0]); }\n"},
+    };
+    for (const int debugLevel : {1, 2}) {
+        for (const auto& [name, script] : cases) {
+            SCOPED_TRACE(std::string(name) + ", debug level " + std::to_string(debugLevel));
+            PawnCompileOptions given;
+            given.debugLevel = debugLevel;
+            // One working directory for both: debug information names the script's path.
+            given.tempDir = m_dir / "work";
+            PawnCompilerAdapter once(natives(), given);
+            PawnCompilerAdapter twice(natives(), given);
+            const auto single = once.compile(script);
+            auto reference = twice.compileWithStack(script, 33);
+            if (const int estimate = PawnCompilerAdapter::parseEstimatedStackSize(twice.lastLog());
+                reference.isOk() && estimate >= 2 && estimate + 32 > 33) {
+                reference = twice.compileWithStack(script, estimate + 32);
+            }
+            ASSERT_EQ(single.isOk(), reference.isOk()) << (single.isOk() ? reference.error() : single.error());
+            if (single.isOk()) {
+                EXPECT_EQ(single.value(), reference.value());
+            } else {
+                EXPECT_EQ(withoutDir(single.error(), once), withoutDir(reference.error(), twice));
+            }
+            EXPECT_EQ(once.lastLog(), twice.lastLog());
+            EXPECT_EQ(withoutDir(once.lastErrors(), once), withoutDir(twice.lastErrors(), twice));
+        }
+    }
+}
+
 TEST_F(Adapter, SaysWhyAStackCouldNotBeSized) {
     const std::pair<std::string, std::string> cases[] = {
         {"f(n) { return n > 0 ? f(n - 1) : 0; }\nmain() { Report(f(3)); }\n", "(due to recursion)"},
