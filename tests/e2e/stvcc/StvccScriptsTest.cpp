@@ -151,22 +151,14 @@ TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
     write("bad.json", "{ natives");
     write("capital.json", "{\"variable_substitution\": \"Accessors\"}");
     write("malformed.json", "{\"natives\": [{\"id\": 1, \"name\": \"A\"}]}");
-    // The JSON library's own words follow the fixed prefix.
-    std::string parseError;
-    try {
-        const nlohmann::json parsed = nlohmann::json::parse("{ natives");
-        parseError = parsed.dump();
-    } catch (const nlohmann::json::parse_error& error) {
-        parseError = error.what();
-    }
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--pawn-natives", "missing.json", "hello.twc"}, "Error: --pawn-natives: missing.json: file not found\n"},
-        {{"--pawn-natives", "bad.json", "hello.twc"}, "Error: --pawn-natives: bad.json: invalid JSON: " + parseError + "\n"},
+        {{"--pawn-natives", "bad.json", "hello.twc"},
+         "Error: --pawn-natives: bad.json: invalid JSON: syntax error at line 1, column 4\n"},
         {{"--pawn-natives", "capital.json", "hello.twc"},
          "Error: --pawn-natives: capital.json: unknown variable_substitution: Accessors\n"},
         {{"--pawn-natives", "malformed.json", "scripted.twc"},
-         "Error: --pawn-natives: malformed.json: malformed entry: [json.exception.out_of_range.403] key 'params' not "
-         "found\n"},
+         "Error: --pawn-natives: malformed.json: malformed entry: natives[0]: \"params\" is missing\n"},
     };
     for (const auto& [args, err] : cases) {
         const Outcome outcome = run(args);
