@@ -19,6 +19,7 @@ namespace {
 const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
 
 const std::string NATIVES = scripts_test::accessorNatives();
+const fs::path INPUTS = fs::path(STV_SOURCE_DIR) / "tests" / "e2e" / "stvcc" / "inputs";
 
 // A program whose one chain runs the named scripts, after the given declarations.
 std::string program(const std::string& declarations, const std::vector<std::string>& scripts) {
@@ -258,6 +259,66 @@ TEST_F(StvccScripts, BadScriptsEndInDiagnostics) {
         EXPECT_EQ(outcome.err.substr(0, 32), "PAWN compilation errors:\nerror: ") << name << "\n" << outcome.err;
         EXPECT_NE(outcome.err.find("Script '" + std::string(name) + ".p': "), std::string::npos) << name;
         for (const fs::path& kept : leftovers()) fs::remove_all(kept);
+    }
+}
+
+// A natives file declaring every device native the generated configuration scripts call, strfloat
+// among them as float.inc declares it, compiles a configured program to the image it gets without
+// strfloat in the file; another heading for strfloat is refused in plain words.
+TEST_F(StvccScripts, ANativesFileWithEveryDeviceNativeServesTheConfigurationScripts) {
+    fs::copy(INPUTS / "natives", m_work);
+    fs::copy_file(INPUTS / "configured.twc", m_work / "configured.twc");
+    const Outcome all = run({"--pawn-natives", "device-natives.json", "configured.twc", "-o", "all.bin"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    const Outcome without =
+        run({"--pawn-natives", "device-natives-without-strfloat.json", "configured.twc", "-o", "without.bin"});
+    EXPECT_EQ(without.status, 0) << without.err;
+    EXPECT_FALSE(readBytes("all.bin").empty());
+    EXPECT_EQ(readBytes("all.bin"), readBytes("without.bin"));
+
+    const Outcome untagged =
+        run({"--pawn-natives", "device-natives-untagged-strfloat.json", "configured.twc", "-o", "untagged.bin"});
+    EXPECT_EQ(untagged.status, 1);
+    EXPECT_NE(untagged.err.find("error: Script 'stvcfg_init': user error: the natives file declares strfloat with "
+                                "another heading than Float:strfloat(const string[])\n"),
+              std::string::npos)
+        << untagged.err;
+    EXPECT_FALSE(fs::exists(m_work / "untagged.bin"));
+    for (const fs::path& kept : leftovers()) fs::remove_all(kept);
+}
+
+// A number no double holds is named with the option, the file and where it stands, and carries a
+// code in the JSON report; the JSON library's own words never reach the user.
+TEST_F(StvccScripts, ANumberBeyondADoubleInTheNativesFileIsReportedWithTheFileAndACode) {
+    fs::copy(INPUTS / "natives", m_work);
+    fs::copy_file(INPUTS / "configured.twc", m_work / "configured.twc");
+    fs::create_directories(m_work / "config");
+    fs::copy_file(m_work / "beyond-double.json", m_work / "config" / "pawn_natives.json");
+    const std::string where = "invalid JSON: the number 1e999 at line 2, column 10 is out of range";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--pawn-natives", "beyond-double.json", "configured.twc"}, "--pawn-natives: beyond-double.json: " + where},
+        {{"configured.twc"}, "pawn_natives.json: config/pawn_natives.json: " + where},
+    };
+    for (const auto& row : cases) {
+        const Outcome text = run(row.args);
+        EXPECT_EQ(text.status, 1);
+        EXPECT_EQ(text.out, "");
+        EXPECT_EQ(text.err, "Error: " + row.message + "\n");
+
+        std::vector<std::string> args{"--diagnostics-format", "json"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const Outcome json = run(args);
+        EXPECT_EQ(json.status, 1);
+        const nlohmann::json report = nlohmann::json::parse(json.err);
+        ASSERT_EQ(report["diagnostics"].size(), 1u) << json.err;
+        EXPECT_EQ(report["diagnostics"][0]["code"], 402) << json.err;
+        EXPECT_EQ(report["diagnostics"][0]["severity"], "error");
+        EXPECT_EQ(report["diagnostics"][0]["message"], row.message);
+        EXPECT_FALSE(fs::exists(m_work / "configured.bin"));
     }
 }
 
