@@ -20,6 +20,7 @@ const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
 
 const std::string NATIVES = scripts_test::accessorNatives();
 const fs::path INPUTS = fs::path(STV_SOURCE_DIR) / "tests" / "e2e" / "stvcc" / "inputs";
+const fs::path CONTAINERS = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
 
 // A program whose one chain runs the named scripts, after the given declarations.
 std::string program(const std::string& declarations, const std::vector<std::string>& scripts) {
@@ -320,6 +321,32 @@ TEST_F(StvccScripts, ANumberBeyondADoubleInTheNativesFileIsReportedWithTheFileAn
         EXPECT_EQ(report["diagnostics"][0]["message"], row.message);
         EXPECT_FALSE(fs::exists(m_work / "configured.bin"));
     }
+}
+
+// Converting, editing a script file and writing it back is what the two conversions are for. The
+// script "counter" is named counter_script in program text (a global has its name), so --to-twc
+// writes counter_script.p, and --to-tws reads it back from there into the image.
+TEST_F(StvccScripts, AScriptEditedAfterToTwcReachesTheImageThroughToTws) {
+    fs::copy_file(CONTAINERS / "scripted.tws", m_work / "scripted.tws");
+    fs::create_directories(m_work / "text");
+    const Outcome converted = run({"scripted.tws", "--to-twc", "-o", "text/scripted.twc"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    ASSERT_TRUE(fs::exists(m_work / "text" / "counter_script.p"));
+    EXPECT_FALSE(fs::exists(m_work / "text" / "counter.p"));
+
+    write("text/counter_script.p", "main() {\n    Report(7);\n}\n");
+    const Outcome updated = run({"scripted.tws", "--to-tws", "--scripts-from", "text", "-o", "edited.tws"});
+    ASSERT_EQ(updated.status, 0) << updated.err;
+    EXPECT_EQ(updated.err,
+              "note: script 'blink' <- text/blink.p (unchanged)\nnote: script 'counter' <- text/counter_script.p\n");
+
+    const Outcome original = run({"--pawn-natives", "natives.json", "scripted.tws", "-o", "original.bin"});
+    ASSERT_EQ(original.status, 0) << original.err;
+    const Outcome edited = run({"--pawn-natives", "natives.json", "edited.tws", "-o", "edited.bin"});
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    using Natives = std::multiset<std::set<std::string>>;
+    EXPECT_EQ(scriptNatives(readBytes("original.bin")), (Natives{{}, {}}));
+    EXPECT_EQ(scriptNatives(readBytes("edited.bin")), (Natives{{}, {"Report"}}));
 }
 
 }  // namespace
