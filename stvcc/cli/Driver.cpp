@@ -92,6 +92,7 @@ int runServer(const Options& options, const ServerEntry& server) {
     }
     ServerLaunch launch;
     launch.keyOptions = stvcc::ScriptKeyOptions{options.scriptKeyHex, options.scriptKeyFile};
+    launch.trace = flowTraceOf(options);
     const auto key = stvcc::resolveScriptKey(launch.keyOptions);
     if (!key.isOk()) {
         return fail(key.error());

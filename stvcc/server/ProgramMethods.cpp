@@ -26,7 +26,9 @@ void JsonRpcServer::printAndJudge(ast::Program& program, SourceFormat /*format*/
         result.diagnostics.insert(result.diagnostics.end(), m_schemaDiagnostics.begin(), m_schemaDiagnostics.end());
         return;
     }
-    twc::VerifiedPrintResult printed = twc::printVerifiedTwc(program, *m_schema);
+    twc::VerifiedPrintHooks hooks;
+    hooks.trace = m_flowTrace;
+    twc::VerifiedPrintResult printed = twc::printVerifiedTwc(program, *m_schema, hooks);
     result.text = std::move(printed.text);
     result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(printed.diagnostics.begin()),
                               std::make_move_iterator(printed.diagnostics.end()));
