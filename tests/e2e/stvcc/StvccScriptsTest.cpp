@@ -291,18 +291,23 @@ TEST_F(StvccScripts, ANativesFileWithEveryDeviceNativeServesTheConfigurationScri
 
 // A number no double holds is named with the option, the file and where it stands, and carries a
 // code in the JSON report; the JSON library's own words never reach the user.
-TEST_F(StvccScripts, ANumberBeyondADoubleInTheNativesFileIsReportedWithTheFileAndACode) {
+TEST_F(StvccScripts, ANumberBeyondADoubleInAnOutsideFileIsReportedWithTheFileAndACode) {
     fs::copy(INPUTS / "natives", m_work);
     fs::copy_file(INPUTS / "configured.twc", m_work / "configured.twc");
     fs::create_directories(m_work / "config");
     fs::copy_file(m_work / "beyond-double.json", m_work / "config" / "pawn_natives.json");
+    write("catalogue.json", "{\"localConst\": {\"a\": {\"id\": 1e999}}}");
     const std::string where = "invalid JSON: the number 1e999 at line 2, column 10 is out of range";
     const struct {
         std::vector<std::string> args;
         std::string message;
+        int code;
     } cases[] = {
-        {{"--pawn-natives", "beyond-double.json", "configured.twc"}, "--pawn-natives: beyond-double.json: " + where},
-        {{"configured.twc"}, "pawn_natives.json: config/pawn_natives.json: " + where},
+        {{"--pawn-natives", "beyond-double.json", "configured.twc"}, "--pawn-natives: beyond-double.json: " + where,
+         402},
+        {{"configured.twc"}, "pawn_natives.json: config/pawn_natives.json: " + where, 402},
+        {{"--local-const", "catalogue.json", "configured.twc"},
+         "--local-const: catalogue.json: invalid JSON: the number 1e999 at line 1, column 29 is out of range", 208},
     };
     for (const auto& row : cases) {
         const Outcome text = run(row.args);
@@ -316,7 +321,7 @@ TEST_F(StvccScripts, ANumberBeyondADoubleInTheNativesFileIsReportedWithTheFileAn
         EXPECT_EQ(json.status, 1);
         const nlohmann::json report = nlohmann::json::parse(json.err);
         ASSERT_EQ(report["diagnostics"].size(), 1u) << json.err;
-        EXPECT_EQ(report["diagnostics"][0]["code"], 402) << json.err;
+        EXPECT_EQ(report["diagnostics"][0]["code"], row.code) << json.err;
         EXPECT_EQ(report["diagnostics"][0]["severity"], "error");
         EXPECT_EQ(report["diagnostics"][0]["message"], row.message);
         EXPECT_FALSE(fs::exists(m_work / "configured.bin"));
