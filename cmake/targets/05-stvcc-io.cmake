@@ -1,10 +1,12 @@
 # Reading the files a run is given: regular files only, never waiting on a FIFO or a device.
 stv_library(stvcc_io
   SOURCES ${PROJECT_SOURCE_DIR}/stvcc/io/RegularFile.cpp ${PROJECT_SOURCE_DIR}/stvcc/io/JsonNesting.cpp
+          ${PROJECT_SOURCE_DIR}/stvcc/io/JsonParseFailure.cpp
 )
 
 stv_test(stvcc_io_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/io/RegularFileTest.cpp
+          ${PROJECT_SOURCE_DIR}/tests/stvcc/io/JsonParseFailureTest.cpp
   DEPS stvcc_io
 )
 

@@ -22,6 +22,7 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlattenCtx.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphReader.cpp
+  DEPS stvcc_io
   PUBLIC_DEPS stvcc_structure stvcc_cfg stvcc_passes stvcc_config nlohmann_json::nlohmann_json
 )
 

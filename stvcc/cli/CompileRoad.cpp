@@ -28,6 +28,7 @@
 #include "stvcc/linear/Linearizer.h"
 #include "stvcc/linear/VariableIndexingPass.h"
 #include "stvcc/schema/SchemaLoader.h"
+#include "stvcc/scripts/NativesFile.h"
 #include "stvcc/twc/TwcParser.h"
 
 namespace stvcc {
@@ -46,14 +47,22 @@ public:
         m_inner.report(header, diagnostics);
     }
     void message(const std::string& line) override {
+        keepFirstError(line);
+        m_inner.message(line);
+    }
+    void codedMessage(const std::string& line, const Diagnostic& diagnostic) override {
+        keepFirstError(line);
+        m_inner.codedMessage(line, diagnostic);
+    }
+
+private:
+    void keepFirstError(const std::string& line) {
         constexpr std::string_view prefix = "Error: ";
         if (m_firstError.empty() && line.compare(0, prefix.size(), prefix) == 0) {
             m_firstError = line.substr(prefix.size());
         }
-        m_inner.message(line);
     }
 
-private:
     ICompileSink& m_inner;
     std::string& m_firstError;
 };
@@ -120,6 +129,11 @@ private:
         stopped();
     }
 
+    void refuseNatives(const std::string& message) {
+        m_sink.codedMessage("Error: " + message, adapters::nativesFileDiagnostic(message));
+        stopped();
+    }
+
     void runSteps() {
         if (!loadSchema() || !readProgram()) {
             return;
@@ -166,7 +180,7 @@ private:
             text = std::string(embedded::DEFAULT_SCHEMA);
         }
         adapters::SchemaLoader loader;
-        auto loaded = loader.load(text);
+        auto loaded = loader.load(text, schemaPath.empty() ? "" : "--schema: " + schemaPath);
         if (!loaded.isOk()) {
             failed(loaded.error(), loaded.error());
             return false;
@@ -421,7 +435,7 @@ private:
         settings.onSourceOpened = [this](const std::string& path) { m_paths.use(path, ROLE_SCRIPT_INCLUDE); };
         ports::ScriptCompileResult compiled = m_request.scriptCompiler->compileScripts(graph, indices, settings);
         if (!compiled.nativesError.empty()) {
-            refuse(label + ": " + nativesPath + ": " + compiled.nativesError);
+            refuseNatives(label + ": " + nativesPath + ": " + compiled.nativesError);
             return false;
         }
         m_sink.progress("  Natives loaded: " + std::to_string(compiled.nativesLoaded));

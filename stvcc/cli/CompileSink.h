@@ -17,6 +17,12 @@ public:
     virtual void report(const std::string& header, const Diagnostics& diagnostics) = 0;
     // A message line as written, without its line feed ("Error: ...", "warning: ...").
     virtual void message(const std::string& line) = 0;
+    // A message line that stands for one diagnostic: shown as the line, and kept as the diagnostic,
+    // with its code, where reports are kept as diagnostics.
+    virtual void codedMessage(const std::string& line, const Diagnostic& diagnostic) {
+        (void)diagnostic;
+        message(line);
+    }
 };
 
 // Hears nothing: for callers that read the outcome alone.

@@ -22,4 +22,12 @@ void ConsoleSink::report(const std::string& header, const Diagnostics& diagnosti
 
 void ConsoleSink::message(const std::string& line) { std::cerr << line << "\n"; }
 
+void ConsoleSink::codedMessage(const std::string& line, const Diagnostic& diagnostic) {
+    if (m_transcript != nullptr) {
+        m_transcript->record(std::cerr, line + "\n", {diagnostic});
+        return;
+    }
+    message(line);
+}
+
 }  // namespace stvcc

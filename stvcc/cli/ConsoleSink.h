@@ -17,6 +17,7 @@ public:
     void progress(const std::string& line) override;
     void report(const std::string& header, const Diagnostics& diagnostics) override;
     void message(const std::string& line) override;
+    void codedMessage(const std::string& line, const Diagnostic& diagnostic) override;
 
 private:
     bool m_verbose;

@@ -142,7 +142,9 @@ int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& k
         return 1;
     }
 
-    const stvcc::TwcExportResult exported = stvcc::exportVerifiedTwc(program, schema, output, sidecars, {});
+    stvcc::twc::VerifiedPrintHooks hooks;
+    hooks.trace = flowTraceOf(options);
+    const stvcc::TwcExportResult exported = stvcc::exportVerifiedTwc(program, schema, output, sidecars, hooks);
     if (!exported.diagnostics.empty()) sink.report("", exported.diagnostics);
     if (!exported.error.empty()) sink.message("Error: " + exported.error);
     if (exported.exitCode != 0) return 1;

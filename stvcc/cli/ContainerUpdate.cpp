@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "stvcc/container/TwsPlaintext.h"
 #include "stvcc/container/TwsScriptSync.h"
 #include "stvcc/container/TwsToAstParser.h"
+#include "stvcc/embedded/DefaultSchema.h"
+#include "stvcc/schema/SchemaLoader.h"
 
 namespace fs = std::filesystem;
 
@@ -72,6 +75,30 @@ bool refuseNonUtf8Scripts(const nlohmann::json& document, const stvcc::adapters:
     return true;
 }
 
+// The names --to-twc gives the scripts: its program names, read with the schema it reads with.
+std::map<std::string, std::string> scriptFileNames(const nlohmann::json& document) {
+    auto schema = stvcc::adapters::SchemaLoader().load(std::string(stvcc::embedded::DEFAULT_SCHEMA));
+    if (!schema.isOk()) {
+        return {};
+    }
+    return stvcc::adapters::TwsToAstParser(&schema.value(), nullptr).scriptProgramNames(document);
+}
+
+// A script edited under one name and left behind under the other is not guessed at.
+bool refuseConflicts(const stvcc::adapters::tws::ScriptSyncResult& sync) {
+    if (sync.conflicts.empty()) {
+        return false;
+    }
+    std::cerr << "Error: refusing to update the container - "
+              << (sync.conflicts.size() == 1 ? "a script has" : "scripts have") << " two source files that differ:\n";
+    for (const auto& conflict : sync.conflicts) {
+        std::cerr << "  script '" << conflict.name << "': " << conflict.path << " and " << conflict.otherPath << "\n";
+    }
+    std::cerr << "note: --to-twc writes a script as <its name in the program text>.p; keep the file you edited and "
+                 "remove the other\n";
+    return true;
+}
+
 }  // namespace
 
 int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& key, stvcc::PathLedger& ledger) {
@@ -93,7 +120,8 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
 
     stvcc::adapters::TwsToAstParser reader(nullptr, key.key.data());
     nlohmann::json document = reader.decryptToJson(options.input);
-    if (document.is_null()) {
+    // An empty list or object holds nothing to update: it is no container document.
+    if (document.is_null() || (document.is_structured() && document.empty())) {
         std::cerr << "Error reading TWS: " << reader.lastError() << "\n";
         stvcc::printScriptKeyHint(reader.decryptStatus(), key, std::cerr);
         return 1;
@@ -106,7 +134,8 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
         return 1;
     }
 
-    const stvcc::adapters::tws::ScriptSyncResult sync = stvcc::adapters::tws::syncScriptVars(document, directory);
+    const stvcc::adapters::tws::ScriptSyncResult sync =
+        stvcc::adapters::tws::syncScriptVars(document, directory, scriptFileNames(document));
     if (!sync.sawScriptVar) {
         return fail(options.input + " declares no script variables; there is nothing to update in it");
     }
@@ -119,6 +148,9 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
         }
         std::cerr << "note: every script variable is read from <name>.p in " << directory
                   << "; name another directory with --scripts-from\n";
+        return 1;
+    }
+    if (refuseConflicts(sync)) {
         return 1;
     }
     if (refuseNonUtf8Scripts(document, sync)) {
@@ -135,8 +167,9 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
     std::string text;
     try {
         text = stvcc::serializeTwsPlaintext(document);
-    } catch (const nlohmann::json::exception& exception) {
-        return fail(std::string("the updated container cannot be written as JSON: ") + exception.what());
+    } catch (const nlohmann::json::exception&) {
+        // Only text that is not UTF-8 has no JSON form.
+        return fail("the updated container cannot be written as JSON: it holds text that is not UTF-8");
     }
     const std::string written = stvcc::writeFileReplacing(output, text);
     if (!written.empty()) {

@@ -80,8 +80,12 @@ void DiagnosticTranscript::freeText(std::string_view text) {
 }
 
 void DiagnosticTranscript::structured(std::ostream& out, std::string_view header, const Diagnostics& diagnostics) {
+    record(out, renderDiagnosticsText(header, diagnostics), diagnostics);
+}
+
+void DiagnosticTranscript::record(std::ostream& out, std::string_view text, const Diagnostics& diagnostics) {
     m_suppressing = true;
-    out << renderDiagnosticsText(header, diagnostics);
+    out << text;
     out.flush();
     m_suppressing = false;
     Segment segment;

@@ -25,6 +25,8 @@ public:
     // Writes the rendered block to `out` (dropped while a capture feeds this transcript) and
     // records the diagnostics once, structurally.
     void structured(std::ostream& out, std::string_view header, const Diagnostics& diagnostics);
+    // The same with the text written as given.
+    void record(std::ostream& out, std::string_view text, const Diagnostics& diagnostics);
 
     std::string text() const;
     std::string toJson(std::int32_t exitCode) const;

@@ -54,7 +54,7 @@ void extendIncludeDirectories(Options& options) {
     }
 }
 
-int checkNativesFile(const Options& options) {
+int checkNativesFile(const Options& options, stvcc::ICompileSink& sink) {
     const ConfigResolver resolver(ConfigResolverOptions{options.executableDir, "", "", options.pawnNativesPath});
     const auto resolved = resolver.resolvePawnNatives();
     if (!resolved.isOk()) {
@@ -63,7 +63,9 @@ int checkNativesFile(const Options& options) {
     // Only proves that the file loads; the compile loads it again when the program has scripts.
     const stvcc::adapters::PawnCompilerAdapter adapter(resolved.value().path, stvcc::adapters::PawnCompileOptions{});
     if (!adapter.nativesError().empty()) {
-        return fail("--pawn-natives: " + resolved.value().path + ": " + adapter.nativesError());
+        const std::string message = "--pawn-natives: " + resolved.value().path + ": " + adapter.nativesError();
+        sink.codedMessage("Error: " + message, stvcc::adapters::nativesFileDiagnostic(message));
+        return 1;
     }
     return 0;
 }
@@ -90,6 +92,7 @@ int runServer(const Options& options, const ServerEntry& server) {
     }
     ServerLaunch launch;
     launch.keyOptions = stvcc::ScriptKeyOptions{options.scriptKeyHex, options.scriptKeyFile};
+    launch.trace = flowTraceOf(options);
     const auto key = stvcc::resolveScriptKey(launch.keyOptions);
     if (!key.isOk()) {
         return fail(key.error());
@@ -194,7 +197,7 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
         if (options.server) {
             return fail("--pawn-natives is not supported with --server (the server does not compile PAWN scripts)");
         }
-        if (checkNativesFile(options) != 0) {
+        if (checkNativesFile(options, sink) != 0) {
             return 1;
         }
     }

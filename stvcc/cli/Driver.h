@@ -15,6 +15,8 @@
 struct ServerLaunch {
     stvcc::ScriptKeyOptions keyOptions;
     std::string localConstPath;
+    // Where the flow analyses of the graph and print methods trace (-vv, -vvv).
+    stvcc::cfg::FlowTrace trace;
 };
 
 // Serves the editor until its input ends; returns the exit status. The executable hands in the

@@ -64,7 +64,9 @@ bool applyLocalConsts(const stvcc::adapters::SchemaLoader& loader, stvcc::schema
     if (file.explicitlyNamed) {
         const auto applied = loader.loadLocalConstsChecked(file.path, schema);
         if (!applied.isOk()) {
-            sink.message("Error: --local-const: " + file.path + ": " + applied.error());
+            const std::string message = "--local-const: " + file.path + ": " + applied.error();
+            sink.codedMessage("Error: " + message, stvcc::Diagnostic(stvcc::Severity::Error, LOCAL_CONST_FILE_CODE,
+                                                                     message, stvcc::DiagnosticCategory::Schema));
             return false;
         }
         sink.progress("  LocalConst: " + file.path + " (" + std::to_string(applied.value()) + " constants)");

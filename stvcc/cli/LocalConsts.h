@@ -7,6 +7,9 @@
 #include "stvcc/schema/Schema.h"
 #include "stvcc/schema/SchemaLoader.h"
 
+// The code of a catalogue named by --local-const that cannot be applied; its warnings are 207.
+inline constexpr int LOCAL_CONST_FILE_CODE = 208;
+
 struct LocalConstSource {
     std::string executableDir;
     // The schema file's path; empty with the built-in schema.

@@ -235,3 +235,10 @@ Options parseArgs(int argc, const char* const* argv) {
     }
     return options;
 }
+
+stvcc::cfg::FlowTrace flowTraceOf(const Options& options) {
+    if (options.verbosity < 2) {
+        return {};
+    }
+    return stvcc::cfg::FlowTrace{options.verbosity, &std::cerr};
+}

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/cfg/structure/FlowTrace.h"
+
 // The parsed command line of stvcc. Parsing never stops early: every bad argument is reported on
 // standard error and recorded in argError, and the driver turns that into the usage and status 1.
 
@@ -57,3 +59,7 @@ Options parseArgs(int argc, const char* const* argv);
 bool parseEmitList(const std::string& list, Options& options);
 
 void applyDiagnosticsFormat(Options& options, const std::string& value);
+
+// Where the flow analyses trace: standard error from -vv on; plain -v keeps to the progress lines.
+// In a JSON-mode run the lines become the document's info entries.
+stvcc::cfg::FlowTrace flowTraceOf(const Options& options);

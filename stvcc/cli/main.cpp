@@ -9,6 +9,7 @@ namespace {
 int serveEditor(const ServerLaunch& launch) {
     stvcc::server::JsonRpcServer server;
     server.setScriptKeyOptions(launch.keyOptions);
+    server.setFlowTrace(launch.trace);
     if (!launch.localConstPath.empty()) {
         const std::string error = server.setLocalConstPath(launch.localConstPath);
         if (!error.empty()) {

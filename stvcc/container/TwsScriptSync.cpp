@@ -48,9 +48,26 @@ std::string withoutCarriageReturnsBeforeLineFeeds(const std::string& text) {
     return out;
 }
 
+// The file "<name>.p" of the directory; empty when the name would leave it.
+std::string scriptPath(const std::string& scriptsDir, const std::string& name) {
+    const std::string fileName = name + ".p";
+    if (std::filesystem::path(fileName).filename().string() != fileName) {
+        return "";
+    }
+    return (std::filesystem::path(scriptsDir) / fileName).string();
+}
+
+// The path of the name --to-twc gave the script, when it has another one.
+std::string otherScriptPath(const std::string& scriptsDir, const std::string& name,
+                            const std::map<std::string, std::string>& programNames) {
+    const auto found = programNames.find(name);
+    return found == programNames.end() || found->second == name ? "" : scriptPath(scriptsDir, found->second);
+}
+
 }  // namespace
 
-ScriptSyncResult syncScriptVars(nlohmann::json& document, const std::string& scriptsDir) {
+ScriptSyncResult syncScriptVars(nlohmann::json& document, const std::string& scriptsDir,
+                                const std::map<std::string, std::string>& programNames) {
     ScriptSyncResult result;
     if (!document.is_object() || !document.contains("vars") || !document["vars"].is_array()) {
         return result;
@@ -68,13 +85,23 @@ ScriptSyncResult syncScriptVars(nlohmann::json& document, const std::string& scr
             result.problems.push_back({name, "", "the variable has no name to look a file up by"});
             continue;
         }
-        const std::string fileName = name + ".p";
-        if (std::filesystem::path(fileName).filename().string() != fileName) {
+        std::string path = scriptPath(scriptsDir, name);
+        if (path.empty()) {
             result.problems.push_back({name, "", "the name would read a file outside the scripts directory"});
             continue;
         }
-        const std::string path = (std::filesystem::path(scriptsDir) / fileName).string();
         auto [bytes, problem] = readScriptFile(path);
+        if (const std::string otherPath = otherScriptPath(scriptsDir, name, programNames); !otherPath.empty()) {
+            auto [otherBytes, otherProblem] = readScriptFile(otherPath);
+            if (otherBytes && !bytes && problem == "no such file") {
+                bytes = std::move(otherBytes);
+                path = otherPath;
+            } else if (otherBytes && bytes &&
+                       withoutCarriageReturnsBeforeLineFeeds(*bytes) != withoutCarriageReturnsBeforeLineFeeds(*otherBytes)) {
+                result.conflicts.push_back({name, path, otherPath});
+                continue;
+            }
+        }
         if (!bytes) {
             result.problems.push_back({name, path, problem});
             continue;
@@ -87,7 +114,7 @@ ScriptSyncResult syncScriptVars(nlohmann::json& document, const std::string& scr
         result.updates.push_back({name, path, text != stringField(entry, "value")});
         texts.emplace_back(i, std::move(text));
     }
-    if (result.problems.empty()) {
+    if (result.problems.empty() && result.conflicts.empty()) {
         for (auto& [index, text] : texts) {
             vars[index]["value"] = std::move(text);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,17 @@ struct ScriptSyncProblem {
     std::string message;
 };
 
+// A script variable whose file exists under both its names with different texts.
+struct ScriptSourceConflict {
+    std::string name;
+    std::string path;       // "<name>.p"
+    std::string otherPath;  // "<program name>.p"
+};
+
 struct ScriptSyncResult {
     std::vector<ScriptVarSync> updates;
     std::vector<ScriptSyncProblem> problems;
+    std::vector<ScriptSourceConflict> conflicts;
     bool sawScriptVar = false;
 };
 
@@ -29,8 +38,12 @@ struct ScriptSyncResult {
 inline constexpr std::size_t MAX_SCRIPT_FILE_BYTES = 8 * 1024 * 1024;
 
 // Replaces the source of every script variable of the document by the file "<name>.p" of
-// `scriptsDir` (CR LF read as LF). Only regular files are read. The document changes only when
-// every script variable could be read.
-ScriptSyncResult syncScriptVars(nlohmann::json& document, const std::string& scriptsDir);
+// `scriptsDir` (CR LF read as LF). Only regular files are read. A variable that `programNames`
+// (container name to program name) names otherwise may also be read from "<program name>.p", the
+// file --to-twc writes for it: when only that one exists, or both hold the same text; both with
+// different texts are a conflict. The document changes only when every script variable could be
+// read without conflict.
+ScriptSyncResult syncScriptVars(nlohmann::json& document, const std::string& scriptsDir,
+                                const std::map<std::string, std::string>& programNames = {});
 
 }  // namespace stvcc::adapters::tws

@@ -167,6 +167,23 @@ TwsToAstParser::ProgramResult TwsToAstParser::parseJson(const Json& document) {
     return ProgramResult::fail(m_diagnostics);
 }
 
+std::map<std::string, std::string> TwsToAstParser::scriptProgramNames(const Json& original) {
+    try {
+        Json rewritten;
+        if (twsLayoutVersion(original) == 2) {
+            rewritten = original;
+            rewriteVersion2(rewritten);
+        }
+        const Json& vars = listMember(rewritten.is_null() ? original : rewritten, "vars");
+        buildVarTables(vars);
+        assignScriptNames(vars);
+        return m_scriptNames;
+    } catch (const TwsDocumentError&) {
+    } catch (const nlohmann::json::exception&) {
+    }
+    return {};
+}
+
 TwsToAstParser::ProgramResult TwsToAstParser::convert(const Json& original) {
     const std::int64_t version = twsLayoutVersion(original);
     // Only the older layout is rewritten, so only it needs a copy of the document.

@@ -67,6 +67,10 @@ public:
     void emitError(const std::string& message);
     void validateFilterInputs(const Json& objects);
 
+    // The program name of every script by its container name, as a conversion of the document
+    // names it; empty for a document whose variables do not read.
+    std::map<std::string, std::string> scriptProgramNames(const Json& document);
+
     // Declarations.
     void buildVarTables(const Json& vars);
     void assignScriptNames(const Json& vars);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 
+#include "stvcc/io/JsonParseFailure.h"
 #include "stvcc/io/RegularFile.h"
 #include "stvcc/schema/JsonFields.h"
 #include "stvcc/schema/SchemaLoader.h"
@@ -24,8 +25,8 @@ std::string parseLocalConstFile(const std::string& path, Json& out) {
     }
     try {
         out = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::exception& error) {  // also a number beyond a double's range
-        return std::string("invalid JSON: ") + error.what();
+    } catch (const Json::exception&) {  // also a number beyond a double's range
+        return "invalid JSON: " + io::jsonParseFailure(text);
     }
     return "";
 }

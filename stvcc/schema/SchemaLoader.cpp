@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "stvcc/io/JsonParseFailure.h"
 #include "stvcc/schema/JsonFields.h"
 
 namespace stvcc::adapters {
@@ -24,17 +25,32 @@ Diagnostic schemaError(std::int32_t code, std::string message) {
     return Diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Schema);
 }
 
+// A reader that meets a value of a kind it cannot use (an entry that is no object, a flag that is
+// text) refuses the entry by its section and name.
+template <typename Reader>
+auto readOrRefuse(const std::string& source, const char* section, const std::string& name, Reader read)
+    -> decltype(read()) {
+    try {
+        return read();
+    } catch (const Json::exception&) {
+        return schemaError(1, (source.empty() ? "" : source + ": ") + "\"" + section + "\"" +
+                                  (name.empty() ? "" : " entry '" + name + "'") +
+                                  " holds a value of a kind the schema reader cannot use");
+    }
+}
+
 // Reads each member of root[key] (when it is an object) with `read`, storing successes under the
 // member's key and collecting failures.
 template <typename Record, typename Reader>
-void readSection(const Json& root, const char* key, std::map<std::string, Record>& into,
+void readSection(const std::string& source, const Json& root, const char* key, std::map<std::string, Record>& into,
                  std::vector<Diagnostic>& diagnostics, Reader read) {
     const Json* section = member(root, key);
     if (section == nullptr || !section->is_object()) {
         return;
     }
     for (const auto& [name, value] : section->items()) {
-        auto record = read(name, value);
+        auto record =
+            readOrRefuse(source, key, name, [&read, &name = name, &value = value] { return read(name, value); });
         if (record.isOk()) {
             into.emplace(name, std::move(record).value());
         } else {
@@ -44,12 +60,13 @@ void readSection(const Json& root, const char* key, std::map<std::string, Record
 }
 
 template <typename Record, typename Reader>
-void readOnce(const Json& root, const char* key, Record& into, std::vector<Diagnostic>& diagnostics, Reader read) {
+void readOnce(const std::string& source, const Json& root, const char* key, Record& into,
+              std::vector<Diagnostic>& diagnostics, Reader read) {
     const Json* section = member(root, key);
     if (section == nullptr || !section->is_object()) {
         return;
     }
-    auto record = read(*section);
+    auto record = readOrRefuse(source, key, "", [&] { return read(*section); });
     if (record.isOk()) {
         into = std::move(record).value();
     } else {
@@ -59,7 +76,9 @@ void readOnce(const Json& root, const char* key, Record& into, std::vector<Diagn
 
 }  // namespace
 
-Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json) {
+Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json) { return load(json, ""); }
+
+Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json, const std::string& source) {
     using LoadResult = Result<schema::Schema, std::vector<Diagnostic>>;
     Json root;
     try {
@@ -71,8 +90,10 @@ Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::st
             return true;
         };
         root = Json::parse(json, limitDepth, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::exception& error) {  // also a number beyond a double's range
-        return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};
+    } catch (const Json::exception&) {  // also a number beyond a double's range
+        const std::string failure = io::jsonParseFailure(json);
+        return std::vector<Diagnostic>{
+            schemaError(1, source.empty() ? "JSON parse error: " + failure : source + ": invalid JSON: " + failure)};
     } catch (const TooDeep& error) {
         return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};
     }
@@ -82,19 +103,19 @@ Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::st
     result.id = getString(root, "$id", "");
     result.version = getString(root, "version", "");
 
-    readSection(root, "blocks", result.blocks, diagnostics,
+    readSection(source, root, "blocks", result.blocks, diagnostics,
                 [this](const std::string& name, const Json& value) { return parseBlockDef(name, value); });
-    readSection(root, "triggers", result.triggers, diagnostics,
+    readSection(source, root, "triggers", result.triggers, diagnostics,
                 [this](const std::string& name, const Json& value) { return parseTriggerDef(name, value); });
-    readSection(root, "enums", result.enums, diagnostics,
+    readSection(source, root, "enums", result.enums, diagnostics,
                 [this](const std::string&, const Json& value) { return parseEnumDef(value); });
-    readSection(root, "types", result.types, diagnostics,
+    readSection(source, root, "types", result.types, diagnostics,
                 [this](const std::string&, const Json& value) { return parseTypeDef(value); });
-    readSection(root, "categories", result.categories, diagnostics,
+    readSection(source, root, "categories", result.categories, diagnostics,
                 [this](const std::string&, const Json& value) { return parseCategoryDef(value); });
-    readOnce(root, "binaryFormat", result.binaryFormat, diagnostics,
+    readOnce(source, root, "binaryFormat", result.binaryFormat, diagnostics,
              [this](const Json& value) { return parseBinaryFormatDef(value); });
-    readOnce(root, "twsCompat", result.twsCompat, diagnostics,
+    readOnce(source, root, "twsCompat", result.twsCompat, diagnostics,
              [this](const Json& value) { return parseTwsCompatDef(value); });
 
     for (Diagnostic& diagnostic : validateSchema(result)) {

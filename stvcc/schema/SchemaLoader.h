@@ -16,18 +16,17 @@ namespace stvcc::adapters {
 // Reads block-schema JSON into a schema::Schema and applies local-constant catalogues to it.
 // The loader holds no state; any instance serves.
 //
-// Exceptions: malformed JSON and refused entries come back as diagnostics, but a few wrong JSON
-// types escape as nlohmann::json::type_error from load() and the block/trigger/parameter readers:
-// a block or trigger definition that is not an object, a "paletteVisible" that is not a boolean,
-// an "opcodeDomain" that is not a string, and a non-string element of a parameter's "requires".
-// Callers loading a schema from outside input must catch nlohmann::json::exception.
-// The local-constant operations never throw for bad input.
+// Malformed JSON, values of a kind the readers cannot use and refused entries all come back as
+// diagnostics in the loader's own words; the local-constant operations never throw for bad input.
 class SchemaLoader : public ports::ISchemaLoader {
 public:
     using Json = nlohmann::json;
 
     // Fails on any diagnostic at all, whatever its severity.
     Result<schema::Schema, std::vector<Diagnostic>> load(const std::string& json) override;
+    // The same for text read from a file: `source` ("--schema: path") opens the message of a JSON
+    // failure.
+    Result<schema::Schema, std::vector<Diagnostic>> load(const std::string& json, const std::string& source);
 
     Result<schema::BlockDef, Diagnostic> parseBlockDef(const std::string& name, const Json& def) const;
     Result<schema::TriggerDef, Diagnostic> parseTriggerDef(const std::string& name, const Json& def) const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "stvcc/Diagnostic.h"
 #include "stvcc/Result.h"
 #include "stvcc/scripts/PawnVariableSyntax.h"
 
@@ -51,6 +52,25 @@ struct NativesDescription {
 
     bool operator==(const NativesDescription&) const = default;
 };
+
+// The device natives the standard include float.inc declares only where no natives file did, each
+// with float.inc's heading. After a natives file's declaration of one, tessar.inc defines a mark
+// that float.inc tests: `declaredMark` when the headings agree (blanks aside), and float.inc then
+// leaves the native to the natives file; `differingHeadingMark` otherwise, and float.inc stops the
+// compilation with its own message instead of a second declaration. Marks are macros: a `defined`
+// test of a function declared later would make the compiler read the script once more.
+struct StandardNative {
+    const char* name;
+    const char* heading;
+};
+inline constexpr StandardNative STANDARD_INCLUDE_NATIVES[] = {{"strfloat", "Float:strfloat(const string[])"}};
+std::string declaredMark(const StandardNative& native);
+std::string differingHeadingMark(const StandardNative& native);
+
+// A natives file that does not load, as a diagnostic: the message names the option or the found
+// file, the path and why.
+inline constexpr std::int32_t NATIVES_FILE_CODE = 402;
+Diagnostic nativesFileDiagnostic(const std::string& message);
 
 // Reads the file into `into`, appending: the number of natives it then holds, or "cannot read file",
 // "invalid JSON: ...", "unknown variable_substitution: ..." or "malformed entry: ..." (the four lists

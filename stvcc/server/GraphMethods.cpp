@@ -54,8 +54,9 @@ ToEditorGraphResult JsonRpcServer::doParseToEditorGraph(const std::string& sourc
                                                                               adapters::editor::EditorGraphMode::Flat);
         } else {
             adapters::CfgLowering lowering;
-            converted = adapters::editor::EditorGraphConverter(&lowering).toEditorGraph(
-                pipeline.program, adapters::editor::EditorGraphMode::Structured);
+            adapters::editor::EditorGraphConverter converter(&lowering);
+            converter.setFlowTrace(m_flowTrace);
+            converted = converter.toEditorGraph(pipeline.program, adapters::editor::EditorGraphMode::Structured);
         }
     } catch (const nlohmann::json::exception& error) {
         // Text of the program that is not valid UTF-8 has no JSON form; the flow-graph writer

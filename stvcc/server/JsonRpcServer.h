@@ -13,6 +13,7 @@
 #include "stvcc/SymbolTable.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/schema/Schema.h"
 #include "stvcc/twc/printer/VerifiedPrint.h"
@@ -102,6 +103,8 @@ public:
     void setScriptKeyOptions(const ScriptKeyOptions& options);
     // Empty on success, else why the catalogue could not be applied; loads the schema at once.
     std::string setLocalConstPath(const std::string& path);
+    // Where the flow analyses of the graph and print methods write their trace lines.
+    void setFlowTrace(const cfg::FlowTrace& trace) { m_flowTrace = trace; }
 
     // Serves standard input and output: 0 at the end of input, 1 after the idle timeout, 2 when
     // waiting for input fails.
@@ -190,6 +193,7 @@ private:
     std::string m_localConstPath;
     std::string m_lastError;
     Capabilities m_capabilities;
+    cfg::FlowTrace m_flowTrace;
 };
 
 }  // namespace stvcc::server

@@ -27,7 +27,9 @@ void JsonRpcServer::printAndJudge(ast::Program& program, SourceFormat /*format*/
         result.diagnostics.insert(result.diagnostics.end(), m_schemaDiagnostics.begin(), m_schemaDiagnostics.end());
         return;
     }
-    twc::VerifiedPrintResult printed = twc::printVerifiedTwc(program, *m_schema);
+    twc::VerifiedPrintHooks hooks;
+    hooks.trace = m_flowTrace;
+    twc::VerifiedPrintResult printed = twc::printVerifiedTwc(program, *m_schema, hooks);
     // A print left unproven for what the printer could not express carries only its warnings; the
     // refusal itself is an error.
     std::optional<Diagnostic> refusal;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "stvcc/io/JsonParseFailure.h"
+
 namespace stvcc::adapters::editor {
 
 std::string memberPath(const std::string& path, std::string_view key) {
@@ -57,10 +59,11 @@ std::optional<nlohmann::json> parseDocument(const std::string& text, std::string
                                             std::vector<Diagnostic>& diagnostics) {
     try {
         return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
+    } catch (const nlohmann::json::exception&) {
         // A parse error, or the out-of-range error of a number too large for a double.
         diagnostics.emplace_back(Severity::Error, EDITOR_SHAPE_CODE,
-                                 "Invalid " + std::string(document) + " JSON: " + error.what(), DiagnosticCategory::Editor);
+                                 "Invalid " + std::string(document) + " JSON: " + io::jsonParseFailure(text),
+                                 DiagnosticCategory::Editor);
         return std::nullopt;
     }
 }

@@ -7,6 +7,7 @@
 #include "stvcc/Diagnostic.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/ports/ICfgLowering.h"
 #include "stvcc/schema/Schema.h"
 
@@ -46,6 +47,8 @@ public:
     void setAvailableAnchorBlocks(const std::vector<std::string>& blocks) { m_availableAnchorBlocks = blocks; }
     const std::vector<std::string>& availableAnchorBlocks() const { return m_availableAnchorBlocks; }
     ports::ICfgLoweringWithMappings* lowering() const { return m_lowering; }
+    // Where the structured writer's loop analysis writes its trace lines; none by default.
+    void setFlowTrace(const cfg::FlowTrace& trace) { m_trace = trace; }
 
     // The editor-graph document of the program. Structured mode lowers the program with mappings
     // (the converter's lowering, or a default one for the call) and reports the lowering's
@@ -82,6 +85,7 @@ private:
     ports::ICfgLoweringWithMappings* m_lowering = nullptr;
     // The first name is the block of the anchor step the import appends for a trailing label.
     std::vector<std::string> m_availableAnchorBlocks{"nop", "return"};
+    cfg::FlowTrace m_trace;
 };
 
 }  // namespace stvcc::adapters::editor

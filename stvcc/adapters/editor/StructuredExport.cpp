@@ -63,6 +63,7 @@ struct ChainInput {
     std::uint64_t pageIndex = 0;
     std::uint64_t chainIndex = 0;
     const std::string* pageName = nullptr;
+    cfg::FlowTrace trace;
 };
 
 ChainCfgCtx chainContext(const ChainInput& input, const StepMap& nodeToStep, const cfg::StructuralAnalysisResult& analysis,
@@ -186,7 +187,7 @@ Json chainEdges(const ChainInput& input, const StepMap& nodeToStep, const Json& 
 
 void writeChainSteps(Json& chainJson, const ChainInput& input, const StepMap& nodeToStep,
                      std::vector<Diagnostic>& diagnostics) {
-    cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps);
+    cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps, input.trace);
     addLabelLoops(*input.graph, nodeToStep, analysis);
     diagnostics.insert(diagnostics.end(), analysis.diagnostics.begin(), analysis.diagnostics.end());
 
@@ -233,7 +234,7 @@ std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program
                                     chainJson["steps"] = convertStepsToJson(chain.steps, pageName, chain.name, "");
                                     return;
                                 }
-                                ChainInput input{&chain, graph->second, {}, pi, ci, &pageName};
+                                ChainInput input{&chain, graph->second, {}, pi, ci, &pageName, m_trace};
                                 if (auto jumps = jumpsOf.find({pi, ci}); jumps != jumpsOf.end()) {
                                     input.jumps = std::move(jumps->second);
                                 }

@@ -13,6 +13,7 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/schema/Schema.h"
 #include "stvcc/twc/printer/LoopPatternDetector.h"
 
@@ -71,6 +72,8 @@ public:
     std::set<ChainKey> gotoChains;
     // Told of every chain about to be structured; an exception it throws fails the structuring.
     std::function<void(const ast::Chain&)> onChain;
+    // Where lowering a chain drawn with explicit edges writes its trace lines.
+    cfg::FlowTrace flowTrace;
 
     // Per-print state.
     mutable std::size_t currentPage = 0;

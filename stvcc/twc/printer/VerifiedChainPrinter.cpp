@@ -335,7 +335,7 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
         chainPrints.push_back(record);
     };
 
-    const auto lowered = adapters::lowerChain(chain, schema);
+    const auto lowered = adapters::lowerChain(chain, schema, flowTrace);
     if (!lowered.isOk()) {
         // Nothing of the chain is written; the record must not claim it was printed.
         record.kind = ChainPrint::NOT_PRINTED;

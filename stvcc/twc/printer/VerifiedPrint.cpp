@@ -149,6 +149,7 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
                                      const VerifiedPrintHooks& hooks) {
     TwcPrinter printer(&schema, true);
     printer.onChain = hooks.onChain;
+    printer.flowTrace = hooks.trace;
 
     Attempt first = printAttempt(printer, program);
     if (!first.diagnostics.empty()) return unproven(first);

@@ -6,6 +6,7 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/schema/Schema.h"
 
 namespace stvcc::twc {
@@ -17,6 +18,8 @@ struct VerifiedPrintHooks {
     std::function<void(const ast::Chain&)> onChain;
     // Each printed text about to be read back, with its attempt number (0, then 1).
     std::function<void(const std::string& text, int attempt)> onAttempt;
+    // Where the per-chain lowering of chains drawn with explicit edges writes its trace lines.
+    cfg::FlowTrace trace;
 };
 
 // A chain printed in goto form, and why.

@@ -358,6 +358,36 @@ TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
                                                      R"("spans":[]}])"));
 }
 
+// The loop analysis behind the structured editor graph traces on standard error from -vv on; the
+// progress option -v alone keeps to the server's life-cycle lines.
+TEST_F(StvccServerGraphs, TheLoopAnalysisTracesFromTwoVerbosityLevelsOn) {
+    const std::string line =
+        request(1, "parseToEditorGraph",
+                {{"source", "program \"loops\"\nint n = 0\nchain c on device_start {\n  while (n < 3) {\n"
+                            "    n = n + 1\n  }\n}\n"}});
+    const std::string trace =
+        "[CFG:LOOPS] === NaturalLoopAnalyzer: 3 nodes, 3 edges ===\n"
+        "[CFG:LOOPS] back-edge: node_0_0_0_then_1 \u2192 node_0_0_0 (Next) [node_0_0_0 dominates node_0_0_0_then_1]\n"
+        "[CFG:LOOPS] --- 1 valid loop candidate(s) ---\n"
+        "[CFG:LOOPS]   classifyLoopKind(header=node_0_0_0, latches=1, body=3)\n"
+        "[CFG:LOOPS]   \u2192 While (then-only, implicit false terminal)\n"
+        "[CFG:LOOPS] loop: header=node_0_0_0 kind=While latches={node_0_0_0_then_1} "
+        "body={node_0_0_0,node_0_0_0_then_0,node_0_0_0_then_1}\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string traced;
+    } cases[] = {{{}, ""}, {{"-v"}, ""}, {{"--verbose"}, ""}, {{"-vv"}, trace}, {{"-vvv"}, trace}};
+    for (const auto& row : cases) {
+        auto server = start(row.args);
+        ASSERT_TRUE(server->send(line + "\n"));
+        const std::vector<std::string> answers = server->finish();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(Json::parse(answers[0])["result"]["graphKind"], "structured");
+        EXPECT_EQ(server->status(), 0);
+        EXPECT_EQ(server->err(), STARTED + SCHEMA_LOADED + row.traced + STOPPED) << ::testing::PrintToString(row.args);
+    }
+}
+
 TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {
     const auto error = [](int id, int code, const std::string& message) {
         return Json{{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};

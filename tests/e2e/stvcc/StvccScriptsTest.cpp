@@ -19,6 +19,8 @@ namespace {
 const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
 
 const std::string NATIVES = scripts_test::accessorNatives();
+const fs::path INPUTS = fs::path(STV_SOURCE_DIR) / "tests" / "e2e" / "stvcc" / "inputs";
+const fs::path CONTAINERS = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
 
 // A program whose one chain runs the named scripts, after the given declarations.
 std::string program(const std::string& declarations, const std::vector<std::string>& scripts) {
@@ -151,22 +153,14 @@ TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
     write("bad.json", "{ natives");
     write("capital.json", "{\"variable_substitution\": \"Accessors\"}");
     write("malformed.json", "{\"natives\": [{\"id\": 1, \"name\": \"A\"}]}");
-    // The JSON library's own words follow the fixed prefix.
-    std::string parseError;
-    try {
-        const nlohmann::json parsed = nlohmann::json::parse("{ natives");
-        parseError = parsed.dump();
-    } catch (const nlohmann::json::parse_error& error) {
-        parseError = error.what();
-    }
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--pawn-natives", "missing.json", "hello.twc"}, "Error: --pawn-natives: missing.json: file not found\n"},
-        {{"--pawn-natives", "bad.json", "hello.twc"}, "Error: --pawn-natives: bad.json: invalid JSON: " + parseError + "\n"},
+        {{"--pawn-natives", "bad.json", "hello.twc"},
+         "Error: --pawn-natives: bad.json: invalid JSON: syntax error at line 1, column 4\n"},
         {{"--pawn-natives", "capital.json", "hello.twc"},
          "Error: --pawn-natives: capital.json: unknown variable_substitution: Accessors\n"},
         {{"--pawn-natives", "malformed.json", "scripted.twc"},
-         "Error: --pawn-natives: malformed.json: malformed entry: [json.exception.out_of_range.403] key 'params' not "
-         "found\n"},
+         "Error: --pawn-natives: malformed.json: malformed entry: natives[0]: \"params\" is missing\n"},
     };
     for (const auto& [args, err] : cases) {
         const Outcome outcome = run(args);
@@ -267,6 +261,97 @@ TEST_F(StvccScripts, BadScriptsEndInDiagnostics) {
         EXPECT_NE(outcome.err.find("Script '" + std::string(name) + ".p': "), std::string::npos) << name;
         for (const fs::path& kept : leftovers()) fs::remove_all(kept);
     }
+}
+
+// A natives file declaring every device native the generated configuration scripts call, strfloat
+// among them as float.inc declares it, compiles a configured program to the image it gets without
+// strfloat in the file; another heading for strfloat is refused in plain words.
+TEST_F(StvccScripts, ANativesFileWithEveryDeviceNativeServesTheConfigurationScripts) {
+    fs::copy(INPUTS / "natives", m_work);
+    fs::copy_file(INPUTS / "configured.twc", m_work / "configured.twc");
+    const Outcome all = run({"--pawn-natives", "device-natives.json", "configured.twc", "-o", "all.bin"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.err, "");
+    const Outcome without =
+        run({"--pawn-natives", "device-natives-without-strfloat.json", "configured.twc", "-o", "without.bin"});
+    EXPECT_EQ(without.status, 0) << without.err;
+    EXPECT_FALSE(readBytes("all.bin").empty());
+    EXPECT_EQ(readBytes("all.bin"), readBytes("without.bin"));
+
+    const Outcome untagged =
+        run({"--pawn-natives", "device-natives-untagged-strfloat.json", "configured.twc", "-o", "untagged.bin"});
+    EXPECT_EQ(untagged.status, 1);
+    EXPECT_NE(untagged.err.find("error: Script 'stvcfg_init': user error: the natives file declares strfloat with "
+                                "another heading than Float:strfloat(const string[])\n"),
+              std::string::npos)
+        << untagged.err;
+    EXPECT_FALSE(fs::exists(m_work / "untagged.bin"));
+    for (const fs::path& kept : leftovers()) fs::remove_all(kept);
+}
+
+// A number no double holds is named with the option, the file and where it stands, and carries a
+// code in the JSON report; the JSON library's own words never reach the user.
+TEST_F(StvccScripts, ANumberBeyondADoubleInAnOutsideFileIsReportedWithTheFileAndACode) {
+    fs::copy(INPUTS / "natives", m_work);
+    fs::copy_file(INPUTS / "configured.twc", m_work / "configured.twc");
+    fs::create_directories(m_work / "config");
+    fs::copy_file(m_work / "beyond-double.json", m_work / "config" / "pawn_natives.json");
+    write("catalogue.json", "{\"localConst\": {\"a\": {\"id\": 1e999}}}");
+    const std::string where = "invalid JSON: the number 1e999 at line 2, column 10 is out of range";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+        int code;
+    } cases[] = {
+        {{"--pawn-natives", "beyond-double.json", "configured.twc"}, "--pawn-natives: beyond-double.json: " + where,
+         402},
+        {{"configured.twc"}, "pawn_natives.json: config/pawn_natives.json: " + where, 402},
+        {{"--local-const", "catalogue.json", "configured.twc"},
+         "--local-const: catalogue.json: invalid JSON: the number 1e999 at line 1, column 29 is out of range", 208},
+    };
+    for (const auto& row : cases) {
+        const Outcome text = run(row.args);
+        EXPECT_EQ(text.status, 1);
+        EXPECT_EQ(text.out, "");
+        EXPECT_EQ(text.err, "Error: " + row.message + "\n");
+
+        std::vector<std::string> args{"--diagnostics-format", "json"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        const Outcome json = run(args);
+        EXPECT_EQ(json.status, 1);
+        const nlohmann::json report = nlohmann::json::parse(json.err);
+        ASSERT_EQ(report["diagnostics"].size(), 1u) << json.err;
+        EXPECT_EQ(report["diagnostics"][0]["code"], row.code) << json.err;
+        EXPECT_EQ(report["diagnostics"][0]["severity"], "error");
+        EXPECT_EQ(report["diagnostics"][0]["message"], row.message);
+        EXPECT_FALSE(fs::exists(m_work / "configured.bin"));
+    }
+}
+
+// Converting, editing a script file and writing it back is what the two conversions are for. The
+// script "counter" is named counter_script in program text (a global has its name), so --to-twc
+// writes counter_script.p, and --to-tws reads it back from there into the image.
+TEST_F(StvccScripts, AScriptEditedAfterToTwcReachesTheImageThroughToTws) {
+    fs::copy_file(CONTAINERS / "scripted.tws", m_work / "scripted.tws");
+    fs::create_directories(m_work / "text");
+    const Outcome converted = run({"scripted.tws", "--to-twc", "-o", "text/scripted.twc"});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    ASSERT_TRUE(fs::exists(m_work / "text" / "counter_script.p"));
+    EXPECT_FALSE(fs::exists(m_work / "text" / "counter.p"));
+
+    write("text/counter_script.p", "main() {\n    Report(7);\n}\n");
+    const Outcome updated = run({"scripted.tws", "--to-tws", "--scripts-from", "text", "-o", "edited.tws"});
+    ASSERT_EQ(updated.status, 0) << updated.err;
+    EXPECT_EQ(updated.err,
+              "note: script 'blink' <- text/blink.p (unchanged)\nnote: script 'counter' <- text/counter_script.p\n");
+
+    const Outcome original = run({"--pawn-natives", "natives.json", "scripted.tws", "-o", "original.bin"});
+    ASSERT_EQ(original.status, 0) << original.err;
+    const Outcome edited = run({"--pawn-natives", "natives.json", "edited.tws", "-o", "edited.bin"});
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    using Natives = std::multiset<std::set<std::string>>;
+    EXPECT_EQ(scriptNatives(readBytes("original.bin")), (Natives{{}, {}}));
+    EXPECT_EQ(scriptNatives(readBytes("edited.bin")), (Natives{{}, {"Report"}}));
 }
 
 }  // namespace

@@ -183,6 +183,12 @@ TEST_F(TwsUpdate, RefusalsWriteNothing) {
     write("slashed.tws", R"({"vars": [{"name": "sub/calc", "type": "script"}, {"name": "", "type": "script"}]})");
     write("plain.tws", R"({"vars": [{"name": "n", "category": "global", "type": "int"}]})");
     write("empty.tws", "{}");
+    // A global shares the script's name, so program text names the script calc_script.
+    write("twice.tws", R"({"vars": [{"name": "calc", "category": "global", "type": "int", "value": 1},
+                                     {"name": "calc", "category": "global", "type": "script", "value": "old"}]})");
+    fs::create_directory(m_work / "twice");
+    write("twice/calc.p", "main() {}\n");
+    write("twice/calc_script.p", "main() { }\n");
     write("bad.tws", SCRIPTED);
     fs::create_directory(m_work / "bad");
     write("bad/calc.p", "caf\xE9\n");
@@ -212,8 +218,8 @@ TEST_F(TwsUpdate, RefusalsWriteNothing) {
          "  script '': the variable has no name to look a file up by\n" + missingNote},
         {"no script variables", {"plain.tws", "--to-tws", "-o", "out.tws"},
          "Error: plain.tws declares no script variables; there is nothing to update in it\n"},
-        {"empty object", {"empty.tws", "--to-tws", "-o", "out.tws"},
-         "Error: empty.tws declares no script variables; there is nothing to update in it\n"},
+        // An empty document is no container; the reader has no reason of its own to give.
+        {"empty object", {"empty.tws", "--to-tws", "-o", "out.tws"}, "Error reading TWS: \n"},
         {"scripts directory missing", {"scripted.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "nowhere"},
          "Error: nowhere is not a directory to read scripts from\n"},
         {"script that is not UTF-8", {"bad.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "bad"},
@@ -229,6 +235,11 @@ TEST_F(TwsUpdate, RefusalsWriteNothing) {
              " bytes, the file holds " + std::to_string(binary.size() - 1) + ")\n"},
         {"output folder missing", {"scripted.tws", "--to-tws", "-o", "gone/out.tws", "--scripts-from", "bad"},
          "note: script 'calc' <- bad/calc.p\nError: cannot write gone/out.tws: directory gone does not exist\n"},
+        {"a script edited under both its names", {"twice.tws", "--to-tws", "-o", "out.tws", "--scripts-from", "twice"},
+         "Error: refusing to update the container - a script has two source files that differ:\n"
+         "  script 'calc': twice/calc.p and twice/calc_script.p\n"
+         "note: --to-twc writes a script as <its name in the program text>.p; keep the file you edited and remove "
+         "the other\n"},
         {"unreadable container", {"missing.tws", "--to-tws", "-o", "out.tws"},
          "Error reading TWS: Cannot open file: missing.tws\n"},
     };

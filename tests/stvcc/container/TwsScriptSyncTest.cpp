@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "stvcc/cli/FileReplacement.h"
@@ -99,6 +100,51 @@ TEST_F(ScriptSync, ReadsOnlyRegularFilesOfBoundedSize) {
 
 // A failure while the second of three temporaries is written: no target changes and no temporary
 // directory stays behind. The limit on file size works for root too, unlike a read-only folder.
+// --to-twc writes a script whose program name differs from its container name as
+// "<program name>.p"; that file is read back where it alone exists or agrees with "<name>.p".
+TEST_F(ScriptSync, ReadsTheFileConvertingWroteWhenTheNamesDiffer) {
+    const struct {
+        const char* name;
+        const char* own;    // counter.p, or null for none
+        const char* other;  // counter_script.p, or null for none
+        const char* read;   // the file read, "" for a conflict, "-" for a missing source
+    } cases[] = {
+        {"only the container's name", "own\n", nullptr, "counter.p"},
+        {"only the program's name", nullptr, "other\r\n", "counter_script.p"},
+        {"both alike", "same\n", "same\r\n", "counter.p"},
+        {"both different", "own\n", "other\n", ""},
+        {"neither", nullptr, nullptr, "-"},
+    };
+    const std::map<std::string, std::string> programNames{{"counter", "counter_script"}, {"plain", "plain"}};
+    for (const auto& row : cases) {
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        write(m_dir / "plain.p", "plain\n");
+        if (row.own) write(m_dir / "counter.p", row.own);
+        if (row.other) write(m_dir / "counter_script.p", row.other);
+        Json document = Json::parse(R"({"vars": [{"name": "counter", "type": "script", "value": "old"},
+                                                 {"name": "plain", "type": "script", "value": "old"}]})");
+        const ScriptSyncResult result = syncScriptVars(document, m_dir.string(), programNames);
+        const std::string read = row.read;
+        if (read.empty()) {
+            ASSERT_EQ(result.conflicts.size(), 1u) << row.name;
+            EXPECT_EQ(result.conflicts[0].path, (m_dir / "counter.p").string()) << row.name;
+            EXPECT_EQ(result.conflicts[0].otherPath, (m_dir / "counter_script.p").string()) << row.name;
+        } else if (read == "-") {
+            EXPECT_EQ(problemsText(result), "counter <- " + (m_dir / "counter.p").string() + ": no such file") << row.name;
+        } else {
+            EXPECT_TRUE(result.conflicts.empty() && result.problems.empty()) << row.name;
+            ASSERT_EQ(result.updates.size(), 2u) << row.name;
+            EXPECT_EQ(result.updates[0].path, (m_dir / read).string()) << row.name;
+            EXPECT_EQ(document["vars"][0]["value"], read == "counter.p" ? std::string(row.own) : "other\n") << row.name;
+            continue;
+        }
+        // A refused sync leaves every source as it was.
+        EXPECT_EQ(document["vars"][0]["value"], "old") << row.name;
+        EXPECT_EQ(document["vars"][1]["value"], "old") << row.name;
+    }
+}
+
 TEST_F(ScriptSync, GroupReplacementFailingInTheMiddleChangesNothing) {
     for (const char* name : {"one", "two", "three"}) {
         fs::create_directory(m_dir / name);

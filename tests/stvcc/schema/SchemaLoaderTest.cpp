@@ -34,6 +34,7 @@ TEST(SchemaLoader, ParseFailureIsOneSchemaDiagnostic) {
         EXPECT_EQ(diagnostic.severity, Severity::Error);
         EXPECT_EQ(diagnostic.category, DiagnosticCategory::Schema);
         EXPECT_EQ(diagnostic.message.rfind("JSON parse error: ", 0), 0u) << diagnostic.message;
+        EXPECT_EQ(diagnostic.message.find("json.exception"), std::string::npos) << diagnostic.message;
         EXPECT_TRUE(diagnostic.spans.empty());
     }
 }
@@ -135,20 +136,32 @@ TEST(SchemaLoader, CheckDiagnosticsAreSchemaErrorsWithoutLocation) {
     }
 }
 
-TEST(SchemaLoader, TypeErrorsThatEscape) {
-    // The few wrong types the loader lets out as the JSON library's type error.
-    const char* cases[] = {
-        R"({"blocks": {"b": []}})",
-        R"({"blocks": {"b": {"paletteVisible": "no"}}})",
-        R"({"blocks": {"b": {"paletteVisible": null}}})",
-        R"({"triggers": {"t": {"opcodeDomain": 3}}})",
-        R"({"blocks": {"b": {"fields": {"p": {"requires": [7]}}}}})",
-        R"({"triggers": {"t": {"variadicField": {"requires": "x", "type": "ref"}, "fields": {"p": {"requires": {"k": 1}}}}}})",
+// A value of a kind a reader cannot use refuses its entry in the loader's own words, named by the
+// source the caller gives; nothing escapes as the JSON library's exception.
+TEST(SchemaLoader, ValuesOfTheWrongKindRefuseTheirEntry) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"blocks": {"b": []}})", "\"blocks\" entry 'b'"},
+        {R"({"blocks": {"b": 5}})", "\"blocks\" entry 'b'"},
+        {R"({"blocks": {"b": {"paletteVisible": "no"}}})", "\"blocks\" entry 'b'"},
+        {R"({"blocks": {"b": {"paletteVisible": null}}})", "\"blocks\" entry 'b'"},
+        {R"({"triggers": {"t": {"opcodeDomain": 3}}})", "\"triggers\" entry 't'"},
+        {R"({"blocks": {"b": {"fields": {"p": {"requires": [7]}}}}})", "\"blocks\" entry 'b'"},
+        {R"({"triggers": {"t": {"variadicField": {"requires": "x", "type": "ref"}, "fields": {"p": {"requires": {"k": 1}}}}}})",
+         "\"triggers\" entry 't'"},
     };
-    for (const char* json : cases) {
+    for (const auto& [json, entry] : cases) {
         SchemaLoader loader;
-        EXPECT_THROW(loader.load(json), nlohmann::json::type_error) << json;
+        const auto result = loader.load(json, "--schema: s.json");
+        ASSERT_FALSE(result.isOk()) << json;
+        ASSERT_EQ(result.error().size(), 1u) << json;
+        EXPECT_EQ(result.error()[0].message,
+                  std::string("--schema: s.json: ") + entry + " holds a value of a kind the schema reader cannot use")
+            << json;
     }
+    const auto unreadable = SchemaLoader().load("{\"blocks\": 1e999}", "--schema: s.json");
+    ASSERT_FALSE(unreadable.isOk());
+    EXPECT_EQ(unreadable.error()[0].message,
+              "--schema: s.json: invalid JSON: the number 1e999 at line 1, column 12 is out of range");
 }
 
 TEST(SchemaLoader, ReadsTopLevelTexts) {

@@ -65,31 +65,41 @@ TEST(NativesFile, BrokenFilesSayWhatIsWrongAndLeaveNothingLoaded) {
     struct Case {
         const char* name;
         std::string json;
-        std::string errorStart;
+        std::string error;
     };
     const Case cases[] = {
-        {"a comment", "{} // note", "invalid JSON: "},
-        {"not JSON", "{ natives", "invalid JSON: "},
+        {"a comment", "{} // note", "invalid JSON: syntax error at line 1, column 4"},
+        {"not JSON", "{ natives", "invalid JSON: syntax error at line 1, column 4"},
+        {"a number beyond a double", "{\"natives\": [{\"id\": 1e999, \"name\": \"A\", \"params\": []}]}",
+         "invalid JSON: the number 1e999 at line 1, column 21 is out of range"},
         {"a capital A", R"({"variable_substitution": "Accessors"})", "unknown variable_substitution: Accessors"},
-        {"a syntax that is no text", R"({"variable_substitution": 1})", "malformed entry: "},
-        {"an array", "[1]", "malformed entry: "},
-        {"a native without params", R"({"natives": [{"id": 1, "name": "A"}]})", "malformed entry: "},
+        {"a syntax that is no text", R"({"variable_substitution": 1})",
+         "malformed entry: \"variable_substitution\" must be text, not a number"},
+        {"an array", "[1]", "malformed entry: the file holds a list, not an object"},
+        {"a section that is no list", R"({"defines": "X"})", "malformed entry: \"defines\" must be a list, not text"},
+        {"an entry that is no object", R"({"types": [1]})", "malformed entry: types[0] must be an object, not a number"},
+        {"a native without params", R"({"natives": [{"id": 1, "name": "A"}]})",
+         "malformed entry: natives[0]: \"params\" is missing"},
         {"a number among the params", R"({"types": [{"name": "T", "def": ":"}],
             "natives": [{"id": 1, "name": "A", "params": [1]}]})",
-         "malformed entry: [json.exception.type_error.302] type must be string, but is number"},
+         "malformed entry: natives[0]: \"params\"[0] must be text, not a number"},
         {"enum values as an array", R"({"enums": [{"name": "E", "values": [1]}]})",
-         "malformed entry: [json.exception.invalid_iterator.207] cannot use key() for non-object iterators"},
+         "malformed entry: enums[0]: \"values\" must be an object, not a list"},
+        {"a define's value that is no text", R"({"defines": {"d": {"name": "D", "value": 8}}})",
+         "malformed entry: defines.d: \"value\" must be text, not a number"},
         // A cast of a number no int holds would be undefined; it is refused instead.
         {"an id beyond 32 bits", R"({"natives": [{"id": 1e30, "name": "A", "params": []}]})",
-         "malformed entry: number out of the 32-bit range: 1e+30"},
+         "malformed entry: natives[0]: \"id\" 1e+30 is out of the 32-bit range"},
         {"an integer beyond 32 bits", R"({"natives": [{"id": 4294967297, "name": "A", "params": []}]})",
-         "malformed entry: number out of the 32-bit range: 4294967297"},
+         "malformed entry: natives[0]: \"id\" 4294967297 is out of the 32-bit range"},
+        {"an id that is text", R"({"natives": [{"id": "1", "name": "A", "params": []}]})",
+         "malformed entry: natives[0]: \"id\" must be a number, not text"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
         const Loaded loaded = load(dir, c.json);
         ASSERT_FALSE(loaded.result.isOk()) << c.name;
-        EXPECT_EQ(loaded.result.error().substr(0, c.errorStart.size()), c.errorStart) << c.name << ": " << loaded.result.error();
+        EXPECT_EQ(loaded.result.error(), c.error) << c.name;
         EXPECT_TRUE(loaded.description.natives.empty() && loaded.description.types.empty() &&
                     loaded.description.enums.empty() && loaded.description.defines.empty())
             << c.name;
@@ -97,6 +107,30 @@ TEST(NativesFile, BrokenFilesSayWhatIsWrongAndLeaveNothingLoaded) {
     NativesDescription description;
     EXPECT_EQ(loadNativesFile(dir / "missing.json", description).error(), "cannot read file");
     EXPECT_EQ(loadNativesFile(dir.path().string(), description).error(), "cannot read file");
+}
+
+// A native the standard include also declares is marked after its declaration: as left to the
+// natives file when the headings agree (blanks aside), as differing otherwise.
+TEST(NativesFile, ADeviceNativeOfTheStandardIncludeIsMarkedByHowItsHeadingCompares) {
+    const struct {
+        const char* name;
+        std::vector<std::string> params;
+        const char* mark;
+    } cases[] = {
+        {"Float:strfloat", {"const string[]"}, "#define tessar_has_strfloat\n"},
+        {"Float: strfloat", {" const  string [] "}, "#define tessar_has_strfloat\n"},
+        {"strfloat", {"const string[]"}, "#define tessar_strfloat_differs\n"},
+        {"Float:strfloat", {"const text[]"}, "#define tessar_strfloat_differs\n"},
+        {"Float:strfloat", {}, "#define tessar_strfloat_differs\n"},
+        {"Float:floatstr", {"const string[]"}, ""},
+    };
+    for (const auto& row : cases) {
+        NativesDescription description;
+        description.natives.push_back(NativeDef{8, row.name, row.params});
+        const std::string text = generateIncludeText(description);
+        const std::string declaration = text.substr(text.find("native "));
+        EXPECT_EQ(declaration.substr(declaration.find('\n') + 1), row.mark) << text;
+    }
 }
 
 }  // namespace

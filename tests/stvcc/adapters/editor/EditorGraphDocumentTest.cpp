@@ -59,19 +59,18 @@ TEST(EditorGraphDocument, ShapeDiagnosticCarriesThePath) {
 
 TEST(EditorGraphDocument, TextThatIsNotOneJsonValueIsOneDiagnostic) {
     const std::vector<std::pair<std::string, const char*>> rows = {
-        {"", "syntax error"},
-        {"{\"a\": 1,}", "syntax error"},
-        {"{} // note", "syntax error"},
-        {"{\"a\": \"\xff\"}", "ill-formed UTF-8"},
-        {"{\"a\": 1e999}", "number overflow"},
+        {"", "the text ends at line 1, column 1 before the JSON value does"},
+        {"{\"a\": 1,}", "syntax error at line 1, column 9"},
+        {"{} // note", "syntax error at line 1, column 4"},
+        {"{\"a\": \"\xff\"}", "syntax error at line 1, column 8"},
+        {"{\"a\": 1e999}", "the number 1e999 at line 1, column 7 is out of range"},
     };
     for (const auto& [text, reason] : rows) {
         std::vector<Diagnostic> diagnostics;
         EXPECT_FALSE(parseDocument(text, EDITOR_GRAPH_DOCUMENT, diagnostics).has_value()) << text;
         ASSERT_EQ(diagnostics.size(), 1u) << text;
         EXPECT_EQ(codeNumber(diagnostics[0].code), 511);
-        EXPECT_EQ(diagnostics[0].message.rfind("Invalid EditorGraph JSON: [json.exception.", 0), 0u) << diagnostics[0].message;
-        EXPECT_NE(diagnostics[0].message.find(reason), std::string::npos) << diagnostics[0].message;
+        EXPECT_EQ(diagnostics[0].message, std::string("Invalid EditorGraph JSON: ") + reason);
     }
     std::vector<Diagnostic> diagnostics;
     EXPECT_EQ(parseDocument(R"({"version": 1})", EDITOR_GRAPH_DOCUMENT, diagnostics), Json::parse(R"({"version": 1})"));

@@ -40,8 +40,7 @@ TEST(EditorGraphImport, DocumentLevelDiagnostics) {
     };
     const Row rows[] = {
         {"text that does not parse", "{", false,
-         "511 Invalid EditorGraph JSON: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-         "while parsing object key - unexpected end of input; expected string literal",
+         "511 Invalid EditorGraph JSON: the text ends at line 1, column 2 before the JSON value does",
          "'' v0 vars 0 pages 0"},
         {"repeated ids are reported before the version", R"({"version": 2, "program": {"pages": [{"chains": [{"steps": [
              {"block": {"name": "set"}, "x-ui": {"id": "a"}}, {"block": {"name": "set"}, "x-ui": {"id": "a"}}]}]}]}})",
