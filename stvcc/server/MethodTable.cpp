@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "stvcc/server/CompactJson.h"
-#include "stvcc/server/GraphDepth.h"
 #include "stvcc/server/JsonRpcServer.h"
 
 namespace stvcc::server {
@@ -65,18 +63,11 @@ std::optional<std::vector<std::string>> includePaths(const Json& params) {
     return paths;
 }
 
-// A graph parameter as the text the readers take: an empty object when absent. A document nested
-// deeper than the readers take is not written out whole (the writer recurses per level): the
-// text keeps only enough of its opening for the readers' own depth check to refuse it.
-std::string graphText(const Json& params, const char* key) {
+// A graph parameter as the readers take it: an empty object when absent.
+const Json& graph(const Json& params, const char* key) {
+    static const Json EMPTY = Json::object();
     const auto found = params.find(key);
-    if (found == params.end()) {
-        return "{}";
-    }
-    if (nestsDeeperThan(*found, MAX_GRAPH_DEPTH)) {
-        return std::string(MAX_GRAPH_DEPTH + 1, '[');
-    }
-    return compactJson(*found);
+    return found == params.end() ? EMPTY : *found;
 }
 
 const char* const MODE_NOT_STRING = "mode must be a string";
@@ -107,7 +98,7 @@ const std::array METHODS{
                 }},
     MethodEntry{"printFromEditorGraph", true, FormatRule::TwcOnly,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handlePrintFromEditorGraph(id, graphText(params, "graph"), format(params));
+                    return server.handlePrintFromEditorGraph(id, graph(params, "graph"), format(params));
                 }},
     MethodEntry{"parseToFlowGraph", true, FormatRule::TwcOrTws,
                 [](JsonRpcServer& server, int id, const Json& params) {
@@ -119,7 +110,7 @@ const std::array METHODS{
                 }},
     MethodEntry{"printFromFlowGraph", true, FormatRule::TwcOnly,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handlePrintFromFlowGraph(id, graphText(params, "flowGraph"), format(params));
+                    return server.handlePrintFromFlowGraph(id, graph(params, "flowGraph"), format(params));
                 }},
     MethodEntry{"getServerInfo", false, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleGetServerInfo(id); }},
@@ -127,7 +118,7 @@ const std::array METHODS{
                 [](JsonRpcServer& server, int id, const Json&) { return server.handleGetEditorProfile(id); }},
     MethodEntry{"checkStructure", true, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handleCheckStructure(id, graphText(params, "flowGraph"));
+                    return server.handleCheckStructure(id, graph(params, "flowGraph"));
                 }},
 };
 
