@@ -60,8 +60,10 @@ Outcome fromSteps(const ast::Program& program, const schema::Schema* schema) {
 Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const schema::Schema* schema,
                                              const cfg::FlowTrace& trace) {
     try {
+        // One copy of the chain: a page built from a braced list would copy it twice.
         ast::Program program;
-        program.pages.push_back({"", {chain}});
+        program.pages.emplace_back();
+        program.pages.front().chains.push_back(chain);
         const ast::Chain& own = program.pages.front().chains.front();
         return own.edges.empty() ? fromSteps(program, schema) : fromEdges(own, trace);
     } catch (const std::exception& error) {
