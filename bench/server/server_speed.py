@@ -2,9 +2,9 @@
 """The editor server as the editor waits on it, beside a compile of the same program.
 
 One `stvcc --server` process answers every method N times on generated programs of 92, 1,000 and
-10,000 chains (the 92-chain program has about 2,000 lines); the table gives each method's p50 and
-p99 and the ratio of its p50 to the median time of `stvcc prog.twc -o out.bin` compiling the same
-program as a process, measured in the same run. Then one session of 1,000 requests on the smallest
+10,000 chains; the table gives each method's p50 and p99 and the ratio of its p50 to the median
+time of `stvcc prog.twc -o out.bin` compiling the same program as a process, measured in the same
+run, in wall time and in processor time (the server's own, the compile's user and system time). Then one session of 1,000 requests on the smallest
 program: the p50 of the last 100 beside the first 100, and the server's resident memory.
 
   scripts/build.sh bench && bench/server/server_speed.py [options]
@@ -63,13 +63,20 @@ class Server:
         return (json.dumps({"jsonrpc": "2.0", "id": self.next_id, "method": method, "params": params},
                            separators=(",", ":")) + "\n").encode()
 
-    # Sends one request line and waits for its answer; returns (seconds, answer bytes).
+    # Seconds the server has run on a processor (single-threaded: its main thread's figure).
+    def cpu_seconds(self):
+        with open(f"/proc/{self.process.pid}/schedstat") as stat:
+            return int(stat.read().split()[0]) / 1e9
+
+    # Sends one request line and waits for its answer; returns (wall seconds, processor seconds,
+    # answer bytes).
     def timed(self, line):
+        cpu = self.cpu_seconds()
         started = time.perf_counter()
         self.process.stdin.write(line)
         self.process.stdin.flush()
         answer = self.process.stdout.readline()
-        return time.perf_counter() - started, answer
+        return time.perf_counter() - started, self.cpu_seconds() - cpu, answer
 
     def resident_kb(self):
         with open(f"/proc/{self.process.pid}/status") as status:
@@ -86,21 +93,24 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+# The compile as a process: (wall seconds, processor seconds, user and system).
 def compile_seconds(stvcc, source, output):
     started = time.perf_counter()
-    done = subprocess.run([stvcc, source, "-o", output], cwd=os.path.dirname(source), stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
+    child = subprocess.Popen([stvcc, source, "-o", output], cwd=os.path.dirname(source), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
     seconds = time.perf_counter() - started
-    if done.returncode != 0:
-        sys.exit(f"the compile of {source} failed ({done.returncode})")
-    return seconds
+    child.returncode = 0
+    if status != 0:
+        sys.exit(f"the compile of {source} failed ({status})")
+    return seconds, usage.ru_utime + usage.ru_stime
 
 
 # The request line of every kind for one program text.
 def request_lines(server, text):
     graphs = {}
     for method in ("parseToEditorGraph", "parseToFlowGraph"):
-        _, answer = server.timed(server.line(method, {"source": text}))
+        _, _, answer = server.timed(server.line(method, {"source": text}))
         result = json.loads(answer)["result"]
         if not result.get("editable"):
             sys.exit(f"{method} refused the generated program: {result['diagnostics'][:3]}")
@@ -137,8 +147,9 @@ def main():
     print(f"load before: {os.getloadavg()}")
     server = Server(stvcc)
     sizes = [int(chains) for chains in args.chains.split()]
-    print(f"{'chains':>7} {'lines':>7} {'method':<24} {'p50_ms':>9} {'p99_ms':>9} {'compile_ms':>10} "
-          f"{'p50/compile':>11} {'target':>6}")
+    # Wall time is what the editor waits; processor time is the steadier figure on a busy machine.
+    print(f"{'chains':>7} {'lines':>7} {'method':<24} {'p50_ms':>8} {'p99_ms':>8} {'compile':>8} {'x':>6} "
+          f"{'cpu_p50':>8} {'compile':>8} {'cpu_x':>6} {'target':>6}")
     for chains in sizes:
         source = os.path.join(work, f"p{chains}.twc")
         with open(source, "w") as out:
@@ -153,17 +164,20 @@ def main():
         for _ in range(runs):
             compiles.append(compile_seconds(stvcc, source, os.path.join(work, "out.bin")))
             for label, line in lines.items():
-                seconds, answer = server.timed(line)
+                wall, cpu, answer = server.timed(line)
                 if b'"error"' in answer[:40]:
                     sys.exit(f"{label} answered an error: {answer[:200]!r}")
-                times[label].append(seconds)
-        compile_ms = statistics.median(compiles) * 1000
-        for label, seconds in times.items():
-            p50 = percentile(seconds, 0.5) * 1000
-            p99 = percentile(seconds, 0.99) * 1000
-            met = "ok" if p50 <= TARGETS[label] * compile_ms else "MISS"
-            print(f"{chains:>7} {text.count(chr(10)):>7} {label:<24} {p50:>9.1f} {p99:>9.1f} {compile_ms:>10.1f} "
-                  f"{p50 / compile_ms:>11.2f} {TARGETS[label]:>5}x {met}")
+                times[label].append((wall, cpu))
+        compile_wall = statistics.median(wall for wall, _ in compiles) * 1000
+        compile_cpu = statistics.median(cpu for _, cpu in compiles) * 1000
+        for label, pairs in times.items():
+            p50 = percentile([wall for wall, _ in pairs], 0.5) * 1000
+            p99 = percentile([wall for wall, _ in pairs], 0.99) * 1000
+            cpu = percentile([cpu for _, cpu in pairs], 0.5) * 1000
+            met = "ok" if p50 <= TARGETS[label] * compile_wall else "MISS"
+            print(f"{chains:>7} {text.count(chr(10)):>7} {label:<24} {p50:>8.1f} {p99:>8.1f} {compile_wall:>8.1f} "
+                  f"{p50 / compile_wall:>6.2f} {cpu:>8.1f} {compile_cpu:>8.1f} {cpu / compile_cpu:>6.2f} "
+                  f"{TARGETS[label]:>5}x {met}")
         sys.stdout.flush()
 
     if args.session > 0:
@@ -176,7 +190,7 @@ def main():
         times = []
         memory = []
         for index in range(args.session):
-            seconds, _ = server.timed(lines[index % len(lines)])
+            seconds, _, _ = server.timed(lines[index % len(lines)])
             times.append(seconds)
             if index + 1 in (100, args.session):
                 memory.append(server.resident_kb())

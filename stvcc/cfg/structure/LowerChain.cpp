@@ -1,6 +1,7 @@
 #include "stvcc/cfg/structure/LowerChain.h"
 
 #include <exception>
+#include <utility>
 
 #include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/adapters/validators/StructureRulesPass.h"
@@ -48,7 +49,7 @@ Outcome fromSteps(const ast::Program& program, const schema::Schema* schema) {
         }
     }
     LoweredChain lowered;
-    lowered.graph = lowering.graph.chains.at(0);
+    lowered.graph = std::move(lowering.graph.chains.at(0));
     for (const auto& [id, step] : lowering.nodeToStep) {
         if (step) lowered.stepsById.emplace(id, flatCopy(*step));
     }
