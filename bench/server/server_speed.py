@@ -190,14 +190,19 @@ def main():
         times = []
         memory = []
         for index in range(args.session):
-            seconds, _, _ = server.timed(lines[index % len(lines)])
-            times.append(seconds)
+            wall, cpu, _ = server.timed(lines[index % len(lines)])
+            times.append((wall, cpu))
             if index + 1 in (100, args.session):
                 memory.append(server.resident_kb())
-        first = statistics.median(times[:100]) * 1000
-        last = statistics.median(times[-100:]) * 1000
+
+        def p50(pairs, which):
+            return statistics.median(pair[which] for pair in pairs) * 1000
+
+        first, last = times[:100], times[-100:]
         print(f"session of {args.session} requests ({sizes[0]} chains, {len(lines)} kinds in turn): "
-              f"p50 first 100 {first:.2f} ms, last 100 {last:.2f} ms ({(last / first - 1) * 100:+.1f}%); "
+              f"p50 first 100 {p50(first, 0):.2f} ms, last 100 {p50(last, 0):.2f} ms "
+              f"({(p50(last, 0) / p50(first, 0) - 1) * 100:+.1f}%); processor time "
+              f"{p50(first, 1):.2f} ms, {p50(last, 1):.2f} ms ({(p50(last, 1) / p50(first, 1) - 1) * 100:+.1f}%); "
               f"resident after 100 {memory[0][0] / 1024:.1f} MB, after {args.session} "
               f"{memory[-1][0] / 1024:.1f} MB (peak {memory[-1][1] / 1024:.1f} MB)")
     server.close()
