@@ -72,3 +72,11 @@ stv_bench(stvcc_server_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/server/ServerBench.cpp
   DEPS stvcc_server
 )
+
+# The generated program as a file, for bench/server/server_speed.py.
+if(STV_BUILD_BENCH)
+  stv_executable(stvcc_generated_program
+    SOURCES ${PROJECT_SOURCE_DIR}/bench/server/GeneratedProgramFile.cpp
+    DEPS stvcc_server
+  )
+endif()

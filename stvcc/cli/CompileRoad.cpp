@@ -296,10 +296,11 @@ private:
         passes::AstPassOptions options;
         options.mode = checking() ? passes::PassRunMode::Server : passes::PassRunMode::Compile;
         options.strictVariableTypes = m_request.strictVariableTypes;
-        // Only the configuration lowering starts again from the program as read; without a
-        // configuration section the passes take it over.
-        passes::AstPassResult checked = passes::runAstPasses(
-            m_parsed.config ? ast::Program(m_parsed) : std::move(m_parsed), *m_schema, options);
+        // Only the configuration lowering starts again from the program as read, and a check
+        // never lowers it; otherwise the passes take the program over.
+        const bool keepParsed = m_parsed.config && !checking();
+        passes::AstPassResult checked =
+            passes::runAstPasses(keepParsed ? ast::Program(m_parsed) : std::move(m_parsed), *m_schema, options);
         append(m_out.diagnostics, checked.diagnostics);
         m_out.program = std::move(checked.program);
         m_out.symbols = std::move(checked.symbols);

@@ -2,6 +2,7 @@
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
 #include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/server/CompactJson.h"
 #include "stvcc/server/DiagnosticsJson.h"
 #include "stvcc/server/JsonRpcServer.h"
 
@@ -11,15 +12,22 @@ namespace {
 
 using adapters::editor::ToEditorGraphResult;
 
-// The answer of both parse methods: the graph as a JSON value, only when one was made.
-nlohmann::json parseResultToJson(const ToEditorGraphResult& result) {
-    nlohmann::json answer{{"diagnostics", diagnosticsToJson(result.diagnostics)}, {"editable", result.editable}};
+// The answer of both parse methods, the graph only when one was made. The converters write the
+// graph in the answer's own compact form (members in byte order, no escaping beyond JSON's), so
+// its text goes into the answer as it is rather than being read and written again.
+std::string parseAnswer(int id, const ToEditorGraphResult& result) {
+    std::string answer = R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":{"diagnostics":)" +
+                         compactJson(diagnosticsToJson(result.diagnostics)) +
+                         (result.editable ? R"(,"editable":true)" : R"(,"editable":false)");
     if (!result.graphJson.empty()) {
-        answer["graph"] = nlohmann::json::parse(result.graphJson);
+        answer += R"(,"graph":)";
+        answer += result.graphJson;
     }
     if (!result.graphKind.empty()) {
-        answer["graphKind"] = result.graphKind;
+        answer += R"(,"graphKind":)";
+        answer += compactJson(result.graphKind);
     }
+    answer += "}}";
     return answer;
 }
 
@@ -94,12 +102,12 @@ ToEditorGraphResult JsonRpcServer::doParseToFlowGraph(const std::string& source,
 
 std::string JsonRpcServer::handleParseToEditorGraph(int id, const std::string& source, SourceFormat format, bool flat,
                                                     const std::vector<std::string>& includePaths) {
-    return makeSuccessResponse(id, parseResultToJson(doParseToEditorGraph(source, format, flat, includePaths)));
+    return parseAnswer(id, doParseToEditorGraph(source, format, flat, includePaths));
 }
 
 std::string JsonRpcServer::handleParseToFlowGraph(int id, const std::string& source, SourceFormat format,
                                                   const std::vector<std::string>& includePaths) {
-    return makeSuccessResponse(id, parseResultToJson(doParseToFlowGraph(source, format, includePaths)));
+    return parseAnswer(id, doParseToFlowGraph(source, format, includePaths));
 }
 
 }  // namespace stvcc::server

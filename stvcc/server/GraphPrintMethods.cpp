@@ -1,7 +1,6 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
-#include "stvcc/io/JsonNesting.h"
 #include "stvcc/server/DiagnosticsJson.h"
 #include "stvcc/server/GraphDepth.h"
 #include "stvcc/server/JsonRpcServer.h"
@@ -26,7 +25,7 @@ nlohmann::json violationsToJson(const std::vector<JsonRpcServer::CheckStructureR
 
 }  // namespace
 
-FromFlowGraphResult JsonRpcServer::readGraph(GraphDocument document, const std::string& graphJson) {
+FromFlowGraphResult JsonRpcServer::readGraph(GraphDocument document, const Json& graph) {
     FromFlowGraphResult read;
     // The readers need the schema; without it the load's diagnostics are the answer.
     if (!loadSchema()) {
@@ -35,7 +34,7 @@ FromFlowGraphResult JsonRpcServer::readGraph(GraphDocument document, const std::
     }
     const std::string_view name = document == GraphDocument::Editor ? adapters::editor::EDITOR_GRAPH_DOCUMENT
                                                                     : adapters::editor::FLOW_GRAPH_DOCUMENT;
-    if (io::jsonTextNestsDeeperThan(graphJson, MAX_GRAPH_DEPTH)) {
+    if (nestsDeeperThan(graph, MAX_GRAPH_DEPTH)) {
         read.diagnostics.emplace_back(Severity::Error, adapters::editor::EDITOR_SHAPE_CODE,
                                       "Invalid " + std::string(name) + " JSON: nested deeper than " +
                                           std::to_string(MAX_GRAPH_DEPTH) + " levels",
@@ -43,15 +42,15 @@ FromFlowGraphResult JsonRpcServer::readGraph(GraphDocument document, const std::
         return read;
     }
     if (document == GraphDocument::Editor) {
-        return adapters::editor::EditorGraphConverter().fromEditorGraph(graphJson, *m_schema);
+        return adapters::editor::EditorGraphConverter().fromEditorGraphDocument(graph, *m_schema);
     }
-    return adapters::editor::FlowGraphConverter(*m_schema).fromFlowGraph(graphJson);
+    return adapters::editor::FlowGraphConverter(*m_schema).fromFlowGraphDocument(graph);
 }
 
-JsonRpcServer::FormatResult JsonRpcServer::printFromGraph(GraphDocument document, const std::string& graphJson,
+JsonRpcServer::FormatResult JsonRpcServer::printFromGraph(GraphDocument document, const Json& graph,
                                                           SourceFormat format) {
     FormatResult result;
-    FromFlowGraphResult read = readGraph(document, graphJson);
+    FromFlowGraphResult read = readGraph(document, graph);
     result.diagnostics = std::move(read.diagnostics);
     if (read.ok) {
         printAndJudge(read.program, format, result);
@@ -59,17 +58,17 @@ JsonRpcServer::FormatResult JsonRpcServer::printFromGraph(GraphDocument document
     return result;
 }
 
-JsonRpcServer::FormatResult JsonRpcServer::doPrintFromEditorGraph(const std::string& graphJson, SourceFormat format) {
-    return printFromGraph(GraphDocument::Editor, graphJson, format);
+JsonRpcServer::FormatResult JsonRpcServer::doPrintFromEditorGraph(const Json& graph, SourceFormat format) {
+    return printFromGraph(GraphDocument::Editor, graph, format);
 }
 
-JsonRpcServer::FormatResult JsonRpcServer::doPrintFromFlowGraph(const std::string& flowGraphJson, SourceFormat format) {
-    return printFromGraph(GraphDocument::Flow, flowGraphJson, format);
+JsonRpcServer::FormatResult JsonRpcServer::doPrintFromFlowGraph(const Json& flowGraph, SourceFormat format) {
+    return printFromGraph(GraphDocument::Flow, flowGraph, format);
 }
 
-JsonRpcServer::CheckStructureResult JsonRpcServer::doCheckStructure(const std::string& flowGraphJson) {
+JsonRpcServer::CheckStructureResult JsonRpcServer::doCheckStructure(const Json& flowGraph) {
     CheckStructureResult result;
-    FromFlowGraphResult read = readGraph(GraphDocument::Flow, flowGraphJson);
+    FromFlowGraphResult read = readGraph(GraphDocument::Flow, flowGraph);
     if (!read.ok) {
         result.fullyStructured = false;
         result.diagnostics = std::move(read.diagnostics);
@@ -94,16 +93,16 @@ JsonRpcServer::CheckStructureResult JsonRpcServer::doCheckStructure(const std::s
     return result;
 }
 
-std::string JsonRpcServer::handlePrintFromEditorGraph(int id, const std::string& graphJson, SourceFormat format) {
-    return makeSuccessResponse(id, formatResultToJson(doPrintFromEditorGraph(graphJson, format)));
+std::string JsonRpcServer::handlePrintFromEditorGraph(int id, const Json& graph, SourceFormat format) {
+    return makeSuccessResponse(id, formatResultToJson(doPrintFromEditorGraph(graph, format)));
 }
 
-std::string JsonRpcServer::handlePrintFromFlowGraph(int id, const std::string& flowGraphJson, SourceFormat format) {
-    return makeSuccessResponse(id, formatResultToJson(doPrintFromFlowGraph(flowGraphJson, format)));
+std::string JsonRpcServer::handlePrintFromFlowGraph(int id, const Json& flowGraph, SourceFormat format) {
+    return makeSuccessResponse(id, formatResultToJson(doPrintFromFlowGraph(flowGraph, format)));
 }
 
-std::string JsonRpcServer::handleCheckStructure(int id, const std::string& flowGraphJson) {
-    const CheckStructureResult checked = doCheckStructure(flowGraphJson);
+std::string JsonRpcServer::handleCheckStructure(int id, const Json& flowGraph) {
+    const CheckStructureResult checked = doCheckStructure(flowGraph);
     return makeSuccessResponse(id, nlohmann::json{{"diagnostics", diagnosticsToJson(checked.diagnostics)},
                                                   {"fallback", fallbacksToJson(checked.fallbacks)},
                                                   {"fullyStructured", checked.fullyStructured},

@@ -135,8 +135,11 @@ std::string JsonRpcServer::makeSuccessResponse(int id, const std::string& result
     return makeSuccessResponse(id, Json::parse(result));
 }
 
-std::string JsonRpcServer::makeSuccessResponse(int id, const Json& result) {
-    return compactJson(Json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+std::string JsonRpcServer::makeSuccessResponse(int id, Json result) {
+    Json response{{"jsonrpc", "2.0"}, {"id", id}};
+    // Moved, not copied: a result may hold a whole printed program.
+    response["result"] = std::move(result);
+    return compactJson(response);
 }
 
 std::string JsonRpcServer::processRequest(const std::string& line) {

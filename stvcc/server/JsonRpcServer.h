@@ -118,7 +118,7 @@ public:
     static std::string makeErrorResponse(int id, int code, const std::string& message);
     // `result` is the compact JSON text of the method's result object.
     static std::string makeSuccessResponse(int id, const std::string& result);
-    static std::string makeSuccessResponse(int id, const Json& result);
+    static std::string makeSuccessResponse(int id, Json result);
 
     // Method handlers: each returns the complete response text for the request id.
     std::string handleInitialize(int id);
@@ -130,9 +130,9 @@ public:
                                          const std::vector<std::string>& includePaths);
     std::string handleParseToFlowGraph(int id, const std::string& source, SourceFormat format,
                                        const std::vector<std::string>& includePaths);
-    std::string handlePrintFromEditorGraph(int id, const std::string& graphJson, SourceFormat format);
-    std::string handlePrintFromFlowGraph(int id, const std::string& flowGraphJson, SourceFormat format);
-    std::string handleCheckStructure(int id, const std::string& flowGraphJson);
+    std::string handlePrintFromEditorGraph(int id, const Json& graph, SourceFormat format);
+    std::string handlePrintFromFlowGraph(int id, const Json& flowGraph, SourceFormat format);
+    std::string handleCheckStructure(int id, const Json& flowGraph);
 
     FormatResult doFormatTwc(const std::string& source);
     ValidateResult doValidateTwc(const std::string& source);
@@ -144,9 +144,9 @@ public:
     adapters::editor::ToEditorGraphResult doParseToFlowGraph(const std::string& source, SourceFormat format,
                                                              const std::vector<std::string>& includePaths);
     // A graph document read into a program and printed; the source format changes nothing.
-    FormatResult doPrintFromEditorGraph(const std::string& graphJson, SourceFormat format);
-    FormatResult doPrintFromFlowGraph(const std::string& flowGraphJson, SourceFormat format);
-    CheckStructureResult doCheckStructure(const std::string& flowGraphJson);
+    FormatResult doPrintFromEditorGraph(const Json& graph, SourceFormat format);
+    FormatResult doPrintFromFlowGraph(const Json& flowGraph, SourceFormat format);
+    CheckStructureResult doCheckStructure(const Json& flowGraph);
 
     // Prints `program` with verified printing into `result`, keeping the diagnostics already there
     // and judging ok over all of them. The source format changes nothing in the print.
@@ -173,7 +173,7 @@ public:
 
     // The program of a graph document with the held schema. Without a schema the load's
     // diagnostics are the answer; a document nested deeper than the readers take is refused.
-    adapters::editor::FromFlowGraphResult readGraph(GraphDocument document, const std::string& graphJson);
+    adapters::editor::FromFlowGraphResult readGraph(GraphDocument document, const Json& graph);
 
     // The editor profile's schema members, from the held schema.
     Json serializeBlocks() const;
@@ -182,7 +182,7 @@ public:
     Json serializeCategories() const;
 
 private:
-    FormatResult printFromGraph(GraphDocument document, const std::string& graphJson, SourceFormat format);
+    FormatResult printFromGraph(GraphDocument document, const Json& graph, SourceFormat format);
 
     std::ostream& m_log;
     std::string m_schemaText;

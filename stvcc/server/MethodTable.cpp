@@ -5,8 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "stvcc/server/CompactJson.h"
-#include "stvcc/server/GraphDepth.h"
 #include "stvcc/server/JsonRpcServer.h"
 
 namespace stvcc::server {
@@ -65,16 +63,6 @@ std::optional<std::vector<std::string>> includePaths(const Json& params) {
     return paths;
 }
 
-// A graph parameter as the text the readers take. A document nested deeper than the readers take
-// is not written out whole (the writer recurses per level): the text keeps only enough of its
-// opening for the readers' own depth check to refuse it.
-std::string graphText(const Json& graph) {
-    if (nestsDeeperThan(graph, MAX_GRAPH_DEPTH)) {
-        return std::string(MAX_GRAPH_DEPTH + 1, '[');
-    }
-    return compactJson(graph);
-}
-
 // The answer of a method that reads the graph document `key`; a request without one is refused
 // like any other parameter fault rather than read as an empty document.
 template <class Serve>
@@ -83,7 +71,7 @@ std::string withGraph(int id, const Json& params, const char* key, const Serve& 
     if (found == params.end()) {
         return JsonRpcServer::makeErrorResponse(id, INVALID_PARAMS, std::string("missing ") + key);
     }
-    return serve(graphText(*found));
+    return serve(*found);
 }
 
 const char* const MODE_NOT_STRING = "mode must be a string";
@@ -114,7 +102,7 @@ const std::array METHODS{
                 }},
     MethodEntry{"printFromEditorGraph", true, FormatRule::TwcOnly,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return withGraph(id, params, "graph", [&](const std::string& graph) {
+                    return withGraph(id, params, "graph", [&](const Json& graph) {
                         return server.handlePrintFromEditorGraph(id, graph, format(params));
                     });
                 }},
@@ -128,7 +116,7 @@ const std::array METHODS{
                 }},
     MethodEntry{"printFromFlowGraph", true, FormatRule::TwcOnly,
                 [](JsonRpcServer& server, int id, const Json& params) {
-                    return withGraph(id, params, "flowGraph", [&](const std::string& graph) {
+                    return withGraph(id, params, "flowGraph", [&](const Json& graph) {
                         return server.handlePrintFromFlowGraph(id, graph, format(params));
                     });
                 }},
@@ -139,7 +127,7 @@ const std::array METHODS{
     MethodEntry{"checkStructure", true, FormatRule::Ignored,
                 [](JsonRpcServer& server, int id, const Json& params) {
                     return withGraph(id, params, "flowGraph",
-                                     [&](const std::string& graph) { return server.handleCheckStructure(id, graph); });
+                                     [&](const Json& graph) { return server.handleCheckStructure(id, graph); });
                 }},
 };
 

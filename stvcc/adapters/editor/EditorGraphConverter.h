@@ -77,6 +77,8 @@ public:
     // `ok` is false when one of them is an error.
     FromFlowGraphResult fromEditorGraph(const std::string& text) const;
     FromFlowGraphResult fromEditorGraph(const std::string& text, const schema::Schema& schema) const;
+    // The same for a document already read as a JSON value (the server's request holds one).
+    FromFlowGraphResult fromEditorGraphDocument(const nlohmann::json& document, const schema::Schema& schema) const;
 
     // The read-only overview: one node per trigger and top-level step, "next" and "goto" edges.
     std::string buildReadonlyGraph(const ast::Program& program) const;

@@ -237,8 +237,14 @@ FromFlowGraphResult EditorGraphConverter::fromEditorGraph(const std::string& tex
     FromFlowGraphResult result;
     const auto root = parseDocument(text, EDITOR_GRAPH_DOCUMENT, result.diagnostics);
     if (!root) return result;
+    return fromEditorGraphDocument(*root, schema);
+}
+
+FromFlowGraphResult EditorGraphConverter::fromEditorGraphDocument(const nlohmann::json& document,
+                                                                  const schema::Schema& schema) const {
+    FromFlowGraphResult result;
     try {
-        EditorGraphReader(schema, m_availableAnchorBlocks, result).read(*root);
+        EditorGraphReader(schema, m_availableAnchorBlocks, result).read(document);
     } catch (const DocumentShapeError& error) {
         // A value of the wrong shape stops the reading: what was read so far is not a program.
         result.program = ast::Program();

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "stvcc/Diagnostic.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/ast/Program.h"
@@ -48,6 +50,8 @@ public:
     // text yields a result; what cannot be read is reported (511 for text that is not JSON or a
     // value of the wrong JSON type, 510 for a duplicate node id) and leaves `ok` false.
     FromFlowGraphResult fromFlowGraph(const std::string& text) const;
+    // The same for a document already read as a JSON value (the server's request holds one).
+    FromFlowGraphResult fromFlowGraphDocument(const nlohmann::json& document) const;
 
 private:
     const schema::Schema& m_schema;

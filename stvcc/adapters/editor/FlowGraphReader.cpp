@@ -429,8 +429,13 @@ FromFlowGraphResult FlowGraphConverter::fromFlowGraph(const std::string& text) c
     FromFlowGraphResult result;
     const auto document = parseDocument(text, FLOW_GRAPH_DOCUMENT, result.diagnostics);
     if (!document) return result;
+    return fromFlowGraphDocument(*document);
+}
+
+FromFlowGraphResult FlowGraphConverter::fromFlowGraphDocument(const nlohmann::json& document) const {
+    FromFlowGraphResult result;
     try {
-        DocumentReader(*document, m_schema, result).read();
+        DocumentReader(document, m_schema, result).read();
     } catch (const DocumentShapeError& error) {
         result.diagnostics.push_back(shapeDiagnostic(error, FLOW_GRAPH_DOCUMENT));
     }

@@ -7,6 +7,7 @@
 #include <locale>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -251,9 +252,10 @@ private:
     const schema::Schema& m_schema;
     const Scope& m_scope;
     const std::string m_prefix;
-    std::map<std::string, ast::Step> m_steps;
-    std::map<std::string, std::vector<const cfg::Edge*>> m_out;
-    std::map<std::string, std::size_t> m_index;
+    // Looked up by node id only, never walked in order.
+    std::unordered_map<std::string, ast::Step> m_steps;
+    std::unordered_map<std::string, std::vector<const cfg::Edge*>> m_out;
+    std::unordered_map<std::string, std::size_t> m_index;
     std::vector<std::string> m_order;
     std::vector<ImageNode> m_nodes;
 };

@@ -1,6 +1,7 @@
 #include "stvcc/cfg/structure/LowerChain.h"
 
 #include <exception>
+#include <utility>
 
 #include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/adapters/validators/StructureRulesPass.h"
@@ -48,7 +49,7 @@ Outcome fromSteps(const ast::Program& program, const schema::Schema* schema) {
         }
     }
     LoweredChain lowered;
-    lowered.graph = lowering.graph.chains.at(0);
+    lowered.graph = std::move(lowering.graph.chains.at(0));
     for (const auto& [id, step] : lowering.nodeToStep) {
         if (step) lowered.stepsById.emplace(id, flatCopy(*step));
     }
@@ -60,8 +61,10 @@ Outcome fromSteps(const ast::Program& program, const schema::Schema* schema) {
 Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const schema::Schema* schema,
                                              const cfg::FlowTrace& trace) {
     try {
+        // One copy of the chain: a page built from a braced list would copy it twice.
         ast::Program program;
-        program.pages.push_back({"", {chain}});
+        program.pages.emplace_back();
+        program.pages.front().chains.push_back(chain);
         const ast::Chain& own = program.pages.front().chains.front();
         return own.edges.empty() ? fromSteps(program, schema) : fromEdges(own, trace);
     } catch (const std::exception& error) {

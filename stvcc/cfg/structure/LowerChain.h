@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 #include "stvcc/Result.h"
 #include "stvcc/ast/Program.h"
@@ -15,7 +15,7 @@ namespace stvcc::adapters {
 struct LoweredChain {
     cfg::ChainGraph graph;
     // Node id to the step it was made from, with empty control-flow fields and no spans.
-    std::map<std::string, ast::Step> stepsById;
+    std::unordered_map<std::string, ast::Step> stepsById;
 };
 
 // Lowers one chain alone: from its explicit editor edges when it has any (node ids are the

@@ -118,6 +118,26 @@ TEST(JsonRpcServer, ProgramTextThatIsNotUtf8BecomesNoGraphButADiagnostic) {
     }
 }
 
+// The parse methods put the converters' graph text into the answer as it is: it must already be
+// the answer's own compact form, whatever the program's texts and numbers hold.
+TEST(JsonRpcServer, GraphAnswersAreWrittenInTheAnswersCompactForm) {
+    std::ostringstream log;
+    JsonRpcServer server(log);
+    const std::string source =
+        "program \"Zé \\\"q\\\" \\\\ end\"\nfloat level = 0.1\nstring label = \"tab\\there\\nünï\"\n"
+        "chain c on device_start {\n  level = level * 1.25\n  diag(\"ß\", level)\n}\n";
+    const Json editor{{"source", source}};
+    const Json flat{{"source", source}, {"mode", "flat"}};
+    for (const auto& [method, params] : {std::pair{"parseToEditorGraph", editor}, std::pair{"parseToEditorGraph", flat},
+                                         std::pair{"parseToFlowGraph", editor}}) {
+        const std::string answer = server.processRequest(request(4, method, params));
+        SCOPED_TRACE(answer);
+        const Json read = Json::parse(answer);
+        ASSERT_TRUE(read["result"].contains("graph"));
+        EXPECT_EQ(read.dump(-1, ' ', false, Json::error_handler_t::replace), answer);
+    }
+}
+
 TEST(JsonRpcServer, TheEditorProfileFollowsEachDefinitionOfTheSchema) {
     std::ostringstream log;
     JsonRpcServer server(log);

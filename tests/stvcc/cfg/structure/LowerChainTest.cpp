@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace stvcc::adapters {
@@ -32,8 +34,10 @@ ast::Chain chainOf(std::vector<ast::Step> steps, std::vector<ast::EditorChainEdg
 std::string lowered(const ast::Chain& chain, const schema::Schema* schema) {
     const auto result = lowerChain(chain, schema);
     if (result.isError()) return "error: " + result.error();
+    // The steps are a look-up table without order: shown by id.
+    const std::map<std::string, ast::Step> byId(result.value().stepsById.begin(), result.value().stepsById.end());
     std::string out;
-    for (const auto& [id, s] : result.value().stepsById) out += (out.empty() ? "" : " ") + id + "=" + s.blockName;
+    for (const auto& [id, s] : byId) out += (out.empty() ? "" : " ") + id + "=" + s.blockName;
     return out;
 }
 

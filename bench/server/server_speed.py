@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""The editor server as the editor waits on it, beside a compile of the same program.
+
+One `stvcc --server` process answers every method N times on generated programs of 92, 1,000 and
+10,000 chains; the table gives each method's p50 and p99 and the ratio of its p50 to the median
+time of `stvcc prog.twc -o out.bin` compiling the same program as a process, measured in the same
+run, in wall time and in processor time (the server's own, the compile's user and system time). Then one session of 1,000 requests on the smallest
+program: the p50 of the last 100 beside the first 100, and the server's resident memory.
+
+  scripts/build.sh bench && bench/server/server_speed.py [options]
+    --runs N          requests per method and compiles per program (default 7; 3 at 10,000 chains)
+    --chains "A B"    program sizes in chains (default "92 1000 10000")
+    --session N       requests in the one-session run (default 1000; 0 skips it)
+    --build DIR       build tree holding stvcc and stvcc_generated_program (default build/bench)
+    --stvcc PATH      the compiler and server to time (default DIR/stvcc)
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# The request kinds in table order: (label, method, the parse method whose graph it reads or None,
+# the extra params).
+KINDS = [
+    ("validateTwc", "validateTwc", None, {}),
+    ("formatTwc", "formatTwc", None, {}),
+    ("parseToEditorGraph", "parseToEditorGraph", None, {}),
+    ("parseToEditorGraph flat", "parseToEditorGraph", None, {"mode": "flat"}),
+    ("parseToFlowGraph", "parseToFlowGraph", None, {}),
+    ("printFromEditorGraph", "printFromEditorGraph", "parseToEditorGraph", {}),
+    ("printFromFlowGraph", "printFromFlowGraph", "parseToFlowGraph", {}),
+    ("checkStructure", "checkStructure", "parseToFlowGraph", {}),
+]
+# What the generated configuration scripts call, for the compiles (config/pawn_natives.json in
+# the folder they run in).
+NATIVES = {"natives": [
+    {"id": 1, "name": "GetVar", "params": ["id"]},
+    {"id": 2, "name": "SetVar", "params": ["id", "value"]},
+    {"id": 3, "name": "GetStringVar", "params": ["id", "dest[]", "size"]},
+    {"id": 4, "name": "SetStringVar", "params": ["id", "const value[]", "size"]},
+    {"id": 5, "name": "ROMReadEx", "params": ["key", "data[]", "size"]},
+    {"id": 6, "name": "ROMWrite", "params": ["key", "const data[]", "size"]},
+    {"id": 7, "name": "FormatFloat", "params": ["Float:value", "text[]", "size"]}],
+    "defines": [{"name": "COMMAND_TEXT", "value": "0x401E"}]}
+# The targets of the issue, as a multiple of the compile.
+TARGETS = {"validateTwc": 0.5, "parseToEditorGraph": 1, "parseToEditorGraph flat": 1, "parseToFlowGraph": 1,
+           "printFromEditorGraph": 1.5, "printFromFlowGraph": 1.5, "formatTwc": 3, "checkStructure": 3}
+
+
+class Server:
+    def __init__(self, stvcc):
+        self.process = subprocess.Popen([stvcc, "--server"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        self.next_id = 0
+
+    def line(self, method, params):
+        self.next_id += 1
+        return (json.dumps({"jsonrpc": "2.0", "id": self.next_id, "method": method, "params": params},
+                           separators=(",", ":")) + "\n").encode()
+
+    # Seconds the server has run on a processor (single-threaded: its main thread's figure).
+    def cpu_seconds(self):
+        with open(f"/proc/{self.process.pid}/schedstat") as stat:
+            return int(stat.read().split()[0]) / 1e9
+
+    # Sends one request line and waits for its answer; returns (wall seconds, processor seconds,
+    # answer bytes).
+    def timed(self, line):
+        cpu = self.cpu_seconds()
+        started = time.perf_counter()
+        self.process.stdin.write(line)
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline()
+        return time.perf_counter() - started, self.cpu_seconds() - cpu, answer
+
+    def resident_kb(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            fields = dict(line.split(":", 1) for line in status if ":" in line)
+        return int(fields["VmRSS"].split()[0]), int(fields["VmHWM"].split()[0])
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+# The compile as a process: (wall seconds, processor seconds, user and system).
+def compile_seconds(stvcc, source, output):
+    started = time.perf_counter()
+    child = subprocess.Popen([stvcc, source, "-o", output], cwd=os.path.dirname(source), stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - started
+    child.returncode = 0
+    if status != 0:
+        sys.exit(f"the compile of {source} failed ({status})")
+    return seconds, usage.ru_utime + usage.ru_stime
+
+
+# The request line of every kind for one program text.
+def request_lines(server, text):
+    graphs = {}
+    for method in ("parseToEditorGraph", "parseToFlowGraph"):
+        _, _, answer = server.timed(server.line(method, {"source": text}))
+        result = json.loads(answer)["result"]
+        if not result.get("editable"):
+            sys.exit(f"{method} refused the generated program: {result['diagnostics'][:3]}")
+        graphs[method] = result["graph"]
+    lines = {}
+    for label, method, reads, extra in KINDS:
+        if reads is None:
+            params = {"source": text, **extra}
+        else:
+            params = {("graph" if method == "printFromEditorGraph" else "flowGraph"): graphs[reads]}
+        lines[label] = server.line(method, params)
+    return lines
+
+
+def main():
+    options = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    options.add_argument("--runs", type=int, default=7)
+    options.add_argument("--chains", default="92 1000 10000")
+    options.add_argument("--session", type=int, default=1000)
+    options.add_argument("--build", default="build/bench")
+    options.add_argument("--stvcc")
+    args = options.parse_args()
+    stvcc = args.stvcc or os.path.join(args.build, "stvcc")
+    generator = os.path.join(args.build, "stvcc_generated_program")
+    for tool in (stvcc, generator):
+        if not os.access(tool, os.X_OK):
+            sys.exit(f"missing: {tool} (scripts/build.sh bench builds it)")
+
+    work = tempfile.mkdtemp(prefix="stvcc-server-speed-")
+    os.mkdir(os.path.join(work, "config"))
+    with open(os.path.join(work, "config", "pawn_natives.json"), "w") as natives:
+        json.dump(NATIVES, natives)
+    stvcc = os.path.abspath(stvcc)
+    print(f"load before: {os.getloadavg()}")
+    server = Server(stvcc)
+    sizes = [int(chains) for chains in args.chains.split()]
+    # Wall time is what the editor waits; processor time is the steadier figure on a busy machine.
+    print(f"{'chains':>7} {'lines':>7} {'method':<24} {'p50_ms':>8} {'p99_ms':>8} {'compile':>8} {'x':>6} "
+          f"{'cpu_p50':>8} {'compile':>8} {'cpu_x':>6} {'target':>6}")
+    for chains in sizes:
+        source = os.path.join(work, f"p{chains}.twc")
+        with open(source, "w") as out:
+            subprocess.run([generator, str(chains)], stdout=out, check=True)
+        with open(source) as file:
+            text = file.read()
+        runs = args.runs if chains < 10000 else min(args.runs, 3)
+        lines = request_lines(server, text)
+        # Compiles and requests alternate, so both see the same load.
+        compiles = []
+        times = {label: [] for label in lines}
+        for _ in range(runs):
+            compiles.append(compile_seconds(stvcc, source, os.path.join(work, "out.bin")))
+            for label, line in lines.items():
+                wall, cpu, answer = server.timed(line)
+                if b'"error"' in answer[:40]:
+                    sys.exit(f"{label} answered an error: {answer[:200]!r}")
+                times[label].append((wall, cpu))
+        compile_wall = statistics.median(wall for wall, _ in compiles) * 1000
+        compile_cpu = statistics.median(cpu for _, cpu in compiles) * 1000
+        for label, pairs in times.items():
+            p50 = percentile([wall for wall, _ in pairs], 0.5) * 1000
+            p99 = percentile([wall for wall, _ in pairs], 0.99) * 1000
+            cpu = percentile([cpu for _, cpu in pairs], 0.5) * 1000
+            met = "ok" if p50 <= TARGETS[label] * compile_wall else "MISS"
+            print(f"{chains:>7} {text.count(chr(10)):>7} {label:<24} {p50:>8.1f} {p99:>8.1f} {compile_wall:>8.1f} "
+                  f"{p50 / compile_wall:>6.2f} {cpu:>8.1f} {compile_cpu:>8.1f} {cpu / compile_cpu:>6.2f} "
+                  f"{TARGETS[label]:>5}x {met}")
+        sys.stdout.flush()
+
+    if args.session > 0:
+        # The method kinds in turn, ten of them so the first and last hundred hold the same mix.
+        source = os.path.join(work, f"p{sizes[0]}.twc")
+        with open(source) as file:
+            text = file.read()
+        lines = list(request_lines(server, text).values())
+        lines += [server.line("getServerInfo", {}), server.line("getEditorProfile", {})]
+        times = []
+        memory = []
+        for index in range(args.session):
+            wall, cpu, _ = server.timed(lines[index % len(lines)])
+            times.append((wall, cpu))
+            if index + 1 in (100, args.session):
+                memory.append(server.resident_kb())
+
+        def p50(pairs, which):
+            return statistics.median(pair[which] for pair in pairs) * 1000
+
+        first, last = times[:100], times[-100:]
+        print(f"session of {args.session} requests ({sizes[0]} chains, {len(lines)} kinds in turn): "
+              f"p50 first 100 {p50(first, 0):.2f} ms, last 100 {p50(last, 0):.2f} ms "
+              f"({(p50(last, 0) / p50(first, 0) - 1) * 100:+.1f}%); processor time "
+              f"{p50(first, 1):.2f} ms, {p50(last, 1):.2f} ms ({(p50(last, 1) / p50(first, 1) - 1) * 100:+.1f}%); "
+              f"resident after 100 {memory[0][0] / 1024:.1f} MB, after {args.session} "
+              f"{memory[-1][0] / 1024:.1f} MB (peak {memory[-1][1] / 1024:.1f} MB)")
+    server.close()
+    shutil.rmtree(work)
+    print(f"load after: {os.getloadavg()}")
+
+
+if __name__ == "__main__":
+    main()
