@@ -10,8 +10,12 @@ build=build/release
 mkdir -p "$build"
 log=$build/build.log
 echo "run-example: building stvcc in $build (log: $log)"
-# clang compiles this code base in about half the time of g++.
-if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTV_BUILD_TESTS=OFF &&
+# clang compiles this code base in about half the time of g++, and at -O2 in about three quarters
+# of the time -O3 takes. The size-class operator new fails in optimised builds of the script
+# compiler, so this build keeps the C library's allocator.
+if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+         "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
+         -DSTV_BUILD_TESTS=OFF -DSTV_OWN_ALLOCATOR=OFF &&
        cmake --build "$build" -j "$(nproc)" --target stvcc; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run-example: the build failed; its output is above and in $log" >&2
@@ -20,7 +24,7 @@ fi
 
 out=$build/examples
 mkdir -p "$out"
-printf '%-24s %-32s %8s %7s %8s  %s\n' input output bytes chains scripts configuration
+printf '%-24s %-40s %8s %7s %8s  %s\n' input output bytes chains scripts configuration
 for input in examples/tracker.twc examples/odometer.twc examples/speed-limit.twc examples/alarm.tws; do
   name=$(basename "${input%.*}")
   output=$out/$name.bin
@@ -31,13 +35,13 @@ for input in examples/tracker.twc examples/odometer.twc examples/speed-limit.twc
     exit 1
   fi
   chains=$(sed -n 's/^  Chains: //p' <<<"$progress")
-  scripts=$(sed -n 's/^  Compiled \([0-9]*\) scripts$/\1/p' <<<"$progress")
+  scripts=$(sed -n 's/^  Compiled \([0-9]*\) script.*/\1/p' <<<"$progress")
   bytes=$(stat -c %s "$output")
   # A configured program's image ends with the parameter descriptor's 64-byte "SVDF" footer.
   configuration=no
-  if [ "$bytes" -ge 64 ] && [ "$(tail -c 64 "$output" | head -c 4)" = SVDF ]; then
+  if [ "$bytes" -ge 64 ] && [ "$(tail -c 64 "$output" | head -c 4 | tr -d '\0')" = SVDF ]; then
     configuration=yes
   fi
-  printf '%-24s %-32s %8s %7s %8s  %s\n' "$input" "$output" "$bytes" "${chains:-0}" "${scripts:-0}" "$configuration"
+  printf '%-24s %-40s %8s %7s %8s  %s\n' "$input" "$output" "$bytes" "${chains:-0}" "${scripts:-0}" "$configuration"
 done
 echo "run-example: done; README.md's quick start goes on from here"
