@@ -6,14 +6,7 @@ include(GNUInstallDirs)
 # tree without --pawn-natives, as they do with an installed stvcc (share/stvcc/config under the
 # prefix). Not config/ beside stvcc: that is also ./config/ for whatever runs in the build folder.
 set(STV_NATIVES_SOURCE ${PROJECT_SOURCE_DIR}/examples/config/pawn_natives.json)
-set(STV_NATIVES_COPY ${PROJECT_BINARY_DIR}/share/stvcc/config/pawn_natives.json)
-add_custom_command(
-  OUTPUT ${STV_NATIVES_COPY}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${STV_NATIVES_SOURCE} ${STV_NATIVES_COPY}
-  DEPENDS ${STV_NATIVES_SOURCE}
-  COMMENT "Copying the natives file"
-)
-add_custom_target(stvcc_natives_file ALL DEPENDS ${STV_NATIVES_COPY})
+stv_build_tree_copy(stvcc_natives_file ${STV_NATIVES_SOURCE} ${PROJECT_BINARY_DIR}/share/stvcc/config/pawn_natives.json)
 
 if(TARGET stvcc)
   add_dependencies(stvcc stvcc_natives_file)
