@@ -165,3 +165,15 @@ function(stv_node_test name path)
     ENVIRONMENT "STV_ADDON_DIR=${PROJECT_BINARY_DIR}/addons;STV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     LABELS node)
 endfunction()
+
+# stv_build_tree_copy(<target> <source> <copy>): keeps a copy of a shipped file in the build tree,
+# where the executables find it as they find the installed one.
+function(stv_build_tree_copy target source copy)
+  add_custom_command(
+    OUTPUT ${copy}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source} ${copy}
+    DEPENDS ${source}
+    COMMENT "Copying ${source}"
+  )
+  add_custom_target(${target} ALL DEPENDS ${copy})
+endfunction()

@@ -29,20 +29,11 @@ stv_library(stvcc_scripts
 )
 
 # The standard include folder: stvcc looks for pawn-include/float.inc beside itself (and in
-# share/stvcc/pawn-include of an installed tree), so the build tree gets a copy too.
+# share/stvcc/pawn-include of an installed tree, 99-distribution.cmake), so the build tree gets a copy too.
 set(STV_PAWN_INCLUDE_SOURCE ${PROJECT_SOURCE_DIR}/stvcc/scripts/pawn-include/float.inc)
-set(STV_PAWN_INCLUDE_COPY ${PROJECT_BINARY_DIR}/pawn-include/float.inc)
-add_custom_command(
-  OUTPUT ${STV_PAWN_INCLUDE_COPY}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${STV_PAWN_INCLUDE_SOURCE} ${STV_PAWN_INCLUDE_COPY}
-  DEPENDS ${STV_PAWN_INCLUDE_SOURCE}
-  COMMENT "Copying the standard script include folder"
-)
-add_custom_target(stvcc_pawn_include ALL DEPENDS ${STV_PAWN_INCLUDE_COPY})
+stv_build_tree_copy(stvcc_pawn_include ${STV_PAWN_INCLUDE_SOURCE} ${PROJECT_BINARY_DIR}/pawn-include/float.inc)
 if(TARGET stvcc)
   add_dependencies(stvcc stvcc_pawn_include)
-  install(TARGETS stvcc RUNTIME DESTINATION bin)
-  install(FILES ${STV_PAWN_INCLUDE_SOURCE} DESTINATION share/stvcc/pawn-include)
 endif()
 
 stv_test(stvcc_scripts_tests

@@ -255,6 +255,11 @@ int stvccMain(int argc, const char* const* argv, const ServerEntry& server) {
     stvcc::DiagnosticTranscript transcript;
     stvcc::DiagnosticCapture capture(std::cerr, transcript);
     Options options = parseArgs(argc, argv);
+    // Progress lines go out as they are written, into a pipe too: an editor or a CI log shows the
+    // run as it goes. The server flushes each answer itself.
+    if (options.verbose && !options.server) {
+        std::cout << std::unitbuf;
+    }
     const bool json = options.diagnosticsFormat == DiagnosticsFormat::Json;
     // In JSON mode the step reports go into the transcript as diagnostics.
     stvcc::ConsoleSink sink(options.verbose, json ? &transcript : nullptr);

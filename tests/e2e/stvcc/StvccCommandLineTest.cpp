@@ -290,6 +290,40 @@ TEST_F(StvccCommandLine, VerboseProgressLines) {
               "  LocalConsts: 1\n");
 }
 
+// Progress reaches a pipe as it happens, not at exit: a run killed by the file-size limit at the
+// moment it writes the image has already delivered every line before that point.
+TEST_F(StvccCommandLine, VerboseProgressIsWrittenThroughToAPipe) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        const rlimit fileLimit{64, 64};
+        const rlimit noCore{0, 0};
+        if (null < 0 || dup2(null, 0) < 0 || dup2(pipeEnds[1], 1) < 0 || dup2(null, 2) < 0 ||
+            chdir(m_work.c_str()) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0 ||
+            setrlimit(RLIMIT_FSIZE, &fileLimit) != 0) {
+            _exit(127);
+        }
+        close(pipeEnds[0]);
+        alarm(60);
+        execl(EXECUTABLE.c_str(), "stvcc", "-v", "hello.twc", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    close(pipeEnds[1]);
+    std::string out;
+    char chunk[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], chunk, sizeof chunk)) > 0;) out.append(chunk, static_cast<std::size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status << "\n" << out;
+    EXPECT_EQ(out,
+              "Using built-in schema\n  Blocks: 56\n  Triggers: 10\nParsing: hello.twc\n  TWC parsed directly to AST\n"
+              "  Pages: 1\nLowering to CFG...\n  Chains: 1\nLinearizing...\n  Linear chains: 1\nEmitting binary...\n");
+}
+
 TEST_F(StvccCommandLine, EmitAllWritesFourArtifactsInPlanOrder) {
     const Outcome outcome =
         run({"--emit=all", "--deterministic-fill", "--script-key-hex", KEY_HEX, "-o", "p.bin", "hello.twc"});

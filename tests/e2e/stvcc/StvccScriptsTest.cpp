@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -46,6 +47,20 @@ protected:
         return runIn(EXECUTABLE, args, limits);
     }
 
+    // Runs a link to the executable in a folder outside the build tree, where no natives file lies
+    // on its discovery path (the build tree has one beside stvcc).
+    Outcome runWithoutShippedNatives(const std::vector<std::string>& args) {
+        if (!m_lone) {
+            m_lone = std::make_unique<scripts_test::ScratchDir>();
+            std::error_code linked;
+            fs::create_hard_link(EXECUTABLE, m_lone->path() / "stvcc", linked);
+            if (linked) fs::copy_file(EXECUTABLE, m_lone->path() / "stvcc");
+        }
+        RunLimits limits;
+        limits.environment = {{"TMPDIR", m_tmp.string()}};
+        return runIn(m_lone->path() / "stvcc", args, limits);
+    }
+
     void write(const std::string& name, const std::string& content) const {
         fs::create_directories((m_work / name).parent_path());
         std::ofstream(m_work / name, std::ios::binary) << content;
@@ -73,6 +88,7 @@ protected:
     }
 
     fs::path m_tmp;
+    std::unique_ptr<scripts_test::ScratchDir> m_lone;
 };
 
 // The natives each script image of a device image calls, one set per script cell.
@@ -170,12 +186,12 @@ TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
     }
     // A found file that does not load is named by what found it.
     write("config/pawn_natives.json", "{\"variable_substitution\": \"new\"}");
-    const Outcome found = run({"scripted.twc"});
+    const Outcome found = runWithoutShippedNatives({"scripted.twc"});
     EXPECT_EQ(found.err, "Error: pawn_natives.json: config/pawn_natives.json: unknown variable_substitution: new\n");
     EXPECT_EQ(found.status, 1);
     // No file at all: the search list, and how to name one.
     fs::remove_all(m_work / "config");
-    const Outcome none = run({"scripted.twc"});
+    const Outcome none = runWithoutShippedNatives({"scripted.twc"});
     EXPECT_EQ(none.err.substr(0, 47), "Error: cannot find pawn_natives.json\nSearched:\n");
     EXPECT_NE(none.err.find("\n  config/pawn_natives.json\nUse --pawn-natives <file> to select it explicitly\n"),
               std::string::npos)
@@ -199,7 +215,7 @@ TEST_F(StvccScripts, AFifoAmongTheScriptFilesIsRefusedNotWaitedOn) {
     fs::create_directory(m_work / "config");
     ASSERT_EQ(mkfifo((m_work / "config" / "pawn_natives.json").c_str(), 0600), 0);
     write("plain.twc", program("script x = \"main() { Report(1); }\"\n", {"x"}));
-    const Outcome found = run({"plain.twc"});
+    const Outcome found = runWithoutShippedNatives({"plain.twc"});
     EXPECT_EQ(found.err, "Error: pawn_natives.json: config/pawn_natives.json: not a regular file\n");
     EXPECT_EQ(found.status, 1);
 }

@@ -143,10 +143,12 @@ TEST_F(PathsAndFiles, DiscoveryOrderAndExplicitFiles) {
     EXPECT_EQ(ConfigResolver::validateExplicitPath(ConfigKind::PawnNatives, m_dir.string()),
               "--pawn-natives: " + m_dir.string() + ": not a regular file");
 
-    const auto natives = ConfigResolver({bin.string(), "", "", ""}).resolvePawnNatives();
+    // Deep enough that the search stops short of the build tree, which has a natives file.
+    const fs::path deepBin = m_dir / "a" / "b" / "c" / "d" / "bin";
+    const auto natives = ConfigResolver({deepBin.string(), "", "", ""}).resolvePawnNatives();
     ASSERT_FALSE(natives.isOk());
     std::string expected = "cannot find pawn_natives.json\nSearched:";
-    for (const auto& candidate : ConfigResolver::buildDiscoveryPaths(ConfigKind::PawnNatives, bin.string())) {
+    for (const auto& candidate : ConfigResolver::buildDiscoveryPaths(ConfigKind::PawnNatives, deepBin.string())) {
         expected += "\n  " + candidate;
     }
     EXPECT_EQ(natives.error(), expected + "\nUse --pawn-natives <file> to select it explicitly");
