@@ -11,11 +11,10 @@ mkdir -p "$build"
 log=$build/build.log
 echo "run-example: building stvcc in $build (log: $log)"
 # clang compiles this code base in about half the time of g++, and at -O2 in about three quarters
-# of the time -O3 takes. The size-class operator new fails in optimised builds of the script
-# compiler, so this build keeps the C library's allocator.
+# of the time -O3 takes.
 if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
-         -DSTV_BUILD_TESTS=OFF -DSTV_OWN_ALLOCATOR=OFF &&
+         -DSTV_BUILD_TESTS=OFF &&
        cmake --build "$build" -j "$(nproc)" --target stvcc; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run-example: the build failed; its output is above and in $log" >&2

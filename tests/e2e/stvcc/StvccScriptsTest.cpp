@@ -325,15 +325,16 @@ TEST_F(StvccScripts, ANumberBeyondADoubleInAnOutsideFileIsReportedWithTheFileAnd
         {{"--local-const", "catalogue.json", "configured.twc"},
          "--local-const: catalogue.json: invalid JSON: the number 1e999 at line 1, column 29 is out of range", 208},
     };
+    // ./config/pawn_natives.json is found only where no shipped natives file lies beside stvcc.
     for (const auto& row : cases) {
-        const Outcome text = run(row.args);
+        const Outcome text = runWithoutShippedNatives(row.args);
         EXPECT_EQ(text.status, 1);
         EXPECT_EQ(text.out, "");
         EXPECT_EQ(text.err, "Error: " + row.message + "\n");
 
         std::vector<std::string> args{"--diagnostics-format", "json"};
         args.insert(args.end(), row.args.begin(), row.args.end());
-        const Outcome json = run(args);
+        const Outcome json = runWithoutShippedNatives(args);
         EXPECT_EQ(json.status, 1);
         const nlohmann::json report = nlohmann::json::parse(json.err);
         ASSERT_EQ(report["diagnostics"].size(), 1u) << json.err;
