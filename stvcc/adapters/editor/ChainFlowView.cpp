@@ -2,32 +2,36 @@
 
 #include <deque>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace stvcc::adapters::editor {
 namespace {
 
 const std::string NO_SUCCESSOR;
+const std::string CHAIN_END_TEXT = ChainFlowView::CHAIN_END;
+const std::string SPIN_TEXT = ChainFlowView::SPIN;
 
 std::size_t slotOf(cfg::EdgeKind kind) { return static_cast<std::size_t>(kind); }
 
 // The actions reachable from the entry in walk order, each with its block, its parameter names
 // and the walk numbers of its successors.
 std::vector<std::string> flowSignature(const ChainFlowView& flow) {
-    std::map<std::string, long> number;
-    std::deque<std::string> queue;
+    // Only looked up; the queue points at its keys, which stay where they are as it grows.
+    std::unordered_map<std::string, long> number;
+    std::deque<const std::string*> queue;
     auto numberOf = [&](const std::string& target) -> long {
-        const std::string id = flow.landing(target);
+        const std::string& id = flow.landing(target);
         if (id == ChainFlowView::CHAIN_END) return -1;
         if (id == ChainFlowView::SPIN) return -2;
         auto [found, added] = number.emplace(id, static_cast<long>(number.size()));
-        if (added) queue.push_back(id);
+        if (added) queue.push_back(&found->first);
         return found->second;
     };
     std::vector<std::string> signature;
     numberOf(flow.graph().entry);
     while (!queue.empty()) {
-        const std::string id = std::move(queue.front());
+        const std::string& id = *queue.front();
         queue.pop_front();
         const cfg::Node* node = flow.node(id);
         std::string line = node != nullptr ? node->blockName : std::string("?");
@@ -36,7 +40,7 @@ std::vector<std::string> flowSignature(const ChainFlowView& flow) {
         }
         for (const cfg::EdgeKind kind : {cfg::EdgeKind::Then, cfg::EdgeKind::Else, cfg::EdgeKind::Next}) {
             // No successor and a jump that leads off the end both end the chain.
-            line += " " + std::to_string(numberOf(flow.successor(id, kind)));
+            line.append(" ").append(std::to_string(numberOf(flow.successor(id, kind))));
         }
         signature.push_back(std::move(line));
     }
@@ -74,25 +78,30 @@ const cfg::Node* ChainFlowView::node(const std::string& id) const {
     return found == m_nodes.end() ? nullptr : found->second.node;
 }
 
-bool ChainFlowView::isPassThrough(const std::string& id) const {
-    const auto found = m_nodes.find(id);
-    if (found == m_nodes.end() || found->second.node == nullptr) return false;
+bool ChainFlowView::passesThrough(const NodeFlow& flow) {
+    if (flow.node == nullptr) return false;
     // The device image leaves every "nop" out and follows only its next step.
-    const std::string& block = found->second.node->blockName;
+    const std::string& block = flow.node->blockName;
     if (block == "nop") return true;
-    const auto& successors = found->second.successors;
+    const auto& successors = flow.successors;
     return block == "goto" && successors[slotOf(cfg::EdgeKind::Then)].empty() && successors[slotOf(cfg::EdgeKind::Else)].empty();
 }
 
-std::string ChainFlowView::landing(const std::string& id) const {
-    std::string at = id;
+bool ChainFlowView::isPassThrough(const std::string& id) const {
+    const auto found = m_nodes.find(id);
+    return found != m_nodes.end() && passesThrough(found->second);
+}
+
+const std::string& ChainFlowView::landing(const std::string& id) const {
+    const std::string* at = &id;
     // More steps than nodes means a ring of pass-through nodes.
     for (std::size_t steps = 0; steps <= m_nodes.size(); ++steps) {
-        if (at.empty() || m_nodes.find(at) == m_nodes.end()) return CHAIN_END;
-        if (!isPassThrough(at)) return at;
-        at = successor(at, cfg::EdgeKind::Next);
+        const auto found = at->empty() ? m_nodes.end() : m_nodes.find(*at);
+        if (found == m_nodes.end()) return CHAIN_END_TEXT;
+        if (!passesThrough(found->second)) return found->first;
+        at = &found->second.successors[slotOf(cfg::EdgeKind::Next)];
     }
-    return SPIN;
+    return SPIN_TEXT;
 }
 
 bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b) {

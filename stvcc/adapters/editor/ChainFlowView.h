@@ -22,8 +22,9 @@ public:
     explicit ChainFlowView(const cfg::ChainGraph& graph);
 
     const cfg::ChainGraph& graph() const { return *m_graph; }
-    // The first node from `id` on that is not a pass-through.
-    std::string landing(const std::string& id) const;
+    // The first node from `id` on that is not a pass-through; the text stays valid as long as the
+    // view.
+    const std::string& landing(const std::string& id) const;
     // The successor of the given kind; CHAIN_END when the node has none.
     const std::string& successor(const std::string& id, cfg::EdgeKind kind) const;
     bool isPassThrough(const std::string& id) const;
@@ -36,6 +37,8 @@ private:
         // Next, Then, Else, as the linearizer reads them: the last edge of a kind wins.
         std::array<std::string, 3> successors;
     };
+
+    static bool passesThrough(const NodeFlow& flow);
 
     const cfg::ChainGraph* m_graph;
     std::unordered_map<std::string, NodeFlow> m_nodes;

@@ -1,8 +1,10 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "stvcc/UiNodeId.h"
@@ -150,37 +152,44 @@ Json chainEdges(const ChainInput& input, const StepMap& nodeToStep, const Json& 
             editorId[node.id] = makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size()));
         }
     }
-    std::set<std::string> declared;
+    std::unordered_set<std::string> declared;
     collectDeclaredXuiIds(chainJson["steps"], declared);
     if (chainJson.contains("trigger")) collectDeclaredXuiIds(chainJson["trigger"], declared);
 
-    auto ends = [&](const cfg::Edge& edge) -> std::optional<std::pair<std::string, std::string>> {
+    // Both ends point into `editorId`.
+    using Ends = std::pair<const std::string*, const std::string*>;
+    auto ends = [&](const cfg::Edge& edge) -> std::optional<Ends> {
         const auto from = editorId.find(edge.from);
         const auto to = editorId.find(edge.to);
         if (from == editorId.end() || to == editorId.end()) return std::nullopt;
-        return std::pair{from->second, to->second};
+        return Ends{&from->second, &to->second};
     };
-    std::unordered_map<std::string, std::vector<std::string>> passThrough;
+    std::unordered_map<std::string_view, std::vector<const std::string*>> passThrough;
     for (const cfg::Edge& edge : graph.edges) {
         const auto pair = ends(edge);
-        if (pair && declared.count(pair->first) == 0) passThrough[pair->first].push_back(pair->second);
+        if (pair && declared.count(*pair->first) == 0) passThrough[*pair->first].push_back(pair->second);
     }
 
     Json edges = Json::array();
-    std::set<std::tuple<std::string, std::string, cfg::EdgeKind>> written;
+    std::set<std::tuple<std::string_view, std::string_view, cfg::EdgeKind>> written;
     for (const cfg::Edge& edge : graph.edges) {
         const auto pair = ends(edge);
-        if (!pair || declared.count(pair->first) == 0) continue;
-        std::string target = pair->second;
-        std::set<std::string> visited;
-        while (declared.count(target) == 0) {
-            const auto next = passThrough.find(target);
-            if (next == passThrough.end() || next->second.empty() || !visited.insert(target).second) break;
+        if (!pair || declared.count(*pair->first) == 0) continue;
+        const std::string* target = pair->second;
+        std::unordered_set<std::string_view> visited;
+        while (declared.count(*target) == 0) {
+            const auto next = passThrough.find(*target);
+            if (next == passThrough.end() || next->second.empty() || !visited.insert(*target).second) break;
             target = next->second.front();
         }
-        if (declared.count(target) == 0) continue;
-        if (!written.emplace(pair->first, target, edge.kind).second) continue;
-        edges.push_back(Json{{"source", pair->first}, {"target", target}, {"kind", edgeKindText(edge.kind)}});
+        if (declared.count(*target) == 0) continue;
+        if (!written.emplace(*pair->first, *target, edge.kind).second) continue;
+        Json entry = Json::object();
+        auto& fields = entry.get_ref<Json::object_t&>();
+        fields.emplace("source", *pair->first);
+        fields.emplace("target", *target);
+        fields.emplace("kind", edgeKindText(edge.kind));
+        edges.push_back(std::move(entry));
     }
     return edges;
 }

@@ -439,18 +439,20 @@ Json convertStepsToJson(const std::vector<ast::Step>& steps, const std::string& 
     return result;
 }
 
-void collectDeclaredXuiIds(const Json& value, std::set<std::string>& ids) {
+void collectDeclaredXuiIds(const Json& value, std::unordered_set<std::string>& ids) {
     if (value.is_array()) {
         for (const auto& element : value) collectDeclaredXuiIds(element, ids);
         return;
     }
     if (!value.is_object()) return;
-    const auto xui = value.find("x-ui");
-    if (xui != value.end() && xui->is_object()) {
-        const auto id = xui->find("id");
-        if (id != xui->end() && id->is_string()) ids.insert(id->get<std::string>());
+    for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
+        if (!member.is_structured()) continue;
+        if (key == "x-ui" && member.is_object()) {
+            const auto id = member.find("id");
+            if (id != member.end() && id->is_string()) ids.insert(id->get_ref<const std::string&>());
+        }
+        collectDeclaredXuiIds(member, ids);
     }
-    for (const auto& [key, member] : value.items()) collectDeclaredXuiIds(member, ids);
 }
 
 }  // namespace stvcc::adapters::editor

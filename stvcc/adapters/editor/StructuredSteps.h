@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,6 +73,6 @@ nlohmann::json convertStepsToJson(const std::vector<ast::Step>& steps, const std
                                   const std::string& chainName, const std::string& prefix);
 
 // Every string "x-ui"."id" anywhere in the value.
-void collectDeclaredXuiIds(const nlohmann::json& value, std::set<std::string>& ids);
+void collectDeclaredXuiIds(const nlohmann::json& value, std::unordered_set<std::string>& ids);
 
 }  // namespace stvcc::adapters::editor
