@@ -112,17 +112,17 @@ ParamContext triggerContext(const schema::Schema& schema, const std::string& eve
     return context;
 }
 
-ParamContext stepContext(const schema::Schema& schema, const std::string& block, const std::string& param) {
-    const auto found = schema.blocks.find(block);
-    if (found == schema.blocks.end()) return liftingContext();
-    const auto field = found->second.fields.find(param);
-    if (field == found->second.fields.end()) return liftingContext();
-    const schema::ParamDef& def = field->second;
+// `def` is the step's block in the schema; null when the schema has none.
+ParamContext stepContext(const schema::BlockDef* def, const std::string& param) {
+    if (def == nullptr) return liftingContext();
+    const auto field = def->fields.find(param);
+    if (field == def->fields.end()) return liftingContext();
+    const schema::ParamDef& paramDef = field->second;
     ParamContext context;
-    context.splitsLists = def.variadic;
-    if (def.type == "value") {
-        context.liftsNumbers = hasAccept(def, "ref");
-    } else if (def.type == "string") {
+    context.splitsLists = paramDef.variadic;
+    if (paramDef.type == "value") {
+        context.liftsNumbers = hasAccept(paramDef, "ref");
+    } else if (paramDef.type == "string") {
         context.resolvesNames = true;
         context.stringGlobalsOnly = true;
     } else {
@@ -147,80 +147,90 @@ public:
 
         auto lowered = lowerChain(m_chain, &m_schema);
         if (!lowered.isOk()) throw ImageError(m_prefix + lowered.error());
-        m_steps = std::move(lowered.value().stepsById);
+        m_actions.reserve(lowered.value().stepsById.size());
+        for (auto& [id, step] : lowered.value().stepsById) m_actions.emplace(id, Action{std::move(step), {}, UNNUMBERED});
         const cfg::ChainGraph& graph = lowered.value().graph;
         for (const cfg::Edge& edge : graph.edges) {
-            if (m_steps.count(edge.from) == 0 || m_steps.count(edge.to) == 0) {
-                fail("an edge leads to an unknown action");
-            }
-            m_out[edge.from].push_back(&edge);
+            const auto from = m_actions.find(edge.from);
+            if (from == m_actions.end() || m_actions.count(edge.to) == 0) fail("an edge leads to an unknown action");
+            from->second.out.push_back(&edge);
         }
-        if (!graph.entry.empty() && m_steps.count(graph.entry) == 0) fail("the entry is an unknown action");
+        if (!graph.entry.empty() && m_actions.count(graph.entry) == 0) fail("the entry is an unknown action");
 
-        const std::string entry = resolve(graph.entry);
-        if (!entry.empty()) number(entry);
+        Action* const entry = resolve(graph.entry);
+        if (entry != nullptr) number(*entry);
         std::size_t search = 0;
         for (std::size_t processed = 0;; ++processed) {
             if (processed == m_order.size()) {
-                while (search < graph.nodes.size() &&
-                       (isRouting(graph.nodes[search].id) || m_index.count(graph.nodes[search].id) != 0)) {
+                while (search < graph.nodes.size()) {
+                    // Every node stands for a step; one that does not fails here as a lookup.
+                    const Action& candidate = m_actions.at(graph.nodes[search].id);
+                    if (!isRouting(candidate) && candidate.index == UNNUMBERED) break;
                     ++search;
                 }
                 if (search == graph.nodes.size()) break;
-                number(graph.nodes[search].id);
+                number(m_actions.at(graph.nodes[search].id));
             }
-            m_nodes.push_back(imageNode(m_order[processed]));
+            m_nodes.push_back(imageNode(*m_order[processed]));
         }
         image.nodes = std::move(m_nodes);
-        image.entry = entry.empty() ? IMAGE_END : m_index.at(entry);
+        image.entry = entry == nullptr ? IMAGE_END : entry->index;
         return image;
     }
 
 private:
+    static constexpr std::size_t UNNUMBERED = IMAGE_END;
+
+    // A step of the lowered chain with the edges leaving it and its number once it has one.
+    struct Action {
+        ast::Step step;
+        std::vector<const cfg::Edge*> out;
+        std::size_t index = UNNUMBERED;
+    };
+
     [[noreturn]] void fail(const std::string& message) const { throw ImageError(m_prefix + message); }
 
-    const ast::Step& step(const std::string& id) const { return m_steps.at(id); }
-    bool isRouting(const std::string& id) const { return step(id).blockName == "nop"; }
+    static bool isRouting(const Action& action) { return action.step.blockName == "nop"; }
 
-    const std::vector<const cfg::Edge*>& out(const std::string& id) const {
-        static const std::vector<const cfg::Edge*> none;
-        const auto found = m_out.find(id);
-        return found == m_out.end() ? none : found->second;
-    }
-
-    std::string resolve(std::string id) const {
-        std::set<std::string> passed;
-        while (!id.empty() && isRouting(id)) {
-            if (!passed.insert(id).second) fail("routing nodes form a cycle");
-            const auto& edges = out(id);
-            if (edges.size() > 1) fail("a routing node has more than one successor");
-            id = edges.empty() ? std::string() : edges.front()->to;
+    // The first action from `id` on that is not a routing step; null for none (an empty id, or
+    // routing that leads off the chain).
+    Action* resolve(const std::string& id) {
+        if (id.empty()) return nullptr;
+        Action* at = &m_actions.at(id);
+        std::set<const Action*> passed;
+        while (isRouting(*at)) {
+            if (!passed.insert(at).second) fail("routing nodes form a cycle");
+            if (at->out.size() > 1) fail("a routing node has more than one successor");
+            if (at->out.empty() || at->out.front()->to.empty()) return nullptr;
+            at = &m_actions.at(at->out.front()->to);
         }
-        return id;
+        return at;
     }
 
-    void number(const std::string& id) {
-        m_index.emplace(id, m_order.size());
-        m_order.push_back(id);
+    void number(Action& action) {
+        action.index = m_order.size();
+        m_order.push_back(&action);
     }
 
-    bool isConditional(const std::string& block) const {
+    bool isConditional(const std::string& block, const schema::BlockDef* def) const {
         if (block == "if" || block == "wait_until") return true;
-        const auto found = m_schema.blocks.find(block);
-        return found != m_schema.blocks.end() && found->second.hasElseBranch;
+        return def != nullptr && def->hasElseBranch;
     }
 
-    ImageNode imageNode(const std::string& id) {
-        const ast::Step& source = step(id);
-        const bool conditional = isConditional(source.blockName);
+    ImageNode imageNode(const Action& action) {
+        const ast::Step& source = action.step;
+        const auto found = m_schema.blocks.find(source.blockName);
+        const schema::BlockDef* def = found == m_schema.blocks.end() ? nullptr : &found->second;
+        const bool conditional = isConditional(source.blockName, def);
         const bool twoWayOnly = source.blockName == "if" || source.blockName == "wait_until";
-        std::vector<std::optional<std::string>> slots(conditional ? 2 : 1);
-        auto fill = [&](std::size_t slot, const std::string& target) {
+        // Per slot: unset, or the action it leads to (null for the chain's end).
+        std::vector<std::optional<Action*>> slots(conditional ? 2 : 1);
+        auto fill = [&](std::size_t slot, Action* target) {
             if (slots[slot]) fail("two edges share one slot");
             slots[slot] = target;
         };
-        for (const cfg::Edge* edge : out(id)) {
-            const std::string target = resolve(edge->to);
+        for (const cfg::Edge* edge : action.out) {
+            Action* const target = resolve(edge->to);
             if (edge->kind == cfg::EdgeKind::Next && !conditional) {
                 fill(0, target);
             } else if (edge->kind == cfg::EdgeKind::Next && !twoWayOnly) {
@@ -235,15 +245,15 @@ private:
         ImageNode node;
         node.block = source.blockName;
         for (const auto& [name, value] : source.params) {
-            node.params.emplace(name, canonical(value, m_scope, stepContext(m_schema, node.block, name)));
+            node.params.emplace(name, canonical(value, m_scope, stepContext(def, name)));
         }
         for (const auto& target : slots) {
-            if (!target || target->empty()) {
+            if (!target || *target == nullptr) {
                 node.next.push_back(IMAGE_END);
                 continue;
             }
-            if (m_index.count(*target) == 0) number(*target);
-            node.next.push_back(m_index.at(*target));
+            if ((*target)->index == UNNUMBERED) number(**target);
+            node.next.push_back((*target)->index);
         }
         return node;
     }
@@ -252,11 +262,10 @@ private:
     const schema::Schema& m_schema;
     const Scope& m_scope;
     const std::string m_prefix;
-    // Looked up by node id only, never walked in order.
-    std::unordered_map<std::string, ast::Step> m_steps;
-    std::unordered_map<std::string, std::vector<const cfg::Edge*>> m_out;
-    std::unordered_map<std::string, std::size_t> m_index;
-    std::vector<std::string> m_order;
+    // By node id; looked up only, never walked in order, and never added to once filled, so the
+    // pointers into it stay valid.
+    std::unordered_map<std::string, Action> m_actions;
+    std::vector<Action*> m_order;
     std::vector<ImageNode> m_nodes;
 };
 
