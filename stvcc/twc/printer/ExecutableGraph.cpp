@@ -1,7 +1,8 @@
 #include "stvcc/twc/printer/ExecutableGraph.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace stvcc::twc::detail {
@@ -108,9 +109,10 @@ private:
 
     const cfg::ChainGraph& m_graph;
     const std::set<std::string>& m_keep;
-    std::map<std::string, const cfg::Node*> m_nodes;
-    std::map<std::string, std::vector<const cfg::Edge*>> m_out;
-    std::set<std::string> m_visited;
+    // Only looked up by id; the order of the walk comes from the graph and the worklist.
+    std::unordered_map<std::string, const cfg::Node*> m_nodes;
+    std::unordered_map<std::string, std::vector<const cfg::Edge*>> m_out;
+    std::unordered_set<std::string> m_visited;
     std::vector<std::string> m_worklist;
     std::size_t m_seedCursor = 0;
 };
