@@ -1,8 +1,5 @@
 #include "stvcc/adapters/editor/ChainFlowView.h"
 
-#include <deque>
-#include <map>
-#include <unordered_map>
 #include <vector>
 
 namespace stvcc::adapters::editor {
@@ -14,68 +11,42 @@ const std::string SPIN_TEXT = ChainFlowView::SPIN;
 
 std::size_t slotOf(cfg::EdgeKind kind) { return static_cast<std::size_t>(kind); }
 
-// The actions reachable from the entry in walk order, each with its block, its parameter names
-// and the walk numbers of its successors.
-std::vector<std::string> flowSignature(const ChainFlowView& flow) {
-    // Only looked up; the queue points at its keys, which stay where they are as it grows.
-    std::unordered_map<std::string, long> number;
-    std::deque<const std::string*> queue;
-    auto numberOf = [&](const std::string& target) -> long {
-        const std::string& id = flow.landing(target);
-        if (id == ChainFlowView::CHAIN_END) return -1;
-        if (id == ChainFlowView::SPIN) return -2;
-        auto [found, added] = number.emplace(id, static_cast<long>(number.size()));
-        if (added) queue.push_back(&found->first);
-        return found->second;
-    };
-    std::vector<std::string> signature;
-    numberOf(flow.graph().entry);
-    while (!queue.empty()) {
-        const std::string& id = *queue.front();
-        queue.pop_front();
-        const cfg::Node* node = flow.node(id);
-        std::string line = node != nullptr ? node->blockName : std::string("?");
-        if (node != nullptr) {
-            for (const auto& [name, value] : node->params) line.append("|").append(name);
-        }
-        for (const cfg::EdgeKind kind : {cfg::EdgeKind::Then, cfg::EdgeKind::Else, cfg::EdgeKind::Next}) {
-            // No successor and a jump that leads off the end both end the chain.
-            line.append(" ").append(std::to_string(numberOf(flow.successor(id, kind))));
-        }
-        signature.push_back(std::move(line));
-    }
-    return signature;
-}
-
-std::map<std::string, long> actionCounts(const ChainFlowView& flow) {
-    std::map<std::string, long> counts;
-    for (const cfg::Node& node : flow.graph().nodes) {
-        if (!flow.isPassThrough(node.id)) ++counts[node.blockName];
-    }
-    return counts;
-}
-
 }  // namespace
 
 ChainFlowView::ChainFlowView(const cfg::ChainGraph& graph) : m_graph(&graph) {
-    m_nodes.reserve(graph.nodes.size());
-    for (const cfg::Node& node : graph.nodes) m_nodes.try_emplace(node.id).first->second.node = &node;
+    m_index.reserve(graph.nodes.size());
+    m_flows.reserve(graph.nodes.size());
+    auto entry = [&](const std::string& id) -> NodeFlow& {
+        const auto [found, added] = m_index.try_emplace(id, m_flows.size());
+        if (added) m_flows.emplace_back().id = &found->first;
+        return m_flows[found->second];
+    };
+    for (const cfg::Node& node : graph.nodes) entry(node.id).node = &node;
     for (const cfg::Edge& edge : graph.edges) {
         const std::size_t slot = slotOf(edge.kind);
-        if (slot < 3) m_nodes[edge.from].successors[slot] = edge.to;
+        if (slot < 3) entry(edge.from).successors[slot] = edge.to;
+    }
+    for (NodeFlow& flow : m_flows) {
+        for (std::size_t slot = 0; slot < 3; ++slot) flow.next[slot] = find(flow.successors[slot]);
     }
 }
 
+std::size_t ChainFlowView::find(const std::string& id) const {
+    if (id.empty()) return NONE;
+    const auto found = m_index.find(id);
+    return found == m_index.end() ? NONE : found->second;
+}
+
 const std::string& ChainFlowView::successor(const std::string& id, cfg::EdgeKind kind) const {
-    const auto found = m_nodes.find(id);
+    const std::size_t at = find(id);
     const std::size_t slot = slotOf(kind);
-    if (found == m_nodes.end() || slot >= 3) return NO_SUCCESSOR;
-    return found->second.successors[slot];
+    if (at == NONE || slot >= 3) return NO_SUCCESSOR;
+    return m_flows[at].successors[slot];
 }
 
 const cfg::Node* ChainFlowView::node(const std::string& id) const {
-    const auto found = m_nodes.find(id);
-    return found == m_nodes.end() ? nullptr : found->second.node;
+    const std::size_t at = find(id);
+    return at == NONE ? nullptr : m_flows[at].node;
 }
 
 bool ChainFlowView::passesThrough(const NodeFlow& flow) {
@@ -88,26 +59,69 @@ bool ChainFlowView::passesThrough(const NodeFlow& flow) {
 }
 
 bool ChainFlowView::isPassThrough(const std::string& id) const {
-    const auto found = m_nodes.find(id);
-    return found != m_nodes.end() && passesThrough(found->second);
+    const std::size_t at = find(id);
+    return at != NONE && passesThrough(m_flows[at]);
+}
+
+std::size_t ChainFlowView::land(std::size_t at) const {
+    // More steps than entries means a ring of pass-through nodes.
+    for (std::size_t steps = 0; steps <= m_flows.size(); ++steps) {
+        if (at == NONE || !passesThrough(m_flows[at])) return at;
+        at = m_flows[at].next[slotOf(cfg::EdgeKind::Next)];
+    }
+    return RING;
 }
 
 const std::string& ChainFlowView::landing(const std::string& id) const {
-    const std::string* at = &id;
-    // More steps than nodes means a ring of pass-through nodes.
-    for (std::size_t steps = 0; steps <= m_nodes.size(); ++steps) {
-        const auto found = at->empty() ? m_nodes.end() : m_nodes.find(*at);
-        if (found == m_nodes.end()) return CHAIN_END_TEXT;
-        if (!passesThrough(found->second)) return found->first;
-        at = &found->second.successors[slotOf(cfg::EdgeKind::Next)];
+    const std::size_t at = land(find(id));
+    if (at == NONE) return CHAIN_END_TEXT;
+    if (at == RING) return SPIN_TEXT;
+    return *m_flows[at].id;
+}
+
+std::vector<std::string> ChainFlowView::signature() const {
+    constexpr long UNSEEN = -3;
+    std::vector<long> number(m_flows.size(), UNSEEN);
+    std::vector<std::size_t> order;
+    auto numberOf = [&](std::size_t target) -> long {
+        const std::size_t at = land(target);
+        if (at == NONE) return -1;
+        if (at == RING) return -2;
+        if (number[at] == UNSEEN) {
+            number[at] = static_cast<long>(order.size());
+            order.push_back(at);
+        }
+        return number[at];
+    };
+    std::vector<std::string> signature;
+    numberOf(find(m_graph->entry));
+    for (std::size_t walked = 0; walked < order.size(); ++walked) {
+        const NodeFlow& flow = m_flows[order[walked]];
+        std::string line = flow.node != nullptr ? flow.node->blockName : std::string("?");
+        if (flow.node != nullptr) {
+            for (const auto& [name, value] : flow.node->params) line.append("|").append(name);
+        }
+        for (const cfg::EdgeKind kind : {cfg::EdgeKind::Then, cfg::EdgeKind::Else, cfg::EdgeKind::Next}) {
+            // No successor and a jump that leads off the end both end the chain.
+            line.append(" ").append(std::to_string(numberOf(flow.next[slotOf(kind)])));
+        }
+        signature.push_back(std::move(line));
     }
-    return SPIN_TEXT;
+    return signature;
+}
+
+std::map<std::string, long> ChainFlowView::actionCounts() const {
+    std::map<std::string, long> counts;
+    for (const cfg::Node& node : m_graph->nodes) {
+        if (!isPassThrough(node.id)) ++counts[node.blockName];
+    }
+    return counts;
 }
 
 bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b) {
     const ChainFlowView left(a);
     const ChainFlowView right(b);
-    return flowSignature(left) == flowSignature(right) && actionCounts(left) == actionCounts(right);
+    return left.signature() == right.signature() && left.actionCounts() == right.actionCounts();
 }
 
 }  // namespace stvcc::adapters::editor

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <limits>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "stvcc/cfg/Graph.h"
 
@@ -32,16 +36,35 @@ public:
     const cfg::Node* node(const std::string& id) const;
 
 private:
+    // No entry: no successor, or an id the chain does not hold.
+    static constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+    // Where a walk through pass-through nodes ends when they form a ring.
+    static constexpr std::size_t RING = NONE - 1;
+
     struct NodeFlow {
+        const std::string* id = nullptr;
         const cfg::Node* node = nullptr;
         // Next, Then, Else, as the linearizer reads them: the last edge of a kind wins.
         std::array<std::string, 3> successors;
+        // The entries of the successors.
+        std::array<std::size_t, 3> next{NONE, NONE, NONE};
     };
 
     static bool passesThrough(const NodeFlow& flow);
+    std::size_t find(const std::string& id) const;
+    // The first entry from `at` on that is not a pass-through; NONE or RING.
+    std::size_t land(std::size_t at) const;
+    // The actions reachable from the entry in walk order, each with its block, its parameter
+    // names and the walk numbers of its successors.
+    std::vector<std::string> signature() const;
+    std::map<std::string, long> actionCounts() const;
+
+    friend bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b);
 
     const cfg::ChainGraph* m_graph;
-    std::unordered_map<std::string, NodeFlow> m_nodes;
+    // Every id the nodes and edge sources name, to its entry; the entries point at these keys.
+    std::unordered_map<std::string, std::size_t> m_index;
+    std::vector<NodeFlow> m_flows;
 };
 
 // Whether two chain graphs run the same actions (block names and parameter names) with the same
