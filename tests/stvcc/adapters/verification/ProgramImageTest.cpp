@@ -182,6 +182,39 @@ TEST(ProgramImage, AnEntryThatLeadsNowhereEndsAndTheRestIsNumberedInGraphOrder) 
     EXPECT_EQ(firstChain(program), "entry=END | 0 save_point{} -> END");
 }
 
+TEST(ProgramImage, ChainsDrawnWithEdgesPassRoutingStepsAndRefuseEdgesThatDoNotFit) {
+    struct Case {
+        const char* name;
+        std::vector<ast::EditorChainEdge> edges;
+        std::string expected;
+    };
+    // Actions a and b, and r a routing step between them.
+    const std::vector<Case> cases = {
+        {"through the routing step", {{"a", "r", 0}, {"r", "b", 0}},
+         "entry=0 | 0 save_point{} -> 1 | 1 save_point{} -> END"},
+        {"two next edges from one action", {{"a", "b", 0}, {"a", "r", 0}},
+         "error: chain 'c': two edges share one slot"},
+        {"a then edge from an action without branches", {{"a", "b", 1}},
+         "error: chain 'c': an edge does not fit its action's slots"},
+        {"a routing step with two successors", {{"a", "r", 0}, {"r", "b", 0}, {"r", "a", 0}},
+         "error: chain 'c': a routing node has more than one successor"},
+    };
+    for (const Case& c : cases) {
+        ast::Chain chain;
+        chain.name = "c";
+        chain.trigger.event = "device_start";
+        for (const char* id : {"a", "r", "b"}) {
+            ast::Step drawn = step(std::string(id) == "r" ? "nop" : "save_point");
+            drawn.ui = ast::UiMetadata{id, 0.0, 0.0};
+            chain.steps.push_back(std::move(drawn));
+        }
+        chain.edges = c.edges;
+        ast::Program program;
+        program.pages.push_back({"", {chain}});
+        EXPECT_EQ(firstChain(program), c.expected) << c.name;
+    }
+}
+
 TEST(ProgramImage, DeclarationsAreKeyedByTheirContainerNames) {
     const ast::Program renamed = parse(
         "@name(\"s\")\nscript run_1 = \"main() {}\"\n@name(\"LIMIT\")\nconst const_1 = 100\n"
