@@ -22,17 +22,23 @@ cfg::ParamTexts convertParams(const ast::ParamMap& params, cfg::ParamTexts::Buil
     return texts.build();
 }
 
-// Steps of the list and of the branches within: one graph node each.
-std::size_t countSteps(const std::vector<ast::Step>& steps) {
-    std::size_t count = steps.size();
+// Steps of the list and of the branches within, one graph node each, and of them the conditional
+// ones. A step leaves by one edge at most, a conditional one by two.
+struct StepCount {
+    std::size_t steps = 0;
+    std::size_t conditional = 0;
+};
+
+void countSteps(const std::vector<ast::Step>& steps, StepCount& count) {
+    count.steps += steps.size();
     for (const ast::Step& step : steps) {
+        if (step.isConditional()) ++count.conditional;
         for (const ast::OptionalBranch* branch : {&step.fields.thenBranch, &step.fields.elseBranch}) {
             if (*branch) {
-                if (const auto* nested = std::get_if<std::vector<ast::Step>>(&**branch)) count += countSteps(*nested);
+                if (const auto* nested = std::get_if<std::vector<ast::Step>>(&**branch)) countSteps(*nested, count);
             }
         }
     }
-    return count;
 }
 
 // Whether control falls through from this step to the one after it in the same list.
@@ -150,7 +156,11 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     context.pageName = pageName;
     context.chainName = chain.name;
     context.mappings = mappings;
-    context.nodes.reserve(countSteps(chain.steps));
+    // Reserved whole: a long chain's lists would otherwise be copied and touched again as they grow.
+    StepCount count;
+    countSteps(chain.steps, count);
+    context.nodes.reserve(count.steps);
+    context.edges.reserve(count.steps + count.conditional);
 
     graph.entry = lowerSteps(chain.steps, context, "", "");
     resolveLabelReferences(context);

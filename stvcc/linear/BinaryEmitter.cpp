@@ -124,12 +124,6 @@ void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext&
         }
         return;
     }
-    context.labelNumbers.clear();
-    context.labelNumbers.reserve(chain.labels.size());
-    // The chain's labels are in node id order already: each one goes last.
-    for (const auto& [label, action] : chain.labels) {
-        context.labelNumbers.emplace_hint(context.labelNumbers.end(), label, static_cast<std::uint16_t>(action + 1));
-    }
     context.successors.assign(count, {0, 0});
     resolveJumps(chain, context);
 }
@@ -137,11 +131,9 @@ void BinaryEmitter::fillChainContext(const LinearChain& chain, ChainEmitContext&
 void BinaryEmitter::resolveJumps(const LinearChain& chain, ChainEmitContext& context) {
     for (const PendingJump& jump : chain.pendingJumps) {
         if (jump.actionIndex >= context.successors.size()) continue;
-        const auto label = context.labelNumbers.find(jump.label);
-        const std::uint16_t target = label != context.labelNumbers.end() ? label->second : 0;
         auto& pair = context.successors[jump.actionIndex];
-        if (jump.kind == 0 || jump.kind == 1) pair.first = target;
-        if (jump.kind == 0 || jump.kind == 2) pair.second = target;
+        if (jump.kind == 0 || jump.kind == 1) pair.first = jump.target;
+        if (jump.kind == 0 || jump.kind == 2) pair.second = jump.target;
     }
 }
 

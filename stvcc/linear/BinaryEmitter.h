@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "stvcc/ast/SortedNameMap.h"
 #include "stvcc/linear/CellEncoding.h"
 #include "stvcc/ports/IBinaryEmitter.h"
 
@@ -17,7 +16,6 @@ namespace stvcc::adapters {
 class BinaryEmitter : public ports::IBinaryEmitter {
 public:
     struct ChainEmitContext {
-        ast::SortedNameMap<std::uint16_t> labelNumbers;                    // node id -> action number
         std::vector<std::pair<std::uint16_t, std::uint16_t>> successors;  // (Then, Else) per action
     };
 

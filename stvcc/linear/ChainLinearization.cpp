@@ -72,31 +72,6 @@ namespace {
 constexpr std::size_t NO_ACTION = static_cast<std::size_t>(-1);
 constexpr auto NO_ID = static_cast<std::uint32_t>(cfg::ChainIndex::NONE);
 
-// Sorts labels by their text. The ids of a chain share a long prefix ("node_<page>_<chain>_") and
-// lie apart in its nodes, so on a long chain the text comparisons were most of the linearizer's
-// time. Each label gets the eight bytes after the common prefix, zero-padded, as a number whose
-// order is theirs; equal numbers, and only they, compare the texts.
-template <typename Label>
-void sortLabels(std::vector<Label>& labels) {
-    if (labels.size() < 2) return;
-    std::size_t prefix = labels.front().text.size();
-    for (const Label& label : labels) {
-        const std::string_view first = labels.front().text.substr(0, prefix);
-        prefix = static_cast<std::size_t>(
-            std::mismatch(first.begin(), first.end(), label.text.begin(), label.text.end()).first - first.begin());
-    }
-    for (Label& label : labels) {
-        std::uint64_t key = 0;
-        for (std::size_t i = prefix; i < prefix + 8; ++i) {
-            key = (key << 8) | (i < label.text.size() ? static_cast<unsigned char>(label.text[i]) : 0u);
-        }
-        label.key = key;
-    }
-    std::sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) {
-        return a.key != b.key ? a.key < b.key : a.text < b.text;
-    });
-}
-
 }  // namespace
 
 // The action order of algorithm computeRPO, as id numbers, into `work.order`; empty when the
@@ -217,13 +192,10 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     }
     if (chain.nodes.empty() || chain.entry.empty()) return result;
 
-    ChainContext context;
     cfg::ChainIndex& index = m_chainIndex;
     index.rebuild(chain);
     ChainWork& work = m_chainWork;
     actionOrder(chain, index, work);
-    orderIds(chain, index, work, context.order);
-    // The same order by id number, for the look-ups below.
     const std::vector<std::uint32_t>& order = work.order;
     std::vector<std::size_t>& actionOf = work.actionOf;
     actionOf.assign(index.size(), NO_ACTION);
@@ -235,7 +207,7 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
         if (block && block->skipInBinary) continue;
         m_node = node;
         m_context.step = &node->blockName;
-        actionOf[id] = context.nextActionIndex++;
+        actionOf[id] = result.actions.size();
         result.actions.push_back(convertNode(*node, block, program, symbols));
         // Counts the image cannot hold stop the chain at the first action beyond them.
         std::optional<Diagnostic> beyond;
@@ -256,66 +228,63 @@ LinearChain Linearizer::linearizeChain(const cfg::ChainGraph& chain, LinearProgr
     m_node = nullptr;
     m_context.step = nullptr;
 
-    // Entered in id order at once: one by one in action order, each would move the ones after it.
-    std::vector<ChainWork::KeyedLabel>& labels = work.labels;
-    labels.clear();
-    for (std::uint32_t id = 0; id < index.size(); ++id) {
-        if (actionOf[id] != NO_ACTION) labels.push_back({0, index.text(static_cast<int>(id)), actionOf[id]});
-    }
-    sortLabels(labels);
-    context.labels.reserve(labels.size());
-    for (const auto& label : labels) context.labels.emplace_hint(context.labels.end(), label.text, label.action);
+    passOnNops(index, work);
+    recordPendingJumps(chain, index, work, result.pendingJumps);
+    return result;
+}
 
+void Linearizer::passOnNops(const cfg::ChainIndex& index, ChainWork& work) {
     // A nop that emitted nothing passes its jumps on to the target of its first edge.
-    for (const std::uint32_t id : order) {
-        if (actionOf[id] != NO_ACTION) continue;
+    ast::SortedNameMap<std::string>& aliases = work.aliases;
+    aliases.clear();
+    work.passOn.clear();
+    for (const std::uint32_t id : work.order) {
+        if (work.actionOf[id] != NO_ACTION) continue;
         const cfg::Node* node = index.node(static_cast<int>(id));
         if (!node || node->blockName != "nop") continue;
         const auto leaving = index.outgoing(static_cast<int>(id));
         if (leaving.empty()) continue;
-        context.aliases.try_emplace(index.text(static_cast<int>(id)),
-                                    index.text(index.target(*std::min_element(leaving.begin(), leaving.end()))));
+        aliases.try_emplace(index.text(static_cast<int>(id)),
+                            index.text(index.target(*std::min_element(leaving.begin(), leaving.end()))));
     }
-    if (!context.aliases.empty()) {
-        // Alias chains are followed in key order, each walk stopping at a key it has met. Walks
-        // see the targets earlier walks have replaced.
-        std::vector<std::size_t>& metInWalk = work.metInWalk;
-        metInWalk.assign(context.aliases.size(), 0);
-        for (std::size_t walk = 0; walk < context.aliases.size(); ++walk) {
-            std::string& target = (context.aliases.begin() + static_cast<std::ptrdiff_t>(walk))->second;
-            for (auto next = context.aliases.find(target); next != context.aliases.end();
-                 next = context.aliases.find(target)) {
-                const auto key = static_cast<std::size_t>(next - context.aliases.begin());
-                if (metInWalk[key] == walk + 1) break;
-                metInWalk[key] = walk + 1;
-                target = next->second;
-            }
+    if (aliases.empty()) return;
+    // Alias chains are followed in key order, each walk stopping at a key it has met. Walks see
+    // the targets earlier walks have replaced.
+    std::vector<std::size_t>& metInWalk = work.metInWalk;
+    metInWalk.assign(aliases.size(), 0);
+    for (std::size_t walk = 0; walk < aliases.size(); ++walk) {
+        std::string& target = (aliases.begin() + static_cast<std::ptrdiff_t>(walk))->second;
+        for (auto next = aliases.find(target); next != aliases.end(); next = aliases.find(target)) {
+            const auto key = static_cast<std::size_t>(next - aliases.begin());
+            if (metInWalk[key] == walk + 1) break;
+            metInWalk[key] = walk + 1;
+            target = next->second;
         }
     }
-
-    recordPendingJumps(chain, context);
-    result.pendingJumps = std::move(context.pendingJumps);
-    result.labels = std::move(context.labels);
-    return result;
+    work.passOn.assign(index.size(), NO_ID);
+    for (const auto& [nop, target] : aliases) {
+        work.passOn[static_cast<std::size_t>(index.find(nop))] = static_cast<std::uint32_t>(index.find(target));
+    }
 }
 
-void Linearizer::recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context) {
-    context.pendingJumps.reserve(context.pendingJumps.size() + chain.edges.size());
-    for (const cfg::Edge& edge : chain.edges) {
-        const auto source = context.labels.find(edge.from);
-        if (source == context.labels.end()) continue;
+void Linearizer::recordPendingJumps(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, const ChainWork& work,
+                                    std::vector<linear::PendingJump>& jumps) {
+    jumps.reserve(jumps.size() + chain.edges.size());
+    for (std::size_t e = 0; e < chain.edges.size(); ++e) {
+        const std::size_t source = work.actionOf[static_cast<std::size_t>(index.edgeFrom(e))];
+        if (source == NO_ACTION) continue;
         int kind = 0;
-        switch (edge.kind) {
+        switch (chain.edges[e].kind) {
             case cfg::EdgeKind::Next: kind = 0; break;
             case cfg::EdgeKind::Then: kind = 1; break;
             case cfg::EdgeKind::Else: kind = 2; break;
             default: continue;
         }
-        const std::string* target = &edge.to;
-        if (!context.aliases.empty()) {
-            if (const auto alias = context.aliases.find(edge.to); alias != context.aliases.end()) target = &alias->second;
-        }
-        context.pendingJumps.push_back({source->second, *target, kind});
+        auto target = static_cast<std::uint32_t>(index.edgeTo(e));
+        if (!work.passOn.empty() && work.passOn[target] != NO_ID) target = work.passOn[target];
+        const std::size_t action = work.actionOf[target];
+        // Actions beyond 16-bit numbers stop the chain before this.
+        jumps.push_back({source, static_cast<std::uint16_t>(action == NO_ACTION ? 0 : action + 1), kind});
     }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "stvcc/ast/ImageLimits.h"
-#include "stvcc/ast/SortedNameMap.h"
 
 namespace stvcc::linear {
 
@@ -43,8 +42,8 @@ struct Action {
 // A successor slot of an action that the image writer fills with the target's action number.
 struct PendingJump {
     std::size_t actionIndex = 0;
-    std::string label;  // node id of the target
-    int kind = 0;       // 0 both slots, 1 Then, 2 Else
+    std::uint16_t target = 0;  // the target's action number (its index + 1); 0: the target has no action
+    int kind = 0;              // 0 both slots, 1 Then, 2 Else
 
     bool operator==(const PendingJump&) const = default;
 };
@@ -54,7 +53,6 @@ struct LinearChain {
     std::vector<std::uint16_t> triggerParams;
     std::vector<Action> actions;
     std::vector<PendingJump> pendingJumps;
-    ast::SortedNameMap<std::size_t> labels;  // node id -> index in `actions`
 
     bool operator==(const LinearChain&) const = default;
 };

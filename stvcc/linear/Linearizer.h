@@ -13,6 +13,7 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/IdTable.h"
+#include "stvcc/ast/SortedNameMap.h"
 #include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/linear/NamePositions.h"
 #include "stvcc/ports/ILinearizer.h"
@@ -100,24 +101,12 @@ public:
     static std::uint16_t parseHexOffset(const std::string& text);
 
     // --- Chains ---
-    // The work record of one linearizeChain call.
-    struct ChainContext {
-        ast::SortedNameMap<std::size_t> labels;  // node id -> index in the chain's actions, for each emitted node
-        std::size_t nextActionIndex = 0;
-        std::vector<linear::PendingJump> pendingJumps;  // in the order they were found
-        std::vector<std::string> order;                 // the action order of computeRPO
-        // A nop that emitted nothing -> the node its jumps go to.
-        ast::SortedNameMap<std::string> aliases;
-    };
     linear::LinearChain linearizeChain(const cfg::ChainGraph& chain, linear::LinearProgram& program,
                                        const SymbolTable& symbols);
     std::uint16_t getTriggerId(const std::string& eventName);
     std::uint8_t getOpcode(const std::string& blockName);
     std::vector<std::string> computeRPO(const cfg::ChainGraph& chain) const;
     linear::Action convertNode(const cfg::Node& node, linear::LinearProgram& program, const SymbolTable& symbols);
-    // A successor slot to patch for each edge of the chain whose source is among the context's
-    // labels, its target passed on through the context's aliases.
-    static void recordPendingJumps(const cfg::ChainGraph& chain, ChainContext& context);
     std::vector<std::uint16_t> encodeTriggerParams(const cfg::Trigger& trigger, linear::LinearProgram& program,
                                                    const SymbolTable& symbols);
 
@@ -270,17 +259,19 @@ private:
         std::vector<char> visited;
         std::vector<std::uint32_t> order;
         std::vector<std::size_t> actionOf;
-        std::vector<std::size_t> metInWalk;  // by place in the context's aliases
-        // A label with the eight bytes after the chain's common id prefix as a number in their byte
-        // order, so that the sort compares numbers and reads the texts only on equal keys.
-        struct KeyedLabel {
-            std::uint64_t key;
-            std::string_view text;
-            std::size_t action;
-        };
-        std::vector<KeyedLabel> labels;
+        // A nop that emitted nothing, by id text -> the id its jumps go to, and the same by id
+        // number (NO_ID: not such a nop), filled only when the chain has one.
+        ast::SortedNameMap<std::string> aliases;
+        std::vector<std::uint32_t> passOn;
+        std::vector<std::size_t> metInWalk;  // by place in `aliases`
     };
     static void actionOrder(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, ChainWork& work);
+    // Where the nops without an action pass their jumps on, into `work.aliases` and `work.passOn`.
+    static void passOnNops(const cfg::ChainIndex& index, ChainWork& work);
+    // A successor slot to patch for each edge of the chain whose source has an action, its target
+    // passed on by `work.passOn`.
+    static void recordPendingJumps(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, const ChainWork& work,
+                                   std::vector<linear::PendingJump>& jumps);
     // computeRPO's answer from the order actionOrder left in `work`.
     static void orderIds(const cfg::ChainGraph& chain, const cfg::ChainIndex& index, const ChainWork& work,
                          std::vector<std::string>& ids);

@@ -32,10 +32,12 @@ Linearized linearizeChain(const cfg::ChainGraph& graphChain, const schema::Schem
     return out;
 }
 
-// The pending jumps as "index>label/kind" texts.
+// The pending jumps as "index>target/kind" texts, the target an action number (0: none).
 std::vector<std::string> jumps(const LinearChain& chain) {
     std::vector<std::string> out;
-    for (const auto& j : chain.pendingJumps) out.push_back(std::to_string(j.actionIndex) + ">" + j.label + "/" + std::to_string(j.kind));
+    for (const auto& j : chain.pendingJumps) {
+        out.push_back(std::to_string(j.actionIndex) + ">" + std::to_string(j.target) + "/" + std::to_string(j.kind));
+    }
     return out;
 }
 
@@ -56,24 +58,29 @@ TEST(ChainLinearization, OrderAliasesAndJumps) {
                {node("cond", "if", {{"left", "$x"}, {"op", "GT"}, {"right", "$x"}}), at("yes"), at("no"), at("join")},
                {edge("cond", "yes", EdgeKind::Then), edge("cond", "no", EdgeKind::Else), edge("yes", "join"),
                 edge("no", "join")}),
-         {"cond", "yes", "no", "join"}, 4, {"0>yes/1", "0>no/2", "1>join/0", "2>join/0"}},
+         {"cond", "yes", "no", "join"}, 4, {"0>2/1", "0>3/2", "1>4/0", "2>4/0"}},
         {"nop entry", chain("device_start", {}, {at("n", "nop"), at("x")}, {edge("n", "x")}), {"n", "x"}, 1, {}},
         {"nop run",
          chain("device_start", {}, {at("a"), at("n1", "nop"), at("n2", "nop"), at("b")},
                {edge("a", "n1"), edge("n1", "n2"), edge("n2", "b")}),
-         {"a", "n1", "n2", "b"}, 2, {"0>b/0"}},
+         {"a", "n1", "n2", "b"}, 2, {"0>2/0"}},
         {"nop cycle",
          chain("device_start", {}, {at("a"), at("n1", "nop"), at("n2", "nop")},
                {edge("a", "n1"), edge("n1", "n2"), edge("n2", "n1")}),
-         {"a", "n1", "n2"}, 1, {"0>n1/0"}},
+         {"a", "n1", "n2"}, 1, {"0>0/0"}},
         {"jump to return",
-         chain("device_start", {}, {at("a"), at("r", "return")}, {edge("a", "r")}), {"a", "r"}, 1, {"0>r/0"}},
+         chain("device_start", {}, {at("a"), at("r", "return")}, {edge("a", "r")}), {"a", "r"}, 1, {"0>0/0"}},
         {"unreachable node",
          chain("device_start", {}, {at("a"), at("b"), at("lost")}, {edge("a", "b"), edge("lost", "b")}), {"a", "b"}, 2,
-         {"0>b/0"}},
+         {"0>2/0"}},
         {"two next edges",
          chain("device_start", {}, {at("a"), at("b"), at("c")}, {edge("a", "b"), edge("a", "c")}), {"a", "c"}, 2,
-         {"0>b/0", "0>c/0"}},
+         {"0>0/0", "0>2/0"}},
+        {"jump to an id no node has", chain("device_start", {}, {at("a")}, {edge("a", "gone")}), {"a", "gone"}, 1,
+         {"0>0/0"}},
+        {"edge of no known kind",
+         chain("device_start", {}, {at("a"), at("b")}, {edge("a", "b"), edge("b", "a", static_cast<EdgeKind>(7))}),
+         {"a", "b"}, 2, {"0>2/0"}},
     };
     for (const auto& c : cases) {
         const Linearized out = linearizeChain(c.chain);
@@ -89,22 +96,6 @@ TEST(ChainLinearization, OrderAliasesAndJumps) {
         const Case& c = cases[i < cases.size() ? i : 2 * cases.size() - 1 - i];
         EXPECT_EQ(shared.linearizeChain(c.chain, program, SymbolTable{}), linearizeChain(c.chain).chain) << c.what;
     }
-}
-
-// Only edges leaving an emitted node make jumps; a target that is an alias key is replaced.
-TEST(ChainLinearization, PendingJumpsFromTheContext) {
-    const auto kindOf = [](int k) { return static_cast<EdgeKind>(k); };
-    const cfg::ChainGraph graphChain =
-        chain("device_start", {}, {},
-              {edge("a", "n"), edge("a", "c", EdgeKind::Then), edge("b", "a", EdgeKind::Else), edge("x", "b"),
-               edge("b", "n", kindOf(7))});
-    Linearizer::ChainContext context;
-    context.labels = {{"a", 0}, {"b", 1}};
-    context.aliases = {{"n", "b"}};
-    Linearizer::recordPendingJumps(graphChain, context);
-    LinearChain recorded;
-    recorded.pendingJumps = context.pendingJumps;
-    EXPECT_EQ(jumps(recorded), (std::vector<std::string>{"0>b/0", "0>c/1", "1>a/2"}));
 }
 
 TEST(ChainLinearization, OpcodesAndFieldOrder) {
@@ -259,11 +250,11 @@ TEST(BinaryEmitter, ChainRecordsAndSuccessors) {
     };
     const std::vector<Case> cases = {
         {"in order", {}, {{2, 2}, {3, 3}, {0, 0}}},
-        {"jump to a node without action", {{0, "gone", 0}}, {{0, 0}, {0, 0}, {0, 0}}},
-        {"later jump wins", {{0, "b", 0}, {0, "c", 0}}, {{3, 3}, {0, 0}, {0, 0}}},
-        {"then without else", {{0, "b", 1}}, {{2, 0}, {0, 0}, {0, 0}}},
-        {"then and else", {{0, "b", 1}, {0, "c", 2}, {1, "a", 0}}, {{2, 3}, {1, 1}, {0, 0}}},
-        {"jump from beyond the actions", {{7, "a", 0}}, {{0, 0}, {0, 0}, {0, 0}}},
+        {"jump to a node without action", {{0, 0, 0}}, {{0, 0}, {0, 0}, {0, 0}}},
+        {"later jump wins", {{0, 2, 0}, {0, 3, 0}}, {{3, 3}, {0, 0}, {0, 0}}},
+        {"then without else", {{0, 2, 1}}, {{2, 0}, {0, 0}, {0, 0}}},
+        {"then and else", {{0, 2, 1}, {0, 3, 2}, {1, 1, 0}}, {{2, 3}, {1, 1}, {0, 0}}},
+        {"jump from beyond the actions", {{7, 1, 0}}, {{0, 0}, {0, 0}, {0, 0}}},
     };
     // The cases also go into one image, each chain followed by a shorter one without jumps: every
     // record must still read back with its own successors.
@@ -273,7 +264,6 @@ TEST(BinaryEmitter, ChainRecordsAndSuccessors) {
     for (const auto& c : cases) {
         LinearChain chain;
         chain.actions = {{1, {}}, {2, {}}, {3, {}}};
-        chain.labels = {{"a", 0}, {"b", 1}, {"c", 2}};
         chain.pendingJumps = c.jumps;
         EXPECT_EQ(BinaryEmitter::buildChainContext(chain).successors, c.successors) << c.what;
         program.chains.push_back(chain);
@@ -291,19 +281,6 @@ TEST(BinaryEmitter, ChainRecordsAndSuccessors) {
         EXPECT_EQ(successors(2 * i), cases[i].successors) << cases[i].what;
         EXPECT_EQ(successors(2 * i + 1), (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{2, 2}, {0, 0}}))
             << cases[i].what;
-    }
-
-    // Node ids of one chain share a long prefix; a jump names a label exactly or nothing.
-    LinearChain chain;
-    chain.actions = {{1, {}}, {2, {}}, {3, {}}, {4, {}}};
-    chain.labels = {{"node_0_1", 0}, {"node_0_10", 1}, {"node_0_1\xC3\xA9", 2}, {"node_0_2", 3}};
-    const std::vector<std::pair<std::string, std::uint16_t>> targets = {
-        {"node_0_1", 1}, {"node_0_10", 2}, {"node_0_1\xC3\xA9", 3}, {"node_0_2", 4}, {"node_0_", 0},
-        {"node_0_11", 0}, {"node_0_3", 0}, {"node_1_1", 0}, {"node", 0}, {"", 0}, {"node_0_2x", 0},
-    };
-    for (const auto& [label, number] : targets) {
-        chain.pendingJumps = {{0, label, 1}};
-        EXPECT_EQ(BinaryEmitter::buildChainContext(chain).successors[0].first, number) << label;
     }
 }
 
