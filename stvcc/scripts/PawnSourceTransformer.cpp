@@ -16,73 +16,57 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class ScanState { Code, String, Block, Line };
-
 // Both comment kinds and double-quoted strings are always tracked, so a marker inside
-// one of them is never mistaken for the start of another.
+// one of them is never mistaken for the start of another. Text between marks is copied or
+// dropped as a whole run: going byte by byte was most of a script's preparation.
 std::string stripComments(const std::string& text, bool removeBlock, bool removeLine) {
+    const std::string_view view(text);
+    const std::size_t size = view.size();
     std::string out;
-    out.reserve(text.size());
-    ScanState state = ScanState::Code;
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = text[i];
-        const char next = i + 1 < size ? text[i + 1] : '\0';
-        switch (state) {
-            case ScanState::Code:
-                if (c == '"') {
-                    out += c;
-                    state = ScanState::String;
-                } else if (c == '/' && next == '*') {
-                    if (!removeBlock) {
-                        out += c;
-                        out += next;
-                    }
-                    ++i;
-                    state = ScanState::Block;
-                } else if (c == '/' && next == '/') {
-                    if (!removeLine) {
-                        out += c;
-                        out += next;
-                    }
-                    ++i;
-                    state = ScanState::Line;
-                } else {
-                    out += c;
-                }
-                break;
-            case ScanState::String:
-                if (c == '\\' && next != '\0') {
-                    out += c;
-                    out += next;
-                    ++i;
-                } else {
-                    out += c;
-                    if (c == '"' || c == '\n') {
-                        state = ScanState::Code;
-                    }
-                }
-                break;
-            case ScanState::Block:
-                if (c == '*' && next == '/') {
-                    if (!removeBlock) {
-                        out += c;
-                        out += next;
-                    }
-                    ++i;
-                    state = ScanState::Code;
-                } else if (!removeBlock || c == '\n') {
-                    out += c;
-                }
-                break;
-            case ScanState::Line:
-                if (c == '\n') {
-                    out += c;
-                    state = ScanState::Code;
-                } else if (!removeLine) {
-                    out += c;
-                }
-                break;
+    out.reserve(size);
+    const auto keep = [&](std::size_t from, std::size_t to) { out.append(view.substr(from, to - from)); };
+    std::size_t i = 0;
+    while (i < size) {
+        std::size_t mark = i;
+        while (mark < size && view[mark] != '"' && view[mark] != '/') {
+            ++mark;
+        }
+        keep(i, mark);
+        i = mark;
+        if (i == size) {
+            break;
+        }
+        const char next = i + 1 < size ? view[i + 1] : '\0';
+        if (view[i] == '"') {
+            // A string ends at its closing quote or at the line feed; a backslash escapes either.
+            std::size_t j = i + 1;
+            while (j < size && view[j] != '"' && view[j] != '\n') {
+                j += view[j] == '\\' && j + 1 < size ? 2 : 1;
+            }
+            const std::size_t end = std::min(j + 1, size);
+            keep(i, end);
+            i = end;
+        } else if (next == '*') {
+            const std::size_t close = view.find("*/", i + 2);
+            const std::size_t end = close == std::string_view::npos ? size : close + 2;
+            if (removeBlock) {
+                out.append(static_cast<std::size_t>(std::count(view.begin() + static_cast<std::ptrdiff_t>(i),
+                                                               view.begin() + static_cast<std::ptrdiff_t>(end), '\n')),
+                           '\n');
+            } else {
+                keep(i, end);
+            }
+            i = end;
+        } else if (next == '/') {
+            // The line feed that ends the comment is code again.
+            const std::size_t feed = std::min(view.find('\n', i + 2), size);
+            if (!removeLine) {
+                keep(i, feed);
+            }
+            i = feed;
+        } else {
+            keep(i, i + 1);
+            ++i;
         }
     }
     return out;
@@ -135,7 +119,15 @@ std::string PawnSourceTransformer::removeLineComments(const std::string& text) {
     return stripComments(text, false, true);
 }
 
+std::string PawnSourceTransformer::removeComments(const std::string& text) {
+    return stripComments(text, true, true);
+}
+
 std::string PawnSourceTransformer::encodeForCompiler(const std::string& text) {
+    // ASCII is the same in both encodings, and most scripts hold nothing else.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return text;
+    }
     std::string out;
     out.reserve(text.size());
     std::size_t start = 0;
@@ -207,7 +199,7 @@ std::string PawnSourceTransformer::substituteVariables(const std::string& text) 
 std::string PawnSourceTransformer::transform(const std::string& source, const std::string& filePath) const {
     std::string text = source;
     if (m_removeComments) {
-        text = removeLineComments(removeBlockComments(text));
+        text = removeComments(text);
     }
     if (!filePath.empty()) {
         text = normalizeBackslashesInIncludes(text);

@@ -27,6 +27,8 @@ public:
     static std::string removeBlockComments(const std::string& text);
     // Drops "// ..." comments up to, not including, the line feed.
     static std::string removeLineComments(const std::string& text);
+    // Both kinds in one scan: the same text as removing block comments, then line comments.
+    static std::string removeComments(const std::string& text);
     // Backslashes in the names of #include lines become slashes.
     static std::string normalizeBackslashesInIncludes(const std::string& text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -42,10 +43,17 @@ inline bool hasAt(std::string_view text, std::size_t pos, std::string_view word)
     return pos <= text.size() && text.substr(pos, word.size()) == word;
 }
 
-// The end of a run of bytes none of which is in `stops`, from pos.
+// The end of a run of bytes none of which is in `stops`, from pos. The library's find_first_of
+// calls memchr for every byte of the text; one stop is one search, a few are compared inline.
 inline std::size_t runUntil(std::string_view text, std::size_t pos, std::string_view stops) {
-    const std::size_t end = text.find_first_of(stops, pos);
-    return end == std::string_view::npos ? text.size() : end;
+    if (stops.size() == 1) {
+        return std::min(text.find(stops[0], pos), text.size());
+    }
+    const auto isStop = [&](char c) { return std::find(stops.begin(), stops.end(), c) != stops.end(); };
+    while (pos < text.size() && !isStop(text[pos])) {
+        ++pos;
+    }
+    return std::min(pos, text.size());
 }
 
 // The text without leading and trailing blanks, tabs, carriage returns and line feeds.

@@ -32,7 +32,7 @@ Result<std::vector<std::uint8_t>, Diagnostics> ScriptCompiler::compile(const std
     warnings.clear();
     std::string text = source;
     if (m_adapter.variableSyntax() == PawnVariableSyntax::Accessors) {
-        text = m_preprocessor.removeLineComments(m_preprocessor.removeBlockComments(text));
+        text = m_preprocessor.removeComments(text);
     }
     text = PawnSourceTransformer::normalizeBackslashesInIncludes(text);
     text = m_substitution.substitute(text);

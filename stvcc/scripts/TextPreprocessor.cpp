@@ -20,8 +20,12 @@ std::string TextPreprocessor::removeLineComments(const std::string& text) const 
     return PawnSourceTransformer::removeLineComments(text);
 }
 
+std::string TextPreprocessor::removeComments(const std::string& text) const {
+    return PawnSourceTransformer::removeComments(text);
+}
+
 std::string TextPreprocessor::process(const std::string& text, const std::string& baseDir) const {
-    return resolveIncludes(removeLineComments(removeBlockComments(text)), baseDir);
+    return resolveIncludes(removeComments(text), baseDir);
 }
 
 std::string TextPreprocessor::resolveIncludes(const std::string& text, const std::string& baseDir) const {
@@ -46,7 +50,7 @@ std::string TextPreprocessor::resolveIncludes(const std::string& text, const std
             out.append(text, line->start, line->end - line->start);
         } else {
             open.insert(key);
-            const std::string content = removeLineComments(removeBlockComments(readFile(path)));
+            const std::string content = removeComments(readFile(path));
             out += resolveIncludes(content, fs::path(path).parent_path().string(), open);
             open.erase(key);
         }

@@ -15,6 +15,7 @@ public:
 
     std::string removeBlockComments(const std::string& text) const;
     std::string removeLineComments(const std::string& text) const;
+    std::string removeComments(const std::string& text) const;
     // Comments removed, then every #include that stands alone on its line pasted in.
     std::string process(const std::string& text, const std::string& baseDir) const;
     std::string resolveIncludes(const std::string& text, const std::string& baseDir) const;

@@ -1,5 +1,6 @@
 #include "stvcc/scripts/VariableSubstitution.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -22,6 +23,9 @@ bool isWordChar(unsigned char c) { return isIdentifierChar(c) && c != '@'; }
 
 constexpr std::array<std::string_view, 5> kAccessors = {"GetVar", "SetVar", "GetStringVar", "SetStringVar",
                                                         "GetVarAddr"};
+constexpr std::string_view kAccessorMark = "Var";
+static_assert(std::ranges::all_of(kAccessors,
+                                  [](std::string_view name) { return name.find(kAccessorMark) != name.npos; }));
 
 template <typename Map>
 const std::uint16_t* find(const Map& map, const std::string& name) {
@@ -55,6 +59,10 @@ std::string VariableSubstitution::substitute(const std::string& text) const {
 }
 
 std::string VariableSubstitution::substituteAccessors(const std::string& text) const {
+    // Every accessor's name holds "Var": a script without it calls none and stays as it is.
+    if (text.find(kAccessorMark) == std::string::npos) {
+        return text;
+    }
     const std::size_t size = text.size();
     std::string out;
     std::size_t copied = 0;

@@ -35,6 +35,11 @@ std::vector<std::string> accessorArguments(std::string_view text) {
     std::vector<std::string> arguments;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        // Every accessor starts with G or S: trying all five at every byte was most of the scan.
+        if (text[pos] != 'G' && text[pos] != 'S') {
+            ++pos;
+            continue;
+        }
         std::size_t matchEnd = std::string_view::npos;
         for (std::string_view accessor : kAccessors) {
             if (!hasAt(text, pos, accessor)) {

@@ -6,7 +6,7 @@
 namespace stvcc::adapters {
 namespace {
 
-TEST(PawnSourceTransformer, RemovesOneKindOfCommentAndKeepsLines) {
+TEST(PawnSourceTransformer, RemovesCommentsAndKeepsLines) {
     struct Case {
         const char* input;
         const char* withoutBlock;
@@ -25,10 +25,15 @@ TEST(PawnSourceTransformer, RemovesOneKindOfCommentAndKeepsLines) {
         {"c = '\"'; /* x */", "c = '\"'; /* x */", "c = '\"'; /* x */"},
         {"", "", ""},
         {"tail \\", "tail \\", "tail \\"},
+        {"a/*x*//b\n/", "a/b\n/", "a/*x*//b\n/"},
+        {"s = \"\\\n/* c */\"", "s = \"\\\n/* c */\"", "s = \"\\\n/* c */\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PawnSourceTransformer::removeBlockComments(c.input), c.withoutBlock) << c.input;
         EXPECT_EQ(PawnSourceTransformer::removeLineComments(c.input), c.withoutLine) << c.input;
+        EXPECT_EQ(PawnSourceTransformer::removeComments(c.input),
+                  PawnSourceTransformer::removeLineComments(c.withoutBlock))
+            << c.input;
     }
 }
 
