@@ -32,6 +32,7 @@ stv_test(stvcc_editor_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorJsonTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/ReferenceHintsTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/JsonTextWriterTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/ConfigJsonTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphDocumentTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlatExportTest.cpp
