@@ -19,26 +19,15 @@ void JsonTextWriter::separate() {
     m_hasValues.back() = 1;
 }
 
-void JsonTextWriter::beginObject() {
+void JsonTextWriter::open(char bracket) {
     separate();
-    m_text += '{';
+    m_text += bracket;
     m_hasValues.push_back(0);
 }
 
-void JsonTextWriter::endObject() {
+void JsonTextWriter::close(char bracket) {
     m_hasValues.pop_back();
-    m_text += '}';
-}
-
-void JsonTextWriter::beginArray() {
-    separate();
-    m_text += '[';
-    m_hasValues.push_back(0);
-}
-
-void JsonTextWriter::endArray() {
-    m_hasValues.pop_back();
-    m_text += ']';
+    m_text += bracket;
 }
 
 void JsonTextWriter::key(std::string_view name) {

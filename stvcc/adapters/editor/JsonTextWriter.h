@@ -19,10 +19,10 @@ public:
     JsonTextWriter(const JsonTextWriter&) = delete;
     JsonTextWriter& operator=(const JsonTextWriter&) = delete;
 
-    void beginObject();
-    void endObject();
-    void beginArray();
-    void endArray();
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
     // The next value written is this member's.
     void key(std::string_view name);
 
@@ -36,6 +36,8 @@ public:
 private:
     // The comma before every value but the first of its container and a member's own.
     void separate();
+    void open(char bracket);
+    void close(char bracket);
     void dumpString(std::string_view text);
 
     std::string m_text;
