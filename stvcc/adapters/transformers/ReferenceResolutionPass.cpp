@@ -251,7 +251,6 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
     if (!traits.acceptsRef) {
         return;
     }
-    // Read in place; copied below, where a message still needs it once the value is replaced.
     const std::string& held = *textPtr;
     if (held.size() >= 2 && held.front() == '[' && held.back() == ']') {
         resolveRefArrayText(held.substr(1, held.size() - 2), paramName, value, context);
@@ -260,12 +259,13 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
     if (looksLikeLiteral(held, traits)) {
         if (!isNumericLiteral(held) && !isHexLiteral(held)) {
             if (auto ref = resolveToRef(held)) {
-                value = *ref;
+                value = std::move(*ref);
             }
         }
         return;
     }
-    const std::string text = held;
+    // Read in place until the value is replaced, which is the last thing each path below does.
+    const std::string& text = held;
 
     const bool refTyped = traits.type == schema::FieldTraits::Type::Ref;
     const bool takesConst = refTyped && refKindsHold(def, "const");
@@ -288,7 +288,7 @@ void ReferenceResolutionPass::resolveParamRef(const std::string& paramName, ast:
                                ": name matches a global variable, but this parameter also accepts const references; "
                                "add an explicit const declaration to disambiguate");
         } else {
-            value = *ref;
+            value = std::move(*ref);
         }
     } else if (takesConst) {
         if (text.empty()) {
