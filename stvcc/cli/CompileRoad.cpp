@@ -23,7 +23,6 @@
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/RunPaths.h"
 #include "stvcc/cli/StepNormalization.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"
 #include "stvcc/linear/VariableIndexingPass.h"
@@ -169,18 +168,17 @@ private:
             passed({});
             return true;
         }
-        std::string text;
         std::string schemaPath;
-        if (const auto* file = std::get_if<SchemaFile>(&m_request.schema)) {
-            m_sink.progress("Loading schema: " + file->path);
-            schemaPath = file->path;
-            text = readFile(file->path);
-        } else {
-            m_sink.progress("Using built-in schema");
-            text = std::string(embedded::DEFAULT_SCHEMA);
-        }
         adapters::SchemaLoader loader;
-        auto loaded = loader.load(text, schemaPath.empty() ? "" : "--schema: " + schemaPath);
+        Result<schema::Schema, std::vector<Diagnostic>> loaded = [&] {
+            if (const auto* file = std::get_if<SchemaFile>(&m_request.schema)) {
+                m_sink.progress("Loading schema: " + file->path);
+                schemaPath = file->path;
+                return loader.load(readFile(file->path), schemaPath.empty() ? "" : "--schema: " + schemaPath);
+            }
+            m_sink.progress("Using built-in schema");
+            return loader.loadBuiltIn();
+        }();
         if (!loaded.isOk()) {
             failed(loaded.error(), loaded.error());
             return false;

@@ -461,6 +461,7 @@ void operatoradjust(int opertok, symbol_t* sym, char* opername, int resulttag) {
                     if (other->parent == old) other->parent = sym;
                     for (int i = 0; i < other->referrer_count; ++i)
                         if (other->referrers[i] == old) other->referrers[i] = sym;
+                    other->last_referrer = nullptr;
                 }
             delete_symbol(&glbtab, old);
         }

@@ -32,6 +32,7 @@ void reduce_referrers() {
                     for (int i = 0; i < other->referrer_count; ++i) {
                         if (other->referrers[i] == sym) {
                             other->referrers[i] = nullptr;
+                            other->last_referrer = nullptr;
                             removed++;
                         }
                     }

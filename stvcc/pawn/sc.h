@@ -155,6 +155,7 @@ struct symbol_t {
     int line;
     symbol_t** referrers;
     int referrer_count;
+    symbol_t* last_referrer;    // null, or an entry of `referrers`: repeated uses skip the search
     char* doc;
 };
 

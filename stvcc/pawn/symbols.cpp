@@ -433,19 +433,26 @@ void markusage(symbol_t* sym, int usage) {
 
 bool refer_symbol(symbol_t* entry, symbol_t* bywhom) {
     // Every reference of a global asks here, so a function with many callers has a long list:
-    // up to the first free slot, then past it with the plain search alone.
+    // up to the first free slot, then past it with the plain search alone. A function using the
+    // same global again (the usual case) is the one remembered last.
+    if (entry->last_referrer == bywhom && bywhom != nullptr)
+        return true;
     symbol_t** const list = entry->referrers;
     symbol_t** const end = list + entry->referrer_count;
     symbol_t** at = list;
     while (at != end && *at != bywhom && *at != nullptr)
         ++at;
-    if (at != end && *at == bywhom)
+    if (at != end && *at == bywhom) {
+        entry->last_referrer = bywhom;
         return true;
+    }
     int freeslot = -1;
     if (at != end) {
         freeslot = static_cast<int>(at - list);
-        if (std::find(at + 1, end, bywhom) != end)
+        if (std::find(at + 1, end, bywhom) != end) {
+            entry->last_referrer = bywhom;
             return true;
+        }
     }
     if (freeslot < 0) {
         int count = entry->referrer_count * 2;
@@ -460,6 +467,7 @@ bool refer_symbol(symbol_t* entry, symbol_t* bywhom) {
         entry->referrer_count = count;
     }
     entry->referrers[freeslot] = bywhom;
+    entry->last_referrer = bywhom;
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/io/JsonParseFailure.h"
 #include "stvcc/schema/JsonFields.h"
 
@@ -79,7 +80,6 @@ void readOnce(const std::string& source, const Json& root, const char* key, Reco
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json) { return load(json, ""); }
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json, const std::string& source) {
-    using LoadResult = Result<schema::Schema, std::vector<Diagnostic>>;
     Json root;
     try {
         Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
@@ -97,7 +97,17 @@ Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::st
     } catch (const TooDeep& error) {
         return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};
     }
+    return read(root, source);
+}
 
+Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::loadBuiltIn() {
+    // Our own text, parsed at every compile: the nesting limit guards against outside input only,
+    // and the plain parser is several times cheaper than the one calling back for every value.
+    return read(Json::parse(embedded::DEFAULT_SCHEMA), "");
+}
+
+Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::read(const Json& root, const std::string& source) {
+    using LoadResult = Result<schema::Schema, std::vector<Diagnostic>>;
     schema::Schema result;
     std::vector<Diagnostic> diagnostics;
     result.id = getString(root, "$id", "");

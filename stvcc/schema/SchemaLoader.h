@@ -27,6 +27,8 @@ public:
     // The same for text read from a file: `source` ("--schema: path") opens the message of a JSON
     // failure.
     Result<schema::Schema, std::vector<Diagnostic>> load(const std::string& json, const std::string& source);
+    // The schema built into the program.
+    Result<schema::Schema, std::vector<Diagnostic>> loadBuiltIn();
 
     Result<schema::BlockDef, Diagnostic> parseBlockDef(const std::string& name, const Json& def) const;
     Result<schema::TriggerDef, Diagnostic> parseTriggerDef(const std::string& name, const Json& def) const;
@@ -50,6 +52,9 @@ public:
     // Strict: the number of constants applied, or the first fault's message.
     Result<std::uint64_t, std::string> loadLocalConstsChecked(const std::string& path, schema::Schema& schema) const;
     std::vector<Diagnostic> loadLocalConstsFromString(const std::string& text, schema::Schema& schema) const;
+
+private:
+    Result<schema::Schema, std::vector<Diagnostic>> read(const Json& root, const std::string& source);
 };
 
 }  // namespace stvcc::adapters

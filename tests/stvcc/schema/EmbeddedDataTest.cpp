@@ -1,5 +1,4 @@
 #include "stvcc/embedded/DefaultLocalConst.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +14,7 @@ namespace {
 
 schema::Schema loadDefaultSchema() {
     adapters::SchemaLoader loader;
-    auto result = loader.load(std::string(embedded::DEFAULT_SCHEMA));
+    auto result = loader.loadBuiltIn();
     if (!result.isOk()) {
         ADD_FAILURE() << "embedded schema: " << result.error().front().message;
         return {};
