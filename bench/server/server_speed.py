@@ -205,6 +205,16 @@ def main():
               f"{p50(first, 1):.2f} ms, {p50(last, 1):.2f} ms ({(p50(last, 1) / p50(first, 1) - 1) * 100:+.1f}%); "
               f"resident after 100 {memory[0][0] / 1024:.1f} MB, after {args.session} "
               f"{memory[-1][0] / 1024:.1f} MB (peak {memory[-1][1] / 1024:.1f} MB)")
+        # With fast and slow kinds half and half, the mixed p50 falls in the gap between them and
+        # moves with its edges; each kind's own p50 shows whether the server slows down.
+        kinds = len(lines)
+        drifts = []
+        for kind in range(kinds):
+            own_first = [pair for index, pair in enumerate(first) if index % kinds == kind]
+            own_last = [pair for index, pair in enumerate(last) if (args.session - 100 + index) % kinds == kind]
+            drifts.append((p50(own_last, 1) / max(p50(own_first, 1), 1e-6) - 1) * 100)
+        print(f"per kind, processor-time p50 of the last 100 against the first 100: "
+              f"{' '.join(f'{drift:+.1f}%' for drift in drifts)}")
     server.close()
     shutil.rmtree(work)
     print(f"load after: {os.getloadavg()}")

@@ -25,13 +25,13 @@ Json scalarToJson(const ast::ScalarValue& scalar) {
         scalar);
 }
 
-bool isQuotedTextParam(const std::string& name) { return name == "text" || name == "message" || name == "smsText"; }
-
 bool isReservedTriggerKey(const std::string& name) {
     return name == "event" || name == "x-ui" || name == "referenceHints";
 }
 
 }  // namespace
+
+bool isQuotedTextParam(std::string_view name) { return name == "text" || name == "message" || name == "smsText"; }
 
 Json astValueToJson(const ast::Value& value) {
     if (value.valueless_by_exception()) return nullptr;

@@ -33,6 +33,9 @@ Json astValueToJson(const ast::Value& value);
 // One member per parameter, each value as astValueToJson writes it.
 Json paramValuesToJson(const ast::ParamMap& params);
 
+// The parameters whose literal strings are marked {"quoted": true} under "x-format:<name>".
+bool isQuotedTextParam(std::string_view name);
+
 // paramValuesToJson, and {"quoted": true} under "x-format:<name>" for the literal strings of
 // "text", "message" and "smsText".
 Json paramsToJson(const ast::ParamMap& params);

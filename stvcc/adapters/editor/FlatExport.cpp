@@ -1,25 +1,29 @@
 #include <optional>
+#include <set>
 #include <variant>
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
-#include "stvcc/adapters/editor/EditorGraphWriting.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
 namespace stvcc::adapters::editor {
 namespace {
 
-Json branchToFlatJson(const ast::Branch& branch, const std::string& pageName, const std::string& chainName,
-                      const std::string& idPath) {
-    if (const auto* nested = std::get_if<std::vector<ast::Step>>(&branch)) {
-        return convertStepsToFlatJson(*nested, pageName, chainName, idPath);
-    }
-    if (const auto* label = std::get_if<std::string>(&branch)) {
-        return Json::array({makeGotoStepJson(*label, pageName, chainName, idPath)});
-    }
-    return Json::array();
-}
+// One element of a flat step list: a block step (with its branches), a goto step or an anchor
+// carrying a label.
+struct FlatElement {
+    enum class Kind { Block, Goto, Anchor };
+    Kind kind = Kind::Block;
+    const ast::Step* step = nullptr;  // a block step's
+    std::string target;               // a goto step's
+    std::optional<std::string> label;
+    std::string idPath;
+};
 
 std::string gotoBlockTarget(const ast::Step& step) {
     auto label = step.params.find("label");
@@ -29,76 +33,242 @@ std::string gotoBlockTarget(const ast::Step& step) {
     return step.fields.gotoTarget.value_or(std::string());
 }
 
-Json blockStepJson(const ast::Step& step, const std::string& pageName, const std::string& chainName,
-                   const std::string& idPath) {
-    Json element{{"block", makeBlockJson(step)}};
-    if (step.fields.thenBranch) {
-        element["then"] = branchToFlatJson(*step.fields.thenBranch, pageName, chainName, idPath + "-t");
-    }
-    if (step.fields.elseBranch) {
-        element["else"] = branchToFlatJson(*step.fields.elseBranch, pageName, chainName, idPath + "-e");
-    }
-    if (step.fields.label) element["label"] = *step.fields.label;
-    element["x-ui"] = step.ui ? makeXuiFromMeta(*step.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, idPath));
-    return element;
+FlatElement gotoElement(std::string target, std::string idPath) {
+    return {FlatElement::Kind::Goto, nullptr, std::move(target), std::nullopt, std::move(idPath)};
+}
+
+FlatElement anchorElement(std::string label, std::string idPath) {
+    return {FlatElement::Kind::Anchor, nullptr, {}, std::move(label), std::move(idPath)};
 }
 
 // The elements one step becomes: a goto step for a jump, else its block step followed by the
 // goto of its own jump.
-std::vector<Json> stepElements(const ast::Step& step, const std::string& pageName, const std::string& chainName,
-                               const std::string& idPath) {
+void appendStepElements(const ast::Step& step, const std::string& idPath, std::vector<FlatElement>& elements) {
     const bool jumpOnly = step.blockName == "goto" || (step.blockName == "nop" && !step.isConditional());
     if (jumpOnly) {
-        const std::string target = step.blockName == "goto" ? gotoBlockTarget(step) : *step.fields.gotoTarget;
-        Json jump = makeGotoStepJson(target, pageName, chainName, idPath);
-        if (step.fields.label) jump["label"] = *step.fields.label;
-        return {std::move(jump)};
+        FlatElement jump = gotoElement(step.blockName == "goto" ? gotoBlockTarget(step) : *step.fields.gotoTarget, idPath);
+        jump.label = step.fields.label;
+        elements.push_back(std::move(jump));
+        return;
     }
-    std::vector<Json> elements{blockStepJson(step, pageName, chainName, idPath)};
+    elements.push_back({FlatElement::Kind::Block, &step, {}, step.fields.label, idPath});
     // The lowering ignores the jump of a step with branches; written as a goto step it would be taken.
     if (step.fields.gotoTarget && step.blockName != "nop" && !step.isConditional()) {
-        elements.push_back(makeGotoStepJson(*step.fields.gotoTarget, pageName, chainName, idPath + "-g"));
+        elements.push_back(gotoElement(*step.fields.gotoTarget, idPath + "-g"));
     }
-    return elements;
 }
 
-}  // namespace
-
-Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::string& pageName,
-                            const std::string& chainName, const std::string& prefix) {
-    Json result = Json::array();
-    // The label of a label-only step waits for the next element of the same list.
+// A step list as flat elements: labels of label-only steps move onto the next element, or onto an
+// anchor where that element has a label of its own. Step i gets the id path `prefix` + i.
+std::vector<FlatElement> flatElements(const std::vector<ast::Step>& steps, const std::string& prefix) {
+    std::vector<FlatElement> result;
     std::optional<std::string> pendingLabel;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const ast::Step& step = steps[i];
         const std::string idPath = prefix + std::to_string(i);
         if (isLabelOnlyStep(step)) {
             if (!step.fields.label) continue;
-            if (pendingLabel) result.push_back(makeAnchorStepJson(*pendingLabel, pageName, chainName, idPath + "_anchor"));
+            if (pendingLabel) result.push_back(anchorElement(*pendingLabel, idPath + "_anchor"));
             pendingLabel = step.fields.label;
             continue;
         }
-        std::vector<Json> elements = stepElements(step, pageName, chainName, idPath);
-        if (pendingLabel) {
-            if (elements.front().contains("label")) {
-                result.push_back(makeAnchorStepJson(*pendingLabel, pageName, chainName, idPath + "_anchor"));
-            } else {
-                elements.front()["label"] = *pendingLabel;
-            }
-            pendingLabel.reset();
-        }
-        for (auto& element : elements) result.push_back(std::move(element));
+        const std::size_t first = result.size();
+        if (pendingLabel && step.fields.label) result.push_back(anchorElement(*pendingLabel, idPath + "_anchor"));
+        appendStepElements(step, idPath, result);
+        if (pendingLabel && !step.fields.label) result[first].label = std::move(pendingLabel);
+        pendingLabel.reset();
     }
-    if (pendingLabel) result.push_back(makeAnchorStepJson(*pendingLabel, pageName, chainName, prefix + "anchor"));
+    if (pendingLabel) result.push_back(anchorElement(*pendingLabel, prefix + "anchor"));
     return result;
+}
+
+// The elements a branch becomes: its own list, or one goto step for a branch that only jumps.
+std::vector<FlatElement> branchElements(const ast::Branch& branch, const std::string& idPath) {
+    if (const auto* nested = std::get_if<std::vector<ast::Step>>(&branch)) return flatElements(*nested, idPath);
+    std::vector<FlatElement> jump;
+    jump.push_back(gotoElement(std::get<std::string>(branch), idPath));
+    return jump;
+}
+
+Json elementsToJson(const std::vector<FlatElement>& elements, const std::string& pageName, const std::string& chainName);
+
+Json elementToJson(const FlatElement& element, const std::string& pageName, const std::string& chainName) {
+    Json json;
+    if (element.kind == FlatElement::Kind::Anchor) {
+        return makeAnchorStepJson(*element.label, pageName, chainName, element.idPath);
+    }
+    if (element.kind == FlatElement::Kind::Goto) {
+        json = makeGotoStepJson(element.target, pageName, chainName, element.idPath);
+    } else {
+        const ast::Step& step = *element.step;
+        json = Json{{"block", makeBlockJson(step)}};
+        if (step.fields.thenBranch) {
+            json["then"] = elementsToJson(branchElements(*step.fields.thenBranch, element.idPath + "-t"), pageName, chainName);
+        }
+        if (step.fields.elseBranch) {
+            json["else"] = elementsToJson(branchElements(*step.fields.elseBranch, element.idPath + "-e"), pageName, chainName);
+        }
+        json["x-ui"] = step.ui ? makeXuiFromMeta(*step.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, element.idPath));
+    }
+    if (element.label) json["label"] = *element.label;
+    return json;
+}
+
+Json elementsToJson(const std::vector<FlatElement>& elements, const std::string& pageName, const std::string& chainName) {
+    Json result = Json::array();
+    for (const FlatElement& element : elements) result.push_back(elementToJson(element, pageName, chainName));
+    return result;
+}
+
+// Writes the flat document straight to text, members in the byte order of their keys; the
+// constants written as literals get no reference hints.
+class FlatDocumentWriter {
+public:
+    FlatDocumentWriter(const ast::Program& program, std::vector<Diagnostic>& diagnostics)
+        : m_program(program), m_diagnostics(diagnostics), m_inlined(ast_utils::collectInlinedLiteralConsts(program)) {}
+
+    std::string write() {
+        m_out.beginObject();
+        m_out.key("program");
+        m_out.beginObject();
+        Json meta = buildMetaJson(m_program);
+        if (!meta.empty()) {
+            removeInlinedReferenceHints(meta, m_inlined);
+            m_out.key("meta");
+            m_out.value(meta);
+        }
+        m_out.key("name");
+        m_out.string(m_program.name);
+        m_out.key("pages");
+        m_out.beginArray();
+        for (const ast::Page& page : m_program.pages) {
+            m_out.beginObject();
+            m_out.key("chains");
+            m_out.beginArray();
+            for (const ast::Chain& chain : page.chains) writeChain(chain, page.name);
+            m_out.endArray();
+            m_out.key("name");
+            m_out.string(page.name);
+            m_out.endObject();
+        }
+        m_out.endArray();
+        m_out.key("version");
+        m_out.value(m_program.version);
+        m_out.endObject();
+        m_out.key("version");
+        m_out.value(EDITOR_GRAPH_VERSION);
+        m_out.endObject();
+        return m_out.take();
+    }
+
+private:
+    void writeChain(const ast::Chain& chain, const std::string& pageName) {
+        // The trigger reports before the steps are written, as in the structured mode.
+        std::optional<Json> trigger;
+        if (!chain.trigger.event.empty()) {
+            trigger = buildTriggerJson(chain.trigger, pageName, chain.name, m_diagnostics);
+            removeInlinedReferenceHints(*trigger, m_inlined);
+        }
+        m_out.beginObject();
+        m_out.key("name");
+        m_out.string(chain.name);
+        m_out.key("steps");
+        writeElements(flatElements(chain.steps, ""), pageName, chain.name);
+        if (trigger) {
+            m_out.key("trigger");
+            m_out.value(*trigger);
+        }
+        m_out.endObject();
+    }
+
+    void writeElements(const std::vector<FlatElement>& elements, const std::string& pageName,
+                       const std::string& chainName) {
+        m_out.beginArray();
+        for (const FlatElement& element : elements) writeElement(element, pageName, chainName);
+        m_out.endArray();
+    }
+
+    void writeElement(const FlatElement& element, const std::string& pageName, const std::string& chainName) {
+        m_out.beginObject();
+        m_out.key("block");
+        const ast::Step* step = element.step;
+        if (element.kind == FlatElement::Kind::Block) {
+            writeBlock(*step);
+            if (step->fields.elseBranch) {
+                m_out.key("else");
+                writeElements(branchElements(*step->fields.elseBranch, element.idPath + "-e"), pageName, chainName);
+            }
+        } else {
+            m_out.beginObject();
+            m_out.key("name");
+            m_out.string(element.kind == FlatElement::Kind::Goto ? "goto" : "nop");
+            if (element.kind == FlatElement::Kind::Goto) {
+                m_out.key("value");
+                m_out.beginObject();
+                m_out.key("target");
+                m_out.string(element.target);
+                m_out.endObject();
+            }
+            m_out.endObject();
+        }
+        if (element.label) {
+            m_out.key("label");
+            m_out.string(*element.label);
+        }
+        if (step != nullptr && step->fields.thenBranch) {
+            m_out.key("then");
+            writeElements(branchElements(*step->fields.thenBranch, element.idPath + "-t"), pageName, chainName);
+        }
+        m_out.key("x-ui");
+        m_out.beginObject();
+        m_out.key("id");
+        if (step != nullptr && step->ui) {
+            m_out.string(step->ui->id);
+            if (step->ui->x && step->ui->y) {
+                m_out.key("position");
+                m_out.beginObject();
+                m_out.key("x");
+                m_out.value(*step->ui->x);
+                m_out.key("y");
+                m_out.value(*step->ui->y);
+                m_out.endObject();
+            }
+        } else {
+            m_out.string(makeUiNodeId(pageName, chainName, element.idPath));
+        }
+        m_out.endObject();
+        m_out.endObject();
+    }
+
+    // makeBlockJson's object, less the hints of the constants written as literals.
+    void writeBlock(const ast::Step& step) {
+        m_out.beginObject();
+        m_out.key("name");
+        m_out.string(step.blockName);
+        writeKeptReferenceHints(m_out, step.params, m_inlined);
+        if (!step.params.empty()) {
+            m_out.key("value");
+            writeParams(m_out, step.params);
+        }
+        m_out.endObject();
+    }
+
+    const ast::Program& m_program;
+    std::vector<Diagnostic>& m_diagnostics;
+    const std::set<std::string> m_inlined;
+    JsonTextWriter m_out;
+};
+
+}  // namespace
+
+Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::string& pageName,
+                            const std::string& chainName, const std::string& prefix) {
+    return elementsToJson(flatElements(steps, prefix), pageName, chainName);
 }
 
 std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
                                                  std::vector<Diagnostic>& diagnostics) const {
-    return writeEditorGraph(program, diagnostics,
-                            [](Json& chainJson, const ast::Chain& chain, std::size_t, std::size_t, const std::string& pageName) {
-                                chainJson["steps"] = convertStepsToFlatJson(chain.steps, pageName, chain.name, "");
-                            });
+    return FlatDocumentWriter(program, diagnostics).write();
 }
 
 }  // namespace stvcc::adapters::editor

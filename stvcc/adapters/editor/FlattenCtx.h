@@ -1,12 +1,11 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
@@ -23,10 +22,32 @@ struct PendingRoute {
     bool atChainStart = false;  // the jump the chain would start with
 };
 
+// A node of the flow graph, written out once every chain is done.
+struct FlowNode {
+    std::string id;
+    std::string type;
+    std::string blockName;
+    std::string chainName;
+    int pageIndex = 0;
+    // A trigger node's event; a step node has none.
+    std::optional<std::string> event;
+    // The step's parameters ("blockValue") or the trigger's ("params"); none for a node that only
+    // passes the flow on.
+    const ast::ParamMap* params = nullptr;
+    const ast::UiMetadata* ui = nullptr;  // where the editor placed it, if it did
+};
+
+// An edge of the flow graph; an empty handle is written as none.
+struct FlowEdge {
+    std::string source;
+    std::string target;
+    std::string handle;
+};
+
 // What the flow-graph writer keeps while it writes one chain.
 struct FlattenCtx {
-    FlattenCtx(std::string pageName, std::string chainName, int pageIndex, nlohmann::json::array_t& nodes,
-               nlohmann::json::array_t& edges, const schema::Schema& schema, std::unordered_set<std::string>& usedIds,
+    FlattenCtx(std::string pageName, std::string chainName, int pageIndex, std::vector<FlowNode>& nodes,
+               std::vector<FlowEdge>& edges, const schema::Schema& schema, std::unordered_set<std::string>& usedIds,
                const std::unordered_set<const void*>& reassignedIds, std::vector<Diagnostic>& diagnostics)
         : pageName(std::move(pageName)), chainName(std::move(chainName)), pageIndex(pageIndex), nodes(nodes),
           edges(edges), schema(schema), usedIds(usedIds), reassignedIds(reassignedIds), diagnostics(diagnostics) {}
@@ -34,8 +55,8 @@ struct FlattenCtx {
     std::string pageName;
     std::string chainName;
     int pageIndex = 0;
-    nlohmann::json::array_t& nodes;
-    nlohmann::json::array_t& edges;
+    std::vector<FlowNode>& nodes;
+    std::vector<FlowEdge>& edges;
     const schema::Schema& schema;
     // Every id of the document so far, the explicit ones included from the start.
     std::unordered_set<std::string>& usedIds;

@@ -10,6 +10,7 @@
 #include "stvcc/FloatLiteral.h"
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/DocumentInput.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 #include "stvcc/adapters/editor/FlattenCtx.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
@@ -62,25 +63,17 @@ void warnFloatsReadAsIntegers(FlattenCtx& ctx, const ast::ParamMap& params, cons
     }
 }
 
-Json positionOf(const ast::Boxed<ast::UiMetadata>& ui) {
-    if (ui && ui->x && ui->y) return Json{{"x", *ui->x}, {"y", *ui->y}};
-    return Json{{"x", 0}, {"y", 0}};
-}
+const ast::UiMetadata* placement(const ast::Boxed<ast::UiMetadata>& ui) { return ui ? &*ui : nullptr; }
 
-// Appends one node and returns its "data" for the reference hints.
-Json& makeFlowNode(FlattenCtx& ctx, const std::string& id, const char* type, const std::string& blockName,
-                   Json blockValue, const ast::Boxed<ast::UiMetadata>& ui) {
-    Json data{{"blockName", blockName}, {"chainName", ctx.chainName}, {"pageIndex", ctx.pageIndex}};
-    if (!blockValue.is_null()) data["blockValue"] = std::move(blockValue);
-    ctx.nodes.push_back(Json{{"data", std::move(data)}, {"id", id}, {"position", positionOf(ui)}, {"type", type}});
+// Appends one node: a step's with its parameters, or one that only passes the flow on.
+void makeFlowNode(FlattenCtx& ctx, const std::string& id, std::string type, const std::string& blockName,
+                  const ast::ParamMap* params, const ast::UiMetadata* ui) {
+    ctx.nodes.push_back({id, std::move(type), blockName, ctx.chainName, ctx.pageIndex, std::nullopt, params, ui});
     ctx.atChainStart = false;
-    return ctx.nodes.back()["data"];
 }
 
 void addEdge(FlattenCtx& ctx, const std::string& source, const std::string& target, const std::string& handle) {
-    Json edge{{"source", source}, {"target", target}};
-    if (!handle.empty()) edge["sourceHandle"] = handle;
-    ctx.edges.push_back(std::move(edge));
+    ctx.edges.push_back({source, target, handle});
 }
 
 void route(FlattenCtx& ctx, const std::string& source, const std::string& label, const std::string& handle) {
@@ -245,7 +238,7 @@ void flattenListEnd(const Steps& steps, std::string& cur, FlattenCtx& ctx, const
         if (step->regionEnd && exit.empty()) {
             ctx.droppedEndIds.insert(id);
         } else {
-            makeFlowNode(ctx, id, exit.empty() ? "endNode" : "stepNode", "nop", nullptr, std::nullopt);
+            makeFlowNode(ctx, id, exit.empty() ? "endNode" : "stepNode", "nop", nullptr, nullptr);
             if (!cur.empty()) addEdge(ctx, cur, id, {});
             if (!exit.empty()) addEdge(ctx, id, exit, {});
         }
@@ -264,7 +257,7 @@ std::string flattenSteps(const Steps& steps, const std::string& prev, FlattenCtx
             const std::string* id = findLabelId(ctx, *step.fields.label);
             if (id == nullptr || ctx.synthIds.count(*id) == 0) continue;
             const std::string synthId = *id;
-            makeFlowNode(ctx, synthId, "stepNode", "nop", nullptr, std::nullopt);
+            makeFlowNode(ctx, synthId, "stepNode", "nop", nullptr, nullptr);
             if (!cur.empty()) addEdge(ctx, cur, synthId, {});
             cur = synthId;
             continue;
@@ -273,7 +266,7 @@ std::string flattenSteps(const Steps& steps, const std::string& prev, FlattenCtx
             if (step.fields.label) {
                 const std::string* labelled = findLabelId(ctx, *step.fields.label);
                 const std::string id = labelled != nullptr ? *labelled : ctx.nodeIdOf(step, keyOf(prefix, i));
-                makeFlowNode(ctx, id, "stepNode", "nop", nullptr, step.ui);
+                makeFlowNode(ctx, id, "stepNode", "nop", nullptr, placement(step.ui));
                 if (!cur.empty()) addEdge(ctx, cur, id, {});
                 cur = id;
             }
@@ -291,9 +284,7 @@ std::string flattenSteps(const Steps& steps, const std::string& prev, FlattenCtx
         const std::string type = block != ctx.schema.blocks.end() ? block->second.editorNodeType()
                                  : step.blockName == "finish"     ? "endNode"
                                                                   : "stepNode";
-        Json& data = makeFlowNode(ctx, id, type.c_str(), step.blockName,
-                                  step.params.empty() ? Json() : paramValuesToJson(step.params), step.ui);
-        writeReferenceHints(data, step.params);
+        makeFlowNode(ctx, id, type, step.blockName, &step.params, placement(step.ui));
         warnFloatsReadAsIntegers(ctx, step.params, "step '" + step.blockName + "' (node " + id + ")",
                                  [&](const std::string& name) { return blockFieldDef(ctx.schema, step.blockName, name); });
         if (!cur.empty()) addEdge(ctx, cur, id, {});
@@ -314,12 +305,10 @@ std::string flattenSteps(const Steps& steps, const std::string& prev, FlattenCtx
 std::string writeTriggerNode(const ast::Chain& chain, FlattenCtx& ctx) {
     const ast::Trigger& trigger = chain.trigger;
     const std::string id = ctx.nodeIdOf(trigger);
-    Json data{{"blockName", "trigger"}, {"chainName", ctx.chainName}, {"event", trigger.event}, {"pageIndex", ctx.pageIndex}};
-    if (!trigger.params.empty()) data["params"] = paramValuesToJson(trigger.params);
-    writeReferenceHints(data, trigger.params);
     warnFloatsReadAsIntegers(ctx, trigger.params, "the trigger",
                              [&](const std::string& name) { return triggerFieldDef(ctx.schema, trigger.event, name); });
-    ctx.nodes.push_back(Json{{"data", std::move(data)}, {"id", id}, {"position", positionOf(trigger.ui)}, {"type", "triggerNode"}});
+    ctx.nodes.push_back({id, "triggerNode", "trigger", ctx.chainName, ctx.pageIndex, trigger.event, &trigger.params,
+                         trigger.ui ? &*trigger.ui : nullptr});
     return id;
 }
 
@@ -353,9 +342,7 @@ void writeChain(const ast::Chain& chain, FlattenCtx& ctx) {
     // Dropped ends are ids of this chain, so only its own edges can lead there.
     if (!ctx.droppedEndIds.empty()) {
         const auto kept = std::remove_if(ctx.edges.begin() + static_cast<std::ptrdiff_t>(firstEdge), ctx.edges.end(),
-                                         [&](const Json& edge) {
-                                             return ctx.droppedEndIds.count(edge["target"].get_ref<const std::string&>()) != 0;
-                                         });
+                                         [&](const FlowEdge& edge) { return ctx.droppedEndIds.count(edge.target) != 0; });
         ctx.edges.erase(kept, ctx.edges.end());
     }
 }
@@ -479,12 +466,91 @@ Json buildFlowMeta(const ast::Program& program, const std::set<std::string>& inl
     return meta;
 }
 
+void writePosition(JsonTextWriter& out, const ast::UiMetadata* ui) {
+    out.beginObject();
+    out.key("x");
+    if (ui != nullptr && ui->x && ui->y) {
+        out.value(*ui->x);
+        out.key("y");
+        out.value(*ui->y);
+    } else {
+        out.value(0);
+        out.key("y");
+        out.value(0);
+    }
+    out.endObject();
+}
+
+void writeNode(JsonTextWriter& out, const FlowNode& node, const std::set<std::string>& inlinedConsts) {
+    out.beginObject();
+    out.key("data");
+    out.beginObject();
+    out.key("blockName");
+    out.string(node.blockName);
+    const bool hasParams = node.params != nullptr && !node.params->empty();
+    if (hasParams && !node.event) {
+        out.key("blockValue");
+        writeParamValues(out, *node.params);
+    }
+    out.key("chainName");
+    out.string(node.chainName);
+    if (node.event) {
+        out.key("event");
+        out.string(*node.event);
+    }
+    out.key("pageIndex");
+    out.value(node.pageIndex);
+    if (hasParams && node.event) {
+        out.key("params");
+        writeParamValues(out, *node.params);
+    }
+    if (node.params != nullptr) writeKeptReferenceHints(out, *node.params, inlinedConsts);
+    out.endObject();
+    out.key("id");
+    out.string(node.id);
+    out.key("position");
+    writePosition(out, node.ui);
+    out.key("type");
+    out.string(node.type);
+    out.endObject();
+}
+
+// The document's text in the byte order of its keys: edges, meta, nodes.
+std::string writeDocument(const std::vector<FlowEdge>& edges, const Json& meta, const std::vector<FlowNode>& nodes,
+                          const std::set<std::string>& inlinedConsts) {
+    JsonTextWriter out;
+    out.beginObject();
+    out.key("edges");
+    out.beginArray();
+    for (const FlowEdge& edge : edges) {
+        out.beginObject();
+        out.key("source");
+        out.string(edge.source);
+        if (!edge.handle.empty()) {
+            out.key("sourceHandle");
+            out.string(edge.handle);
+        }
+        out.key("target");
+        out.string(edge.target);
+        out.endObject();
+    }
+    out.endArray();
+    out.key("meta");
+    out.value(meta);
+    out.key("nodes");
+    out.beginArray();
+    for (const FlowNode& node : nodes) writeNode(out, node, inlinedConsts);
+    out.endArray();
+    out.endObject();
+    return out.take();
+}
+
 }  // namespace
 
 ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) const {
     ToFlowGraphResult result;
-    Json::array_t nodes;
-    Json::array_t edges;
+    std::vector<FlowNode> nodes;
+    std::vector<FlowEdge> edges;
     std::unordered_set<std::string> usedIds;
     std::unordered_set<const void*> reassignedIds;
     ExplicitIdClaims(usedIds, reassignedIds).program(program);
@@ -499,9 +565,9 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
             }
         }
         const std::set<std::string> inlinedConsts = ast_utils::collectInlinedLiteralConsts(program);
-        Json document{{"edges", std::move(edges)}, {"meta", buildFlowMeta(program, inlinedConsts)}, {"nodes", std::move(nodes)}};
-        removeInlinedReferenceHints(document, inlinedConsts);
-        result.graphJson = dumpDocument(document);
+        Json meta = buildFlowMeta(program, inlinedConsts);
+        removeInlinedReferenceHints(meta, inlinedConsts);
+        result.graphJson = writeDocument(edges, meta, nodes, inlinedConsts);
     } catch (const FlowLabelError& error) {
         result.diagnostics = {Diagnostic(Severity::Error, FLOW_LABEL_CODE, error.message, DiagnosticCategory::Editor)};
         return result;

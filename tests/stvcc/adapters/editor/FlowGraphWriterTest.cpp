@@ -65,8 +65,8 @@ TEST(FlowGraphNodeIds, HashAndIdsOfTheKnownTexts) {
 }
 
 TEST(FlowGraphNodeIds, AllocationAvoidsUsedIdsAndRepeatsPerKey) {
-    Json::array_t nodes;
-    Json::array_t edges;
+    std::vector<FlowNode> nodes;
+    std::vector<FlowEdge> edges;
     std::unordered_set<std::string> usedIds{"8a901399"};
     const std::unordered_set<const void*> reassigned;
     std::vector<Diagnostic> diagnostics;

@@ -1,0 +1,120 @@
+#include "stvcc/adapters/editor/EditorValueText.h"
+
+#include <algorithm>
+#include <variant>
+#include <vector>
+
+#include "stvcc/adapters/editor/EditorJson.h"
+
+namespace stvcc::adapters::editor {
+namespace {
+
+void writeScalar(JsonTextWriter& out, const ast::ScalarValue& scalar) {
+    std::visit(
+        [&out](const auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, ast::Ref>) {
+                out.string(held.name);
+            } else if constexpr (std::is_same_v<Held, std::string>) {
+                out.string(held);
+            } else if constexpr (std::is_same_v<Held, float>) {
+                out.value(static_cast<double>(held));
+            } else {
+                out.value(held);
+            }
+        },
+        scalar);
+}
+
+bool isQuotedText(const ast::ParamMap::value_type& param) {
+    return std::holds_alternative<std::string>(param.second) && isQuotedTextParam(param.first);
+}
+
+}  // namespace
+
+void writeAstValue(JsonTextWriter& out, const ast::Value& value) {
+    if (value.valueless_by_exception()) {
+        out.value(nullptr);
+        return;
+    }
+    std::visit(
+        [&out](const auto& held) {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::vector<ast::Ref>>) {
+                out.beginArray();
+                for (const auto& ref : held) out.string(ref.name);
+                out.endArray();
+            } else if constexpr (std::is_same_v<Held, std::vector<ast::ScalarValue>>) {
+                out.beginArray();
+                for (const auto& item : held) writeScalar(out, item);
+                out.endArray();
+            } else {
+                writeScalar(out, held);
+            }
+        },
+        value);
+}
+
+void writeParamValues(JsonTextWriter& out, const ast::ParamMap& params) {
+    out.beginObject();
+    for (const auto& [name, value] : params) {
+        out.key(name.str());
+        writeAstValue(out, value);
+    }
+    out.endObject();
+}
+
+void writeParams(JsonTextWriter& out, const ast::ParamMap& params) {
+    if (std::none_of(params.begin(), params.end(), isQuotedText)) {
+        writeParamValues(out, params);
+        return;
+    }
+    // The marks sort among the parameters by key; a mark replaces a parameter of its own name.
+    struct Member {
+        std::string key;
+        const ast::Value* value;  // none for a mark
+    };
+    std::vector<Member> members;
+    for (const auto& param : params) members.push_back({param.first.str(), &param.second});
+    for (const auto& param : params) {
+        if (isQuotedText(param)) members.push_back({"x-format:" + param.first.str(), nullptr});
+    }
+    std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+    out.beginObject();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+        out.key(members[i].key);
+        if (members[i].value != nullptr) {
+            writeAstValue(out, *members[i].value);
+        } else {
+            out.beginObject();
+            out.key("quoted");
+            out.value(true);
+            out.endObject();
+        }
+    }
+    out.endObject();
+}
+
+void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, const std::set<std::string>& inlinedConsts) {
+    bool open = false;
+    for (const auto& [name, value] : params) {
+        const auto* ref = std::get_if<ast::Ref>(&value);
+        if (ref == nullptr || (ref->kind == ast::RefKind::Const && inlinedConsts.count(ref->name) != 0)) continue;
+        if (!open) {
+            out.key("referenceHints");
+            out.beginObject();
+            open = true;
+        }
+        out.key(name.str());
+        out.beginObject();
+        out.key("kind");
+        out.value(static_cast<int>(ref->kind));
+        out.key("name");
+        out.string(ref->name);
+        out.endObject();
+    }
+    if (open) out.endObject();
+}
+
+}  // namespace stvcc::adapters::editor

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace stvcc::adapters::editor {
+
+// Writes a document's compact text as it goes, byte for byte what dumpDocument writes for the same
+// document, without building the document first. Every scalar goes through the JSON library's own
+// writer, so numbers, escapes and the error on a text that is not valid UTF-8 stay the library's.
+// The library keeps an object's members in byte order of their keys: callers write them in that
+// order.
+class JsonTextWriter {
+public:
+    JsonTextWriter();
+    JsonTextWriter(const JsonTextWriter&) = delete;
+    JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
+    // The next value written is this member's.
+    void key(std::string_view name);
+
+    void string(std::string_view text);
+    // Any value the library holds: numbers, booleans, null, or a small document built elsewhere.
+    void value(const nlohmann::json& value);
+
+    // The text written so far; the writer is done with it.
+    std::string take() { return std::move(m_text); }
+
+private:
+    // The comma before every value but the first of its container and a member's own.
+    void separate();
+    void open(char bracket);
+    void close(char bracket);
+    void dumpString(std::string_view text);
+
+    std::string m_text;
+    nlohmann::detail::serializer<nlohmann::json> m_serializer;
+    nlohmann::json m_scratch;       // a string value reused for every text written
+    std::vector<char> m_hasValues;  // per open container, innermost last
+    bool m_afterKey = false;
+};
+
+}  // namespace stvcc::adapters::editor
