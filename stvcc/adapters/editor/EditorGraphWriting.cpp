@@ -1,5 +1,7 @@
 #include "stvcc/adapters/editor/EditorGraphWriting.h"
 
+#include <optional>
+
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
@@ -9,28 +11,54 @@ namespace stvcc::adapters::editor {
 
 std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic>& diagnostics,
                              const ChainStepsWriter& writeSteps) {
-    Json programJson{{"name", program.name}, {"version", program.version}};
+    const std::set<std::string> inlined = ast_utils::collectInlinedLiteralConsts(program);
+    JsonTextWriter out;
+    out.beginObject();
+    out.key("program");
+    out.beginObject();
     Json meta = buildMetaJson(program);
-    if (!meta.empty()) programJson["meta"] = std::move(meta);
-    Json pages = Json::array();
+    if (!meta.empty()) {
+        removeInlinedReferenceHints(meta, inlined);
+        out.key("meta");
+        out.value(meta);
+    }
+    out.key("name");
+    out.string(program.name);
+    out.key("pages");
+    out.beginArray();
     for (std::size_t pi = 0; pi < program.pages.size(); ++pi) {
         const ast::Page& page = program.pages[pi];
-        Json chains = Json::array();
+        out.beginObject();
+        out.key("chains");
+        out.beginArray();
         for (std::size_t ci = 0; ci < page.chains.size(); ++ci) {
             const ast::Chain& chain = page.chains[ci];
-            Json chainJson{{"name", chain.name}};
+            std::optional<Json> trigger;
             if (!chain.trigger.event.empty()) {
-                chainJson["trigger"] = buildTriggerJson(chain.trigger, page.name, chain.name, diagnostics);
+                trigger = buildTriggerJson(chain.trigger, page.name, chain.name, diagnostics);
+                removeInlinedReferenceHints(*trigger, inlined);
             }
-            writeSteps(chainJson, chain, pi, ci, page.name);
-            chains.push_back(std::move(chainJson));
+            out.beginObject();
+            writeSteps({out, chain, pi, ci, page.name, trigger ? &*trigger : nullptr, inlined});
+            if (trigger) {
+                out.key("trigger");
+                out.value(*trigger);
+            }
+            out.endObject();
         }
-        pages.push_back(Json{{"name", page.name}, {"chains", std::move(chains)}});
+        out.endArray();
+        out.key("name");
+        out.string(page.name);
+        out.endObject();
     }
-    programJson["pages"] = std::move(pages);
-    Json root{{"version", EDITOR_GRAPH_VERSION}, {"program", std::move(programJson)}};
-    removeInlinedReferenceHints(root, ast_utils::collectInlinedLiteralConsts(program));
-    return dumpDocument(root);
+    out.endArray();
+    out.key("version");
+    out.value(program.version);
+    out.endObject();
+    out.key("version");
+    out.value(EDITOR_GRAPH_VERSION);
+    out.endObject();
+    return out.take();
 }
 
 }  // namespace stvcc::adapters::editor

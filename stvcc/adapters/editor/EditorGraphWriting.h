@@ -2,23 +2,38 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/ast/Program.h"
 
 namespace stvcc::adapters::editor {
 
-// Fills a chain object's "steps" (and whatever else the mode writes for the chain).
-using ChainStepsWriter = std::function<void(nlohmann::json& chainJson, const ast::Chain& chain, std::size_t pageIndex,
-                                            std::size_t chainIndex, const std::string& pageName)>;
+// One chain of the document as its steps writer sees it.
+struct ChainWriting {
+    JsonTextWriter& out;
+    const ast::Chain& chain;
+    std::size_t pageIndex;
+    std::size_t chainIndex;
+    const std::string& pageName;
+    // The chain's trigger as it will be written, or null when it has none.
+    const nlohmann::json* trigger;
+    // Constants written as literals: their reference hints are left out.
+    const std::set<std::string>& inlinedConsts;
+};
+
+// Writes the chain object's members that sort before "trigger" (its name, its steps and whatever
+// else the mode writes for the chain), in byte order of their keys.
+using ChainStepsWriter = std::function<void(const ChainWriting& chain)>;
 
 // The editor-graph document both modes write: root, program name and version, meta, pages and
-// chains with their triggers, the constants written as literals dropped from the hints, dumped
-// compactly. Triggers report into `diagnostics` before their chain's steps are written.
+// chains with their triggers, the constants written as literals dropped from the hints, written
+// compactly as it goes. Triggers report into `diagnostics` before their chain's steps are written.
 std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic>& diagnostics,
                              const ChainStepsWriter& writeSteps);
 

@@ -4,12 +4,11 @@
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
-#include "stvcc/adapters/editor/EditorGraphDocument.h"
+#include "stvcc/adapters/editor/EditorGraphWriting.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/EditorValueText.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
-#include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -120,66 +119,11 @@ Json elementsToJson(const std::vector<FlatElement>& elements, const std::string&
     return result;
 }
 
-// Writes the flat document straight to text, members in the byte order of their keys; the
-// constants written as literals get no reference hints.
-class FlatDocumentWriter {
+// Writes flat step lists straight to text; the constants written as literals get no reference hints.
+class FlatStepsWriter {
 public:
-    FlatDocumentWriter(const ast::Program& program, std::vector<Diagnostic>& diagnostics)
-        : m_program(program), m_diagnostics(diagnostics), m_inlined(ast_utils::collectInlinedLiteralConsts(program)) {}
-
-    std::string write() {
-        m_out.beginObject();
-        m_out.key("program");
-        m_out.beginObject();
-        Json meta = buildMetaJson(m_program);
-        if (!meta.empty()) {
-            removeInlinedReferenceHints(meta, m_inlined);
-            m_out.key("meta");
-            m_out.value(meta);
-        }
-        m_out.key("name");
-        m_out.string(m_program.name);
-        m_out.key("pages");
-        m_out.beginArray();
-        for (const ast::Page& page : m_program.pages) {
-            m_out.beginObject();
-            m_out.key("chains");
-            m_out.beginArray();
-            for (const ast::Chain& chain : page.chains) writeChain(chain, page.name);
-            m_out.endArray();
-            m_out.key("name");
-            m_out.string(page.name);
-            m_out.endObject();
-        }
-        m_out.endArray();
-        m_out.key("version");
-        m_out.value(m_program.version);
-        m_out.endObject();
-        m_out.key("version");
-        m_out.value(EDITOR_GRAPH_VERSION);
-        m_out.endObject();
-        return m_out.take();
-    }
-
-private:
-    void writeChain(const ast::Chain& chain, const std::string& pageName) {
-        // The trigger reports before the steps are written, as in the structured mode.
-        std::optional<Json> trigger;
-        if (!chain.trigger.event.empty()) {
-            trigger = buildTriggerJson(chain.trigger, pageName, chain.name, m_diagnostics);
-            removeInlinedReferenceHints(*trigger, m_inlined);
-        }
-        m_out.beginObject();
-        m_out.key("name");
-        m_out.string(chain.name);
-        m_out.key("steps");
-        writeElements(flatElements(chain.steps, ""), pageName, chain.name);
-        if (trigger) {
-            m_out.key("trigger");
-            m_out.value(*trigger);
-        }
-        m_out.endObject();
-    }
+    FlatStepsWriter(JsonTextWriter& out, const std::set<std::string>& inlinedConsts)
+        : m_out(out), m_inlined(inlinedConsts) {}
 
     void writeElements(const std::vector<FlatElement>& elements, const std::string& pageName,
                        const std::string& chainName) {
@@ -188,6 +132,7 @@ private:
         m_out.endArray();
     }
 
+private:
     void writeElement(const FlatElement& element, const std::string& pageName, const std::string& chainName) {
         m_out.beginObject();
         m_out.key("block");
@@ -253,10 +198,8 @@ private:
         m_out.endObject();
     }
 
-    const ast::Program& m_program;
-    std::vector<Diagnostic>& m_diagnostics;
-    const std::set<std::string> m_inlined;
-    JsonTextWriter m_out;
+    JsonTextWriter& m_out;
+    const std::set<std::string>& m_inlined;
 };
 
 }  // namespace
@@ -268,7 +211,13 @@ Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::stri
 
 std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
                                                  std::vector<Diagnostic>& diagnostics) const {
-    return FlatDocumentWriter(program, diagnostics).write();
+    return writeEditorGraph(program, diagnostics, [](const ChainWriting& chain) {
+        chain.out.key("name");
+        chain.out.string(chain.chain.name);
+        chain.out.key("steps");
+        FlatStepsWriter(chain.out, chain.inlinedConsts)
+            .writeElements(flatElements(chain.chain.steps, ""), chain.pageName, chain.chain.name);
+    });
 }
 
 }  // namespace stvcc::adapters::editor

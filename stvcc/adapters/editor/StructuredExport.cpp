@@ -15,6 +15,7 @@
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
 #include "stvcc/adapters/editor/LabelLoops.h"
+#include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/adapters/editor/StepImport.h"
 #include "stvcc/adapters/editor/StructuredSteps.h"
 #include "stvcc/cfg/CfgLowering.h"
@@ -138,9 +139,11 @@ bool readsBackToSameFlow(const Json& steps, const ChainInput& input) {
     return !lowered.chains.empty() && sameChainFlow(*input.graph, lowered.chains.front());
 }
 
-// The graph's edges between written elements, by editor id; an edge from an element that is not
-// written is carried on to the first written element its first successors reach.
-Json chainEdges(const ChainInput& input, const StepMap& nodeToStep, const Json& chainJson) {
+// Writes "cfgEdges": the graph's edges between written elements, by editor id; an edge from an
+// element that is not written is carried on to the first written element its first successors
+// reach. Nothing when no edge is left.
+void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap& nodeToStep, const Json& steps,
+                     const Json* trigger) {
     const cfg::ChainGraph& graph = *input.graph;
     const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);
     std::unordered_map<std::string, std::string> editorId;
@@ -153,8 +156,8 @@ Json chainEdges(const ChainInput& input, const StepMap& nodeToStep, const Json& 
         }
     }
     std::unordered_set<std::string> declared;
-    collectDeclaredXuiIds(chainJson["steps"], declared);
-    if (chainJson.contains("trigger")) collectDeclaredXuiIds(chainJson["trigger"], declared);
+    collectDeclaredXuiIds(steps, declared);
+    if (trigger != nullptr) collectDeclaredXuiIds(*trigger, declared);
 
     // Both ends point into `editorId`.
     using Ends = std::pair<const std::string*, const std::string*>;
@@ -170,7 +173,12 @@ Json chainEdges(const ChainInput& input, const StepMap& nodeToStep, const Json& 
         if (pair && declared.count(*pair->first) == 0) passThrough[*pair->first].push_back(pair->second);
     }
 
-    Json edges = Json::array();
+    struct WrittenEdge {
+        const std::string* source;
+        const std::string* target;
+        cfg::EdgeKind kind;
+    };
+    std::vector<WrittenEdge> edges;
     std::set<std::tuple<std::string_view, std::string_view, cfg::EdgeKind>> written;
     for (const cfg::Edge& edge : graph.edges) {
         const auto pair = ends(edge);
@@ -184,17 +192,33 @@ Json chainEdges(const ChainInput& input, const StepMap& nodeToStep, const Json& 
         }
         if (declared.count(*target) == 0) continue;
         if (!written.emplace(*pair->first, *target, edge.kind).second) continue;
-        Json entry = Json::object();
-        auto& fields = entry.get_ref<Json::object_t&>();
-        fields.emplace("source", *pair->first);
-        fields.emplace("target", *target);
-        fields.emplace("kind", edgeKindText(edge.kind));
-        edges.push_back(std::move(entry));
+        edges.push_back({pair->first, target, edge.kind});
     }
-    return edges;
+    if (edges.empty()) return;
+    out.key("cfgEdges");
+    out.beginArray();
+    for (const WrittenEdge& edge : edges) {
+        out.beginObject();
+        out.key("kind");
+        out.string(edgeKindText(edge.kind));
+        out.key("source");
+        out.string(*edge.source);
+        out.key("target");
+        out.string(*edge.target);
+        out.endObject();
+    }
+    out.endArray();
 }
 
-void writeChainSteps(Json& chainJson, const ChainInput& input, const StepMap& nodeToStep,
+void writeNameAndSteps(const ChainWriting& chain, Json& steps) {
+    removeInlinedReferenceHints(steps, chain.inlinedConsts);
+    chain.out.key("name");
+    chain.out.string(chain.chain.name);
+    chain.out.key("steps");
+    chain.out.value(steps);
+}
+
+void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const StepMap& nodeToStep,
                      std::vector<Diagnostic>& diagnostics) {
     cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps, input.trace);
     addLabelLoops(*input.graph, nodeToStep, analysis);
@@ -209,12 +233,12 @@ void writeChainSteps(Json& chainJson, const ChainInput& input, const StepMap& no
                                  "Structured form of chain '" + input.chain->name + "' on page '" + *input.pageName +
                                      "' would change its control flow; the chain is written flat",
                                  DiagnosticCategory::Editor);
-        chainJson["steps"] = convertStepsToFlatJson(input.chain->steps, *input.pageName, input.chain->name, "");
+        Json flat = convertStepsToFlatJson(input.chain->steps, *input.pageName, input.chain->name, "");
+        writeNameAndSteps(chain, flat);
         return;
     }
-    chainJson["steps"] = std::move(steps);
-    Json edges = chainEdges(input, nodeToStep, chainJson);
-    if (!edges.empty()) chainJson["cfgEdges"] = std::move(edges);
+    writeChainEdges(chain.out, input, nodeToStep, steps, chain.trigger);
+    writeNameAndSteps(chain, steps);
 }
 
 }  // namespace
@@ -235,20 +259,19 @@ std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program
         if (const auto key = chainOfNode(jump.from)) jumpsOf[*key].push_back(jump);
     }
 
-    return writeEditorGraph(program, diagnostics,
-                            [&](Json& chainJson, const ast::Chain& chain, std::size_t pi, std::size_t ci,
-                                const std::string& pageName) {
-                                const auto graph = graphOf.find({pi, ci});
-                                if (graph == graphOf.end()) {
-                                    chainJson["steps"] = convertStepsToJson(chain.steps, pageName, chain.name, "");
-                                    return;
-                                }
-                                ChainInput input{&chain, graph->second, {}, pi, ci, &pageName, m_trace};
-                                if (auto jumps = jumpsOf.find({pi, ci}); jumps != jumpsOf.end()) {
-                                    input.jumps = std::move(jumps->second);
-                                }
-                                writeChainSteps(chainJson, input, lowered.nodeToStep, diagnostics);
-                            });
+    return writeEditorGraph(program, diagnostics, [&](const ChainWriting& chain) {
+        const auto graph = graphOf.find({chain.pageIndex, chain.chainIndex});
+        if (graph == graphOf.end()) {
+            Json steps = convertStepsToJson(chain.chain.steps, chain.pageName, chain.chain.name, "");
+            writeNameAndSteps(chain, steps);
+            return;
+        }
+        ChainInput input{&chain.chain, graph->second, {}, chain.pageIndex, chain.chainIndex, &chain.pageName, m_trace};
+        if (auto jumps = jumpsOf.find({chain.pageIndex, chain.chainIndex}); jumps != jumpsOf.end()) {
+            input.jumps = std::move(jumps->second);
+        }
+        writeChainSteps(chain, input, lowered.nodeToStep, diagnostics);
+    });
 }
 
 }  // namespace stvcc::adapters::editor
