@@ -161,16 +161,28 @@ def main():
         # Compiles and requests alternate, so both see the same load.
         compiles = []
         times = {label: [] for label in lines}
+        # A graph request of the largest programs may exceed what the server agrees to read; that
+        # refusal is its answer, so the row says so instead of ending the run.
+        refused = set()
         for _ in range(runs):
             compiles.append(compile_seconds(stvcc, source, os.path.join(work, "out.bin")))
             for label, line in lines.items():
+                if label in refused:
+                    continue
                 wall, cpu, answer = server.timed(line)
                 if b'"error"' in answer[:40]:
-                    sys.exit(f"{label} answered an error: {answer[:200]!r}")
+                    if b"memory to read" not in answer:
+                        sys.exit(f"{label} answered an error: {answer[:200]!r}")
+                    refused.add(label)
+                    continue
                 times[label].append((wall, cpu))
         compile_wall = statistics.median(wall for wall, _ in compiles) * 1000
         compile_cpu = statistics.median(cpu for _, cpu in compiles) * 1000
         for label, pairs in times.items():
+            if label in refused:
+                print(f"{chains:>7} {text.count(chr(10)):>7} {label:<24} refused: the request is over the server's "
+                      f"reading limit")
+                continue
             p50 = percentile([wall for wall, _ in pairs], 0.5) * 1000
             p99 = percentile([wall for wall, _ in pairs], 0.99) * 1000
             cpu = percentile([cpu for _, cpu in pairs], 0.5) * 1000
