@@ -292,8 +292,8 @@ TEST_F(StvccServerGraphs, TheStructureCheckNamesWhatStandsInTheWay) {
 TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
     const std::string program = "program \"p\"\nint a = 0\nchain c on device_start {\n  a = 3\n}\n";
     const Json flow = results({request(1, "parseToFlowGraph", {{"source", program}})})[0]["graph"];
-    // Nested as deep as the readers take, and one level more: the second is refused while the line
-    // is read, before any document is built.
+    // Nested as deep as the readers take: both are read and refused for their shape. One level more
+    // (id 9) is refused while the line is read, before any document is built.
     const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     const std::string deepRequest = R"({"jsonrpc":"2.0","id":1,"method":"checkStructure","params":{"flowGraph":)" +
                                     nested(1000) + "}}";

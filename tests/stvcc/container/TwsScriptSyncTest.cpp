@@ -98,8 +98,6 @@ TEST_F(ScriptSync, ReadsOnlyRegularFilesOfBoundedSize) {
                   "/folder.p: not a regular file | huge <- " + dir + "/huge.p: the file is larger than 8 MiB");
 }
 
-// A failure while the second of three temporaries is written: no target changes and no temporary
-// directory stays behind. The limit on file size works for root too, unlike a read-only folder.
 // --to-twc writes a script whose program name differs from its container name as
 // "<program name>.p"; that file is read back where it alone exists or agrees with "<name>.p".
 TEST_F(ScriptSync, ReadsTheFileConvertingWroteWhenTheNamesDiffer) {
@@ -145,6 +143,8 @@ TEST_F(ScriptSync, ReadsTheFileConvertingWroteWhenTheNamesDiffer) {
     }
 }
 
+// A failure while the second of three temporaries is written: no target changes and no temporary
+// directory stays behind. The limit on file size works for root too, unlike a read-only folder.
 TEST_F(ScriptSync, GroupReplacementFailingInTheMiddleChangesNothing) {
     for (const char* name : {"one", "two", "three"}) {
         fs::create_directory(m_dir / name);
