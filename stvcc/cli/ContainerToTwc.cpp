@@ -16,7 +16,6 @@
 #include "stvcc/cli/RunPaths.h"
 #include "stvcc/cli/StepNormalization.h"
 #include "stvcc/cli/TwcExport.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace fs = std::filesystem;
@@ -68,7 +67,7 @@ int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& k
 
     // The conversion always reads with the built-in schema; a --schema file is not read.
     stvcc::adapters::SchemaLoader loader;
-    auto loaded = loader.load(std::string(stvcc::embedded::DEFAULT_SCHEMA));
+    auto loaded = loader.loadBuiltIn();
     if (!loaded.isOk()) {
         sink.report("Error loading schema:", loaded.error());
         return 1;

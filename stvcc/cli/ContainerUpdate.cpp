@@ -13,7 +13,6 @@
 #include "stvcc/container/TwsPlaintext.h"
 #include "stvcc/container/TwsScriptSync.h"
 #include "stvcc/container/TwsToAstParser.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +76,7 @@ bool refuseNonUtf8Scripts(const nlohmann::json& document, const stvcc::adapters:
 
 // The names --to-twc gives the scripts: its program names, read with the schema it reads with.
 std::map<std::string, std::string> scriptFileNames(const nlohmann::json& document) {
-    auto schema = stvcc::adapters::SchemaLoader().load(std::string(stvcc::embedded::DEFAULT_SCHEMA));
+    auto schema = stvcc::adapters::SchemaLoader().loadBuiltIn();
     if (!schema.isOk()) {
         return {};
     }

@@ -7,7 +7,6 @@
 #include "stvcc/container/TwsSlots.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::adapters {
@@ -157,7 +156,7 @@ const schema::Schema* TwsToAstParser::resultSchema() {
     }
     static const std::unique_ptr<const schema::Schema> canonical = []() -> std::unique_ptr<const schema::Schema> {
         try {
-            auto loaded = SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA));
+            auto loaded = SchemaLoader().loadBuiltIn();
             if (loaded.isOk()) {
                 return std::make_unique<const schema::Schema>(std::move(loaded.value()));
             }

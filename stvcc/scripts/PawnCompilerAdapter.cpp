@@ -79,7 +79,6 @@ Result<std::size_t, std::string> PawnCompilerAdapter::loadNatives(const std::str
     return loaded;
 }
 
-std::string PawnCompilerAdapter::generateIncludeFile() const { return m_includeText; }
 
 int PawnCompilerAdapter::parseEstimatedStackSize(const std::string& log) {
     for (std::size_t at = log.find(kEstimateLabel); at != std::string::npos; at = log.find(kEstimateLabel, at + 1)) {

@@ -39,7 +39,7 @@ public:
     // The "estimated max. use" of the compiler's size report, in cells, or -1.
     static int parseEstimatedStackSize(const std::string& log);
     // The device include text, made once from the natives file as loaded.
-    std::string generateIncludeFile() const;
+    const std::string& includeText() const { return m_includeText; }
     Result<std::size_t, std::string> loadNatives(const std::string& path);
 
     // The working directory, made on first use (a filesystem error when no private one can be made).

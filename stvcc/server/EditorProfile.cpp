@@ -172,7 +172,7 @@ std::string JsonRpcServer::handleGetEditorProfile(int id) {
         profile["enums"] = serializeEnums();
         profile["categories"] = serializeCategories();
     }
-    return makeSuccessResponse(id, profile);
+    return makeSuccessResponse(id, std::move(profile));
 }
 
 }  // namespace stvcc::server

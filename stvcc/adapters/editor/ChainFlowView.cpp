@@ -5,7 +5,6 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-const std::string NO_SUCCESSOR;
 const std::string CHAIN_END_TEXT = ChainFlowView::CHAIN_END;
 const std::string SPIN_TEXT = ChainFlowView::SPIN;
 
@@ -40,13 +39,8 @@ std::size_t ChainFlowView::find(const std::string& id) const {
 const std::string& ChainFlowView::successor(const std::string& id, cfg::EdgeKind kind) const {
     const std::size_t at = find(id);
     const std::size_t slot = slotOf(kind);
-    if (at == NONE || slot >= 3) return NO_SUCCESSOR;
+    if (at == NONE || slot >= 3) return CHAIN_END_TEXT;
     return m_flows[at].successors[slot];
-}
-
-const cfg::Node* ChainFlowView::node(const std::string& id) const {
-    const std::size_t at = find(id);
-    return at == NONE ? nullptr : m_flows[at].node;
 }
 
 bool ChainFlowView::passesThrough(const NodeFlow& flow) {

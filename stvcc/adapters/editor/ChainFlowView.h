@@ -25,15 +25,12 @@ public:
 
     explicit ChainFlowView(const cfg::ChainGraph& graph);
 
-    const cfg::ChainGraph& graph() const { return *m_graph; }
     // The first node from `id` on that is not a pass-through; the text stays valid as long as the
     // view.
     const std::string& landing(const std::string& id) const;
     // The successor of the given kind; CHAIN_END when the node has none.
     const std::string& successor(const std::string& id, cfg::EdgeKind kind) const;
     bool isPassThrough(const std::string& id) const;
-    // The first node of the id; null when none.
-    const cfg::Node* node(const std::string& id) const;
 
 private:
     // No entry: no successor, or an id the chain does not hold.

@@ -9,7 +9,6 @@
 #include "stvcc/adapters/editor/ListReferenceKinds.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/adapters/editor/StepImport.h"
-#include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::adapters::editor {
@@ -224,7 +223,7 @@ FromFlowGraphResult EditorGraphConverter::fromEditorGraph(const std::string& tex
     // Loaded once per process and only read afterwards; a failed load is answered the same way
     // on every call.
     static const Result<schema::Schema, std::vector<Diagnostic>> builtIn =
-        SchemaLoader().load(std::string(embedded::DEFAULT_SCHEMA));
+        SchemaLoader().loadBuiltIn();
     if (!builtIn.isOk()) {
         FromFlowGraphResult result;
         result.diagnostics = builtIn.error();

@@ -517,8 +517,7 @@ void ConfigValidationPass::checkLabels(const std::vector<ast::Step>& steps) {
 void ConfigValidationPass::checkScripts(const ast::ConfigDecl& section) {
     for (const ast::ScriptDecl& script : m_program->scripts) {
         const std::string& s = script.name;
-        const std::string withoutComments =
-            PawnSourceTransformer::removeLineComments(PawnSourceTransformer::removeBlockComments(script.code));
+        const std::string withoutComments = PawnSourceTransformer::removeComments(script.code);
 
         for (const std::string& included : includedFiles(withoutComments)) {
             const std::string file = trimBlanks(included);

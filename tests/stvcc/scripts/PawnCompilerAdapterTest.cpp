@@ -202,7 +202,7 @@ TEST_F(Adapter, AGivenDirectoryIsUsedAsItIs) {
         ASSERT_FALSE(empty.isOk());
         EXPECT_EQ(empty.error().find("Intermediate"), std::string::npos);
         EXPECT_EQ(readText(m_dir / "given/script.p"), "#include \"tessar.inc\"\n#line 0\n");
-        EXPECT_EQ(readText(m_dir / "given/tessar.inc"), adapter.generateIncludeFile());
+        EXPECT_EQ(readText(m_dir / "given/tessar.inc"), adapter.includeText());
     }
     EXPECT_TRUE(fs::exists(m_dir / "given/script.p"));
 }
