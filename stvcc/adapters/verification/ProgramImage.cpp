@@ -141,14 +141,19 @@ public:
         ImageChain image;
         image.name = m_chain.name;
         image.event = m_chain.trigger.event;
+        // Parameters come sorted by name, so each one goes at the end of the map.
         for (const auto& [name, value] : m_chain.trigger.params) {
-            image.triggerParams.emplace(name, canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
+            image.triggerParams.emplace_hint(image.triggerParams.end(), name,
+                                             canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
         }
 
         auto lowered = lowerChain(m_chain, &m_schema);
         if (!lowered.isOk()) throw ImageError(m_prefix + lowered.error());
         m_actions.reserve(lowered.value().stepsById.size());
-        for (auto& [id, step] : lowered.value().stepsById) m_actions.emplace(id, Action{std::move(step), {}, UNNUMBERED});
+        for (auto& [id, step] : lowered.value().stepsById) {
+            const bool routing = step.blockName == "nop";
+            m_actions.emplace(id, Action{std::move(step), {}, UNNUMBERED, routing});
+        }
         const cfg::ChainGraph& graph = lowered.value().graph;
         for (const cfg::Edge& edge : graph.edges) {
             const auto from = m_actions.find(edge.from);
@@ -186,11 +191,12 @@ private:
         ast::Step step;
         std::vector<const cfg::Edge*> out;
         std::size_t index = UNNUMBERED;
+        bool routing = false;  // a "nop", which only passes control on
     };
 
     [[noreturn]] void fail(const std::string& message) const { throw ImageError(m_prefix + message); }
 
-    static bool isRouting(const Action& action) { return action.step.blockName == "nop"; }
+    static bool isRouting(const Action& action) { return action.routing; }
 
     // The first action from `id` on that is not a routing step; null for none (an empty id, or
     // routing that leads off the chain).
@@ -245,7 +251,7 @@ private:
         ImageNode node;
         node.block = source.blockName;
         for (const auto& [name, value] : source.params) {
-            node.params.emplace(name, canonical(value, m_scope, stepContext(def, name)));
+            node.params.emplace_hint(node.params.end(), name, canonical(value, m_scope, stepContext(def, name)));
         }
         for (const auto& target : slots) {
             if (!target || *target == nullptr) {
@@ -279,11 +285,11 @@ ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Sco
 }
 
 // Names resolved as a compile resolves them; what the passes report does not matter here.
-ast::Program resolved(const ast::Program& program, const schema::Schema& schema) {
+void resolveNames(ast::Program& program, const schema::Schema& schema) {
     validators::NameResolutionPass names;
     names.validate(program, schema, nullptr);
     const SymbolTable symbols = names.symbolTable();
-    return transformers::ReferenceResolutionPass().transform(program, schema, symbols).program;
+    transformers::ReferenceResolutionPass().transformInPlace(program, schema, symbols);
 }
 
 void stableSortByKey(std::vector<OrderEntry>& entries) {
@@ -291,8 +297,9 @@ void stableSortByKey(std::vector<OrderEntry>& entries) {
                      [](const OrderEntry& a, const OrderEntry& b) { return a.key < b.key; });
 }
 
-ProgramImage buildImage(const ast::Program& input, const schema::Schema& schema) {
-    const ast::Program program = resolved(input, schema);
+// Takes its own program: the names are resolved in it.
+ProgramImage buildImage(ast::Program program, const schema::Schema& schema) {
+    resolveNames(program, schema);
     ProgramImage image;
     image.name = program.name;
     image.pawnIncludes = program.pawnIncludes;
@@ -392,8 +399,12 @@ ProgramImage buildImage(const ast::Program& input, const schema::Schema& schema)
 }  // namespace
 
 Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program, const schema::Schema& schema) {
+    return buildProgramImage(ast::Program(program), schema);
+}
+
+Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema) {
     try {
-        return Result<ProgramImage, std::string>::ok(buildImage(program, schema));
+        return Result<ProgramImage, std::string>::ok(buildImage(std::move(program), schema));
     } catch (const std::exception& error) {
         return Result<ProgramImage, std::string>::fail(error.what());
     }
