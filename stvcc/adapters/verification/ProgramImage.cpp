@@ -7,6 +7,7 @@
 #include <locale>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -37,6 +38,9 @@ bool ImageValue::operator==(const ImageValue& other) const {
 }
 
 namespace {
+
+// Literals compared as views: the lengths are compared before any byte.
+using namespace std::string_view_literals;
 
 const char* refKindWord(ast::RefKind kind) {
     switch (kind) {
@@ -91,7 +95,7 @@ ParamContext triggerContext(const schema::Schema& schema, const std::string& eve
     if (trigger == schema.triggers.end()) return liftingContext();
     const schema::TriggerDef& def = trigger->second;
     ParamContext context;
-    if (def.variadicField && def.variadicField->param.type == "ref" &&
+    if (def.variadicField && def.variadicField->param.type == "ref"sv &&
         schema::getVariadicIndex(param, def.variadicField->prefix) >= 1) {
         context.resolvesNames = true;
         return context;
@@ -99,11 +103,11 @@ ParamContext triggerContext(const schema::Schema& schema, const std::string& eve
     const auto field = def.fields.find(param);
     if (field == def.fields.end()) return liftingContext();
     const std::string& type = field->second.type;
-    if (type == "ref") {
+    if (type == "ref"sv) {
         context.resolvesNames = true;
-    } else if (type == "value") {
+    } else if (type == "value"sv) {
         context.liftsNumbers = hasAccept(field->second, "ref");
-    } else if (type == "string") {
+    } else if (type == "string"sv) {
         context.resolvesNames = true;
         context.stringGlobalsOnly = true;
     } else {
@@ -120,9 +124,9 @@ ParamContext stepContext(const schema::BlockDef* def, const std::string& param) 
     const schema::ParamDef& paramDef = field->second;
     ParamContext context;
     context.splitsLists = paramDef.variadic;
-    if (paramDef.type == "value") {
+    if (paramDef.type == "value"sv) {
         context.liftsNumbers = hasAccept(paramDef, "ref");
-    } else if (paramDef.type == "string") {
+    } else if (paramDef.type == "string"sv) {
         context.resolvesNames = true;
         context.stringGlobalsOnly = true;
     } else {
@@ -151,7 +155,7 @@ public:
         if (!lowered.isOk()) throw ImageError(m_prefix + lowered.error());
         m_actions.reserve(lowered.value().stepsById.size());
         for (auto& [id, step] : lowered.value().stepsById) {
-            const bool routing = step.blockName == "nop";
+            const bool routing = step.blockName == "nop"sv;
             m_actions.emplace(id, Action{std::move(step), {}, UNNUMBERED, routing});
         }
         const cfg::ChainGraph& graph = lowered.value().graph;
@@ -219,7 +223,7 @@ private:
     }
 
     bool isConditional(const std::string& block, const schema::BlockDef* def) const {
-        if (block == "if" || block == "wait_until") return true;
+        if (block == "if"sv || block == "wait_until"sv) return true;
         return def != nullptr && def->hasElseBranch;
     }
 
@@ -228,7 +232,7 @@ private:
         const auto found = m_schema.blocks.find(source.blockName);
         const schema::BlockDef* def = found == m_schema.blocks.end() ? nullptr : &found->second;
         const bool conditional = isConditional(source.blockName, def);
-        const bool twoWayOnly = source.blockName == "if" || source.blockName == "wait_until";
+        const bool twoWayOnly = source.blockName == "if"sv || source.blockName == "wait_until"sv;
         // Per slot: unset, or the action it leads to (null for the chain's end).
         std::vector<std::optional<Action*>> slots(conditional ? 2 : 1);
         auto fill = [&](std::size_t slot, Action* target) {
