@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -352,7 +353,12 @@ void TwcPrinter::printUiAnnotation(std::ostringstream& out, const ast::UiMetadat
     // literal early or break the line.
     out << "@ui(id: ";
     printString(out, ui.id);
-    if (ui.x && ui.y) out << ", x: " << truncatedCoordinate(*ui.x) << ", y: " << truncatedCoordinate(*ui.y);
+    // Written as text rather than through the stream's number formatting: every action has a
+    // placement, and the stream's locale machinery costs more than the line.
+    if (ui.x && ui.y) {
+        out << ", x: " << std::to_string(truncatedCoordinate(*ui.x)) << ", y: "
+            << std::to_string(truncatedCoordinate(*ui.y));
+    }
     out << ")\n";
 }
 
