@@ -1,10 +1,26 @@
 #include "stvcc/server/RequestJson.h"
 
-// Strings are scanned sixteen bytes at a time where the processor can.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+// Strings and white space are scanned sixteen bytes at a time where the processor can. Those
+// aligned reads may pass the end of the line within its last sixteen-byte block, which cannot
+// fault and decides nothing (the terminating NUL stops the scan first), but which the address
+// checker reports: its builds scan a byte at a time.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STV_CHECKED_ADDRESSES
+#endif
+#endif
+#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__) && !defined(STV_CHECKED_ADDRESSES)
 #define RAPIDJSON_SSE2
 #endif
+// The parser's scratch stack adds to its null pointer before the first allocation, which the
+// undefined-behaviour checker reports; nothing is read or written there.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <algorithm>
 #include <charconv>
