@@ -21,6 +21,11 @@ stv_library(stvcc_server
   PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor nlohmann_json::nlohmann_json
 )
 
+# Request lines are read by RapidJSON's event parser (headers only), with the JSON library's own
+# parser behind it for every line it does not take.
+find_package(RapidJSON 1.1 REQUIRED)
+target_include_directories(stvcc_server SYSTEM PRIVATE ${RAPIDJSON_INCLUDE_DIRS})
+
 # The executable's main hands --server runs to this library.
 target_link_libraries(stvcc PRIVATE stvcc_server)
 

@@ -94,11 +94,11 @@ JsonRpcServer::CheckStructureResult JsonRpcServer::doCheckStructure(const Json& 
 }
 
 std::string JsonRpcServer::handlePrintFromEditorGraph(int id, const Json& graph, SourceFormat format) {
-    return makeSuccessResponse(id, formatResultToJson(doPrintFromEditorGraph(graph, format)));
+    return formatAnswer(id, doPrintFromEditorGraph(graph, format));
 }
 
 std::string JsonRpcServer::handlePrintFromFlowGraph(int id, const Json& flowGraph, SourceFormat format) {
-    return makeSuccessResponse(id, formatResultToJson(doPrintFromFlowGraph(flowGraph, format)));
+    return formatAnswer(id, doPrintFromFlowGraph(flowGraph, format));
 }
 
 std::string JsonRpcServer::handleCheckStructure(int id, const Json& flowGraph) {

@@ -153,6 +153,8 @@ public:
     void printAndJudge(ast::Program& program, SourceFormat format, FormatResult& result);
     // The result object of "formatTwc" and the graph print methods.
     static Json formatResultToJson(const FormatResult& result);
+    // The whole answer to "formatTwc" or a graph print method: the answer of formatResultToJson.
+    static std::string formatAnswer(int id, const FormatResult& result);
 
     // True when a schema is held and no load diagnostic stands; loads it on the first call.
     bool loadSchema();

@@ -1,6 +1,7 @@
 #include <iterator>
 #include <optional>
 
+#include "stvcc/server/CompactJson.h"
 #include "stvcc/server/DiagnosticsJson.h"
 #include "stvcc/server/JsonRpcServer.h"
 
@@ -47,19 +48,42 @@ void JsonRpcServer::printAndJudge(ast::Program& program, SourceFormat /*format*/
     result.fullyStructured = result.ok && result.fallbacks.empty();
 }
 
+namespace {
+
+// The members of a format result but its text.
+JsonRpcServer::Json formatResultWithoutText(const JsonRpcServer::FormatResult& result) {
+    return {{"diagnostics", diagnosticsToJson(result.diagnostics)},
+            {"fallback", fallbacksToJson(result.fallbacks)},
+            {"fullyStructured", result.fullyStructured},
+            {"ok", result.ok}};
+}
+
+}  // namespace
+
 JsonRpcServer::Json JsonRpcServer::formatResultToJson(const FormatResult& result) {
-    Json object{{"diagnostics", diagnosticsToJson(result.diagnostics)},
-                {"fallback", fallbacksToJson(result.fallbacks)},
-                {"fullyStructured", result.fullyStructured},
-                {"ok", result.ok}};
+    Json object = formatResultWithoutText(result);
     if (result.ok) {
         object["twc"] = result.text;
     }
     return object;
 }
 
+std::string JsonRpcServer::formatAnswer(int id, const FormatResult& result) {
+    std::string answer = makeSuccessResponse(id, formatResultWithoutText(result));
+    if (!result.ok) {
+        return answer;
+    }
+    // "twc" sorts after every other member and the result closes the answer, so the text goes in
+    // before the last two braces, written straight from the result instead of copied into a value.
+    answer.resize(answer.size() - 2);
+    answer += ",\"twc\":";
+    appendJsonString(answer, result.text);
+    answer += "}}";
+    return answer;
+}
+
 std::string JsonRpcServer::handleFormatTwc(int id, const std::string& source) {
-    return makeSuccessResponse(id, formatResultToJson(doFormatTwc(source)));
+    return formatAnswer(id, doFormatTwc(source));
 }
 
 // Parsing, the six AST passes, the lowering and the three graph checks; never the configuration

@@ -37,6 +37,6 @@ struct RequestRead {
 // the memory allowance; past it what was built is dropped and the rest of the line is only checked
 // for syntax, so that a line that is no JSON is still told apart from one that is refused. Nesting
 // past the limit ends the reading where it is met, as text that cannot be read.
-RequestRead readRequestLine(std::string_view line, const RequestLimits& limits = {});
+RequestRead readRequestLine(const std::string& line, const RequestLimits& limits = {});
 
 }  // namespace stvcc::server

@@ -30,6 +30,10 @@ struct FlowNode {
     NodeRole role = NodeRole::Step;
     const Json* json = nullptr;
     const Json* data = nullptr;  // never null: an empty object stands in for a missing one
+    // Where the node and its "data" are in the document, made once for the messages of every
+    // reader that looks at the node.
+    std::string path;
+    std::string dataPath;
 };
 
 struct FlowEdge {
@@ -197,7 +201,7 @@ private:
         m_nodes.reserve(nodes.size());
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             const Json& node = nodes[i];
-            const std::string path = nodePath(i);
+            std::string path = nodePath(i);
             requireObject(node, path);
             FlowNode flowNode;
             flowNode.index = i;
@@ -210,13 +214,15 @@ private:
                             : *typeText == "endNode"     ? NodeRole::End
                                                          : NodeRole::Step;
             const Json* data = findMember(node, "data");
-            if (data != nullptr) requireObject(*data, memberPath(path, "data"));
+            std::string dataPath = memberPath(path, "data");
+            if (data != nullptr) requireObject(*data, dataPath);
             flowNode.data = data != nullptr ? data : &emptyObject();
-            const std::string dataPath = memberPath(path, "data");
             const Json* pageIndex = findMember(*flowNode.data, "pageIndex");
             const std::int32_t page = pageIndex != nullptr ? readInt32Key(*pageIndex, memberPath(dataPath, "pageIndex")) : 0;
             const std::string chainName = stringOr(*flowNode.data, "chainName", dataPath);
             m_groups[std::to_string(page) + ":" + chainName].push_back(m_nodes.size());
+            flowNode.path = std::move(path);
+            flowNode.dataPath = std::move(dataPath);
             m_nodes.push_back(std::move(flowNode));
         }
     }
@@ -271,9 +277,10 @@ private:
 
     ast::UiMetadata placementOf(const FlowNode& node) const {
         const Json& json = *node.json;
-        const std::string path = nodePath(node.index);
-        if (const Json* position = findMember(json, "position")) requireObject(*position, memberPath(path, "position"));
-        return readPlacement(json, path);
+        if (const Json* position = findMember(json, "position")) {
+            requireObject(*position, memberPath(node.path, "position"));
+        }
+        return readPlacement(json, node.path);
     }
 
     // Two nodes with one id make every edge naming it ambiguous; both are kept and the document
@@ -285,13 +292,13 @@ private:
                              "Duplicate node id \"" + node.id + "\": " + nodePath(node.index) + " and " +
                                  nodePath(owner->second) + " share it",
                              DiagnosticCategory::Editor);
-        duplicate.path = memberPath(nodePath(node.index), "id");
+        duplicate.path = memberPath(node.path, "id");
         m_result.diagnostics.push_back(std::move(duplicate));
     }
 
     void readTrigger(const FlowNode& node, ast::Trigger& trigger) const {
         const Json& data = *node.data;
-        const std::string dataPath = memberPath(nodePath(node.index), "data");
+        const std::string& dataPath = node.dataPath;
         trigger.event = stringOr(data, "event", dataPath);
         if (const Json* params = findMember(data, "params"); params != nullptr && params->is_object()) {
             for (const auto& [name, value] : params->items()) {
@@ -305,7 +312,7 @@ private:
 
     ast::Step readStep(const FlowNode& node) {
         const Json& data = *node.data;
-        const std::string dataPath = memberPath(nodePath(node.index), "data");
+        const std::string& dataPath = node.dataPath;
         ast::Step step;
         step.blockName = stringOr(data, "blockName", dataPath);
         if (const Json* blockValue = findMember(data, "blockValue")) {

@@ -56,17 +56,21 @@ public:
 
     void compareParams(const std::map<std::string, ImageValue>& a, const std::map<std::string, ImageValue>& b,
                        const std::string& prefix, MismatchKind kind, std::size_t page, std::size_t chain) {
-        std::set<std::string> names;
-        for (const auto& [name, value] : a) names.insert(name);
-        for (const auto& [name, value] : b) names.insert(name);
-        for (const std::string& name : names) {
-            const auto left = a.find(name);
-            const auto right = b.find(name);
-            if (left != a.end() && right != b.end() && left->second == right->second) continue;
-            add(kind,
-                prefix + "param '" + name + "': " + (left == a.end() ? "absent" : describe(left->second)) + " != " +
-                    (right == b.end() ? "absent" : describe(right->second)),
-                page, chain);
+        // Both maps are sorted by name: one walk over the two meets every name in order.
+        auto left = a.begin();
+        auto right = b.begin();
+        while (left != a.end() || right != b.end()) {
+            const bool takeLeft = right == b.end() || (left != a.end() && left->first <= right->first);
+            const bool takeRight = left == a.end() || (right != b.end() && right->first <= left->first);
+            const std::string& name = takeLeft ? left->first : right->first;
+            if (!takeLeft || !takeRight || !(left->second == right->second)) {
+                add(kind,
+                    prefix + "param '" + name + "': " + (takeLeft ? describe(left->second) : "absent") + " != " +
+                        (takeRight ? describe(right->second) : "absent"),
+                    page, chain);
+            }
+            if (takeLeft) ++left;
+            if (takeRight) ++right;
         }
     }
 
@@ -150,11 +154,13 @@ public:
         for (std::size_t i = 0; i < a.nodes.size(); ++i) {
             const ImageNode& left = a.nodes[i];
             const ImageNode& right = b.nodes[i];
-            const std::string prefix = "action " + std::to_string(i) + " (" + left.block + "): ";
             if (left.block != right.block) {
                 add(MismatchKind::ActionBlock,
                     "action " + std::to_string(i) + ": block " + left.block + " != " + right.block, p, c);
             }
+            // Equal parameters and successors give no mismatch: most actions need no texts.
+            if (left.params == right.params && left.next == right.next) continue;
+            const std::string prefix = "action " + std::to_string(i) + " (" + left.block + "): ";
             compareParams(left.params, right.params, prefix, MismatchKind::ActionParams, p, c);
             for (std::size_t s = 0; s < std::max(left.next.size(), right.next.size()); ++s) {
                 const std::size_t l = s < left.next.size() ? left.next[s] : IMAGE_END;

@@ -7,6 +7,7 @@
 #include <locale>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -37,6 +38,9 @@ bool ImageValue::operator==(const ImageValue& other) const {
 }
 
 namespace {
+
+// Literals compared as views: the lengths are compared before any byte.
+using namespace std::string_view_literals;
 
 const char* refKindWord(ast::RefKind kind) {
     switch (kind) {
@@ -91,7 +95,7 @@ ParamContext triggerContext(const schema::Schema& schema, const std::string& eve
     if (trigger == schema.triggers.end()) return liftingContext();
     const schema::TriggerDef& def = trigger->second;
     ParamContext context;
-    if (def.variadicField && def.variadicField->param.type == "ref" &&
+    if (def.variadicField && def.variadicField->param.type == "ref"sv &&
         schema::getVariadicIndex(param, def.variadicField->prefix) >= 1) {
         context.resolvesNames = true;
         return context;
@@ -99,11 +103,11 @@ ParamContext triggerContext(const schema::Schema& schema, const std::string& eve
     const auto field = def.fields.find(param);
     if (field == def.fields.end()) return liftingContext();
     const std::string& type = field->second.type;
-    if (type == "ref") {
+    if (type == "ref"sv) {
         context.resolvesNames = true;
-    } else if (type == "value") {
+    } else if (type == "value"sv) {
         context.liftsNumbers = hasAccept(field->second, "ref");
-    } else if (type == "string") {
+    } else if (type == "string"sv) {
         context.resolvesNames = true;
         context.stringGlobalsOnly = true;
     } else {
@@ -120,9 +124,9 @@ ParamContext stepContext(const schema::BlockDef* def, const std::string& param) 
     const schema::ParamDef& paramDef = field->second;
     ParamContext context;
     context.splitsLists = paramDef.variadic;
-    if (paramDef.type == "value") {
+    if (paramDef.type == "value"sv) {
         context.liftsNumbers = hasAccept(paramDef, "ref");
-    } else if (paramDef.type == "string") {
+    } else if (paramDef.type == "string"sv) {
         context.resolvesNames = true;
         context.stringGlobalsOnly = true;
     } else {
@@ -141,14 +145,19 @@ public:
         ImageChain image;
         image.name = m_chain.name;
         image.event = m_chain.trigger.event;
+        // Parameters come sorted by name, so each one goes at the end of the map.
         for (const auto& [name, value] : m_chain.trigger.params) {
-            image.triggerParams.emplace(name, canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
+            image.triggerParams.emplace_hint(image.triggerParams.end(), name,
+                                             canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
         }
 
         auto lowered = lowerChain(m_chain, &m_schema);
         if (!lowered.isOk()) throw ImageError(m_prefix + lowered.error());
         m_actions.reserve(lowered.value().stepsById.size());
-        for (auto& [id, step] : lowered.value().stepsById) m_actions.emplace(id, Action{std::move(step), {}, UNNUMBERED});
+        for (auto& [id, step] : lowered.value().stepsById) {
+            const bool routing = step.blockName == "nop"sv;
+            m_actions.emplace(id, Action{std::move(step), {}, UNNUMBERED, routing});
+        }
         const cfg::ChainGraph& graph = lowered.value().graph;
         for (const cfg::Edge& edge : graph.edges) {
             const auto from = m_actions.find(edge.from);
@@ -186,11 +195,12 @@ private:
         ast::Step step;
         std::vector<const cfg::Edge*> out;
         std::size_t index = UNNUMBERED;
+        bool routing = false;  // a "nop", which only passes control on
     };
 
     [[noreturn]] void fail(const std::string& message) const { throw ImageError(m_prefix + message); }
 
-    static bool isRouting(const Action& action) { return action.step.blockName == "nop"; }
+    static bool isRouting(const Action& action) { return action.routing; }
 
     // The first action from `id` on that is not a routing step; null for none (an empty id, or
     // routing that leads off the chain).
@@ -213,7 +223,7 @@ private:
     }
 
     bool isConditional(const std::string& block, const schema::BlockDef* def) const {
-        if (block == "if" || block == "wait_until") return true;
+        if (block == "if"sv || block == "wait_until"sv) return true;
         return def != nullptr && def->hasElseBranch;
     }
 
@@ -222,7 +232,7 @@ private:
         const auto found = m_schema.blocks.find(source.blockName);
         const schema::BlockDef* def = found == m_schema.blocks.end() ? nullptr : &found->second;
         const bool conditional = isConditional(source.blockName, def);
-        const bool twoWayOnly = source.blockName == "if" || source.blockName == "wait_until";
+        const bool twoWayOnly = source.blockName == "if"sv || source.blockName == "wait_until"sv;
         // Per slot: unset, or the action it leads to (null for the chain's end).
         std::vector<std::optional<Action*>> slots(conditional ? 2 : 1);
         auto fill = [&](std::size_t slot, Action* target) {
@@ -245,7 +255,7 @@ private:
         ImageNode node;
         node.block = source.blockName;
         for (const auto& [name, value] : source.params) {
-            node.params.emplace(name, canonical(value, m_scope, stepContext(def, name)));
+            node.params.emplace_hint(node.params.end(), name, canonical(value, m_scope, stepContext(def, name)));
         }
         for (const auto& target : slots) {
             if (!target || *target == nullptr) {
@@ -279,11 +289,11 @@ ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Sco
 }
 
 // Names resolved as a compile resolves them; what the passes report does not matter here.
-ast::Program resolved(const ast::Program& program, const schema::Schema& schema) {
+void resolveNames(ast::Program& program, const schema::Schema& schema) {
     validators::NameResolutionPass names;
     names.validate(program, schema, nullptr);
     const SymbolTable symbols = names.symbolTable();
-    return transformers::ReferenceResolutionPass().transform(program, schema, symbols).program;
+    transformers::ReferenceResolutionPass().transformInPlace(program, schema, symbols);
 }
 
 void stableSortByKey(std::vector<OrderEntry>& entries) {
@@ -291,8 +301,9 @@ void stableSortByKey(std::vector<OrderEntry>& entries) {
                      [](const OrderEntry& a, const OrderEntry& b) { return a.key < b.key; });
 }
 
-ProgramImage buildImage(const ast::Program& input, const schema::Schema& schema) {
-    const ast::Program program = resolved(input, schema);
+// Takes its own program: the names are resolved in it.
+ProgramImage buildImage(ast::Program program, const schema::Schema& schema) {
+    resolveNames(program, schema);
     ProgramImage image;
     image.name = program.name;
     image.pawnIncludes = program.pawnIncludes;
@@ -392,8 +403,12 @@ ProgramImage buildImage(const ast::Program& input, const schema::Schema& schema)
 }  // namespace
 
 Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program, const schema::Schema& schema) {
+    return buildProgramImage(ast::Program(program), schema);
+}
+
+Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema) {
     try {
-        return Result<ProgramImage, std::string>::ok(buildImage(program, schema));
+        return Result<ProgramImage, std::string>::ok(buildImage(std::move(program), schema));
     } catch (const std::exception& error) {
         return Result<ProgramImage, std::string>::fail(error.what());
     }

@@ -97,5 +97,7 @@ struct ProgramImage {
 // Resolves names as a compile does and reduces the program to its image; the error is the reason
 // the program has none (a declaration twice, a chain that cannot be lowered, ...).
 Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program, const schema::Schema& schema);
+// The same for a program nobody needs afterwards: its names are resolved in place, not in a copy.
+Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema);
 
 }  // namespace stvcc::adapters::verification

@@ -1,6 +1,7 @@
 #include "stvcc/twc/printer/ExecutableGraph.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -8,6 +9,8 @@
 namespace stvcc::twc::detail {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // Discovery order of a node's successors: its own next step, then the then branch, then the else.
 int discoveryRank(cfg::EdgeKind kind) {
@@ -33,19 +36,22 @@ public:
         }
     }
 
-    // The action control reaches from `id` through routing-only nodes; empty when it leaves the chain.
-    std::string resolve(std::string id) const {
-        std::set<std::string> passed;
-        while (!id.empty()) {
-            const auto node = m_nodes.find(id);
+    // The action control reaches from `start` through routing-only nodes; empty when it leaves the
+    // chain. The id returned is the graph's own text, not a copy.
+    const std::string& resolve(const std::string& start) const {
+        static const std::string none;
+        std::set<std::string_view> passed;
+        const std::string* id = &start;
+        while (!id->empty()) {
+            const auto node = m_nodes.find(*id);
             if (node == m_nodes.end()) throw std::invalid_argument("missing CFG entry");
-            if (node->second->blockName != "nop" || m_keep.count(id) != 0) return id;
-            if (!passed.insert(id).second) throw std::invalid_argument("cycle of routing-only nodes");
-            const auto& edges = out(id);
+            if (node->second->blockName != "nop"sv || m_keep.count(*id) != 0) return *id;
+            if (!passed.insert(*id).second) throw std::invalid_argument("cycle of routing-only nodes");
+            const auto& edges = out(*id);
             if (edges.size() > 1) throw std::invalid_argument("routing node has multiple successors");
-            id = edges.empty() ? std::string() : edges.front()->to;
+            id = edges.empty() ? &none : &edges.front()->to;
         }
-        return id;
+        return *id;
     }
 
     cfg::ChainGraph run(bool allowUnreachable) {
@@ -68,7 +74,7 @@ public:
                 return discoveryRank(a->kind) < discoveryRank(b->kind);
             });
             for (const cfg::Edge* edge : edges) {
-                const std::string target = resolve(edge->to);
+                const std::string& target = resolve(edge->to);
                 if (target.empty()) continue;
                 result.edges.push_back({id, target, edge->kind});
                 if (m_visited.count(target) == 0) discover(target);
@@ -76,7 +82,7 @@ public:
             if (allowUnreachable && i + 1 == m_worklist.size()) seed();
         }
         for (const cfg::Node& node : m_graph.nodes) {
-            if (node.blockName != "nop" && m_visited.count(node.id) == 0) {
+            if (node.blockName != "nop"sv && m_visited.count(node.id) == 0) {
                 throw UnreachableInput("unreachable action: " + node.id);
             }
         }
@@ -99,7 +105,7 @@ private:
     // cursor resolved to nothing or to a discovered action, and stay so.
     void seed() {
         for (; m_seedCursor < m_graph.nodes.size(); ++m_seedCursor) {
-            const std::string target = resolve(m_graph.nodes[m_seedCursor].id);
+            const std::string& target = resolve(m_graph.nodes[m_seedCursor].id);
             if (!target.empty() && m_visited.count(target) == 0) {
                 discover(target);
                 return;

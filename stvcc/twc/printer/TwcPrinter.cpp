@@ -1,8 +1,11 @@
 // Program layout: header, declarations, the configuration section, pages, chains and triggers.
 #include "stvcc/twc/printer/TwcPrinter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <variant>
 
 #include "stvcc/FloatLiteral.h"
@@ -350,28 +353,42 @@ void TwcPrinter::printUiAnnotation(std::ostringstream& out, const ast::UiMetadat
     // literal early or break the line.
     out << "@ui(id: ";
     printString(out, ui.id);
-    if (ui.x && ui.y) out << ", x: " << truncatedCoordinate(*ui.x) << ", y: " << truncatedCoordinate(*ui.y);
+    // Written as text rather than through the stream's number formatting: every action has a
+    // placement, and the stream's locale machinery costs more than the line.
+    if (ui.x && ui.y) {
+        out << ", x: " << std::to_string(truncatedCoordinate(*ui.x)) << ", y: "
+            << std::to_string(truncatedCoordinate(*ui.y));
+    }
     out << ")\n";
 }
 
 void TwcPrinter::writeIndent(std::ostringstream& out, int n) {
-    for (int i = 0; i < n; ++i) out << ' ';
+    // In runs rather than a character at a time: every line of a program starts with one.
+    static constexpr std::string_view SPACES = "                                ";
+    for (int left = n; left > 0; left -= static_cast<int>(SPACES.size())) {
+        out.write(SPACES.data(), std::min<std::streamsize>(left, SPACES.size()));
+    }
 }
 
 void TwcPrinter::printString(std::ostringstream& out, const std::string& text) {
     out << '"';
-    for (const char c : text) {
-        switch (c) {
-            case '\0': out << "\\0"; break;
-            case '\t': out << "\\t"; break;
-            case '\n': out << "\\n"; break;
-            case '\r': out << "\\r"; break;
-            case '"': out << "\\\""; break;
-            case '\\': out << "\\\\"; break;
-            default: out << c; break;
+    // Characters that need no escape go out in runs.
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char* escape = nullptr;
+        switch (text[at]) {
+            case '\0': escape = "\\0"; break;
+            case '\t': escape = "\\t"; break;
+            case '\n': escape = "\\n"; break;
+            case '\r': escape = "\\r"; break;
+            case '"': escape = "\\\""; break;
+            case '\\': escape = "\\\\"; break;
+            default: continue;
         }
+        out.write(text.data() + plain, static_cast<std::streamsize>(at - plain)) << escape;
+        plain = at + 1;
     }
-    out << '"';
+    out.write(text.data() + plain, static_cast<std::streamsize>(text.size() - plain)) << '"';
 }
 
 }  // namespace stvcc::twc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "stvcc/adapters/verification/ImageComparison.h"
 #include "stvcc/adapters/verification/ProgramImage.h"
@@ -39,7 +40,7 @@ void checkAttempt(Attempt& attempt, const schema::Schema& schema, const ProgramI
                   const VerifiedPrintHooks& hooks, int number) {
     if (hooks.onAttempt) hooks.onAttempt(attempt.text, number);
     // No file reader: an import keeps its path and nothing is read.
-    const auto reread = TwcParser().parse(attempt.text, schema, nullptr, "");
+    auto reread = TwcParser().parse(attempt.text, schema, nullptr, "");
     if (!reread.isOk()) {
         const Diagnostics& problems = reread.error();
         std::string reason = problems.empty() ? "no diagnostic" : problems.front().message;
@@ -52,7 +53,7 @@ void checkAttempt(Attempt& attempt, const schema::Schema& schema, const ProgramI
         attempt.failure = "the printed text does not parse: " + reason;
         return;
     }
-    const auto image = adapters::verification::buildProgramImage(reread.value(), schema);
+    const auto image = adapters::verification::buildProgramImage(std::move(reread).value(), schema);
     if (!image.isOk()) {
         attempt.failure = "the printed text has no program image: " + image.error();
         return;

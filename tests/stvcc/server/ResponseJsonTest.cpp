@@ -108,6 +108,36 @@ TEST(ResponseJson, TextThatIsNotUtf8BecomesReplacementCharacters) {
               "{\"error\":{\"code\":-32700,\"message\":\"\xEF\xBF\xBD\"},\"id\":2,\"jsonrpc\":\"2.0\"}");
 }
 
+// The answers of the print methods write their program text themselves: every text comes out as
+// the library writes it, every byte below 0x80 among plain text, and text with other bytes too.
+TEST(ResponseJson, FormatAnswersWriteTheirTextAsTheLibraryDoes) {
+    std::string everyAsciiByte;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        everyAsciiByte += "ab" + std::string(1, static_cast<char>(byte));
+    }
+    const std::string texts[] = {"",
+                                 everyAsciiByte,
+                                 "program \"p\"\nchain \"a\" {\n  x = \"q\\\\/\"\t\n}\n",
+                                 "caf\xC3\xA9 \"\n\"",
+                                 "bad '\xD0' here \xFF\n"};
+    for (const std::string& text : texts) {
+        std::string written;
+        appendJsonString(written, text);
+        EXPECT_EQ(written, compactJson(Json(text))) << testing::PrintToString(text);
+
+        JsonRpcServer::FormatResult result;
+        result.diagnostics.push_back(diagnostic(Severity::Warning, 701, "w", DiagnosticCategory::Editor));
+        result.fallbacks.push_back(twc::TwcFallback{"", "a", "irreducible", ""});
+        result.text = text;
+        for (const bool ok : {true, false}) {
+            result.ok = ok;
+            EXPECT_EQ(JsonRpcServer::formatAnswer(3, result),
+                      JsonRpcServer::makeSuccessResponse(3, JsonRpcServer::formatResultToJson(result)))
+                << testing::PrintToString(text);
+        }
+    }
+}
+
 TEST(EditorProfile, ParameterDefinitionsNameReferenceKindsWhereReferencesAreAccepted) {
     schema::ParamDef integer;
     integer.type = "int";
