@@ -73,10 +73,9 @@ constexpr std::size_t kCompactAfter = 16;
 // One allocation at most, the text copied in once: node ids are made for every step.
 std::string CfgLowering::generateNodeId(const ChainContext& context, const std::string& path) {
     const std::string& head = context.nodeIdHead;
-    if (path.empty()) return head;
-    std::string id(head.size() + 1 + path.size(), '_');
+    std::string id(head.size() + (path.empty() ? 0 : 1 + path.size()), '_');
     std::memcpy(id.data(), head.data(), head.size());
-    std::memcpy(id.data() + head.size() + 1, path.data(), path.size());
+    if (!path.empty()) std::memcpy(id.data() + head.size() + 1, path.data(), path.size());
     return id;
 }
 
