@@ -21,7 +21,8 @@ std::string nodeIdHead(std::uint64_t pageIndex, std::uint64_t chainIndex) {
 // One allocation at most: a path is made for every step.
 std::string stepPath(const std::string& prefix, std::size_t index) {
     char digits[20];
-    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
     std::string path;
     path.reserve(prefix.size() + 1 + length);
     if (!prefix.empty()) path.append(prefix).append(1, '_');
