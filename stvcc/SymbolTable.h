@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +26,9 @@ struct Symbol {
 class SymbolTable {
 public:
     SymbolTable() = default;
-    SymbolTable(const SymbolTable& other);
+    SymbolTable(const SymbolTable& other) = default;
     SymbolTable(SymbolTable&& other) noexcept;
-    SymbolTable& operator=(const SymbolTable& other);
+    SymbolTable& operator=(const SymbolTable& other) = default;
     SymbolTable& operator=(SymbolTable&& other) noexcept;
 
     // Enters the symbol unless the name is already present (of any kind); true when entered.
@@ -37,20 +36,16 @@ public:
     std::optional<Symbol> lookup(std::string_view name) const;
     const Symbol* find(std::string_view name) const;
 
-    const std::map<std::string, Symbol, std::less<>>& symbols() const { return m_symbols; }
     std::size_t size() const { return m_symbols.size(); }
     void clear();
 
-    bool operator==(const SymbolTable& other) const { return m_symbols == other.m_symbols; }
+    // The same symbols, whatever order they were entered in.
+    bool operator==(const SymbolTable& other) const;
 
 private:
-    void indexAll();
-    void enter(const Symbol& symbol);
-
-    std::map<std::string, Symbol, std::less<>> m_symbols;
-    // The same symbols numbered and hashed by name, for the look-ups of every step; the map's
-    // nodes stay put.
-    std::vector<const Symbol*> m_numbered;
+    // In the order entered, numbered by position and hashed by name: a program enters every
+    // local constant of the device, so entering costs a hash, not a walk of a tree.
+    std::vector<Symbol> m_symbols;
     IdTable m_byName;
 };
 

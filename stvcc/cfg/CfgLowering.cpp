@@ -1,6 +1,7 @@
 #include "stvcc/cfg/CfgLowering.h"
 
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -12,13 +13,31 @@ namespace {
 
 std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
 
-std::string stepPath(const std::string& prefix, std::size_t index) {
-    return prefix.empty() ? std::to_string(index) : prefix + "_" + std::to_string(index);
+// The start of every node id of a chain.
+std::string nodeIdHead(std::uint64_t pageIndex, std::uint64_t chainIndex) {
+    return "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex);
 }
 
-// Parameters come in name order: the map is packed once from them.
-cfg::ParamTexts convertParams(const ast::ParamMap& params, cfg::ParamTexts::Builder& texts) {
-    for (const auto& [name, value] : params) texts.add(name, cfgValueText(value, true));
+// One allocation at most: a path is made for every step.
+std::string stepPath(const std::string& prefix, std::size_t index) {
+    char digits[20];
+    const std::size_t length =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+    std::string path;
+    path.reserve(prefix.size() + 1 + length);
+    if (!prefix.empty()) path.append(prefix).append(1, '_');
+    path.append(digits, length);
+    return path;
+}
+
+// Parameters come in name order: the map is packed once from them. `text` is the storage each
+// value's text is written into.
+cfg::ParamTexts convertParams(const ast::ParamMap& params, cfg::ParamTexts::Builder& texts, std::string& text) {
+    for (const auto& [name, value] : params) {
+        text.clear();
+        appendCfgValueText(text, value, true);
+        texts.add(name, text);
+    }
     return texts.build();
 }
 
@@ -52,19 +71,21 @@ constexpr std::size_t kCompactAfter = 16;
 
 }  // namespace
 
-// One allocation at most: node ids are made for every step.
+// One allocation at most, the text copied in once: node ids are made for every step.
 std::string CfgLowering::generateNodeId(const ChainContext& context, const std::string& path) {
-    char page[20];
-    char chain[20];
-    const std::size_t pageLength = static_cast<std::size_t>(
-        std::to_chars(page, page + sizeof page, context.pageIndex).ptr - page);
-    const std::size_t chainLength = static_cast<std::size_t>(
-        std::to_chars(chain, chain + sizeof chain, context.chainIndex).ptr - chain);
-    std::string id;
-    id.reserve(5 + pageLength + 1 + chainLength + (path.empty() ? 0 : 1 + path.size()));
-    id.append("node_").append(page, pageLength).append(1, '_').append(chain, chainLength);
-    if (!path.empty()) id.append(1, '_').append(path);
+    const std::string& head = context.nodeIdHead;
+    std::string id(head.size() + (path.empty() ? 0 : 1 + path.size()), '_');
+    std::memcpy(id.data(), head.data(), head.size());
+    if (!path.empty()) std::memcpy(id.data() + head.size() + 1, path.data(), path.size());
     return id;
+}
+
+// Made in place: an edge's two ids are copied once.
+void CfgLowering::addEdge(ChainContext& context, const std::string& from, const std::string& to, cfg::EdgeKind kind) {
+    cfg::Edge& edge = context.edges.emplace_back();
+    edge.from = from;
+    edge.to = to;
+    edge.kind = kind;
 }
 
 cfg::Graph CfgLowering::lower(const ast::Program& program) { return lowerImpl(program, nullptr); }
@@ -150,9 +171,9 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
     graph.trigger.event = chain.trigger.event;
 
     ChainContext context;
-    graph.trigger.params = convertParams(chain.trigger.params, context.paramTexts);
-    context.pageIndex = pageIndex;
+    graph.trigger.params = convertParams(chain.trigger.params, context.paramTexts, context.valueText);
     context.chainIndex = chainIndex;
+    context.nodeIdHead = nodeIdHead(pageIndex, chainIndex);
     context.pageName = pageName;
     context.chainName = chain.name;
     context.mappings = mappings;
@@ -181,7 +202,7 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
         if (i == 0) first = context.nodes[at].id;
 
         if (i > 0 && !context.nodes[prev].id.empty() && fallsThrough(steps[i - 1])) {
-            context.edges.push_back({context.nodes[prev].id, context.nodes[at].id, cfg::EdgeKind::Next});
+            addEdge(context, context.nodes[prev].id, context.nodes[at].id, cfg::EdgeKind::Next);
         }
 
         if (!step.isConditional() && step.fields.gotoTarget) {
@@ -199,12 +220,12 @@ std::string CfgLowering::lowerSteps(const std::vector<ast::Step>& steps, ChainCo
             if (step.fields.elseBranch) {
                 lowerBranch(*step.fields.elseBranch, id, path + "_else", next, cfg::EdgeKind::Else, context);
             } else if (step.fields.thenBranch && !next.empty()) {
-                context.edges.push_back({id, next, cfg::EdgeKind::Else});
+                addEdge(context, id, next, cfg::EdgeKind::Else);
             }
         }
 
         if (i + 1 == steps.size() && !continuation.empty() && fallsThrough(step)) {
-            context.edges.push_back({context.nodes[at].id, continuation, cfg::EdgeKind::Next});
+            addEdge(context, context.nodes[at].id, continuation, cfg::EdgeKind::Next);
         }
         prev = at;
     }
@@ -221,9 +242,9 @@ void CfgLowering::lowerBranch(const ast::Branch& branch, const std::string& id, 
     if (!steps.empty()) {
         // The branch's own edges come before the edge into it.
         const std::string firstId = lowerSteps(steps, context, path, next);
-        context.edges.push_back({id, firstId, kind});
+        addEdge(context, id, firstId, kind);
     } else if (!next.empty()) {
-        context.edges.push_back({id, next, kind});
+        addEdge(context, id, next, kind);
     }
 }
 
@@ -237,7 +258,7 @@ std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context,
         node.uiNodeId = makeUiNodeId(context.pageName, context.chainName, path);
     }
     node.span = step.location.statementSpan;
-    node.params = convertParams(step.params, context.paramTexts);
+    node.params = convertParams(step.params, context.paramTexts, context.valueText);
 
     if (step.fields.label) {
         context.labels.insert_or_assign(*step.fields.label, node.id);
@@ -257,7 +278,7 @@ void CfgLowering::jumpToLabel(ChainContext& context, const std::string& fromNode
         context.pending.push_back({fromNode, label, kind, slot});
         return;
     }
-    context.edges.push_back({fromNode, found->second, kind});
+    addEdge(context, fromNode, found->second, kind);
     if (context.mappings) context.mappings->explicitJumps.push_back({fromNode, found->second, kind, slot});
 }
 
@@ -265,7 +286,7 @@ void CfgLowering::resolveLabelReferences(ChainContext& context) {
     for (const PendingLabelRef& ref : context.pending) {
         const auto found = context.labels.find(ref.label);
         if (found != context.labels.end()) {
-            context.edges.push_back({ref.fromNode, found->second, ref.kind});
+            addEdge(context, ref.fromNode, found->second, ref.kind);
             if (context.mappings) {
                 context.mappings->explicitJumps.push_back({ref.fromNode, found->second, ref.kind, ref.slot});
             }

@@ -35,17 +35,19 @@ private:
     };
 
     struct ChainContext {
-        std::uint64_t pageIndex = 0;
         std::uint64_t chainIndex = 0;
         std::string pageName;
         std::string chainName;
+        // "node_<page>_<chain>", the start of every node id of the chain.
+        std::string nodeIdHead;
         std::vector<cfg::Node> nodes;
         std::vector<cfg::Edge> edges;
         std::unordered_map<std::string, std::string> labels;
         std::vector<PendingLabelRef> pending;
         MappingsContext* mappings = nullptr;
-        // Kept from step to step for its storage.
+        // Kept from step to step for their storage.
         cfg::ParamTexts::Builder paramTexts;
+        std::string valueText;
     };
 
     // `release`: the program itself when it was handed over; its declarations and chains go once
@@ -62,7 +64,8 @@ private:
     void jumpToLabel(ChainContext& context, const std::string& fromNode, const std::string& label, cfg::EdgeKind kind,
                      std::uint8_t slot);
     void resolveLabelReferences(ChainContext& context);
-    // "node_<page>_<chain>", then "_<path>" for a non-empty path.
+    static void addEdge(ChainContext& context, const std::string& from, const std::string& to, cfg::EdgeKind kind);
+    // "node_<page>_<chain>" (the context's nodeIdHead), then "_<path>" for a non-empty path.
     static std::string generateNodeId(const ChainContext& context, const std::string& path);
 };
 

@@ -10,42 +10,51 @@
 namespace stvcc::adapters {
 namespace {
 
-std::string formatFixed(float value) {
+void appendFixed(std::string& out, float value) {
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    return buffer;
+    const int length = std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+    out.append(buffer, static_cast<std::size_t>(length));
 }
 
-std::string refText(const ast::Ref& ref) {
+void appendInt(std::string& out, int value) {
+    char buffer[16];
+    out.append(buffer, static_cast<std::size_t>(std::to_chars(buffer, buffer + sizeof buffer, value).ptr - buffer));
+}
+
+void appendRef(std::string& out, const ast::Ref& ref) {
     switch (ref.kind) {
         case ast::RefKind::Global:
         case ast::RefKind::Const:
         case ast::RefKind::LocalConst:
         case ast::RefKind::Script:
-            return std::string(ast::refKindSigil(ref.kind)) + ref.name;
+            out += ast::refKindSigil(ref.kind);
+            break;
     }
-    return ref.name;
+    out += ref.name;
 }
 
-std::string scalarText(const ast::ScalarValue& scalar) {
+void appendScalar(std::string& out, const ast::ScalarValue& scalar) {
     switch (scalar.index()) {
-        case 0: return std::to_string(std::get<0>(scalar));
-        case 1: return formatFixed(std::get<1>(scalar));
-        case 2: return std::get<2>(scalar);  // tuple strings are never quoted
-        default: return refText(std::get<3>(scalar));
+        case 0: appendInt(out, std::get<0>(scalar)); break;
+        case 1: appendFixed(out, std::get<1>(scalar)); break;
+        case 2: out += std::get<2>(scalar); break;  // tuple strings are never quoted
+        default: appendRef(out, std::get<3>(scalar)); break;
+    }
+}
+
+bool needsQuoting(const std::string& text) {
+    if (text.empty()) return false;
+    switch (text.front()) {
+        case '$': case '@': case '#': case '%': case '[': case '"': return true;
+        default: return false;
     }
 }
 
 }  // namespace
 
 std::string quoteCfgString(const std::string& text) {
-    if (text.empty()) return text;
-    switch (text.front()) {
-        case '$': case '@': case '#': case '%': case '[': case '"':
-            return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-        default:
-            return text;
-    }
+    if (!needsQuoting(text)) return text;
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
 }
 
 std::optional<std::string> unquoteCfgString(const std::string& text) {
@@ -55,31 +64,43 @@ std::optional<std::string> unquoteCfgString(const std::string& text) {
     return parsed.get<std::string>();
 }
 
-std::string cfgValueText(const ast::Value& value, bool quoteStrings) {
+void appendCfgValueText(std::string& out, const ast::Value& value, bool quoteStrings) {
     switch (value.index()) {
-        case 0: return std::to_string(std::get<0>(value));
-        case 1: return formatFixed(std::get<1>(value));
-        case 2: return quoteStrings ? quoteCfgString(std::get<2>(value)) : std::get<2>(value);
-        case 3: return refText(std::get<3>(value));
+        case 0: appendInt(out, std::get<0>(value)); return;
+        case 1: appendFixed(out, std::get<1>(value)); return;
+        case 2: {
+            const std::string& text = std::get<2>(value);
+            out += quoteStrings && needsQuoting(text) ? quoteCfgString(text) : text;
+            return;
+        }
+        case 3: appendRef(out, std::get<3>(value)); return;
         case 4: {
-            std::string out = "[";
+            out += '[';
             const auto& refs = std::get<4>(value);
             for (std::size_t i = 0; i < refs.size(); ++i) {
                 if (i) out += ',';
-                out += refText(refs[i]);
+                appendRef(out, refs[i]);
             }
-            return out + "]";
+            out += ']';
+            return;
         }
         default: {
-            std::string out = "[";
+            out += '[';
             const auto& items = std::get<5>(value);
             for (std::size_t i = 0; i < items.size(); ++i) {
                 if (i) out += ',';
-                out += scalarText(items[i]);
+                appendScalar(out, items[i]);
             }
-            return out + "]";
+            out += ']';
+            return;
         }
     }
+}
+
+std::string cfgValueText(const ast::Value& value, bool quoteStrings) {
+    std::string text;
+    appendCfgValueText(text, value, quoteStrings);
+    return text;
 }
 
 std::string cfgInitText(const ast::Value& value) {

@@ -21,6 +21,8 @@ std::optional<std::string> unquoteCfgString(const std::string& text);
 // The graph's value text of a program value; `quoteStrings` applies quoteCfgString to a plain
 // string (node and trigger parameters), floats are written with six decimals.
 std::string cfgValueText(const ast::Value& value, bool quoteStrings);
+// The same text added to the end of `out`.
+void appendCfgValueText(std::string& out, const ast::Value& value, bool quoteStrings);
 
 // The signed 64-bit decimal at the start of a value text, read as strtoll reads it: leading
 // blanks, one sign, the digits. `end`, when given, gets the place after the digits. None when there

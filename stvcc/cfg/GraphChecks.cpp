@@ -10,22 +10,24 @@
 
 namespace stvcc::adapters::validators {
 
-Diagnostics runGraphChecks(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols) {
+Diagnostics runGraphChecks(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols,
+                           const schema::SchemaIndex* index) {
     // Reachability and integrity share each chain's index; their findings still come check by check.
-    const schema::SchemaIndex blocks(schema);
+    schema::SchemaIndexInUse blocks(index);
+    blocks.start(schema);
     Diagnostics found;
     Diagnostics integrity;
     // One index and one set of working arrays serve every chain in turn.
-    cfg::ChainIndex index;
+    cfg::ChainIndex chainIndex;
     ReachabilityScratch reachability;
     IntegrityScratch repeats;
     for (const cfg::ChainGraph& chain : graph.chains) {
-        index.rebuild(chain);
-        checkChainReachability(chain, index, blocks, found, reachability);
-        checkChainIntegrity(chain, index, integrity, repeats);
+        chainIndex.rebuild(chain);
+        checkChainReachability(chain, chainIndex, *blocks, found, reachability);
+        checkChainIntegrity(chain, chainIndex, integrity, repeats);
     }
     found.insert(found.end(), std::make_move_iterator(integrity.begin()), std::make_move_iterator(integrity.end()));
-    Diagnostics ranges = RangePass().validate(graph, schema, symbols);
+    Diagnostics ranges = RangePass(&*blocks).validate(graph, schema, symbols);
     found.insert(found.end(), std::make_move_iterator(ranges.begin()), std::make_move_iterator(ranges.end()));
     return found;
 }

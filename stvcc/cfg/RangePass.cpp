@@ -111,13 +111,13 @@ private:
 
 Diagnostics RangePass::validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable&) {
     m_diagnostics.clear();
-    m_index.emplace(schema);
+    m_index.start(schema);
     m_consts = &graph.consts;
     CheckedFields checked(*m_index);
     for (const cfg::ChainGraph& chain : graph.chains) {
         for (const cfg::Node& node : chain.nodes) validateNode(node, checked);
     }
-    m_index.reset();
+    m_index.finish();
     m_consts = nullptr;
     return m_diagnostics;
 }

@@ -15,6 +15,9 @@ namespace stvcc::adapters::validators {
 // duration the device holds, and the byte capacity of string buffers.
 class RangePass : public ports::validators::ICfgValidator {
 public:
+    // `index`, when given, is one already built for the schema the pass will be run against.
+    explicit RangePass(const schema::SchemaIndex* index = nullptr) : m_index(index) {}
+
     const char* name() const override { return "RangePass"; }
     Diagnostics validate(const cfg::Graph& graph, const schema::Schema& schema, const SymbolTable& symbols) override;
 
@@ -40,7 +43,7 @@ private:
     static std::string context(const cfg::Node& node);
     void emitDiagnostic(std::string message, const cfg::Node& node);
 
-    std::optional<schema::SchemaIndex> m_index;
+    schema::SchemaIndexInUse m_index;
     const std::map<std::string, cfg::ConstDef>* m_consts = nullptr;
     Diagnostics m_diagnostics;
 };

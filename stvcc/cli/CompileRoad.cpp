@@ -26,6 +26,7 @@
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"
 #include "stvcc/linear/VariableIndexingPass.h"
+#include "stvcc/schema/SchemaIndex.h"
 #include "stvcc/schema/SchemaLoader.h"
 #include "stvcc/scripts/NativesFile.h"
 #include "stvcc/twc/TwcParser.h"
@@ -270,8 +271,14 @@ private:
         return true;
     }
 
+    // Built once the schema is final, on first use: the stages that look names up share it.
+    const schema::SchemaIndex* schemaIndex() {
+        if (!m_schemaIndex) m_schemaIndex.emplace(*m_schema);
+        return &*m_schemaIndex;
+    }
+
     bool parseText(const std::string& source, ports::IFileReader* reader, const std::string& fileName) {
-        twc::TwcParser parser;
+        twc::TwcParser parser(schemaIndex());
         auto result = parser.parse(source, *m_schema, reader, fileName);
         if (!result.isOk()) {
             failed(result.error(), result.error());
@@ -294,6 +301,7 @@ private:
         passes::AstPassOptions options;
         options.mode = checking() ? passes::PassRunMode::Server : passes::PassRunMode::Compile;
         options.strictVariableTypes = m_request.strictVariableTypes;
+        options.schemaIndex = schemaIndex();
         // Only the configuration lowering starts again from the program as read, and a check
         // never lowers it; otherwise the passes take the program over.
         const bool keepParsed = m_parsed.config && !checking();
@@ -383,7 +391,7 @@ private:
             m_out.program = ast::Program();
         }
         m_sink.progress("  Chains: " + std::to_string(m_out.graph->chains.size()));
-        Diagnostics found = adapters::validators::runGraphChecks(*m_out.graph, *m_schema, m_out.symbols);
+        Diagnostics found = adapters::validators::runGraphChecks(*m_out.graph, *m_schema, m_out.symbols, schemaIndex());
         append(m_out.diagnostics, found);
         if (hasErrors(m_out.diagnostics)) {
             failed(m_out.diagnostics, std::move(found));
@@ -490,6 +498,7 @@ private:
     CompileStep m_current = CompileStep::LoadSchema;
     std::optional<schema::Schema> m_ownSchema;
     const schema::Schema* m_schema = nullptr;
+    std::optional<schema::SchemaIndex> m_schemaIndex;
     // The program as read, before the passes: the configuration lowering starts from it. The
     // passes take it over when the program has no configuration section.
     ast::Program m_parsed;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,6 +125,26 @@ private:
     std::vector<std::int32_t> m_byDef;
     // The blocks' and triggers' field maps by address.
     std::vector<OwnerSlot> m_owners;
+};
+
+// The index a pass reads during one run: the one its caller built for the schema, when given, else
+// one of its own. A compile builds the index once and hands it to every stage.
+class SchemaIndexInUse {
+public:
+    explicit SchemaIndexInUse(const SchemaIndex* given = nullptr) : m_given(given) {}
+    void start(const Schema& schema) { m_index = m_given != nullptr ? m_given : &m_own.emplace(schema); }
+    void finish() {
+        m_own.reset();
+        m_index = nullptr;
+    }
+    const SchemaIndex* operator->() const { return m_index; }
+    const SchemaIndex& operator*() const { return *m_index; }
+    explicit operator bool() const { return m_index != nullptr; }
+
+private:
+    const SchemaIndex* m_given = nullptr;
+    std::optional<SchemaIndex> m_own;
+    const SchemaIndex* m_index = nullptr;
 };
 
 template <typename Def>

@@ -19,7 +19,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     m_tokens = lexer.scan(source, fileName);
     m_pos = 0;
     m_schema = &schema;
-    m_schemaIndex.emplace(schema);
+    m_schemaIndex.start(schema);
     m_actionAnswers = {};
     // A mandatory constant of the schema wins over a local text constant of the same name.
     m_schemaRefs.clear();
@@ -67,7 +67,7 @@ Result<ast::Program, std::vector<Diagnostic>> TwcParser::parse(const std::string
     PageDirectory::nameChains(program);
 
     m_schema = nullptr;
-    m_schemaIndex.reset();
+    m_schemaIndex.finish();
     m_schemaRefs.clear();
     m_fileReader = nullptr;
     m_program = nullptr;

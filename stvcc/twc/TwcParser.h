@@ -28,6 +28,9 @@ public:
     // Statements nested deeper than this are refused, so that no input can exhaust the stack.
     static constexpr int MAX_NESTING = 200;
 
+    // `schemaIndex`, when given, is one already built for the schema the text will be parsed against.
+    explicit TwcParser(const schema::SchemaIndex* schemaIndex = nullptr) : m_schemaIndex(schemaIndex) {}
+
     struct Condition {
         ast::Value left = std::int32_t{0};
         std::string op;
@@ -172,7 +175,7 @@ private:
     std::size_t m_pos = 0;
     const schema::Schema* m_schema = nullptr;
     // Every statement looks its block up.
-    std::optional<schema::SchemaIndex> m_schemaIndex;
+    schema::SchemaIndexInUse m_schemaIndex;
     // Names an operand reads as a reference to the schema's constants, and of which kind.
     std::unordered_map<std::string_view, ast::RefKind> m_schemaRefs;
     ports::IFileReader* m_fileReader = nullptr;

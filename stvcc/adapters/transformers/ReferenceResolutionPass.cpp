@@ -111,7 +111,7 @@ Diagnostics ReferenceResolutionPass::transformInPlace(ast::Program& program, con
     m_constNames.clear();
 
     m_program = &program;
-    m_index.emplace(schema);
+    m_index.start(schema);
     for (const ast::ConstDecl& constant : program.consts) {
         m_constNames.insert(constant.name);
     }
@@ -120,7 +120,7 @@ Diagnostics ReferenceResolutionPass::transformInPlace(ast::Program& program, con
             processChain(chain);
         }
     }
-    m_index.reset();
+    m_index.finish();
     m_program = nullptr;
     return std::move(m_diagnostics);
 }

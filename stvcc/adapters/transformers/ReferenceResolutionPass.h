@@ -15,6 +15,9 @@ namespace stvcc::adapters::transformers {
 // kind, and lifts a text given where a constant is wanted into a new string constant.
 class ReferenceResolutionPass : public ports::transformers::IAstTransformer {
 public:
+    // `index`, when given, is one already built for the schema the pass will be run against.
+    explicit ReferenceResolutionPass(const schema::SchemaIndex* index = nullptr) : m_index(index) {}
+
     const char* name() const override { return "ReferenceResolutionPass"; }
     ports::transformers::TransformResult transform(const ast::Program& program, const schema::Schema& schema,
                                                    const SymbolTable& symbols) override;
@@ -44,7 +47,7 @@ private:
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message);
 
     const schema::Schema* m_schema = nullptr;
-    std::optional<schema::SchemaIndex> m_index;
+    schema::SchemaIndexInUse m_index;
     const SymbolTable* m_symbols = nullptr;
     ast::Program* m_program = nullptr;
     // Local constants the current chain's trigger adds to the catalogue's.

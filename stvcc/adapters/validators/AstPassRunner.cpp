@@ -24,18 +24,18 @@ struct FivePassOutcome {
 };
 
 FivePassOutcome runFirstFivePasses(ast::Program&& program, const schema::Schema& schema, bool strict,
-                                   bool stopOnReferenceErrors) {
+                                   bool stopOnReferenceErrors, const schema::SchemaIndex* index = nullptr) {
     FivePassOutcome outcome;
     const SymbolTable empty;
-    append(outcome.diagnostics, adapters::validators::SchemaConformancePass().validate(program, schema, &empty));
+    append(outcome.diagnostics, adapters::validators::SchemaConformancePass(index).validate(program, schema, &empty));
     append(outcome.diagnostics, adapters::validators::StructureRulesPass().validate(program, schema, &empty));
     {
         adapters::validators::NameResolutionPass nameResolution;
         append(outcome.diagnostics, nameResolution.validate(program, schema, &empty));
-        outcome.symbols = nameResolution.symbolTable();
+        outcome.symbols = std::move(nameResolution).takeSymbolTable();
     }
     Diagnostics resolved =
-        adapters::transformers::ReferenceResolutionPass().transformInPlace(program, schema, outcome.symbols);
+        adapters::transformers::ReferenceResolutionPass(index).transformInPlace(program, schema, outcome.symbols);
     outcome.referenceErrors = hasErrors(resolved);
     append(outcome.diagnostics, std::move(resolved));
     outcome.program = std::move(program);
@@ -43,7 +43,7 @@ FivePassOutcome runFirstFivePasses(ast::Program&& program, const schema::Schema&
         return outcome;
     }
     append(outcome.diagnostics,
-           adapters::validators::TypeCheckPass(strict).validate(outcome.program, schema, &outcome.symbols));
+           adapters::validators::TypeCheckPass(strict, index).validate(outcome.program, schema, &outcome.symbols));
     return outcome;
 }
 
@@ -69,7 +69,7 @@ AstPassResult runAstPasses(const ast::Program& program, const schema::Schema& sc
 AstPassResult runAstPasses(ast::Program&& program, const schema::Schema& schema, const AstPassOptions& options) {
     const bool compile = options.mode == PassRunMode::Compile;
     const bool strict = compile ? options.strictVariableTypes : true;
-    FivePassOutcome outcome = runFirstFivePasses(std::move(program), schema, strict, compile);
+    FivePassOutcome outcome = runFirstFivePasses(std::move(program), schema, strict, compile, options.schemaIndex);
 
     AstPassResult result;
     result.program = std::move(outcome.program);

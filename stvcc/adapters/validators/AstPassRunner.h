@@ -4,6 +4,7 @@
 #include "stvcc/SymbolTable.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/schema/Schema.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::passes {
 
@@ -18,6 +19,8 @@ struct AstPassOptions {
     PassRunMode mode = PassRunMode::Compile;
     // False (compile only) downgrades data-type mismatches of referenced variables to warnings.
     bool strictVariableTypes = true;
+    // One already built for the schema, shared by the passes; each builds its own without.
+    const schema::SchemaIndex* schemaIndex = nullptr;
 };
 
 enum class AstPassStop { None, ReferenceResolution, Validation };

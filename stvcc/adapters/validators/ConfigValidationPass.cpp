@@ -36,7 +36,14 @@ std::string toUpperAscii(std::string_view text) {
     return upper;
 }
 
-bool hasReservedPrefix(std::string_view name) { return toUpperAscii(name).starts_with(RESERVED_NAME_PREFIX); }
+bool hasReservedPrefix(std::string_view name) {
+    if (name.size() < RESERVED_NAME_PREFIX.size()) return false;
+    for (std::size_t i = 0; i < RESERVED_NAME_PREFIX.size(); ++i) {
+        const char c = name[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != RESERVED_NAME_PREFIX[i]) return false;
+    }
+    return true;
+}
 
 bool isOutputField(const schema::ParamDef& def) { return def.refKind.size() == 1 && def.refKind.front() == "global"; }
 
@@ -233,6 +240,12 @@ Diagnostics ConfigValidationPass::validate(const ast::Program& program, const sc
     }
     for (const ast::ConstDecl& constant : program.consts) {
         m_lastConstByName[constant.name] = &constant;
+    }
+    m_outputFields.clear();
+    for (const auto& [blockName, block] : schema.blocks) {
+        for (const auto& [fieldName, field] : block.fields) {
+            if (isOutputField(field)) m_outputFields[blockName].push_back(fieldName);
+        }
     }
     const ast::ConfigDecl& section = *program.config;
     checkIdentity(section);
@@ -476,10 +489,10 @@ void ConfigValidationPass::checkCatchAllCommand(std::string command, const ast::
 
 void ConfigValidationPass::checkWrites(const std::vector<ast::Step>& steps) {
     for (const ast::Step& step : steps) {
-        if (auto block = m_schema->blocks.find(step.blockName); block != m_schema->blocks.end()) {
+        if (auto block = m_outputFields.find(step.blockName); block != m_outputFields.end()) {
+            const std::vector<std::string_view>& outputs = block->second;
             for (const auto& [paramName, value] : step.params) {
-                auto field = block->second.fields.find(paramName);
-                if (field == block->second.fields.end() || !isOutputField(field->second)) {
+                if (std::find(outputs.begin(), outputs.end(), std::string_view(paramName)) == outputs.end()) {
                     continue;
                 }
                 if (const ast::ParamDecl* param = namedParam(value)) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "stvcc/ports/validators/IAstValidator.h"
@@ -48,6 +49,9 @@ private:
     // Looked up once per catch-all chain, so indexed rather than scanned.
     std::set<std::string, std::less<>> m_globalNames;
     std::map<std::string, const ast::ConstDecl*, std::less<>> m_lastConstByName;
+    // The fields that write a global, by block; most steps' blocks have none, so a write is only
+    // looked for where one can be.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> m_outputFields;
 };
 
 }  // namespace stvcc::adapters::validators

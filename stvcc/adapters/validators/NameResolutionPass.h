@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stvcc/ports/validators/IAstValidator.h"
@@ -10,7 +11,7 @@
 namespace stvcc::adapters::validators {
 
 // Enters every declared name into a symbol table and reports clashes, names reserved by the
-// device's local constants and references to undeclared names. Callers copy `symbolTable()`.
+// device's local constants and references to undeclared names. Callers copy `symbolTable()` or take it.
 class NameResolutionPass : public ports::validators::IAstValidator {
 public:
     const char* name() const override { return "NameResolutionPass"; }
@@ -19,6 +20,8 @@ public:
                          const SymbolTable* symbols) override;
 
     const SymbolTable& symbolTable() const { return m_symbolTable; }
+    // The table itself, for a caller done with the pass.
+    SymbolTable takeSymbolTable() && { return std::move(m_symbolTable); }
 
 private:
     void checkReservedNames(const ast::Program& program);

@@ -26,7 +26,7 @@ bool hasParam(const ast::ParamMap& params, std::string_view name) {
 Diagnostics SchemaConformancePass::validate(const ast::Program& program, const schema::Schema& schema,
                                             const SymbolTable* /*symbols*/) {
     m_schema = &schema;
-    m_index.emplace(schema);
+    m_index.start(schema);
     m_diagnostics.clear();
     m_firstDomain.clear();
     m_currentDomain.clear();
@@ -35,7 +35,7 @@ Diagnostics SchemaConformancePass::validate(const ast::Program& program, const s
             validateChain(chain);
         }
     }
-    m_index.reset();
+    m_index.finish();
     return m_diagnostics;
 }
 

@@ -13,6 +13,9 @@ namespace stvcc::adapters::validators {
 // parameters, else-branch support and one execution domain per program.
 class SchemaConformancePass : public ports::validators::IAstValidator {
 public:
+    // `index`, when given, is one already built for the schema the pass will be run against.
+    explicit SchemaConformancePass(const schema::SchemaIndex* index = nullptr) : m_index(index) {}
+
     const char* name() const override { return "SchemaConformancePass"; }
     // The symbol table is not read.
     Diagnostics validate(const ast::Program& program, const schema::Schema& schema,
@@ -31,7 +34,7 @@ private:
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message, const std::optional<Span>& span);
 
     const schema::Schema* m_schema = nullptr;
-    std::optional<schema::SchemaIndex> m_index;
+    schema::SchemaIndexInUse m_index;
     std::string m_currentDomain;
     std::string m_firstDomain;
     Diagnostics m_diagnostics;

@@ -53,7 +53,7 @@ Diagnostics TypeCheckPass::validate(const ast::Program& program, const schema::S
                                     const SymbolTable* symbols) {
     m_program = &program;
     m_schema = &schema;
-    m_index.emplace(schema);
+    m_index.start(schema);
     m_symbols = symbols;
     m_diagnostics.clear();
     m_currentSpan.reset();
@@ -63,7 +63,7 @@ Diagnostics TypeCheckPass::validate(const ast::Program& program, const schema::S
             validateChain(chain);
         }
     }
-    m_index.reset();
+    m_index.finish();
     return m_diagnostics;
 }
 

@@ -18,7 +18,9 @@ namespace stvcc::adapters::validators {
 class TypeCheckPass : public ports::validators::IAstValidator {
 public:
     // `strictVariableTypes` false turns a referenced variable's data-type mismatch into a warning.
-    explicit TypeCheckPass(bool strictVariableTypes = true) : m_strictVariableTypes(strictVariableTypes) {}
+    // `index`, when given, is one already built for the schema the pass will be run against.
+    explicit TypeCheckPass(bool strictVariableTypes = true, const schema::SchemaIndex* index = nullptr)
+        : m_index(index), m_strictVariableTypes(strictVariableTypes) {}
 
     const char* name() const override { return "TypeCheckPass"; }
     // The symbol table is kept but not read.
@@ -60,7 +62,7 @@ private:
 
     const ast::Program* m_program = nullptr;
     const schema::Schema* m_schema = nullptr;
-    std::optional<schema::SchemaIndex> m_index;
+    schema::SchemaIndexInUse m_index;
     const SymbolTable* m_symbols = nullptr;
     Diagnostics m_diagnostics;
     std::optional<Span> m_currentSpan;

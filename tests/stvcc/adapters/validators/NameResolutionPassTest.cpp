@@ -44,6 +44,25 @@ TEST(SymbolTable, CopiesAndMovesAnswerFromTheirOwnSymbols) {
     EXPECT_EQ(moveAssigned.find("v7")->type, SymbolType::Script);
 }
 
+TEST(SymbolTable, EqualWhenHoldingTheSameSymbolsInAnyOrder) {
+    SymbolTable first;
+    first.define("a", SymbolType::Global, 0);
+    first.define("b", SymbolType::Const, 1);
+    SymbolTable reordered;
+    reordered.define("b", SymbolType::Const, 1);
+    reordered.define("a", SymbolType::Global, 0);
+    EXPECT_EQ(first, reordered);
+
+    SymbolTable otherIndex;
+    otherIndex.define("a", SymbolType::Global, 0);
+    otherIndex.define("b", SymbolType::Const, 2);
+    SymbolTable fewer;
+    fewer.define("a", SymbolType::Global, 0);
+    EXPECT_FALSE(first == otherIndex);
+    EXPECT_FALSE(first == fewer);
+    EXPECT_FALSE(fewer == first);
+}
+
 TEST(NameResolutionPass, NumbersEachKindSeparately) {
     ast::Program p = program({});
     p.vars = {var("a"), var("b", ast::VarType::Int, 2), var("a", ast::VarType::Int, 3), var("c")};
