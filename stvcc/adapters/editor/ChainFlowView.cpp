@@ -112,10 +112,11 @@ std::map<std::string, long> ChainFlowView::actionCounts() const {
     return counts;
 }
 
-bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b) {
-    const ChainFlowView left(a);
-    const ChainFlowView right(b);
-    return left.signature() == right.signature() && left.actionCounts() == right.actionCounts();
+bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b) { return sameChainFlow(ChainFlowView(a), b); }
+
+bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b) {
+    const ChainFlowView other(b);
+    return a.signature() == other.signature() && a.actionCounts() == other.actionCounts();
 }
 
 }  // namespace stvcc::adapters::editor

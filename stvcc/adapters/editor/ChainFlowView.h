@@ -56,7 +56,7 @@ private:
     std::vector<std::string> signature() const;
     std::map<std::string, long> actionCounts() const;
 
-    friend bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b);
+    friend bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b);
 
     const cfg::ChainGraph* m_graph;
     // Every id the nodes and edge sources name, to its entry; the entries point at these keys.
@@ -68,5 +68,7 @@ private:
 // successors from their entries once pass-through nodes are skipped, and hold the same actions
 // overall. Node ids, labels and parameter values do not take part.
 bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b);
+// The same, for a graph whose view is at hand.
+bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b);
 
 }  // namespace stvcc::adapters::editor

@@ -77,21 +77,6 @@ Json makeXuiFromMeta(const ast::UiMetadata& ui) {
 
 Json makeXuiObj(const std::string& id) { return Json{{"id", id}}; }
 
-Json makeGotoStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c) {
-    return Json{{"block", {{"name", "goto"}, {"value", {{"target", label}}}}}, {"x-ui", makeXuiObj(makeUiNodeId(a, b, c))}};
-}
-
-Json makeBlockJson(const ast::Step& step) {
-    Json block{{"name", step.blockName}};
-    if (!step.params.empty()) block["value"] = paramsToJson(step.params);
-    writeReferenceHints(block, step.params);
-    return block;
-}
-
-Json makeAnchorStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c) {
-    return Json{{"block", {{"name", "nop"}}}, {"label", label}, {"x-ui", makeXuiObj(makeUiNodeId(a, b, c))}};
-}
-
 bool isLabelOnlyStep(const ast::Step& step) {
     return step.blockName == "nop" && !step.isConditional() && !step.fields.gotoTarget;
 }

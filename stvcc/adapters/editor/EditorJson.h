@@ -44,17 +44,6 @@ Json paramsToJson(const ast::ParamMap& params);
 Json makeXuiFromMeta(const ast::UiMetadata& ui);
 Json makeXuiObj(const std::string& id);
 
-// {"block": {"name": "goto", "value": {"target": label}}, "x-ui": {"id": makeUiNodeId(a, b, c)}}.
-Json makeGotoStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c);
-
-// A step's "block" object: "name", "value" (paramsToJson, only when it has parameters) and
-// "referenceHints" (only when a parameter holds a reference).
-Json makeBlockJson(const ast::Step& step);
-
-// {"block": {"name": "nop"}, "label": label, "x-ui": {"id": makeUiNodeId(a, b, c)}}: carries a
-// label the next written element cannot take.
-Json makeAnchorStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c);
-
 // A "nop" without branches or jump: it only carries its label, if any.
 bool isLabelOnlyStep(const ast::Step& step);
 

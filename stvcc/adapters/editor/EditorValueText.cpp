@@ -117,4 +117,44 @@ void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, c
     if (open) out.endObject();
 }
 
+void writeBlock(JsonTextWriter& out, const ast::Step& step, const std::set<std::string>& inlinedConsts) {
+    out.beginObject();
+    out.key("name");
+    out.string(step.blockName);
+    writeKeptReferenceHints(out, step.params, inlinedConsts);
+    if (!step.params.empty()) {
+        out.key("value");
+        writeParams(out, step.params);
+    }
+    out.endObject();
+}
+
+void writeGotoBlock(JsonTextWriter& out, const std::string& target) {
+    out.beginObject();
+    out.key("name");
+    out.string("goto");
+    out.key("value");
+    out.beginObject();
+    out.key("target");
+    out.string(target);
+    out.endObject();
+    out.endObject();
+}
+
+void writeXui(JsonTextWriter& out, const std::string& id, const ast::UiMetadata* placement) {
+    out.beginObject();
+    out.key("id");
+    out.string(id);
+    if (placement != nullptr && placement->x && placement->y) {
+        out.key("position");
+        out.beginObject();
+        out.key("x");
+        out.value(*placement->x);
+        out.key("y");
+        out.value(*placement->y);
+        out.endObject();
+    }
+    out.endObject();
+}
+
 }  // namespace stvcc::adapters::editor

@@ -23,4 +23,15 @@ void writeParams(JsonTextWriter& out, const ast::ParamMap& params);
 // removeInlinedReferenceHints drops for `inlinedConsts`; nothing when no hint is left.
 void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, const std::set<std::string>& inlinedConsts);
 
+// A step's "block" object: "name", the kept "referenceHints" and "value" (writeParams, only when
+// the step has parameters).
+void writeBlock(JsonTextWriter& out, const ast::Step& step, const std::set<std::string>& inlinedConsts);
+
+// The "block" of a goto element: {"name": "goto", "value": {"target": target}}.
+void writeGotoBlock(JsonTextWriter& out, const std::string& target);
+
+// An element's "x-ui": {"id", "position": {"x", "y"}}, the position only when `placement` has
+// both coordinates.
+void writeXui(JsonTextWriter& out, const std::string& id, const ast::UiMetadata* placement);
+
 }  // namespace stvcc::adapters::editor

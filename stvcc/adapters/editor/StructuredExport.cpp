@@ -9,14 +9,12 @@
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/ChainFlowView.h"
-#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/adapters/editor/EditorGraphWriting.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
 #include "stvcc/adapters/editor/LabelLoops.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
-#include "stvcc/adapters/editor/StepImport.h"
+#include "stvcc/adapters/editor/StructuredReadBack.h"
 #include "stvcc/adapters/editor/StructuredSteps.h"
 #include "stvcc/cfg/CfgLowering.h"
 
@@ -116,34 +114,23 @@ ChainCfgCtx chainContext(const ChainInput& input, const StepMap& nodeToStep, con
 }
 
 // Whether the written steps read back (through the import) to a chain with the graph's flow.
-bool readsBackToSameFlow(const Json& steps, const ChainInput& input) {
+bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, const ChainFlowView& flow) {
     std::vector<ast::Step> reread;
-    std::vector<Diagnostic> diagnostics;
-    int loopCounter = 0;
-    LabelTracker tracker;
-    seedDocumentLabels(steps, tracker);
-    try {
-        convertEditorStepsImpl(steps, reread, diagnostics, loopCounter, tracker, nullptr, {"nop"}, schema::Schema());
-    } catch (const DocumentShapeError&) {
-        return false;
-    }
-    for (const auto& diagnostic : diagnostics) {
-        if (diagnostic.severity == Severity::Error) return false;
-    }
+    if (!readBackStructuredSteps(steps, reread)) return false;
     ast::Program program;
     ast::Chain chain;
     chain.name = input.chain->name;
     chain.steps = std::move(reread);
     program.pages.push_back({*input.pageName, {std::move(chain)}});
-    const cfg::Graph lowered = CfgLowering().lower(program);
-    return !lowered.chains.empty() && sameChainFlow(*input.graph, lowered.chains.front());
+    const cfg::Graph lowered = CfgLowering().lower(std::move(program));
+    return !lowered.chains.empty() && sameChainFlow(flow, lowered.chains.front());
 }
 
 // Writes "cfgEdges": the graph's edges between written elements, by editor id; an edge from an
 // element that is not written is carried on to the first written element its first successors
 // reach. Nothing when no edge is left.
-void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap& nodeToStep, const Json& steps,
-                     const Json* trigger) {
+void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap& nodeToStep,
+                     const StepElements& steps, const Json* trigger) {
     const cfg::ChainGraph& graph = *input.graph;
     const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);
     std::unordered_map<std::string, std::string> editorId;
@@ -155,8 +142,8 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap
             editorId[node.id] = makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size()));
         }
     }
-    std::unordered_set<std::string> declared;
-    collectDeclaredXuiIds(steps, declared);
+    std::unordered_set<std::string_view> declared;
+    collectDeclaredIds(steps, declared);
     if (trigger != nullptr) collectDeclaredXuiIds(*trigger, declared);
 
     // Both ends point into `editorId`.
@@ -210,12 +197,15 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap
     out.endArray();
 }
 
-void writeNameAndSteps(const ChainWriting& chain, Json& steps) {
-    removeInlinedReferenceHints(steps, chain.inlinedConsts);
+void writeNameAndStepsKey(const ChainWriting& chain) {
     chain.out.key("name");
     chain.out.string(chain.chain.name);
     chain.out.key("steps");
-    chain.out.value(steps);
+}
+
+void writeNameAndSteps(const ChainWriting& chain, const StepElements& steps) {
+    writeNameAndStepsKey(chain);
+    writeStepElements(chain.out, steps, chain.inlinedConsts);
 }
 
 void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const StepMap& nodeToStep,
@@ -226,15 +216,15 @@ void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const S
 
     const ChainFlowView flow(*input.graph);
     const ChainCfgCtx ctx = chainContext(input, nodeToStep, analysis, flow);
-    Json steps = emitStepsFromCfg(input.chain->steps, "", ctx, {}, 0, END_OF_LIST, -1);
-    if (!readsBackToSameFlow(steps, input)) {
+    const StepElements steps = emitStepsFromCfg(input.chain->steps, "", ctx, {}, 0, END_OF_LIST, -1);
+    if (!readsBackToSameFlow(steps, input, flow)) {
         // Steps, labels and jumps as stored read back to the same flow.
         diagnostics.emplace_back(Severity::Warning, STRUCTURED_FALLBACK_CODE,
                                  "Structured form of chain '" + input.chain->name + "' on page '" + *input.pageName +
                                      "' would change its control flow; the chain is written flat",
                                  DiagnosticCategory::Editor);
-        Json flat = convertStepsToFlatJson(input.chain->steps, *input.pageName, input.chain->name, "");
-        writeNameAndSteps(chain, flat);
+        writeNameAndStepsKey(chain);
+        writeFlatSteps(chain.out, input.chain->steps, *input.pageName, input.chain->name, chain.inlinedConsts);
         return;
     }
     writeChainEdges(chain.out, input, nodeToStep, steps, chain.trigger);
@@ -262,8 +252,7 @@ std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program
     return writeEditorGraph(program, diagnostics, [&](const ChainWriting& chain) {
         const auto graph = graphOf.find({chain.pageIndex, chain.chainIndex});
         if (graph == graphOf.end()) {
-            Json steps = convertStepsToJson(chain.chain.steps, chain.pageName, chain.chain.name, "");
-            writeNameAndSteps(chain, steps);
+            writeNameAndSteps(chain, plainStepElements(chain.chain.steps, chain.pageName, chain.chain.name, ""));
             return;
         }
         ChainInput input{&chain.chain, graph->second, {}, chain.pageIndex, chain.chainIndex, &chain.pageName, m_trace};

@@ -2,6 +2,7 @@
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 
 namespace stvcc::adapters::editor {
@@ -42,8 +43,12 @@ TEST(EditorJson, PlacementNeedsBothCoordinatesForAPosition) {
     EXPECT_EQ(dumpDocument(makeXuiFromMeta({"a", 120.0, 7.25})), R"({"id":"a","position":{"x":120.0,"y":7.25}})");
     EXPECT_EQ(dumpDocument(makeXuiFromMeta({"b", 1.0, std::nullopt})), R"({"id":"b"})");
     EXPECT_EQ(dumpDocument(makeXuiFromMeta({"c", std::nullopt, std::nullopt})), R"({"id":"c"})");
-    EXPECT_EQ(dumpDocument(makeGotoStepJson("L", "p", "c", "3-g")),
-              R"({"block":{"name":"goto","value":{"target":"L"}},"x-ui":{"id":")" + makeUiNodeId("p", "c", "3-g") + R"("}})");
+    // The text writer's placement is the same bytes.
+    for (const ast::UiMetadata& placement : {ast::UiMetadata{"a", 120.0, 7.25}, ast::UiMetadata{"b", 1.0, std::nullopt}}) {
+        JsonTextWriter out;
+        writeXui(out, placement.id, &placement);
+        EXPECT_EQ(out.take(), dumpDocument(makeXuiFromMeta(placement)));
+    }
 }
 
 TEST(EditorJson, TriggerWithoutPlacementGetsTheGeneratedId) {
