@@ -1,5 +1,6 @@
 #include "stvcc/adapters/editor/ChainFlowView.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace stvcc::adapters::editor {
@@ -73,50 +74,78 @@ const std::string& ChainFlowView::landing(const std::string& id) const {
     return *m_flows[at].id;
 }
 
-std::vector<std::string> ChainFlowView::signature() const {
-    constexpr long UNSEEN = -3;
-    std::vector<long> number(m_flows.size(), UNSEEN);
-    std::vector<std::size_t> order;
-    auto numberOf = [&](std::size_t target) -> long {
-        const std::size_t at = land(target);
+class ChainFlowView::Walk {
+public:
+    explicit Walk(const ChainFlowView& view) : m_view(view), m_number(view.m_flows.size(), UNSEEN) {
+        numberOf(view.find(view.m_graph->entry));
+    }
+
+    // The walk number of the action control lands on from `target`: -1 for the chain's end, -2
+    // for a ring of pass-throughs. An action met for the first time joins the walk.
+    long numberOf(std::size_t target) {
+        const std::size_t at = m_view.land(target);
         if (at == NONE) return -1;
         if (at == RING) return -2;
-        if (number[at] == UNSEEN) {
-            number[at] = static_cast<long>(order.size());
-            order.push_back(at);
+        if (m_number[at] == UNSEEN) {
+            m_number[at] = static_cast<long>(m_order.size());
+            m_order.push_back(at);
         }
-        return number[at];
-    };
-    std::vector<std::string> signature;
-    numberOf(find(m_graph->entry));
-    for (std::size_t walked = 0; walked < order.size(); ++walked) {
-        const NodeFlow& flow = m_flows[order[walked]];
-        std::string line = flow.node != nullptr ? flow.node->blockName : std::string("?");
-        if (flow.node != nullptr) {
-            for (const auto& [name, value] : flow.node->params) line.append("|").append(name);
-        }
-        for (const cfg::EdgeKind kind : {cfg::EdgeKind::Then, cfg::EdgeKind::Else, cfg::EdgeKind::Next}) {
-            // No successor and a jump that leads off the end both end the chain.
-            line.append(" ").append(std::to_string(numberOf(flow.next[slotOf(kind)])));
-        }
-        signature.push_back(std::move(line));
+        return m_number[at];
     }
-    return signature;
+
+    std::size_t met() const { return m_order.size(); }
+    std::size_t action(std::size_t walked) const { return m_order[walked]; }
+
+private:
+    static constexpr long UNSEEN = -3;
+    const ChainFlowView& m_view;
+    std::vector<long> m_number;
+    std::vector<std::size_t> m_order;
+};
+
+void ChainFlowView::describe(std::size_t at, std::string& line) const {
+    const cfg::Node* node = m_flows[at].node;
+    if (node == nullptr) {
+        line.assign("?");
+        return;
+    }
+    line.assign(node->blockName);
+    for (const auto& [name, value] : node->params) line.append("|").append(name);
 }
 
-std::map<std::string, long> ChainFlowView::actionCounts() const {
-    std::map<std::string, long> counts;
+std::vector<std::string_view> ChainFlowView::actions() const {
+    std::vector<std::string_view> blocks;
     for (const cfg::Node& node : m_graph->nodes) {
-        if (!isPassThrough(node.id)) ++counts[node.blockName];
+        if (!isPassThrough(node.id)) blocks.push_back(node.blockName);
     }
-    return counts;
+    std::sort(blocks.begin(), blocks.end());
+    return blocks;
 }
 
 bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b) { return sameChainFlow(ChainFlowView(a), b); }
 
 bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b) {
     const ChainFlowView other(b);
-    return a.signature() == other.signature() && a.actionCounts() == other.actionCounts();
+    // Both walks go step by step: the same actions with the same successors number them alike.
+    ChainFlowView::Walk left(a);
+    ChainFlowView::Walk right(other);
+    std::string leftLine;
+    std::string rightLine;
+    for (std::size_t walked = 0;; ++walked) {
+        if (left.met() != right.met()) return false;
+        if (walked == left.met()) break;
+        a.describe(left.action(walked), leftLine);
+        other.describe(right.action(walked), rightLine);
+        if (leftLine != rightLine) return false;
+        const ChainFlowView::NodeFlow& leftFlow = a.m_flows[left.action(walked)];
+        const ChainFlowView::NodeFlow& rightFlow = other.m_flows[right.action(walked)];
+        for (const cfg::EdgeKind kind : {cfg::EdgeKind::Then, cfg::EdgeKind::Else, cfg::EdgeKind::Next}) {
+            // No successor and a jump that leads off the end both end the chain.
+            const std::size_t slot = slotOf(kind);
+            if (left.numberOf(leftFlow.next[slot]) != right.numberOf(rightFlow.next[slot])) return false;
+        }
+    }
+    return a.actions() == other.actions();
 }
 
 }  // namespace stvcc::adapters::editor

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
-#include <map>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,10 +51,12 @@ private:
     std::size_t find(const std::string& id) const;
     // The first entry from `at` on that is not a pass-through; NONE or RING.
     std::size_t land(std::size_t at) const;
-    // The actions reachable from the entry in walk order, each with its block, its parameter
-    // names and the walk numbers of its successors.
-    std::vector<std::string> signature() const;
-    std::map<std::string, long> actionCounts() const;
+    // Numbers the actions reachable from the entry in walk order as it meets them.
+    class Walk;
+    // An action's block and parameter names, "block|name|name".
+    void describe(std::size_t at, std::string& line) const;
+    // The blocks of the nodes that are not pass-throughs, sorted.
+    std::vector<std::string_view> actions() const;
 
     friend bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b);
 

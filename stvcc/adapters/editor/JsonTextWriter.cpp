@@ -1,8 +1,19 @@
 #include "stvcc/adapters/editor/JsonTextWriter.h"
 
 #include <algorithm>
+#include <array>
 
 namespace stvcc::adapters::editor {
+namespace {
+
+// The bytes the library writes as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> PLAIN_BYTES = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7e; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+}  // namespace
 
 JsonTextWriter::JsonTextWriter()
     : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_text), ' ',
@@ -32,14 +43,16 @@ void JsonTextWriter::close(char bracket) {
 
 void JsonTextWriter::key(std::string_view name) {
     separate();
-    dumpString(name);
-    m_text += ':';
+    if (!appendPlain(name, "\":")) {
+        dumpString(name);
+        m_text += ':';
+    }
     m_afterKey = true;
 }
 
 void JsonTextWriter::string(std::string_view text) {
     separate();
-    dumpString(text);
+    if (!appendPlain(text, "\"")) dumpString(text);
 }
 
 void JsonTextWriter::value(const nlohmann::json& value) {
@@ -47,17 +60,19 @@ void JsonTextWriter::value(const nlohmann::json& value) {
     m_serializer.dump(value, false, false, 0);
 }
 
-void JsonTextWriter::dumpString(std::string_view text) {
+bool JsonTextWriter::appendPlain(std::string_view text, std::string_view closing) {
     // Most texts (every key of the documents' own) are printable ASCII, which the library copies
     // as it is; only the others need its escaping and its UTF-8 check.
-    const bool plain = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; });
-    if (plain) {
-        m_text += '"';
-        m_text += text;
-        m_text += '"';
-        return;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_BYTES[static_cast<unsigned char>(c)]; })) {
+        return false;
     }
+    m_text += '"';
+    m_text.append(text);
+    m_text.append(closing);
+    return true;
+}
+
+void JsonTextWriter::dumpString(std::string_view text) {
     m_scratch.get_ref<std::string&>().assign(text);
     m_serializer.dump(m_scratch, false, false, 0);
 }

@@ -38,6 +38,10 @@ private:
     void separate();
     void open(char bracket);
     void close(char bracket);
+    // Appends a printable ASCII text quoted and followed by `closing`; false, with nothing
+    // written, for any other text.
+    bool appendPlain(std::string_view text, std::string_view closing);
+    // Any text, through the library's writer.
     void dumpString(std::string_view text);
 
     std::string m_text;
