@@ -17,6 +17,7 @@
 #include "stvcc/adapters/editor/StructuredReadBack.h"
 #include "stvcc/adapters/editor/StructuredSteps.h"
 #include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/cfg/ChainIndex.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -118,10 +119,11 @@ bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, con
     std::vector<ast::Step> reread;
     if (!readBackStructuredSteps(steps, reread)) return false;
     ast::Program program;
-    ast::Chain chain;
+    ast::Page& page = program.pages.emplace_back();
+    page.name = *input.pageName;
+    ast::Chain& chain = page.chains.emplace_back();
     chain.name = input.chain->name;
     chain.steps = std::move(reread);
-    program.pages.push_back({*input.pageName, {std::move(chain)}});
     const cfg::Graph lowered = CfgLowering().lower(std::move(program));
     return !lowered.chains.empty() && sameChainFlow(flow, lowered.chains.front());
 }
@@ -132,54 +134,65 @@ bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, con
 void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap& nodeToStep,
                      const StepElements& steps, const Json* trigger) {
     const cfg::ChainGraph& graph = *input.graph;
+    const cfg::ChainIndex index(graph);
     const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);
-    std::unordered_map<std::string, std::string> editorId;
-    for (const cfg::Node& node : graph.nodes) {
+    // Per id number: its editor id, if it has one, and whether that id is written.
+    std::vector<std::optional<std::string_view>> editorId(index.size());
+    std::vector<std::string> made;
+    made.reserve(graph.nodes.size());
+    for (std::size_t position = 0; position < graph.nodes.size(); ++position) {
+        const cfg::Node& node = graph.nodes[position];
+        auto& id = editorId[static_cast<std::size_t>(index.nodeId(position))];
         const ast::Step* step = stepOfNode(nodeToStep, node.id);
         if (step != nullptr && step->ui) {
-            editorId[node.id] = step->ui->id;
+            id = step->ui->id;
         } else if (node.id.starts_with(prefix)) {
-            editorId[node.id] = makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size()));
+            id = made.emplace_back(makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size())));
         }
     }
     std::unordered_set<std::string_view> declared;
     collectDeclaredIds(steps, declared);
     if (trigger != nullptr) collectDeclaredXuiIds(*trigger, declared);
+    std::vector<char> written(index.size(), 0);
+    for (std::size_t id = 0; id < index.size(); ++id) written[id] = editorId[id] && declared.count(*editorId[id]) != 0;
 
-    // Both ends point into `editorId`.
-    using Ends = std::pair<const std::string*, const std::string*>;
-    auto ends = [&](const cfg::Edge& edge) -> std::optional<Ends> {
-        const auto from = editorId.find(edge.from);
-        const auto to = editorId.find(edge.to);
-        if (from == editorId.end() || to == editorId.end()) return std::nullopt;
-        return Ends{&from->second, &to->second};
-    };
-    std::unordered_map<std::string_view, std::vector<const std::string*>> passThrough;
-    for (const cfg::Edge& edge : graph.edges) {
-        const auto pair = ends(edge);
-        if (pair && declared.count(*pair->first) == 0) passThrough[*pair->first].push_back(pair->second);
+    std::unordered_map<std::string_view, std::vector<std::string_view>> passThrough;
+    for (std::size_t position = 0; position < graph.edges.size(); ++position) {
+        const auto& from = editorId[static_cast<std::size_t>(index.edgeFrom(position))];
+        const auto& to = editorId[static_cast<std::size_t>(index.edgeTo(position))];
+        if (from && to && !written[static_cast<std::size_t>(index.edgeFrom(position))]) passThrough[*from].push_back(*to);
     }
 
     struct WrittenEdge {
-        const std::string* source;
-        const std::string* target;
+        std::string_view source;
+        std::string_view target;
         cfg::EdgeKind kind;
+        bool operator==(const WrittenEdge&) const = default;
+    };
+    struct EdgeHash {
+        std::size_t operator()(const WrittenEdge& edge) const {
+            const std::hash<std::string_view> hash;
+            return hash(edge.source) ^ (hash(edge.target) * 31) ^ static_cast<std::size_t>(edge.kind);
+        }
     };
     std::vector<WrittenEdge> edges;
-    std::set<std::tuple<std::string_view, std::string_view, cfg::EdgeKind>> written;
-    for (const cfg::Edge& edge : graph.edges) {
-        const auto pair = ends(edge);
-        if (!pair || declared.count(*pair->first) == 0) continue;
-        const std::string* target = pair->second;
-        std::unordered_set<std::string_view> visited;
-        while (declared.count(*target) == 0) {
-            const auto next = passThrough.find(*target);
-            if (next == passThrough.end() || next->second.empty() || !visited.insert(*target).second) break;
-            target = next->second.front();
+    std::unordered_set<WrittenEdge, EdgeHash> seen;
+    for (std::size_t position = 0; position < graph.edges.size(); ++position) {
+        const auto from = static_cast<std::size_t>(index.edgeFrom(position));
+        const auto to = static_cast<std::size_t>(index.edgeTo(position));
+        if (!editorId[from] || !editorId[to] || !written[from]) continue;
+        std::string_view target = *editorId[to];
+        if (!written[to]) {
+            std::unordered_set<std::string_view> visited;
+            while (declared.count(target) == 0) {
+                const auto next = passThrough.find(target);
+                if (next == passThrough.end() || next->second.empty() || !visited.insert(target).second) break;
+                target = next->second.front();
+            }
+            if (declared.count(target) == 0) continue;
         }
-        if (declared.count(*target) == 0) continue;
-        if (!written.emplace(*pair->first, *target, edge.kind).second) continue;
-        edges.push_back({pair->first, target, edge.kind});
+        const WrittenEdge edge{*editorId[from], target, graph.edges[position].kind};
+        if (seen.insert(edge).second) edges.push_back(edge);
     }
     if (edges.empty()) return;
     out.key("cfgEdges");
@@ -189,9 +202,9 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap
         out.key("kind");
         out.string(edgeKindText(edge.kind));
         out.key("source");
-        out.string(*edge.source);
+        out.string(edge.source);
         out.key("target");
-        out.string(*edge.target);
+        out.string(edge.target);
         out.endObject();
     }
     out.endArray();
