@@ -16,7 +16,7 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
 }  // namespace
 
 JsonTextWriter::JsonTextWriter()
-    : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_text), ' ',
+    : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_serialized), ' ',
                    nlohmann::json::error_handler_t::strict),
       m_scratch(std::string()) {}
 
@@ -26,26 +26,26 @@ void JsonTextWriter::separate() {
         return;
     }
     if (m_hasValues.empty()) return;
-    if (m_hasValues.back()) m_text += ',';
+    if (m_hasValues.back()) put(',');
     m_hasValues.back() = 1;
 }
 
 void JsonTextWriter::open(char bracket) {
     separate();
-    m_text += bracket;
+    put(bracket);
     m_hasValues.push_back(0);
 }
 
 void JsonTextWriter::close(char bracket) {
     m_hasValues.pop_back();
-    m_text += bracket;
+    put(bracket);
 }
 
 void JsonTextWriter::key(std::string_view name) {
     separate();
     if (!appendPlain(name, "\":")) {
         dumpString(name);
-        m_text += ':';
+        put(':');
     }
     m_afterKey = true;
 }
@@ -58,6 +58,7 @@ void JsonTextWriter::string(std::string_view text) {
 void JsonTextWriter::value(const nlohmann::json& value) {
     separate();
     m_serializer.dump(value, false, false, 0);
+    takeSerialized();
 }
 
 bool JsonTextWriter::appendPlain(std::string_view text, std::string_view closing) {
@@ -66,15 +67,25 @@ bool JsonTextWriter::appendPlain(std::string_view text, std::string_view closing
     if (!std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_BYTES[static_cast<unsigned char>(c)]; })) {
         return false;
     }
-    m_text += '"';
-    m_text.append(text);
-    m_text.append(closing);
+    put('"');
+    put(text);
+    put(closing);
     return true;
 }
 
 void JsonTextWriter::dumpString(std::string_view text) {
     m_scratch.get_ref<std::string&>().assign(text);
     m_serializer.dump(m_scratch, false, false, 0);
+    takeSerialized();
+}
+
+void JsonTextWriter::takeSerialized() {
+    put(m_serialized);
+    m_serialized.clear();
+}
+
+void JsonTextWriter::grow(std::size_t more) {
+    m_text.resize(std::max(m_text.size() * 2, m_used + more + 4096));
 }
 
 }  // namespace stvcc::adapters::editor
