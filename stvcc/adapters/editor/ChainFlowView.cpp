@@ -16,15 +16,20 @@ std::size_t slotOf(cfg::EdgeKind kind) { return static_cast<std::size_t>(kind); 
 ChainFlowView::ChainFlowView(const cfg::ChainGraph& graph) : m_graph(&graph) {
     m_index.reserve(graph.nodes.size());
     m_flows.reserve(graph.nodes.size());
-    auto entry = [&](const std::string& id) -> NodeFlow& {
+    auto entry = [&](const std::string& id) -> std::size_t {
         const auto [found, added] = m_index.try_emplace(id, m_flows.size());
         if (added) m_flows.emplace_back().id = &found->first;
-        return m_flows[found->second];
+        return found->second;
     };
-    for (const cfg::Node& node : graph.nodes) entry(node.id).node = &node;
+    m_nodeEntries.reserve(graph.nodes.size());
+    for (const cfg::Node& node : graph.nodes) {
+        const std::size_t at = entry(node.id);
+        m_flows[at].node = &node;
+        m_nodeEntries.push_back(at);
+    }
     for (const cfg::Edge& edge : graph.edges) {
         const std::size_t slot = slotOf(edge.kind);
-        if (slot < 3) entry(edge.from).successors[slot] = edge.to;
+        if (slot < 3) m_flows[entry(edge.from)].successors[slot] = edge.to;
     }
     for (NodeFlow& flow : m_flows) {
         for (std::size_t slot = 0; slot < 3; ++slot) flow.next[slot] = find(flow.successors[slot]);
@@ -115,8 +120,10 @@ void ChainFlowView::describe(std::size_t at, std::string& line) const {
 
 std::vector<std::string_view> ChainFlowView::actions() const {
     std::vector<std::string_view> blocks;
-    for (const cfg::Node& node : m_graph->nodes) {
-        if (!isPassThrough(node.id)) blocks.push_back(node.blockName);
+    for (std::size_t position = 0; position < m_graph->nodes.size(); ++position) {
+        const cfg::Node& node = m_graph->nodes[position];
+        // An empty id names no entry, so its node never counts as a pass-through.
+        if (node.id.empty() || !passesThrough(m_flows[m_nodeEntries[position]])) blocks.push_back(node.blockName);
     }
     std::sort(blocks.begin(), blocks.end());
     return blocks;

@@ -64,6 +64,8 @@ private:
     // Every id the nodes and edge sources name, to its entry; the entries point at these keys.
     std::unordered_map<std::string, std::size_t> m_index;
     std::vector<NodeFlow> m_flows;
+    // The entry of each node, in node order.
+    std::vector<std::size_t> m_nodeEntries;
 };
 
 // Whether two chain graphs run the same actions (block names and parameter names) with the same

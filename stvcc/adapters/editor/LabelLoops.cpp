@@ -51,8 +51,12 @@ struct DepthFirstOrder {
 }  // namespace
 
 void addLabelLoops(const cfg::ChainGraph& graph, const StepMap& nodeToStep, cfg::StructuralAnalysisResult& analysis) {
+    addLabelLoops(cfg::ChainIndex(graph), nodeToStep, analysis);
+}
+
+void addLabelLoops(const cfg::ChainIndex& index, const StepMap& nodeToStep, cfg::StructuralAnalysisResult& analysis) {
+    const cfg::ChainGraph& graph = index.graph();
     if (graph.entry.empty() || graph.nodes.empty()) return;
-    const cfg::ChainIndex index(graph);
     const DepthFirstOrder order(index, graph.entry);
     // Per id number: the step it came from and whether it heads a loop.
     std::vector<const ast::Step*> stepOf(index.size());

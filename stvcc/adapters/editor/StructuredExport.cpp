@@ -131,10 +131,9 @@ bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, con
 // Writes "cfgEdges": the graph's edges between written elements, by editor id; an edge from an
 // element that is not written is carried on to the first written element its first successors
 // reach. Nothing when no edge is left.
-void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap& nodeToStep,
-                     const StepElements& steps, const Json* trigger) {
+void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::ChainIndex& index,
+                     const StepMap& nodeToStep, const StepElements& steps, const Json* trigger) {
     const cfg::ChainGraph& graph = *input.graph;
-    const cfg::ChainIndex index(graph);
     const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);
     // Per id number: its editor id, if it has one, and whether that id is written.
     std::vector<std::optional<std::string_view>> editorId(index.size());
@@ -224,7 +223,8 @@ void writeNameAndSteps(const ChainWriting& chain, const StepElements& steps) {
 void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const StepMap& nodeToStep,
                      std::vector<Diagnostic>& diagnostics) {
     cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps, input.trace);
-    addLabelLoops(*input.graph, nodeToStep, analysis);
+    const cfg::ChainIndex index(*input.graph);
+    addLabelLoops(index, nodeToStep, analysis);
     diagnostics.insert(diagnostics.end(), analysis.diagnostics.begin(), analysis.diagnostics.end());
 
     const ChainFlowView flow(*input.graph);
@@ -240,7 +240,7 @@ void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const S
         writeFlatSteps(chain.out, input.chain->steps, *input.pageName, input.chain->name, chain.inlinedConsts);
         return;
     }
-    writeChainEdges(chain.out, input, nodeToStep, steps, chain.trigger);
+    writeChainEdges(chain.out, input, index, nodeToStep, steps, chain.trigger);
     writeNameAndSteps(chain, steps);
 }
 
