@@ -1,6 +1,7 @@
 #include "stvcc/adapters/editor/StructuredSteps.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <utility>
 #include <variant>
@@ -90,7 +91,10 @@ struct OpenLoop {
 
 class StructuredWriter {
 public:
-    StructuredWriter(const ChainCfgCtx& ctx, const std::set<std::string>& kept) : m_ctx(ctx), m_kept(kept) {}
+    StructuredWriter(const ChainCfgCtx& ctx, const std::set<std::string>& kept)
+        : m_ctx(ctx),
+          m_kept(kept),
+          m_nodePrefix("node_" + std::to_string(ctx.pageIndex) + "_" + std::to_string(ctx.chainIndex) + "_") {}
 
     StepElements write(const ListSpec& spec) {
         if (spec.loopIndex >= 0 && m_ctx.loops != nullptr &&
@@ -109,8 +113,15 @@ public:
     const std::set<std::string>& dropped() const { return m_dropped; }
 
 private:
+    // computeNodeId's id, from the chain's part made once.
     std::string nodeId(const std::string& prefix, std::uint64_t index) const {
-        return computeNodeId(m_ctx.pageIndex, m_ctx.chainIndex, prefix, index);
+        char digits[20];
+        char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+        std::string id;
+        id.reserve(m_nodePrefix.size() + prefix.size() + 1 + static_cast<std::size_t>(end - digits));
+        id.append(m_nodePrefix);
+        if (!prefix.empty()) id.append(prefix).append(1, '_');
+        return id.append(digits, static_cast<std::size_t>(end - digits));
     }
 
     std::string land(const std::string& id) const { return m_ctx.flow != nullptr ? m_ctx.flow->landing(id) : id; }
@@ -404,6 +415,7 @@ private:
 
     const ChainCfgCtx& m_ctx;
     const std::set<std::string>& m_kept;
+    const std::string m_nodePrefix;  // "node_<page>_<chain>_"
     std::vector<OpenLoop> m_open;
     std::map<std::string, int> m_enclosingHeaders;
     std::set<std::string> m_gotoTargets;
