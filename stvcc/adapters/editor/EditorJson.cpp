@@ -25,10 +25,6 @@ Json scalarToJson(const ast::ScalarValue& scalar) {
         scalar);
 }
 
-bool isReservedTriggerKey(const std::string& name) {
-    return name == "event" || name == "x-ui" || name == "referenceHints";
-}
-
 }  // namespace
 
 bool isQuotedTextParam(std::string_view name) { return name == "text" || name == "message" || name == "smsText"; }
@@ -69,36 +65,27 @@ Json paramsToJson(const ast::ParamMap& params) {
     return object;
 }
 
-Json makeXuiFromMeta(const ast::UiMetadata& ui) {
-    Json xui{{"id", ui.id}};
-    if (ui.x && ui.y) xui["position"] = Json{{"x", *ui.x}, {"y", *ui.y}};
-    return xui;
-}
-
-Json makeXuiObj(const std::string& id) { return Json{{"id", id}}; }
-
 bool isLabelOnlyStep(const ast::Step& step) {
     return step.blockName == "nop" && !step.isConditional() && !step.fields.gotoTarget;
 }
 
-Json buildTriggerJson(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName,
-                      std::vector<Diagnostic>& diagnostics) {
-    Json object{{"event", trigger.event}};
-    ast::ParamMap written;
+bool isReservedTriggerKey(std::string_view name) {
+    return name == "event" || name == "x-ui" || name == "referenceHints";
+}
+
+void reportReservedTriggerParams(const ast::Trigger& trigger, const std::string& chainName,
+                                 std::vector<Diagnostic>& diagnostics) {
     for (const auto& [name, value] : trigger.params) {
-        if (isReservedTriggerKey(name)) {
-            diagnostics.emplace_back(Severity::Error, RESERVED_TRIGGER_PARAM_CODE,
-                                     "Trigger parameter '" + name + "' of chain '" + chainName +
-                                         "' has a name the editor graph reserves; it is left out",
-                                     DiagnosticCategory::Editor);
-            continue;
-        }
-        object[name] = astValueToJson(value);
-        written.emplace(name, value);
+        if (!isReservedTriggerKey(name.str())) continue;
+        diagnostics.emplace_back(Severity::Error, RESERVED_TRIGGER_PARAM_CODE,
+                                 "Trigger parameter '" + name + "' of chain '" + chainName +
+                                     "' has a name the editor graph reserves; it is left out",
+                                 DiagnosticCategory::Editor);
     }
-    object["x-ui"] = trigger.ui ? makeXuiFromMeta(*trigger.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, "trigger"));
-    writeReferenceHints(object, written);
-    return object;
+}
+
+std::string triggerEditorId(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName) {
+    return trigger.ui ? trigger.ui->id : makeUiNodeId(pageName, chainName, "trigger");
 }
 
 Json buildMetaJson(const ast::Program& program) {

@@ -40,18 +40,20 @@ bool isQuotedTextParam(std::string_view name);
 // "text", "message" and "smsText".
 Json paramsToJson(const ast::ParamMap& params);
 
-// {"id", "position": {"x", "y"}}; the position only when both coordinates are set.
-Json makeXuiFromMeta(const ast::UiMetadata& ui);
-Json makeXuiObj(const std::string& id);
-
 // A "nop" without branches or jump: it only carries its label, if any.
 bool isLabelOnlyStep(const ast::Step& step);
 
-// "event", the parameters as direct members, "x-ui" and "referenceHints". A parameter named
-// "event", "x-ui" or "referenceHints" would overwrite (or be overwritten by) the fixed member;
-// it is left out with error 514 instead.
-Json buildTriggerJson(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName,
-                      std::vector<Diagnostic>& diagnostics);
+// "event", "x-ui" and "referenceHints": the trigger object's own members, beside which its
+// parameters are written.
+bool isReservedTriggerKey(std::string_view name);
+
+// A trigger parameter named like one of the trigger object's own members would overwrite (or be
+// overwritten by) it; each is reported with error 514 and left out.
+void reportReservedTriggerParams(const ast::Trigger& trigger, const std::string& chainName,
+                                 std::vector<Diagnostic>& diagnostics);
+
+// The trigger's editor id: its placement's, else one made from the page and chain names.
+std::string triggerEditorId(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName);
 
 // "vars", "consts" (without the constants written as literals), "scripts", "pawnIncludes" and
 // "config", each only when not empty.

@@ -132,7 +132,7 @@ bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, con
 // element that is not written is carried on to the first written element its first successors
 // reach. Nothing when no edge is left.
 void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::ChainIndex& index,
-                     const StepMap& nodeToStep, const StepElements& steps, const Json* trigger) {
+                     const StepMap& nodeToStep, const StepElements& steps, const std::string* triggerId) {
     const cfg::ChainGraph& graph = *input.graph;
     const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);
     // Per id number: its editor id, if it has one, and whether that id is written.
@@ -151,7 +151,7 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::Ch
     }
     std::unordered_set<std::string_view> declared;
     collectDeclaredIds(steps, declared);
-    if (trigger != nullptr) collectDeclaredXuiIds(*trigger, declared);
+    if (triggerId != nullptr) declared.insert(*triggerId);
     std::vector<char> written(index.size(), 0);
     for (std::size_t id = 0; id < index.size(); ++id) written[id] = editorId[id] && declared.count(*editorId[id]) != 0;
 
@@ -240,7 +240,7 @@ void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const S
         writeFlatSteps(chain.out, input.chain->steps, *input.pageName, input.chain->name, chain.inlinedConsts);
         return;
     }
-    writeChainEdges(chain.out, input, index, nodeToStep, steps, chain.trigger);
+    writeChainEdges(chain.out, input, index, nodeToStep, steps, chain.triggerId);
     writeNameAndSteps(chain, steps);
 }
 

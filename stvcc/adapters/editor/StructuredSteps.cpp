@@ -552,20 +552,4 @@ void collectDeclaredIds(const StepElements& elements, std::unordered_set<std::st
     }
 }
 
-void collectDeclaredXuiIds(const Json& value, std::unordered_set<std::string_view>& ids) {
-    if (value.is_array()) {
-        for (const auto& element : value) collectDeclaredXuiIds(element, ids);
-        return;
-    }
-    if (!value.is_object()) return;
-    for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        if (!member.is_structured()) continue;
-        if (key == "x-ui" && member.is_object()) {
-            const auto id = member.find("id");
-            if (id != member.end() && id->is_string()) ids.insert(id->get_ref<const std::string&>());
-        }
-        collectDeclaredXuiIds(member, ids);
-    }
-}
-
 }  // namespace stvcc::adapters::editor

@@ -100,7 +100,4 @@ void writeStepElements(JsonTextWriter& out, const StepElements& elements, const 
 // The editor id of every element, nested ones too; the views point into the elements.
 void collectDeclaredIds(const StepElements& elements, std::unordered_set<std::string_view>& ids);
 
-// Every string "x-ui"."id" anywhere in the value; the views point into the value.
-void collectDeclaredXuiIds(const nlohmann::json& value, std::unordered_set<std::string_view>& ids);
-
 }  // namespace stvcc::adapters::editor

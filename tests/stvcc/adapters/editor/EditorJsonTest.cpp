@@ -39,16 +39,22 @@ TEST(EditorJson, QuotedFormatOnlyForLiteralTextParameters) {
               R"("x-format:smsText":{"quoted":true},"x-format:text":{"quoted":true}})");
 }
 
+std::string writtenXui(const ast::UiMetadata& placement) {
+    JsonTextWriter out;
+    writeXui(out, placement.id, &placement);
+    return out.take();
+}
+
 TEST(EditorJson, PlacementNeedsBothCoordinatesForAPosition) {
-    EXPECT_EQ(dumpDocument(makeXuiFromMeta({"a", 120.0, 7.25})), R"({"id":"a","position":{"x":120.0,"y":7.25}})");
-    EXPECT_EQ(dumpDocument(makeXuiFromMeta({"b", 1.0, std::nullopt})), R"({"id":"b"})");
-    EXPECT_EQ(dumpDocument(makeXuiFromMeta({"c", std::nullopt, std::nullopt})), R"({"id":"c"})");
-    // The text writer's placement is the same bytes.
-    for (const ast::UiMetadata& placement : {ast::UiMetadata{"a", 120.0, 7.25}, ast::UiMetadata{"b", 1.0, std::nullopt}}) {
-        JsonTextWriter out;
-        writeXui(out, placement.id, &placement);
-        EXPECT_EQ(out.take(), dumpDocument(makeXuiFromMeta(placement)));
-    }
+    EXPECT_EQ(writtenXui({"a", 120.0, 7.25}), R"({"id":"a","position":{"x":120.0,"y":7.25}})");
+    EXPECT_EQ(writtenXui({"b", 1.0, std::nullopt}), R"({"id":"b"})");
+    EXPECT_EQ(writtenXui({"c", std::nullopt, std::nullopt}), R"({"id":"c"})");
+}
+
+std::string writtenTrigger(const ast::Trigger& trigger, const std::string& editorId) {
+    JsonTextWriter out;
+    writeTrigger(out, trigger, editorId, {});
+    return out.take();
 }
 
 TEST(EditorJson, TriggerWithoutPlacementGetsTheGeneratedId) {
@@ -56,7 +62,8 @@ TEST(EditorJson, TriggerWithoutPlacementGetsTheGeneratedId) {
     trigger.event = "device_start";
     trigger.params = {{"delay", std::int32_t{5}}, {"who", global("g")}};
     std::vector<Diagnostic> diagnostics;
-    EXPECT_EQ(dumpDocument(buildTriggerJson(trigger, "Page", "boot", diagnostics)),
+    reportReservedTriggerParams(trigger, "boot", diagnostics);
+    EXPECT_EQ(writtenTrigger(trigger, triggerEditorId(trigger, "Page", "boot")),
               R"({"delay":5,"event":"device_start","referenceHints":{"who":{"kind":0,"name":"g"}},"who":"g",)"
               R"("x-ui":{"id":")" + makeUiNodeId("Page", "boot", "trigger") + R"("}})");
     EXPECT_TRUE(diagnostics.empty());
@@ -73,8 +80,8 @@ TEST(EditorJson, TriggerParametersWithReservedNamesAreRefused) {
                       {"referenceHints", std::string("lost")},
                       {"command", constant("CMD")}};
     std::vector<Diagnostic> diagnostics;
-    const Json object = buildTriggerJson(trigger, "p", "chainA", diagnostics);
-    EXPECT_EQ(dumpDocument(object),
+    reportReservedTriggerParams(trigger, "chainA", diagnostics);
+    EXPECT_EQ(writtenTrigger(trigger, triggerEditorId(trigger, "p", "chainA")),
               R"({"command":"CMD","event":"incoming_command","referenceHints":{"command":{"kind":1,"name":"CMD"}},)"
               R"("x-ui":{"id":"t1"}})");
     ASSERT_EQ(diagnostics.size(), 3u);
