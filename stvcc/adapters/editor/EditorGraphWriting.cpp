@@ -17,7 +17,7 @@ std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic
     out.beginObject();
     out.key("program");
     out.beginObject();
-    Json meta = buildMetaJson(program);
+    Json meta = buildMetaJson(program, inlined);
     if (!meta.empty()) {
         removeInlinedReferenceHints(meta, inlined);
         out.key("meta");

@@ -89,6 +89,10 @@ std::string triggerEditorId(const ast::Trigger& trigger, const std::string& page
 }
 
 Json buildMetaJson(const ast::Program& program) {
+    return buildMetaJson(program, ast_utils::collectInlinedLiteralConsts(program));
+}
+
+Json buildMetaJson(const ast::Program& program, const std::set<std::string>& inlined) {
     Json meta = Json::object();
     if (!program.vars.empty()) {
         Json vars = Json::array();
@@ -100,7 +104,6 @@ Json buildMetaJson(const ast::Program& program) {
         }
         meta["vars"] = std::move(vars);
     }
-    const auto inlined = ast_utils::collectInlinedLiteralConsts(program);
     Json consts = Json::array();
     for (const auto& constant : program.consts) {
         if (inlined.count(constant.name) != 0) continue;

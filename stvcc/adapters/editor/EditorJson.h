@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,8 @@ std::string triggerEditorId(const ast::Trigger& trigger, const std::string& page
 // "vars", "consts" (without the constants written as literals), "scripts", "pawnIncludes" and
 // "config", each only when not empty.
 Json buildMetaJson(const ast::Program& program);
+// The same, with the constants written as literals at hand.
+Json buildMetaJson(const ast::Program& program, const std::set<std::string>& inlinedConsts);
 
 // "float", "string" and "script"; every other text is int.
 ast::VarType stringToVarType(std::string_view name);
