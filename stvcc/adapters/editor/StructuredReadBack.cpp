@@ -14,20 +14,6 @@ struct Refused {};
 
 constexpr std::string_view QUOTING_MARK = "x-format:";
 
-ast::Step labelledStep(std::string block, std::string label) {
-    ast::Step step;
-    step.blockName = std::move(block);
-    step.fields.label = std::move(label);
-    return step;
-}
-
-ast::Step jumpStep(std::string target) {
-    ast::Step step;
-    step.blockName = "nop";
-    step.fields.gotoTarget = std::move(target);
-    return step;
-}
-
 const std::string& blockName(const StepElement& element) {
     static const std::string GOTO = "goto";
     static const std::string BREAK = "break";
@@ -157,16 +143,6 @@ private:
         return ast::Branch{std::move(nested)};
     }
 
-    // The loop's first step carries the header label, or a step in front of one with its own.
-    static void appendWithHeaderLabel(std::vector<ast::Step>& out, std::vector<ast::Step> body, const std::string& header) {
-        if (body.empty() || body.front().fields.label) {
-            out.push_back(labelledStep("nop", header));
-        } else {
-            body.front().fields.label = header;
-        }
-        for (auto& step : body) out.push_back(std::move(step));
-    }
-
     void lowerLoop(const StepElement& element, std::vector<ast::Step>& out, std::string& pending, int depth) {
         const std::string_view kind = element.loopKind;
         LoopLabels record;
@@ -191,13 +167,7 @@ private:
             out.push_back(std::move(test));
         } else {
             appendWithHeaderLabel(out, std::move(body), header);
-            // A return ends the chain and takes no jump back.
-            ast::Step& last = out.back();
-            if (last.blockName == "nop" || last.fields.gotoTarget || last.isConditional()) {
-                out.push_back(jumpStep(header));
-            } else if (last.blockName != "return") {
-                last.fields.gotoTarget = header;
-            }
+            closeEndlessLoop(out, header);
         }
         if (record.endUsed) pending = record.end;
     }
