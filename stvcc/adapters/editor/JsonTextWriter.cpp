@@ -85,7 +85,10 @@ void JsonTextWriter::takeSerialized() {
 }
 
 void JsonTextWriter::grow(std::size_t more) {
-    m_text.resize(std::max(m_text.size() * 2, m_used + more + 4096));
+    // The string's own capacity grows geometrically; the room made here is only what the next
+    // texts need, since it is filled (and so takes memory) at once.
+    constexpr std::size_t ROOM = 64 * 1024;
+    m_text.resize(m_used + more + ROOM);
 }
 
 }  // namespace stvcc::adapters::editor

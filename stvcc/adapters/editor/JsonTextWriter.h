@@ -52,7 +52,7 @@ private:
     // Moves what the library wrote to the text.
     void takeSerialized();
 
-    // Raw bytes at the end of the text. The text grows in large steps and is written in place:
+    // Raw bytes at the end of the text. The text grows in steps of room and is written in place:
     // appending to the string itself costs more than the short texts written.
     void put(char c) {
         if (m_used == m_text.size()) grow(1);
