@@ -18,7 +18,7 @@ ChainFlowView::ChainFlowView(const cfg::ChainGraph& graph) : m_graph(&graph) {
     m_flows.reserve(graph.nodes.size());
     auto entry = [&](const std::string& id) -> std::size_t {
         const auto [found, added] = m_index.try_emplace(id, m_flows.size());
-        if (added) m_flows.emplace_back().id = &found->first;
+        if (added) m_flows.emplace_back().id = &id;
         return found->second;
     };
     m_nodeEntries.reserve(graph.nodes.size());
@@ -29,10 +29,12 @@ ChainFlowView::ChainFlowView(const cfg::ChainGraph& graph) : m_graph(&graph) {
     }
     for (const cfg::Edge& edge : graph.edges) {
         const std::size_t slot = slotOf(edge.kind);
-        if (slot < 3) m_flows[entry(edge.from)].successors[slot] = edge.to;
+        if (slot < 3) m_flows[entry(edge.from)].successors[slot] = &edge.to;
     }
     for (NodeFlow& flow : m_flows) {
-        for (std::size_t slot = 0; slot < 3; ++slot) flow.next[slot] = find(flow.successors[slot]);
+        for (std::size_t slot = 0; slot < 3; ++slot) {
+            if (flow.successors[slot] != nullptr) flow.next[slot] = find(*flow.successors[slot]);
+        }
     }
 }
 
@@ -46,7 +48,8 @@ const std::string& ChainFlowView::successor(const std::string& id, cfg::EdgeKind
     const std::size_t at = find(id);
     const std::size_t slot = slotOf(kind);
     if (at == NONE || slot >= 3) return CHAIN_END_TEXT;
-    return m_flows[at].successors[slot];
+    const std::string* next = m_flows[at].successors[slot];
+    return next != nullptr ? *next : CHAIN_END_TEXT;
 }
 
 bool ChainFlowView::passesThrough(const NodeFlow& flow) {
@@ -55,7 +58,8 @@ bool ChainFlowView::passesThrough(const NodeFlow& flow) {
     const std::string& block = flow.node->blockName;
     if (block == "nop") return true;
     const auto& successors = flow.successors;
-    return block == "goto" && successors[slotOf(cfg::EdgeKind::Then)].empty() && successors[slotOf(cfg::EdgeKind::Else)].empty();
+    const auto none = [](const std::string* next) { return next == nullptr || next->empty(); };
+    return block == "goto" && none(successors[slotOf(cfg::EdgeKind::Then)]) && none(successors[slotOf(cfg::EdgeKind::Else)]);
 }
 
 bool ChainFlowView::isPassThrough(const std::string& id) const {

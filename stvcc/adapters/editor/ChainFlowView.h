@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <limits>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +42,8 @@ private:
         const std::string* id = nullptr;
         const cfg::Node* node = nullptr;
         // Next, Then, Else, as the linearizer reads them: the last edge of a kind wins.
-        std::array<std::string, 3> successors;
+        // Null for none; each points into the graph.
+        std::array<const std::string*, 3> successors{};
         // The entries of the successors.
         std::array<std::size_t, 3> next{NONE, NONE, NONE};
     };
@@ -61,8 +62,8 @@ private:
     friend bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b);
 
     const cfg::ChainGraph* m_graph;
-    // Every id the nodes and edge sources name, to its entry; the entries point at these keys.
-    std::unordered_map<std::string, std::size_t> m_index;
+    // Every id the nodes and edge sources name, to its entry; keys and entries point into the graph.
+    std::unordered_map<std::string_view, std::size_t> m_index;
     std::vector<NodeFlow> m_flows;
     // The entry of each node, in node order.
     std::vector<std::size_t> m_nodeEntries;
