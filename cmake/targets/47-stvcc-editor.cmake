@@ -12,6 +12,7 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphWriting.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlatExport.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ChainFlowView.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/StructuredReadBack.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/StructuredSteps.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/LabelLoops.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/StructuredExport.cpp
@@ -43,6 +44,7 @@ stv_test(stvcc_editor_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphImportTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphConverterTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/StructuredExportTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/StructuredReadBackTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphPropertyTest.cpp
   DEPS stvcc_editor stvcc_twc
   SHARDS 2

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <limits>
-#include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -42,7 +42,8 @@ private:
         const std::string* id = nullptr;
         const cfg::Node* node = nullptr;
         // Next, Then, Else, as the linearizer reads them: the last edge of a kind wins.
-        std::array<std::string, 3> successors;
+        // Null for none; each points into the graph.
+        std::array<const std::string*, 3> successors{};
         // The entries of the successors.
         std::array<std::size_t, 3> next{NONE, NONE, NONE};
     };
@@ -51,22 +52,28 @@ private:
     std::size_t find(const std::string& id) const;
     // The first entry from `at` on that is not a pass-through; NONE or RING.
     std::size_t land(std::size_t at) const;
-    // The actions reachable from the entry in walk order, each with its block, its parameter
-    // names and the walk numbers of its successors.
-    std::vector<std::string> signature() const;
-    std::map<std::string, long> actionCounts() const;
+    // Numbers the actions reachable from the entry in walk order as it meets them.
+    class Walk;
+    // An action's block and parameter names, "block|name|name".
+    void describe(std::size_t at, std::string& line) const;
+    // The blocks of the nodes that are not pass-throughs, sorted.
+    std::vector<std::string_view> actions() const;
 
-    friend bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b);
+    friend bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b);
 
     const cfg::ChainGraph* m_graph;
-    // Every id the nodes and edge sources name, to its entry; the entries point at these keys.
-    std::unordered_map<std::string, std::size_t> m_index;
+    // Every id the nodes and edge sources name, to its entry; keys and entries point into the graph.
+    std::unordered_map<std::string_view, std::size_t> m_index;
     std::vector<NodeFlow> m_flows;
+    // The entry of each node, in node order.
+    std::vector<std::size_t> m_nodeEntries;
 };
 
 // Whether two chain graphs run the same actions (block names and parameter names) with the same
 // successors from their entries once pass-through nodes are skipped, and hold the same actions
 // overall. Node ids, labels and parameter values do not take part.
 bool sameChainFlow(const cfg::ChainGraph& a, const cfg::ChainGraph& b);
+// The same, for a graph whose view is at hand.
+bool sameChainFlow(const ChainFlowView& a, const cfg::ChainGraph& b);
 
 }  // namespace stvcc::adapters::editor

@@ -4,6 +4,7 @@
 
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
@@ -16,7 +17,7 @@ std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic
     out.beginObject();
     out.key("program");
     out.beginObject();
-    Json meta = buildMetaJson(program);
+    Json meta = buildMetaJson(program, inlined);
     if (!meta.empty()) {
         removeInlinedReferenceHints(meta, inlined);
         out.key("meta");
@@ -33,16 +34,16 @@ std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic
         out.beginArray();
         for (std::size_t ci = 0; ci < page.chains.size(); ++ci) {
             const ast::Chain& chain = page.chains[ci];
-            std::optional<Json> trigger;
+            std::optional<std::string> triggerId;
             if (!chain.trigger.event.empty()) {
-                trigger = buildTriggerJson(chain.trigger, page.name, chain.name, diagnostics);
-                removeInlinedReferenceHints(*trigger, inlined);
+                reportReservedTriggerParams(chain.trigger, chain.name, diagnostics);
+                triggerId = triggerEditorId(chain.trigger, page.name, chain.name);
             }
             out.beginObject();
-            writeSteps({out, chain, pi, ci, page.name, trigger ? &*trigger : nullptr, inlined});
-            if (trigger) {
+            writeSteps({out, chain, pi, ci, page.name, triggerId ? &*triggerId : nullptr, inlined});
+            if (triggerId) {
                 out.key("trigger");
-                out.value(*trigger);
+                writeTrigger(out, chain.trigger, *triggerId, inlined);
             }
             out.endObject();
         }

@@ -21,8 +21,8 @@ struct ChainWriting {
     std::size_t pageIndex;
     std::size_t chainIndex;
     const std::string& pageName;
-    // The chain's trigger as it will be written, or null when it has none.
-    const nlohmann::json* trigger;
+    // The editor id of the chain's trigger, or null when it has none.
+    const std::string* triggerId;
     // Constants written as literals: their reference hints are left out.
     const std::set<std::string>& inlinedConsts;
 };

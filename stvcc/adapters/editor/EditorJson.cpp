@@ -25,10 +25,6 @@ Json scalarToJson(const ast::ScalarValue& scalar) {
         scalar);
 }
 
-bool isReservedTriggerKey(const std::string& name) {
-    return name == "event" || name == "x-ui" || name == "referenceHints";
-}
-
 }  // namespace
 
 bool isQuotedTextParam(std::string_view name) { return name == "text" || name == "message" || name == "smsText"; }
@@ -69,54 +65,34 @@ Json paramsToJson(const ast::ParamMap& params) {
     return object;
 }
 
-Json makeXuiFromMeta(const ast::UiMetadata& ui) {
-    Json xui{{"id", ui.id}};
-    if (ui.x && ui.y) xui["position"] = Json{{"x", *ui.x}, {"y", *ui.y}};
-    return xui;
-}
-
-Json makeXuiObj(const std::string& id) { return Json{{"id", id}}; }
-
-Json makeGotoStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c) {
-    return Json{{"block", {{"name", "goto"}, {"value", {{"target", label}}}}}, {"x-ui", makeXuiObj(makeUiNodeId(a, b, c))}};
-}
-
-Json makeBlockJson(const ast::Step& step) {
-    Json block{{"name", step.blockName}};
-    if (!step.params.empty()) block["value"] = paramsToJson(step.params);
-    writeReferenceHints(block, step.params);
-    return block;
-}
-
-Json makeAnchorStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c) {
-    return Json{{"block", {{"name", "nop"}}}, {"label", label}, {"x-ui", makeXuiObj(makeUiNodeId(a, b, c))}};
-}
-
 bool isLabelOnlyStep(const ast::Step& step) {
     return step.blockName == "nop" && !step.isConditional() && !step.fields.gotoTarget;
 }
 
-Json buildTriggerJson(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName,
-                      std::vector<Diagnostic>& diagnostics) {
-    Json object{{"event", trigger.event}};
-    ast::ParamMap written;
+bool isReservedTriggerKey(std::string_view name) {
+    return name == "event" || name == "x-ui" || name == "referenceHints";
+}
+
+void reportReservedTriggerParams(const ast::Trigger& trigger, const std::string& chainName,
+                                 std::vector<Diagnostic>& diagnostics) {
     for (const auto& [name, value] : trigger.params) {
-        if (isReservedTriggerKey(name)) {
-            diagnostics.emplace_back(Severity::Error, RESERVED_TRIGGER_PARAM_CODE,
-                                     "Trigger parameter '" + name + "' of chain '" + chainName +
-                                         "' has a name the editor graph reserves; it is left out",
-                                     DiagnosticCategory::Editor);
-            continue;
-        }
-        object[name] = astValueToJson(value);
-        written.emplace(name, value);
+        if (!isReservedTriggerKey(name.str())) continue;
+        diagnostics.emplace_back(Severity::Error, RESERVED_TRIGGER_PARAM_CODE,
+                                 "Trigger parameter '" + name + "' of chain '" + chainName +
+                                     "' has a name the editor graph reserves; it is left out",
+                                 DiagnosticCategory::Editor);
     }
-    object["x-ui"] = trigger.ui ? makeXuiFromMeta(*trigger.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, "trigger"));
-    writeReferenceHints(object, written);
-    return object;
+}
+
+std::string triggerEditorId(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName) {
+    return trigger.ui ? trigger.ui->id : makeUiNodeId(pageName, chainName, "trigger");
 }
 
 Json buildMetaJson(const ast::Program& program) {
+    return buildMetaJson(program, ast_utils::collectInlinedLiteralConsts(program));
+}
+
+Json buildMetaJson(const ast::Program& program, const std::set<std::string>& inlined) {
     Json meta = Json::object();
     if (!program.vars.empty()) {
         Json vars = Json::array();
@@ -128,7 +104,6 @@ Json buildMetaJson(const ast::Program& program) {
         }
         meta["vars"] = std::move(vars);
     }
-    const auto inlined = ast_utils::collectInlinedLiteralConsts(program);
     Json consts = Json::array();
     for (const auto& constant : program.consts) {
         if (inlined.count(constant.name) != 0) continue;

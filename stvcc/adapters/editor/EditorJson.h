@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,33 +41,26 @@ bool isQuotedTextParam(std::string_view name);
 // "text", "message" and "smsText".
 Json paramsToJson(const ast::ParamMap& params);
 
-// {"id", "position": {"x", "y"}}; the position only when both coordinates are set.
-Json makeXuiFromMeta(const ast::UiMetadata& ui);
-Json makeXuiObj(const std::string& id);
-
-// {"block": {"name": "goto", "value": {"target": label}}, "x-ui": {"id": makeUiNodeId(a, b, c)}}.
-Json makeGotoStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c);
-
-// A step's "block" object: "name", "value" (paramsToJson, only when it has parameters) and
-// "referenceHints" (only when a parameter holds a reference).
-Json makeBlockJson(const ast::Step& step);
-
-// {"block": {"name": "nop"}, "label": label, "x-ui": {"id": makeUiNodeId(a, b, c)}}: carries a
-// label the next written element cannot take.
-Json makeAnchorStepJson(const std::string& label, const std::string& a, const std::string& b, const std::string& c);
-
 // A "nop" without branches or jump: it only carries its label, if any.
 bool isLabelOnlyStep(const ast::Step& step);
 
-// "event", the parameters as direct members, "x-ui" and "referenceHints". A parameter named
-// "event", "x-ui" or "referenceHints" would overwrite (or be overwritten by) the fixed member;
-// it is left out with error 514 instead.
-Json buildTriggerJson(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName,
-                      std::vector<Diagnostic>& diagnostics);
+// "event", "x-ui" and "referenceHints": the trigger object's own members, beside which its
+// parameters are written.
+bool isReservedTriggerKey(std::string_view name);
+
+// A trigger parameter named like one of the trigger object's own members would overwrite (or be
+// overwritten by) it; each is reported with error 514 and left out.
+void reportReservedTriggerParams(const ast::Trigger& trigger, const std::string& chainName,
+                                 std::vector<Diagnostic>& diagnostics);
+
+// The trigger's editor id: its placement's, else one made from the page and chain names.
+std::string triggerEditorId(const ast::Trigger& trigger, const std::string& pageName, const std::string& chainName);
 
 // "vars", "consts" (without the constants written as literals), "scripts", "pawnIncludes" and
 // "config", each only when not empty.
 Json buildMetaJson(const ast::Program& program);
+// The same, with the constants written as literals at hand.
+Json buildMetaJson(const ast::Program& program, const std::set<std::string>& inlinedConsts);
 
 // "float", "string" and "script"; every other text is int.
 ast::VarType stringToVarType(std::string_view name);

@@ -117,4 +117,86 @@ void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, c
     if (open) out.endObject();
 }
 
+void writeBlock(JsonTextWriter& out, const ast::Step& step, const std::set<std::string>& inlinedConsts) {
+    out.beginObject();
+    out.key("name");
+    out.string(step.blockName);
+    writeKeptReferenceHints(out, step.params, inlinedConsts);
+    if (!step.params.empty()) {
+        out.key("value");
+        writeParams(out, step.params);
+    }
+    out.endObject();
+}
+
+void writeGotoBlock(JsonTextWriter& out, const std::string& target) {
+    out.beginObject();
+    out.key("name");
+    out.string("goto");
+    out.key("value");
+    out.beginObject();
+    out.key("target");
+    out.string(target);
+    out.endObject();
+    out.endObject();
+}
+
+void writeTrigger(JsonTextWriter& out, const ast::Trigger& trigger, const std::string& editorId,
+                  const std::set<std::string>& inlinedConsts) {
+    // The object's own members sort among the parameters by key.
+    struct Member {
+        std::string_view key;
+        const ast::Value* value;  // none for the object's own members
+    };
+    std::vector<Member> members{{"event", nullptr}, {"referenceHints", nullptr}, {"x-ui", nullptr}};
+    bool reserved = false;
+    for (const auto& [name, value] : trigger.params) {
+        if (isReservedTriggerKey(name.str())) {
+            reserved = true;
+        } else {
+            members.push_back({name.str(), &value});
+        }
+    }
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+    // Hints only for the parameters written.
+    ast::ParamMap written;
+    if (reserved) {
+        for (const auto& [name, value] : trigger.params) {
+            if (!isReservedTriggerKey(name.str())) written.try_emplace(name, value);
+        }
+    }
+    out.beginObject();
+    for (const Member& member : members) {
+        if (member.value != nullptr) {
+            out.key(member.key);
+            writeAstValue(out, *member.value);
+        } else if (member.key == "event") {
+            out.key("event");
+            out.string(trigger.event);
+        } else if (member.key == "x-ui") {
+            out.key("x-ui");
+            writeXui(out, editorId, trigger.ui ? &*trigger.ui : nullptr);
+        } else {
+            writeKeptReferenceHints(out, reserved ? written : trigger.params, inlinedConsts);
+        }
+    }
+    out.endObject();
+}
+
+void writeXui(JsonTextWriter& out, const std::string& id, const ast::UiMetadata* placement) {
+    out.beginObject();
+    out.key("id");
+    out.string(id);
+    if (placement != nullptr && placement->x && placement->y) {
+        out.key("position");
+        out.beginObject();
+        out.key("x");
+        out.value(*placement->x);
+        out.key("y");
+        out.value(*placement->y);
+        out.endObject();
+    }
+    out.endObject();
+}
+
 }  // namespace stvcc::adapters::editor

@@ -23,4 +23,21 @@ void writeParams(JsonTextWriter& out, const ast::ParamMap& params);
 // removeInlinedReferenceHints drops for `inlinedConsts`; nothing when no hint is left.
 void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, const std::set<std::string>& inlinedConsts);
 
+// A step's "block" object: "name", the kept "referenceHints" and "value" (writeParams, only when
+// the step has parameters).
+void writeBlock(JsonTextWriter& out, const ast::Step& step, const std::set<std::string>& inlinedConsts);
+
+// The "block" of a goto element: {"name": "goto", "value": {"target": target}}.
+void writeGotoBlock(JsonTextWriter& out, const std::string& target);
+
+// A chain's trigger object: "event", the parameters as direct members but those with reserved
+// names, "x-ui" (`editorId` and the trigger's position) and the kept "referenceHints", in key
+// order.
+void writeTrigger(JsonTextWriter& out, const ast::Trigger& trigger, const std::string& editorId,
+                  const std::set<std::string>& inlinedConsts);
+
+// An element's "x-ui": {"id", "position": {"x", "y"}}, the position only when `placement` has
+// both coordinates.
+void writeXui(JsonTextWriter& out, const std::string& id, const ast::UiMetadata* placement);
+
 }  // namespace stvcc::adapters::editor

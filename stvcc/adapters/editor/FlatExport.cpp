@@ -8,7 +8,6 @@
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/EditorValueText.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -89,36 +88,6 @@ std::vector<FlatElement> branchElements(const ast::Branch& branch, const std::st
     return jump;
 }
 
-Json elementsToJson(const std::vector<FlatElement>& elements, const std::string& pageName, const std::string& chainName);
-
-Json elementToJson(const FlatElement& element, const std::string& pageName, const std::string& chainName) {
-    Json json;
-    if (element.kind == FlatElement::Kind::Anchor) {
-        return makeAnchorStepJson(*element.label, pageName, chainName, element.idPath);
-    }
-    if (element.kind == FlatElement::Kind::Goto) {
-        json = makeGotoStepJson(element.target, pageName, chainName, element.idPath);
-    } else {
-        const ast::Step& step = *element.step;
-        json = Json{{"block", makeBlockJson(step)}};
-        if (step.fields.thenBranch) {
-            json["then"] = elementsToJson(branchElements(*step.fields.thenBranch, element.idPath + "-t"), pageName, chainName);
-        }
-        if (step.fields.elseBranch) {
-            json["else"] = elementsToJson(branchElements(*step.fields.elseBranch, element.idPath + "-e"), pageName, chainName);
-        }
-        json["x-ui"] = step.ui ? makeXuiFromMeta(*step.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, element.idPath));
-    }
-    if (element.label) json["label"] = *element.label;
-    return json;
-}
-
-Json elementsToJson(const std::vector<FlatElement>& elements, const std::string& pageName, const std::string& chainName) {
-    Json result = Json::array();
-    for (const FlatElement& element : elements) result.push_back(elementToJson(element, pageName, chainName));
-    return result;
-}
-
 // Writes flat step lists straight to text; the constants written as literals get no reference hints.
 class FlatStepsWriter {
 public:
@@ -138,22 +107,17 @@ private:
         m_out.key("block");
         const ast::Step* step = element.step;
         if (element.kind == FlatElement::Kind::Block) {
-            writeBlock(*step);
+            writeBlock(m_out, *step, m_inlined);
             if (step->fields.elseBranch) {
                 m_out.key("else");
                 writeElements(branchElements(*step->fields.elseBranch, element.idPath + "-e"), pageName, chainName);
             }
+        } else if (element.kind == FlatElement::Kind::Goto) {
+            writeGotoBlock(m_out, element.target);
         } else {
             m_out.beginObject();
             m_out.key("name");
-            m_out.string(element.kind == FlatElement::Kind::Goto ? "goto" : "nop");
-            if (element.kind == FlatElement::Kind::Goto) {
-                m_out.key("value");
-                m_out.beginObject();
-                m_out.key("target");
-                m_out.string(element.target);
-                m_out.endObject();
-            }
+            m_out.string("nop");
             m_out.endObject();
         }
         if (element.label) {
@@ -165,35 +129,10 @@ private:
             writeElements(branchElements(*step->fields.thenBranch, element.idPath + "-t"), pageName, chainName);
         }
         m_out.key("x-ui");
-        m_out.beginObject();
-        m_out.key("id");
         if (step != nullptr && step->ui) {
-            m_out.string(step->ui->id);
-            if (step->ui->x && step->ui->y) {
-                m_out.key("position");
-                m_out.beginObject();
-                m_out.key("x");
-                m_out.value(*step->ui->x);
-                m_out.key("y");
-                m_out.value(*step->ui->y);
-                m_out.endObject();
-            }
+            writeXui(m_out, step->ui->id, &*step->ui);
         } else {
-            m_out.string(makeUiNodeId(pageName, chainName, element.idPath));
-        }
-        m_out.endObject();
-        m_out.endObject();
-    }
-
-    // makeBlockJson's object, less the hints of the constants written as literals.
-    void writeBlock(const ast::Step& step) {
-        m_out.beginObject();
-        m_out.key("name");
-        m_out.string(step.blockName);
-        writeKeptReferenceHints(m_out, step.params, m_inlined);
-        if (!step.params.empty()) {
-            m_out.key("value");
-            writeParams(m_out, step.params);
+            writeXui(m_out, makeUiNodeId(pageName, chainName, element.idPath), nullptr);
         }
         m_out.endObject();
     }
@@ -204,9 +143,9 @@ private:
 
 }  // namespace
 
-Json convertStepsToFlatJson(const std::vector<ast::Step>& steps, const std::string& pageName,
-                            const std::string& chainName, const std::string& prefix) {
-    return elementsToJson(flatElements(steps, prefix), pageName, chainName);
+void writeFlatSteps(JsonTextWriter& out, const std::vector<ast::Step>& steps, const std::string& pageName,
+                    const std::string& chainName, const std::set<std::string>& inlinedConsts) {
+    FlatStepsWriter(out, inlinedConsts).writeElements(flatElements(steps, ""), pageName, chainName);
 }
 
 std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
@@ -215,8 +154,7 @@ std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
         chain.out.key("name");
         chain.out.string(chain.chain.name);
         chain.out.key("steps");
-        FlatStepsWriter(chain.out, chain.inlinedConsts)
-            .writeElements(flatElements(chain.chain.steps, ""), chain.pageName, chain.chain.name);
+        writeFlatSteps(chain.out, chain.chain.steps, chain.pageName, chain.chain.name, chain.inlinedConsts);
     });
 }
 

@@ -1,11 +1,22 @@
 #include "stvcc/adapters/editor/JsonTextWriter.h"
 
 #include <algorithm>
+#include <array>
 
 namespace stvcc::adapters::editor {
+namespace {
+
+// The bytes the library writes as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> PLAIN_BYTES = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c <= 0x7e; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
+}  // namespace
 
 JsonTextWriter::JsonTextWriter()
-    : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_text), ' ',
+    : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_serialized), ' ',
                    nlohmann::json::error_handler_t::strict),
       m_scratch(std::string()) {}
 
@@ -15,51 +26,69 @@ void JsonTextWriter::separate() {
         return;
     }
     if (m_hasValues.empty()) return;
-    if (m_hasValues.back()) m_text += ',';
+    if (m_hasValues.back()) put(',');
     m_hasValues.back() = 1;
 }
 
 void JsonTextWriter::open(char bracket) {
     separate();
-    m_text += bracket;
+    put(bracket);
     m_hasValues.push_back(0);
 }
 
 void JsonTextWriter::close(char bracket) {
     m_hasValues.pop_back();
-    m_text += bracket;
+    put(bracket);
 }
 
 void JsonTextWriter::key(std::string_view name) {
     separate();
-    dumpString(name);
-    m_text += ':';
+    if (!appendPlain(name, "\":")) {
+        dumpString(name);
+        put(':');
+    }
     m_afterKey = true;
 }
 
 void JsonTextWriter::string(std::string_view text) {
     separate();
-    dumpString(text);
+    if (!appendPlain(text, "\"")) dumpString(text);
 }
 
 void JsonTextWriter::value(const nlohmann::json& value) {
     separate();
     m_serializer.dump(value, false, false, 0);
+    takeSerialized();
+}
+
+bool JsonTextWriter::appendPlain(std::string_view text, std::string_view closing) {
+    // Most texts (every key of the documents' own) are printable ASCII, which the library copies
+    // as it is; only the others need its escaping and its UTF-8 check.
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_BYTES[static_cast<unsigned char>(c)]; })) {
+        return false;
+    }
+    put('"');
+    put(text);
+    put(closing);
+    return true;
 }
 
 void JsonTextWriter::dumpString(std::string_view text) {
-    // Most texts (every key of the documents' own) are printable ASCII, which the library copies
-    // as it is; only the others need its escaping and its UTF-8 check.
-    const bool plain = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; });
-    if (plain) {
-        m_text += '"';
-        m_text += text;
-        m_text += '"';
-        return;
-    }
     m_scratch.get_ref<std::string&>().assign(text);
     m_serializer.dump(m_scratch, false, false, 0);
+    takeSerialized();
+}
+
+void JsonTextWriter::takeSerialized() {
+    put(m_serialized);
+    m_serialized.clear();
+}
+
+void JsonTextWriter::grow(std::size_t more) {
+    // The string's own capacity grows geometrically; the room made here is only what the next
+    // texts need, since it is filled (and so takes memory) at once.
+    constexpr std::size_t ROOM = 64 * 1024;
+    m_text.resize(m_used + more + ROOM);
 }
 
 }  // namespace stvcc::adapters::editor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,16 +33,42 @@ public:
     void value(const nlohmann::json& value);
 
     // The text written so far; the writer is done with it.
-    std::string take() { return std::move(m_text); }
+    std::string take() {
+        m_text.resize(m_used);
+        m_used = 0;
+        return std::move(m_text);
+    }
 
 private:
     // The comma before every value but the first of its container and a member's own.
     void separate();
     void open(char bracket);
     void close(char bracket);
+    // Appends a printable ASCII text quoted and followed by `closing`; false, with nothing
+    // written, for any other text.
+    bool appendPlain(std::string_view text, std::string_view closing);
+    // Any text, through the library's writer.
     void dumpString(std::string_view text);
+    // Moves what the library wrote to the text.
+    void takeSerialized();
 
+    // Raw bytes at the end of the text. The text grows in steps of room and is written in place:
+    // appending to the string itself costs more than the short texts written.
+    void put(char c) {
+        if (m_used == m_text.size()) grow(1);
+        m_text[m_used++] = c;
+    }
+    void put(std::string_view bytes) {
+        if (m_text.size() - m_used < bytes.size()) grow(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), m_text.begin() + static_cast<std::ptrdiff_t>(m_used));
+        m_used += bytes.size();
+    }
+    void grow(std::size_t more);
+
+    // The text is the first m_used bytes; the rest is room.
     std::string m_text;
+    std::size_t m_used = 0;
+    std::string m_serialized;  // what the library's writer writes, before it joins the text
     nlohmann::detail::serializer<nlohmann::json> m_serializer;
     nlohmann::json m_scratch;       // a string value reused for every text written
     std::vector<char> m_hasValues;  // per open container, innermost last

@@ -1,8 +1,8 @@
 #include "stvcc/adapters/editor/LabelLoops.h"
 
 #include <deque>
+#include <limits>
 #include <set>
-#include <unordered_set>
 #include <utility>
 
 #include "stvcc/cfg/ChainIndex.h"
@@ -14,52 +14,74 @@ constexpr const char* LOOP_LABEL_PREFIX = "_loop_";
 
 // Reachable nodes from the entry and, for each, when its depth-first walk finished: an edge whose
 // target finishes no earlier than its source runs back (to the source itself or an ancestor).
+// Ids are the index's numbers.
 struct DepthFirstOrder {
-    std::unordered_map<std::string, std::size_t> finished;
+    static constexpr std::size_t UNREACHED = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> finished;
 
-    DepthFirstOrder(const cfg::ChainIndex& index, const std::string& entry) {
-        if (index.find(entry) == cfg::ChainIndex::NONE) return;
-        std::unordered_set<std::string> seen{entry};
-        std::vector<std::pair<int, std::size_t>> stack{{index.find(entry), 0}};
+    DepthFirstOrder(const cfg::ChainIndex& index, const std::string& entry) : finished(index.size(), UNREACHED) {
+        const int start = index.find(entry);
+        if (start == cfg::ChainIndex::NONE) return;
+        std::vector<char> seen(index.size(), 0);
+        seen[static_cast<std::size_t>(start)] = 1;
+        std::vector<std::pair<int, std::size_t>> stack{{start, 0}};
         std::size_t clock = 0;
         while (!stack.empty()) {
             auto& [id, next] = stack.back();
             const auto out = index.outgoing(id);
             if (next < out.size()) {
-                const cfg::Edge* edge = out[next++];
-                if (seen.insert(edge->to).second) stack.emplace_back(index.target(edge), 0);
+                const int target = index.target(out[next++]);
+                if (!seen[static_cast<std::size_t>(target)]) {
+                    seen[static_cast<std::size_t>(target)] = 1;
+                    stack.emplace_back(target, 0);
+                }
                 continue;
             }
-            finished.emplace(index.name(id), clock++);
+            finished[static_cast<std::size_t>(id)] = clock++;
             stack.pop_back();
         }
     }
 
-    bool reachable(const std::string& id) const { return finished.count(id) != 0; }
-    bool runsBack(const cfg::Edge& edge) const { return finished.at(edge.to) >= finished.at(edge.from); }
+    bool reachable(int id) const { return id != cfg::ChainIndex::NONE && finished[static_cast<std::size_t>(id)] != UNREACHED; }
+    bool runsBack(int from, int to) const {
+        return finished[static_cast<std::size_t>(to)] >= finished[static_cast<std::size_t>(from)];
+    }
 };
 
 }  // namespace
 
 void addLabelLoops(const cfg::ChainGraph& graph, const StepMap& nodeToStep, cfg::StructuralAnalysisResult& analysis) {
+    addLabelLoops(cfg::ChainIndex(graph), nodeToStep, analysis);
+}
+
+void addLabelLoops(const cfg::ChainIndex& index, const StepMap& nodeToStep, cfg::StructuralAnalysisResult& analysis) {
+    const cfg::ChainGraph& graph = index.graph();
     if (graph.entry.empty() || graph.nodes.empty()) return;
-    const cfg::ChainIndex index(graph);
     const DepthFirstOrder order(index, graph.entry);
-    std::set<std::string> headers;
-    for (const auto& loop : analysis.loops) headers.insert(loop.header);
+    // Per id number: the step it came from and whether it heads a loop.
+    std::vector<const ast::Step*> stepOf(index.size());
+    for (std::size_t id = 0; id < index.size(); ++id) stepOf[id] = stepOfNode(nodeToStep, index.name(static_cast<int>(id)));
+    std::vector<char> isHeader(index.size(), 0);
+    for (const auto& loop : analysis.loops) {
+        const int header = index.find(loop.header);
+        if (header != cfg::ChainIndex::NONE) isHeader[static_cast<std::size_t>(header)] = 1;
+    }
 
     // The end label is looked for among the chain's own steps, first in graph order.
     std::unordered_map<std::string, std::string> nodeOfLabel;
-    for (const cfg::Node& node : graph.nodes) {
-        const ast::Step* step = stepOfNode(nodeToStep, node.id);
-        if (step != nullptr && step->fields.label) nodeOfLabel.try_emplace(*step->fields.label, node.id);
+    for (std::size_t position = 0; position < graph.nodes.size(); ++position) {
+        const ast::Step* step = stepOf[static_cast<std::size_t>(index.nodeId(position))];
+        if (step != nullptr && step->fields.label) nodeOfLabel.try_emplace(*step->fields.label, graph.nodes[position].id);
     }
 
-    for (const cfg::Edge& edge : graph.edges) {
-        if (!order.reachable(edge.from) || !order.reachable(edge.to) || headers.count(edge.to) != 0) continue;
-        const ast::Step* step = stepOfNode(nodeToStep, edge.to);
+    for (std::size_t position = 0; position < graph.edges.size(); ++position) {
+        const cfg::Edge& edge = graph.edges[position];
+        const int from = index.edgeFrom(position);
+        const int to = index.edgeTo(position);
+        if (!order.reachable(from) || !order.reachable(to) || isHeader[static_cast<std::size_t>(to)]) continue;
+        const ast::Step* step = stepOf[static_cast<std::size_t>(to)];
         if (step == nullptr || !step->fields.label || !step->fields.label->starts_with(LOOP_LABEL_PREFIX)) continue;
-        if (!order.runsBack(edge)) continue;
+        if (!order.runsBack(from, to)) continue;
 
         const auto endNode = nodeOfLabel.find(*step->fields.label + "_end");
         const std::string end = endNode != nodeOfLabel.end() ? endNode->second : std::string();
@@ -69,7 +91,9 @@ void addLabelLoops(const cfg::ChainGraph& graph, const StepMap& nodeToStep, cfg:
             const std::string id = std::move(queue.front());
             queue.pop_front();
             for (const cfg::Edge* out : index.outgoing(id)) {
-                if ((!end.empty() && out->to == end) || !order.reachable(out->to) || body.count(out->to) != 0) continue;
+                if ((!end.empty() && out->to == end) || !order.reachable(index.target(out)) || body.count(out->to) != 0) {
+                    continue;
+                }
                 body.insert(out->to);
                 queue.push_back(out->to);
             }
@@ -91,7 +115,7 @@ void addLabelLoops(const cfg::ChainGraph& graph, const StepMap& nodeToStep, cfg:
         }
         const auto loopIndex = static_cast<std::int32_t>(analysis.loops.size());
         for (const std::string& member : body) analysis.loopOfNode[member] = loopIndex;
-        headers.insert(edge.to);
+        isHeader[static_cast<std::size_t>(to)] = 1;
         analysis.loops.push_back(std::move(loop));
     }
 }

@@ -27,19 +27,6 @@ ast::Step nopStep() {
     return step;
 }
 
-ast::Step labelledStep(std::string block, std::string label) {
-    ast::Step step;
-    step.blockName = std::move(block);
-    step.fields.label = std::move(label);
-    return step;
-}
-
-ast::Step jumpStep(std::string target) {
-    ast::Step step = nopStep();
-    step.fields.gotoTarget = std::move(target);
-    return step;
-}
-
 // The block name of an element's "block", or nothing when the element has no object there.
 std::optional<std::string> blockNameOf(const Json& element) {
     const Json* block = findMember(element, "block");
@@ -223,17 +210,6 @@ private:
         return body;
     }
 
-    // The loop's first step carries the header label; a step with a label of its own keeps it
-    // and the header label goes on a step in front of it.
-    static void appendWithHeaderLabel(std::vector<ast::Step>& out, std::vector<ast::Step> body, const std::string& header) {
-        if (body.empty() || body.front().fields.label) {
-            out.push_back(labelledStep("nop", header));
-        } else {
-            body.front().fields.label = header;
-        }
-        for (auto& step : body) out.push_back(std::move(step));
-    }
-
     ast::Step conditionStep(const Json& condition, const std::string& path) {
         requireObject(condition, path);
         ast::Step step;
@@ -292,14 +268,7 @@ private:
             out.push_back(std::move(test));
         } else {
             appendWithHeaderLabel(out, readBody(loopJson, record, path, depth), header);
-            // Close the loop with a jump back, on the last step when it can take one; a return
-            // ends the chain and takes none, as in program text.
-            ast::Step& last = out.back();
-            if (last.blockName == "nop" || last.fields.gotoTarget || last.isConditional()) {
-                out.push_back(jumpStep(header));
-            } else if (last.blockName != "return") {
-                last.fields.gotoTarget = header;
-            }
+            closeEndlessLoop(out, header);
         }
         if (endLabel || record.endLabelUsed) pending = record.endLabel;
     }
@@ -312,6 +281,39 @@ private:
 };
 
 }  // namespace
+
+ast::Step labelledStep(std::string block, std::string label) {
+    ast::Step step;
+    step.blockName = std::move(block);
+    step.fields.label = std::move(label);
+    return step;
+}
+
+ast::Step jumpStep(std::string target) {
+    ast::Step step = nopStep();
+    step.fields.gotoTarget = std::move(target);
+    return step;
+}
+
+void appendWithHeaderLabel(std::vector<ast::Step>& out, std::vector<ast::Step> body, const std::string& header) {
+    if (body.empty() || body.front().fields.label) {
+        out.push_back(labelledStep("nop", header));
+    } else {
+        body.front().fields.label = header;
+    }
+    for (auto& step : body) out.push_back(std::move(step));
+}
+
+void closeEndlessLoop(std::vector<ast::Step>& out, const std::string& header) {
+    // On the last step when it can take a jump; a return ends the chain and takes none, as in
+    // program text.
+    ast::Step& last = out.back();
+    if (last.blockName == "nop" || last.fields.gotoTarget || last.isConditional()) {
+        out.push_back(jumpStep(header));
+    } else if (last.blockName != "return") {
+        last.fields.gotoTarget = header;
+    }
+}
 
 std::string LabelTracker::reserve(const std::string& name) {
     if (used.insert(name).second) return name;

@@ -61,6 +61,17 @@ void convertEditorStepsImpl(const nlohmann::json& elements, std::vector<ast::Ste
                             FromEditorLoopCtx* loop, const std::vector<std::string>& anchors,
                             const schema::Schema& schema, const std::string& path = "steps");
 
+// The steps loops and jumps are read as.
+// A step of the block carrying the label.
+ast::Step labelledStep(std::string block, std::string label);
+// A "nop" jumping to the label.
+ast::Step jumpStep(std::string target);
+// Appends a loop's body with the header label on its first step; a step with a label of its own
+// keeps it and the header label goes on a "nop" in front of it.
+void appendWithHeaderLabel(std::vector<ast::Step>& out, std::vector<ast::Step> body, const std::string& header);
+// Closes an endless loop read into `out` (not empty) with a jump back to its header.
+void closeEndlessLoop(std::vector<ast::Step>& out, const std::string& header);
+
 // The placement of an element: none when it is no object or has no "x-ui".
 std::optional<ast::UiMetadata> parseXui(const nlohmann::json& element, const std::string& path = {});
 

@@ -9,16 +9,15 @@
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/ChainFlowView.h"
-#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/adapters/editor/EditorGraphWriting.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/FlatSteps.h"
 #include "stvcc/adapters/editor/LabelLoops.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
-#include "stvcc/adapters/editor/StepImport.h"
+#include "stvcc/adapters/editor/StructuredReadBack.h"
 #include "stvcc/adapters/editor/StructuredSteps.h"
 #include "stvcc/cfg/CfgLowering.h"
+#include "stvcc/cfg/ChainIndex.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -116,83 +115,83 @@ ChainCfgCtx chainContext(const ChainInput& input, const StepMap& nodeToStep, con
 }
 
 // Whether the written steps read back (through the import) to a chain with the graph's flow.
-bool readsBackToSameFlow(const Json& steps, const ChainInput& input) {
+bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, const ChainFlowView& flow) {
     std::vector<ast::Step> reread;
-    std::vector<Diagnostic> diagnostics;
-    int loopCounter = 0;
-    LabelTracker tracker;
-    seedDocumentLabels(steps, tracker);
-    try {
-        convertEditorStepsImpl(steps, reread, diagnostics, loopCounter, tracker, nullptr, {"nop"}, schema::Schema());
-    } catch (const DocumentShapeError&) {
-        return false;
-    }
-    for (const auto& diagnostic : diagnostics) {
-        if (diagnostic.severity == Severity::Error) return false;
-    }
+    if (!readBackStructuredSteps(steps, reread)) return false;
     ast::Program program;
-    ast::Chain chain;
+    ast::Page& page = program.pages.emplace_back();
+    page.name = *input.pageName;
+    ast::Chain& chain = page.chains.emplace_back();
     chain.name = input.chain->name;
     chain.steps = std::move(reread);
-    program.pages.push_back({*input.pageName, {std::move(chain)}});
-    const cfg::Graph lowered = CfgLowering().lower(program);
-    return !lowered.chains.empty() && sameChainFlow(*input.graph, lowered.chains.front());
+    const cfg::Graph lowered = CfgLowering().lower(std::move(program));
+    return !lowered.chains.empty() && sameChainFlow(flow, lowered.chains.front());
 }
 
 // Writes "cfgEdges": the graph's edges between written elements, by editor id; an edge from an
 // element that is not written is carried on to the first written element its first successors
 // reach. Nothing when no edge is left.
-void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap& nodeToStep, const Json& steps,
-                     const Json* trigger) {
+void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::ChainIndex& index,
+                     const StepMap& nodeToStep, const StepElements& steps, const std::string* triggerId) {
     const cfg::ChainGraph& graph = *input.graph;
     const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);
-    std::unordered_map<std::string, std::string> editorId;
-    for (const cfg::Node& node : graph.nodes) {
+    // Per id number: its editor id, if it has one, and whether that id is written.
+    std::vector<std::optional<std::string_view>> editorId(index.size());
+    std::vector<std::string> made;
+    made.reserve(graph.nodes.size());
+    for (std::size_t position = 0; position < graph.nodes.size(); ++position) {
+        const cfg::Node& node = graph.nodes[position];
+        auto& id = editorId[static_cast<std::size_t>(index.nodeId(position))];
         const ast::Step* step = stepOfNode(nodeToStep, node.id);
         if (step != nullptr && step->ui) {
-            editorId[node.id] = step->ui->id;
+            id = step->ui->id;
         } else if (node.id.starts_with(prefix)) {
-            editorId[node.id] = makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size()));
+            id = made.emplace_back(makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size())));
         }
     }
-    std::unordered_set<std::string> declared;
-    collectDeclaredXuiIds(steps, declared);
-    if (trigger != nullptr) collectDeclaredXuiIds(*trigger, declared);
+    std::unordered_set<std::string_view> declared;
+    collectDeclaredIds(steps, declared);
+    if (triggerId != nullptr) declared.insert(*triggerId);
+    std::vector<char> written(index.size(), 0);
+    for (std::size_t id = 0; id < index.size(); ++id) written[id] = editorId[id] && declared.count(*editorId[id]) != 0;
 
-    // Both ends point into `editorId`.
-    using Ends = std::pair<const std::string*, const std::string*>;
-    auto ends = [&](const cfg::Edge& edge) -> std::optional<Ends> {
-        const auto from = editorId.find(edge.from);
-        const auto to = editorId.find(edge.to);
-        if (from == editorId.end() || to == editorId.end()) return std::nullopt;
-        return Ends{&from->second, &to->second};
-    };
-    std::unordered_map<std::string_view, std::vector<const std::string*>> passThrough;
-    for (const cfg::Edge& edge : graph.edges) {
-        const auto pair = ends(edge);
-        if (pair && declared.count(*pair->first) == 0) passThrough[*pair->first].push_back(pair->second);
+    std::unordered_map<std::string_view, std::vector<std::string_view>> passThrough;
+    for (std::size_t position = 0; position < graph.edges.size(); ++position) {
+        const auto& from = editorId[static_cast<std::size_t>(index.edgeFrom(position))];
+        const auto& to = editorId[static_cast<std::size_t>(index.edgeTo(position))];
+        if (from && to && !written[static_cast<std::size_t>(index.edgeFrom(position))]) passThrough[*from].push_back(*to);
     }
 
     struct WrittenEdge {
-        const std::string* source;
-        const std::string* target;
+        std::string_view source;
+        std::string_view target;
         cfg::EdgeKind kind;
+        bool operator==(const WrittenEdge&) const = default;
+    };
+    struct EdgeHash {
+        std::size_t operator()(const WrittenEdge& edge) const {
+            const std::hash<std::string_view> hash;
+            return hash(edge.source) ^ (hash(edge.target) * 31) ^ static_cast<std::size_t>(edge.kind);
+        }
     };
     std::vector<WrittenEdge> edges;
-    std::set<std::tuple<std::string_view, std::string_view, cfg::EdgeKind>> written;
-    for (const cfg::Edge& edge : graph.edges) {
-        const auto pair = ends(edge);
-        if (!pair || declared.count(*pair->first) == 0) continue;
-        const std::string* target = pair->second;
-        std::unordered_set<std::string_view> visited;
-        while (declared.count(*target) == 0) {
-            const auto next = passThrough.find(*target);
-            if (next == passThrough.end() || next->second.empty() || !visited.insert(*target).second) break;
-            target = next->second.front();
+    std::unordered_set<WrittenEdge, EdgeHash> seen;
+    for (std::size_t position = 0; position < graph.edges.size(); ++position) {
+        const auto from = static_cast<std::size_t>(index.edgeFrom(position));
+        const auto to = static_cast<std::size_t>(index.edgeTo(position));
+        if (!editorId[from] || !editorId[to] || !written[from]) continue;
+        std::string_view target = *editorId[to];
+        if (!written[to]) {
+            std::unordered_set<std::string_view> visited;
+            while (declared.count(target) == 0) {
+                const auto next = passThrough.find(target);
+                if (next == passThrough.end() || next->second.empty() || !visited.insert(target).second) break;
+                target = next->second.front();
+            }
+            if (declared.count(target) == 0) continue;
         }
-        if (declared.count(*target) == 0) continue;
-        if (!written.emplace(*pair->first, *target, edge.kind).second) continue;
-        edges.push_back({pair->first, target, edge.kind});
+        const WrittenEdge edge{*editorId[from], target, graph.edges[position].kind};
+        if (seen.insert(edge).second) edges.push_back(edge);
     }
     if (edges.empty()) return;
     out.key("cfgEdges");
@@ -202,42 +201,46 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const StepMap
         out.key("kind");
         out.string(edgeKindText(edge.kind));
         out.key("source");
-        out.string(*edge.source);
+        out.string(edge.source);
         out.key("target");
-        out.string(*edge.target);
+        out.string(edge.target);
         out.endObject();
     }
     out.endArray();
 }
 
-void writeNameAndSteps(const ChainWriting& chain, Json& steps) {
-    removeInlinedReferenceHints(steps, chain.inlinedConsts);
+void writeNameAndStepsKey(const ChainWriting& chain) {
     chain.out.key("name");
     chain.out.string(chain.chain.name);
     chain.out.key("steps");
-    chain.out.value(steps);
+}
+
+void writeNameAndSteps(const ChainWriting& chain, const StepElements& steps) {
+    writeNameAndStepsKey(chain);
+    writeStepElements(chain.out, steps, chain.inlinedConsts);
 }
 
 void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const StepMap& nodeToStep,
                      std::vector<Diagnostic>& diagnostics) {
     cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps, input.trace);
-    addLabelLoops(*input.graph, nodeToStep, analysis);
+    const cfg::ChainIndex index(*input.graph);
+    addLabelLoops(index, nodeToStep, analysis);
     diagnostics.insert(diagnostics.end(), analysis.diagnostics.begin(), analysis.diagnostics.end());
 
     const ChainFlowView flow(*input.graph);
     const ChainCfgCtx ctx = chainContext(input, nodeToStep, analysis, flow);
-    Json steps = emitStepsFromCfg(input.chain->steps, "", ctx, {}, 0, END_OF_LIST, -1);
-    if (!readsBackToSameFlow(steps, input)) {
+    const StepElements steps = emitStepsFromCfg(input.chain->steps, "", ctx, {}, 0, END_OF_LIST, -1);
+    if (!readsBackToSameFlow(steps, input, flow)) {
         // Steps, labels and jumps as stored read back to the same flow.
         diagnostics.emplace_back(Severity::Warning, STRUCTURED_FALLBACK_CODE,
                                  "Structured form of chain '" + input.chain->name + "' on page '" + *input.pageName +
                                      "' would change its control flow; the chain is written flat",
                                  DiagnosticCategory::Editor);
-        Json flat = convertStepsToFlatJson(input.chain->steps, *input.pageName, input.chain->name, "");
-        writeNameAndSteps(chain, flat);
+        writeNameAndStepsKey(chain);
+        writeFlatSteps(chain.out, input.chain->steps, *input.pageName, input.chain->name, chain.inlinedConsts);
         return;
     }
-    writeChainEdges(chain.out, input, nodeToStep, steps, chain.trigger);
+    writeChainEdges(chain.out, input, index, nodeToStep, steps, chain.triggerId);
     writeNameAndSteps(chain, steps);
 }
 
@@ -262,8 +265,7 @@ std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program
     return writeEditorGraph(program, diagnostics, [&](const ChainWriting& chain) {
         const auto graph = graphOf.find({chain.pageIndex, chain.chainIndex});
         if (graph == graphOf.end()) {
-            Json steps = convertStepsToJson(chain.chain.steps, chain.pageName, chain.chain.name, "");
-            writeNameAndSteps(chain, steps);
+            writeNameAndSteps(chain, plainStepElements(chain.chain.steps, chain.pageName, chain.chain.name, ""));
             return;
         }
         ChainInput input{&chain.chain, graph->second, {}, chain.pageIndex, chain.chainIndex, &chain.pageName, m_trace};

@@ -1,12 +1,14 @@
 #include "stvcc/adapters/editor/StructuredSteps.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <utility>
 #include <variant>
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -35,11 +37,15 @@ bool isJumpBlock(const ast::Step& step) {
     return step.blockName == "goto" || (step.blockName == "nop" && !step.isConditional());
 }
 
-bool isBreakOrContinue(const Json& element) {
-    const auto block = element.find("block");
-    if (block == element.end()) return false;
-    const auto name = block->find("name");
-    return name != block->end() && (*name == "break" || *name == "continue");
+bool isBreakOrContinue(const StepElement& element) {
+    return element.kind == StepElement::Kind::Break || element.kind == StepElement::Kind::Continue;
+}
+
+StepElement placedElement(StepElement::Kind kind, std::string uiId) {
+    StepElement element;
+    element.kind = kind;
+    element.uiId = std::move(uiId);
+    return element;
 }
 
 // The last classified jump of each slot that leaves one node.
@@ -85,9 +91,12 @@ struct OpenLoop {
 
 class StructuredWriter {
 public:
-    StructuredWriter(const ChainCfgCtx& ctx, const std::set<std::string>& kept) : m_ctx(ctx), m_kept(kept) {}
+    StructuredWriter(const ChainCfgCtx& ctx, const std::set<std::string>& kept)
+        : m_ctx(ctx),
+          m_kept(kept),
+          m_nodePrefix("node_" + std::to_string(ctx.pageIndex) + "_" + std::to_string(ctx.chainIndex) + "_") {}
 
-    Json write(const ListSpec& spec) {
+    StepElements write(const ListSpec& spec) {
         if (spec.loopIndex >= 0 && m_ctx.loops != nullptr &&
             static_cast<std::size_t>(spec.loopIndex) < m_ctx.loops->size()) {
             // Called for the body of a loop directly: its breaks and continues are known by id.
@@ -104,16 +113,35 @@ public:
     const std::set<std::string>& dropped() const { return m_dropped; }
 
 private:
+    // computeNodeId's id, from the chain's part made once.
     std::string nodeId(const std::string& prefix, std::uint64_t index) const {
-        return computeNodeId(m_ctx.pageIndex, m_ctx.chainIndex, prefix, index);
+        char digits[20];
+        char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+        std::string id;
+        id.reserve(m_nodePrefix.size() + prefix.size() + 1 + static_cast<std::size_t>(end - digits));
+        id.append(m_nodePrefix);
+        if (!prefix.empty()) id.append(prefix).append(1, '_');
+        return id.append(digits, static_cast<std::size_t>(end - digits));
     }
 
     std::string land(const std::string& id) const { return m_ctx.flow != nullptr ? m_ctx.flow->landing(id) : id; }
 
     std::string uiId(const std::string& idPath) const { return makeUiNodeId(m_ctx.pageName, m_ctx.chainName, idPath); }
 
-    Json anchor(const std::string& label, const std::string& idPath) const {
-        return makeAnchorStepJson(label, m_ctx.pageName, m_ctx.chainName, idPath);
+    StepElement anchor(const std::string& label, const std::string& idPath) const {
+        StepElement element = placedElement(StepElement::Kind::Anchor, uiId(idPath));
+        element.label = label;
+        return element;
+    }
+
+    // A block element's placement: the step's own, else an id made from its path.
+    void place(StepElement& element, const ast::Step& step, const std::string& path) const {
+        if (step.ui) {
+            element.uiId = step.ui->id;
+            element.placement = &*step.ui;
+        } else {
+            element.uiId = uiId(path);
+        }
     }
 
     // Whether a label is left out: the loop structure implies it and no goto needs it.
@@ -126,27 +154,27 @@ private:
 
     // A jump as break or continue of the innermost loop being written when the import brings it
     // to the same place, else as a goto to its label.
-    Json jumpElement(const cfg::ClassifiedEdge* jump, const std::string& label, const std::string& gotoPath,
-                     const std::string& breakPath, const std::string& continuePath) {
+    StepElement jumpElement(const cfg::ClassifiedEdge* jump, const std::string& label, const std::string& gotoPath,
+                            const std::string& breakPath, const std::string& continuePath) {
         if (jump != nullptr && !m_open.empty()) {
-            const std::string target = land(jump->to);
-            if (target == m_open.back().fallOut) return makeBreakJson(m_ctx.pageName, m_ctx.chainName, breakPath);
-            if (target == m_open.back().continueAt) {
-                return makeContinueJson(m_ctx.pageName, m_ctx.chainName, continuePath);
-            }
+            const std::string& target = land(jump->to);
+            if (target == m_open.back().fallOut) return placedElement(StepElement::Kind::Break, uiId(breakPath));
+            if (target == m_open.back().continueAt) return placedElement(StepElement::Kind::Continue, uiId(continuePath));
         }
         m_gotoTargets.insert(label);
-        return makeGotoStepJson(label, m_ctx.pageName, m_ctx.chainName, gotoPath);
+        StepElement element = placedElement(StepElement::Kind::Goto, uiId(gotoPath));
+        element.target = label;
+        return element;
     }
 
     std::string nextAfter(const ListSpec& spec, std::uint64_t index, std::uint64_t end) const {
         return index + 1 < end ? nodeId(spec.prefix, index + 1) : spec.continuation;
     }
 
-    Json list(const ListSpec& spec) {
+    StepElements list(const ListSpec& spec) {
         const std::vector<ast::Step>& steps = *spec.steps;
         const std::uint64_t end = std::min<std::uint64_t>(spec.end, steps.size());
-        Json result = Json::array();
+        StepElements result;
         if (spec.first >= end) return result;
         std::vector<std::string> ids;
         ids.reserve(end - spec.first);
@@ -197,14 +225,14 @@ private:
                 writeLoop(result, spec, end, i, loop);
                 continue;
             }
-            std::vector<Json> elements = stepElements(spec, end, i, idAt(i), path);
+            StepElements elements = stepElements(spec, end, i, idAt(i), path);
             if (elements.empty()) continue;
             if (pending) {
-                Json& head = elements.front();
-                if (head.contains("label") || isBreakOrContinue(head)) {
+                StepElement& head = elements.front();
+                if (head.label || isBreakOrContinue(head)) {
                     placePendingOnAnchor(path + "_anchor");
                 } else {
-                    head["label"] = *pending;
+                    head.label = std::move(pending);
                     pending.reset();
                 }
             }
@@ -214,8 +242,8 @@ private:
         return result;
     }
 
-    std::vector<Json> stepElements(const ListSpec& spec, std::uint64_t end, std::uint64_t index, const std::string& id,
-                                   const std::string& path) {
+    StepElements stepElements(const ListSpec& spec, std::uint64_t end, std::uint64_t index, const std::string& id,
+                              const std::string& path) {
         const ast::Step& step = (*spec.steps)[index];
         const NodeJumps jumps = jumpsOf(m_ctx, id);
         const bool implicitBack = index == spec.implicitBackAt && jumps.own != nullptr && !m_open.empty() &&
@@ -223,23 +251,32 @@ private:
         const std::string* label = step.fields.label && !suppressed(*step.fields.label) ? &*step.fields.label : nullptr;
 
         if (isJumpBlock(step)) {
-            if (implicitBack) return label != nullptr ? std::vector<Json>{anchor(*label, path + "_anchor")} : std::vector<Json>{};
+            StepElements elements;
+            if (implicitBack) {
+                if (label != nullptr) elements.push_back(anchor(*label, path + "_anchor"));
+                return elements;
+            }
             const std::string* target = step.fields.gotoTarget ? &*step.fields.gotoTarget : stringParam(step, "label");
-            Json jump = jumpElement(jumps.own, target != nullptr ? *target : std::string(), path, path, path);
-            if (label == nullptr) return {std::move(jump)};
+            StepElement jump = jumpElement(jumps.own, target != nullptr ? *target : std::string(), path, path, path);
             // The import reads no label on break and continue, so one goes on an anchor in front.
-            if (isBreakOrContinue(jump)) return {anchor(*label, path + "_anchor"), std::move(jump)};
-            jump["label"] = *label;
-            return {std::move(jump)};
+            if (label != nullptr && isBreakOrContinue(jump)) {
+                elements.push_back(anchor(*label, path + "_anchor"));
+            } else if (label != nullptr) {
+                jump.label = *label;
+            }
+            elements.push_back(std::move(jump));
+            return elements;
         }
 
-        Json element{{"block", makeBlockJson(step)}};
+        StepElement element;
+        element.step = &step;
         const std::string next = nextAfter(spec, index, end);
-        writeBranch(element, "then", step.fields.thenBranch, jumps.thenJump, path, "_then", "-t", next);
-        writeBranch(element, "else", step.fields.elseBranch, jumps.elseJump, path, "_else", "-e", next);
-        if (label != nullptr) element["label"] = *label;
-        element["x-ui"] = step.ui ? makeXuiFromMeta(*step.ui) : makeXuiObj(uiId(path));
-        std::vector<Json> elements{std::move(element)};
+        writeBranch(element.hasThen, element.thenList, step.fields.thenBranch, jumps.thenJump, path, "_then", "-t", next);
+        writeBranch(element.hasElse, element.elseList, step.fields.elseBranch, jumps.elseJump, path, "_else", "-e", next);
+        if (label != nullptr) element.label = *label;
+        place(element, step, path);
+        StepElements elements;
+        elements.push_back(std::move(element));
         // The step's own jump follows it; the lowering ignores the jump of a conditional step.
         if (step.fields.gotoTarget && !step.isConditional() && !implicitBack) {
             elements.push_back(jumpElement(jumps.own, *step.fields.gotoTarget, path + "-g", path + "-gb", path + "-gc"));
@@ -247,7 +284,7 @@ private:
         return elements;
     }
 
-    void writeBranch(Json& element, const char* key, const ast::OptionalBranch& branch,
+    void writeBranch(bool& written, StepElements& into, const ast::OptionalBranch& branch,
                      const cfg::ClassifiedEdge* jump, const std::string& path, const char* listSuffix,
                      const char* jumpSuffix, const std::string& next) {
         if (const auto* nested = nestedSteps(branch)) {
@@ -256,10 +293,13 @@ private:
             spec.prefix = path + listSuffix;
             spec.continuation = next;
             spec.endAnchorPath = spec.prefix + "_anchor";
-            element[key] = list(spec);
+            into = list(spec);
+            written = true;
         } else if (const auto* label = branchLabel(branch)) {
             const std::string base = path + jumpSuffix;
-            element[key] = Json::array({jumpElement(jump, *label, base + "g", base + "b", base + "c")});
+            into.clear();
+            into.push_back(jumpElement(jump, *label, base + "g", base + "b", base + "c"));
+            written = true;
         }
     }
 
@@ -281,23 +321,24 @@ private:
         std::optional<std::string> m_label;
     };
 
-    Json loopBody(const ListSpec& body, OpenLoop open) {
+    StepElements loopBody(const ListSpec& body, OpenLoop open) {
         m_open.push_back(std::move(open));
-        Json written = list(body);
+        StepElements written = list(body);
         m_open.pop_back();
         return written;
     }
 
-    void writeLoop(Json& out, const ListSpec& spec, std::uint64_t end, std::uint64_t index, std::int32_t loopIndex) {
+    void writeLoop(StepElements& out, const ListSpec& spec, std::uint64_t end, std::uint64_t index, std::int32_t loopIndex) {
         const cfg::LoopInfo& loop = (*m_ctx.loops)[static_cast<std::size_t>(loopIndex)];
         const std::vector<ast::Step>& steps = *spec.steps;
         const ast::Step& header = steps[index];
         const std::string path = stepPath(spec.prefix, index);
         const std::string headerId = nodeId(spec.prefix, index);
         const EnclosingHeader enclosing(m_enclosingHeaders, header.fields.label);
-        Json xui = header.ui ? makeXuiFromMeta(*header.ui) : makeXuiObj(uiId(path));
-        Json loopJson;
-        std::vector<Json> afterLoop;
+        StepElement loopElement;
+        loopElement.kind = StepElement::Kind::Loop;
+        place(loopElement, header, path);
+        StepElements afterLoop;
 
         if (loop.kind == cfg::LoopKind::While) {
             // The header becomes the loop's condition and its label the import's own; a goto that
@@ -309,7 +350,8 @@ private:
                     m_dropped.insert(*header.fields.label);
                 }
             }
-            loopJson = Json{{"kind", "while"}, {"condition", makeBlockJson(header)}};
+            loopElement.loopKind = "while";
+            loopElement.step = &header;
             const std::string fallOut = m_ctx.flow != nullptr
                                             ? land(m_ctx.flow->successor(headerId, cfg::EdgeKind::Else))
                                             : loop.exit.value_or(std::string());
@@ -320,17 +362,15 @@ private:
                 bodySpec.continuation = headerId;
                 bodySpec.implicitBackAt = body->empty() ? END_OF_LIST : body->size() - 1;
                 bodySpec.endAnchorPath = bodySpec.prefix + "_anchor";
-                loopJson["body"] = loopBody(bodySpec, {fallOut, land(headerId)});
+                loopElement.body = loopBody(bodySpec, {fallOut, land(headerId)});
+                loopElement.hasBody = true;
             }
             // Where the condition fails the import goes on after the loop, which is where the
             // header's else-branch is written.
             const NodeJumps jumps = jumpsOf(m_ctx, headerId);
-            Json holder = Json::object();
-            writeBranch(holder, "else", header.fields.elseBranch, jumps.elseJump, path, "_else", "-e",
+            bool hasElse = false;
+            writeBranch(hasElse, afterLoop, header.fields.elseBranch, jumps.elseJump, path, "_else", "-e",
                         nextAfter(spec, index, end));
-            if (holder.contains("else")) {
-                for (auto& element : holder["else"]) afterLoop.push_back(std::move(element));
-            }
         } else {
             std::uint64_t bodyEnd = index;
             while (bodyEnd < end && loop.body.count(nodeId(spec.prefix, bodyEnd)) != 0) ++bodyEnd;
@@ -354,47 +394,98 @@ private:
                 const std::string latchId = nodeId(spec.prefix, latch);
                 // The latch becomes the loop's condition; every other latch is written as a jump.
                 skip.insert(latchId);
-                loopJson = Json{{"kind", "do_while"}, {"condition", makeBlockJson(steps[latch])}};
+                loopElement.loopKind = "do_while";
+                loopElement.step = &steps[latch];
                 bodySpec.continuation = latchId;
                 bodySpec.implicitBackAt = END_OF_LIST;
-                loopJson["body"] = loopBody(bodySpec, {fallOut, land(latchId)});
+                loopElement.body = loopBody(bodySpec, {fallOut, land(latchId)});
             } else {
-                loopJson = Json{{"kind", "infinite"}};
+                loopElement.loopKind = "infinite";
                 bodySpec.continuation = headerId;
                 bodySpec.implicitBackAt = bodyEnd - 1;
-                loopJson["body"] = loopBody(bodySpec, {fallOut, land(headerId)});
+                loopElement.body = loopBody(bodySpec, {fallOut, land(headerId)});
             }
+            loopElement.hasBody = true;
             // The header is written again as the first step of the body, with its own id.
-            xui["id"] = uiId(path + "-loop");
+            loopElement.uiId = uiId(path + "-loop");
         }
-        out.push_back(Json{{"loop", std::move(loopJson)}, {"x-ui", std::move(xui)}});
+        out.push_back(std::move(loopElement));
         for (auto& element : afterLoop) out.push_back(std::move(element));
     }
 
     const ChainCfgCtx& m_ctx;
     const std::set<std::string>& m_kept;
+    const std::string m_nodePrefix;  // "node_<page>_<chain>_"
     std::vector<OpenLoop> m_open;
     std::map<std::string, int> m_enclosingHeaders;
     std::set<std::string> m_gotoTargets;
     std::set<std::string> m_dropped;
 };
 
-Json stepJson(const ast::Step& step, const std::string& pageName, const std::string& chainName, const std::string& idPath) {
-    Json element{{"block", makeBlockJson(step)}};
-    if (const auto* nested = nestedSteps(step.fields.thenBranch)) {
-        element["then"] = convertStepsToJson(*nested, pageName, chainName, idPath + "-t");
+void writeElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts);
+
+void writeElementBlock(JsonTextWriter& out, const StepElement& element, const std::set<std::string>& inlinedConsts) {
+    switch (element.kind) {
+        case StepElement::Kind::Block: writeBlock(out, *element.step, inlinedConsts); return;
+        case StepElement::Kind::Goto: writeGotoBlock(out, element.target); return;
+        default: break;
     }
-    if (const auto* nested = nestedSteps(step.fields.elseBranch)) {
-        element["else"] = convertStepsToJson(*nested, pageName, chainName, idPath + "-e");
+    out.beginObject();
+    out.key("name");
+    out.string(element.kind == StepElement::Kind::Break      ? "break"
+               : element.kind == StepElement::Kind::Continue ? "continue"
+                                                             : "nop");
+    out.endObject();
+}
+
+void writeElement(JsonTextWriter& out, const StepElement& element, const std::set<std::string>& inlinedConsts) {
+    out.beginObject();
+    if (element.kind == StepElement::Kind::Loop) {
+        out.key("loop");
+        out.beginObject();
+        if (element.hasBody) {
+            out.key("body");
+            writeElements(out, element.body, inlinedConsts);
+        }
+        if (element.step != nullptr) {
+            out.key("condition");
+            writeBlock(out, *element.step, inlinedConsts);
+        }
+        out.key("kind");
+        out.string(element.loopKind);
+        out.endObject();
+    } else {
+        out.key("block");
+        writeElementBlock(out, element, inlinedConsts);
+        if (element.hasElse) {
+            out.key("else");
+            writeElements(out, element.elseList, inlinedConsts);
+        }
+        if (element.label) {
+            out.key("label");
+            out.string(*element.label);
+        }
+        if (element.hasThen) {
+            out.key("then");
+            writeElements(out, element.thenList, inlinedConsts);
+        }
     }
-    element["x-ui"] = step.ui ? makeXuiFromMeta(*step.ui) : makeXuiObj(makeUiNodeId(pageName, chainName, idPath));
-    return element;
+    out.key("x-ui");
+    writeXui(out, element.uiId, element.placement);
+    out.endObject();
+}
+
+void writeElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts) {
+    out.beginArray();
+    for (const StepElement& element : elements) writeElement(out, element, inlinedConsts);
+    out.endArray();
 }
 
 }  // namespace
 
-Json emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::string& prefix, const ChainCfgCtx& ctx,
-                      const std::set<std::string>& skip, std::uint64_t first, std::uint64_t end, std::int32_t loopIndex) {
+StepElements emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::string& prefix, const ChainCfgCtx& ctx,
+                              const std::set<std::string>& skip, std::uint64_t first, std::uint64_t end,
+                              std::int32_t loopIndex) {
     ListSpec spec;
     spec.steps = &steps;
     spec.prefix = prefix;
@@ -408,7 +499,7 @@ Json emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::string& pr
     std::set<std::string> kept;
     for (;;) {
         StructuredWriter writer(ctx, kept);
-        Json written = writer.write(spec);
+        StepElements written = writer.write(spec);
         std::set<std::string> missing;
         std::set_intersection(writer.gotoTargets().begin(), writer.gotoTargets().end(), writer.dropped().begin(),
                               writer.dropped().end(), std::inserter(missing, missing.end()));
@@ -422,36 +513,42 @@ std::string computeNodeId(std::uint64_t pageIndex, std::uint64_t chainIndex, con
     return "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_" + stepPath(prefix, index);
 }
 
-Json makeBreakJson(const std::string& a, const std::string& b, const std::string& c) {
-    return Json{{"block", {{"name", "break"}}}, {"x-ui", makeXuiObj(makeUiNodeId(a, b, c))}};
-}
-
-Json makeContinueJson(const std::string& a, const std::string& b, const std::string& c) {
-    return Json{{"block", {{"name", "continue"}}}, {"x-ui", makeXuiObj(makeUiNodeId(a, b, c))}};
-}
-
-Json convertStepsToJson(const std::vector<ast::Step>& steps, const std::string& pageName, const std::string& chainName,
-                        const std::string& prefix) {
-    Json result = Json::array();
+StepElements plainStepElements(const std::vector<ast::Step>& steps, const std::string& pageName,
+                               const std::string& chainName, const std::string& prefix) {
+    StepElements elements(steps.size());
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        result.push_back(stepJson(steps[i], pageName, chainName, prefix + std::to_string(i)));
+        const ast::Step& step = steps[i];
+        StepElement& element = elements[i];
+        const std::string idPath = prefix + std::to_string(i);
+        element.step = &step;
+        if (const auto* nested = nestedSteps(step.fields.thenBranch)) {
+            element.thenList = plainStepElements(*nested, pageName, chainName, idPath + "-t");
+            element.hasThen = true;
+        }
+        if (const auto* nested = nestedSteps(step.fields.elseBranch)) {
+            element.elseList = plainStepElements(*nested, pageName, chainName, idPath + "-e");
+            element.hasElse = true;
+        }
+        if (step.ui) {
+            element.uiId = step.ui->id;
+            element.placement = &*step.ui;
+        } else {
+            element.uiId = makeUiNodeId(pageName, chainName, idPath);
+        }
     }
-    return result;
+    return elements;
 }
 
-void collectDeclaredXuiIds(const Json& value, std::unordered_set<std::string>& ids) {
-    if (value.is_array()) {
-        for (const auto& element : value) collectDeclaredXuiIds(element, ids);
-        return;
-    }
-    if (!value.is_object()) return;
-    for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        if (!member.is_structured()) continue;
-        if (key == "x-ui" && member.is_object()) {
-            const auto id = member.find("id");
-            if (id != member.end() && id->is_string()) ids.insert(id->get_ref<const std::string&>());
-        }
-        collectDeclaredXuiIds(member, ids);
+void writeStepElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts) {
+    writeElements(out, elements, inlinedConsts);
+}
+
+void collectDeclaredIds(const StepElements& elements, std::unordered_set<std::string_view>& ids) {
+    for (const StepElement& element : elements) {
+        ids.insert(element.uiId);
+        collectDeclaredIds(element.thenList, ids);
+        collectDeclaredIds(element.elseList, ids);
+        collectDeclaredIds(element.body, ids);
     }
 }
 

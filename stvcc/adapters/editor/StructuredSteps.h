@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -11,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "stvcc/adapters/editor/ChainFlowView.h"
+#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"
 
@@ -52,27 +55,49 @@ struct ChainCfgCtx {
     const ChainFlowView* flow = nullptr;
 };
 
-// The steps [first, end) of `steps` as a structured step array. `prefix` is the path prefix of
+// One element of a structured step list as the document writes it.
+struct StepElement {
+    enum class Kind { Block, Goto, Break, Continue, Anchor, Loop };
+    Kind kind = Kind::Block;
+    // A block's step; a loop's condition step (none for an infinite loop).
+    const ast::Step* step = nullptr;
+    std::string target;  // a goto's
+    std::optional<std::string> label;
+    std::string uiId;
+    // The position written under "x-ui", if any.
+    const ast::UiMetadata* placement = nullptr;
+    // A block's "then" and "else", a loop's "body", each only when written.
+    bool hasThen = false;
+    bool hasElse = false;
+    bool hasBody = false;
+    std::vector<StepElement> thenList;
+    std::vector<StepElement> elseList;
+    std::vector<StepElement> body;
+    const char* loopKind = "";  // "while", "do_while" or "infinite"
+};
+using StepElements = std::vector<StepElement>;
+
+// The steps [first, end) of `steps` as a structured step list. `prefix` is the path prefix of
 // the list's step paths, `skip` the node ids to leave out and `loopIndex` the loop whose body is
 // written (-1 for none). Labels that the loop structure implies are left out unless a jump written
 // as goto needs them; then they are kept (on the step, or on an anchor step before a while loop).
-nlohmann::json emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::string& prefix, const ChainCfgCtx& ctx,
-                                const std::set<std::string>& skip, std::uint64_t first, std::uint64_t end,
-                                std::int32_t loopIndex);
+StepElements emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::string& prefix, const ChainCfgCtx& ctx,
+                              const std::set<std::string>& skip, std::uint64_t first, std::uint64_t end,
+                              std::int32_t loopIndex);
 
 // "node_<page>_<chain>_" followed by the step path of step `index` under `prefix`.
 std::string computeNodeId(std::uint64_t pageIndex, std::uint64_t chainIndex, const std::string& prefix,
                           std::uint64_t index);
 
-// {"block": {"name": "break"|"continue"}, "x-ui": {"id": makeUiNodeId(a, b, c)}}.
-nlohmann::json makeBreakJson(const std::string& a, const std::string& b, const std::string& c);
-nlohmann::json makeContinueJson(const std::string& a, const std::string& b, const std::string& c);
-
 // A chain's steps as they stand (block steps with nested branches), for a chain without a graph.
-nlohmann::json convertStepsToJson(const std::vector<ast::Step>& steps, const std::string& pageName,
-                                  const std::string& chainName, const std::string& prefix);
+StepElements plainStepElements(const std::vector<ast::Step>& steps, const std::string& pageName,
+                               const std::string& chainName, const std::string& prefix);
 
-// Every string "x-ui"."id" anywhere in the value.
-void collectDeclaredXuiIds(const nlohmann::json& value, std::unordered_set<std::string>& ids);
+// The elements as the document's step array; the constants written as literals get no reference
+// hints.
+void writeStepElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts);
+
+// The editor id of every element, nested ones too; the views point into the elements.
+void collectDeclaredIds(const StepElements& elements, std::unordered_set<std::string_view>& ids);
 
 }  // namespace stvcc::adapters::editor

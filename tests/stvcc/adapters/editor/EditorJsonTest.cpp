@@ -2,6 +2,7 @@
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 
 namespace stvcc::adapters::editor {
@@ -38,12 +39,22 @@ TEST(EditorJson, QuotedFormatOnlyForLiteralTextParameters) {
               R"("x-format:smsText":{"quoted":true},"x-format:text":{"quoted":true}})");
 }
 
+std::string writtenXui(const ast::UiMetadata& placement) {
+    JsonTextWriter out;
+    writeXui(out, placement.id, &placement);
+    return out.take();
+}
+
 TEST(EditorJson, PlacementNeedsBothCoordinatesForAPosition) {
-    EXPECT_EQ(dumpDocument(makeXuiFromMeta({"a", 120.0, 7.25})), R"({"id":"a","position":{"x":120.0,"y":7.25}})");
-    EXPECT_EQ(dumpDocument(makeXuiFromMeta({"b", 1.0, std::nullopt})), R"({"id":"b"})");
-    EXPECT_EQ(dumpDocument(makeXuiFromMeta({"c", std::nullopt, std::nullopt})), R"({"id":"c"})");
-    EXPECT_EQ(dumpDocument(makeGotoStepJson("L", "p", "c", "3-g")),
-              R"({"block":{"name":"goto","value":{"target":"L"}},"x-ui":{"id":")" + makeUiNodeId("p", "c", "3-g") + R"("}})");
+    EXPECT_EQ(writtenXui({"a", 120.0, 7.25}), R"({"id":"a","position":{"x":120.0,"y":7.25}})");
+    EXPECT_EQ(writtenXui({"b", 1.0, std::nullopt}), R"({"id":"b"})");
+    EXPECT_EQ(writtenXui({"c", std::nullopt, std::nullopt}), R"({"id":"c"})");
+}
+
+std::string writtenTrigger(const ast::Trigger& trigger, const std::string& editorId) {
+    JsonTextWriter out;
+    writeTrigger(out, trigger, editorId, {});
+    return out.take();
 }
 
 TEST(EditorJson, TriggerWithoutPlacementGetsTheGeneratedId) {
@@ -51,7 +62,8 @@ TEST(EditorJson, TriggerWithoutPlacementGetsTheGeneratedId) {
     trigger.event = "device_start";
     trigger.params = {{"delay", std::int32_t{5}}, {"who", global("g")}};
     std::vector<Diagnostic> diagnostics;
-    EXPECT_EQ(dumpDocument(buildTriggerJson(trigger, "Page", "boot", diagnostics)),
+    reportReservedTriggerParams(trigger, "boot", diagnostics);
+    EXPECT_EQ(writtenTrigger(trigger, triggerEditorId(trigger, "Page", "boot")),
               R"({"delay":5,"event":"device_start","referenceHints":{"who":{"kind":0,"name":"g"}},"who":"g",)"
               R"("x-ui":{"id":")" + makeUiNodeId("Page", "boot", "trigger") + R"("}})");
     EXPECT_TRUE(diagnostics.empty());
@@ -68,8 +80,8 @@ TEST(EditorJson, TriggerParametersWithReservedNamesAreRefused) {
                       {"referenceHints", std::string("lost")},
                       {"command", constant("CMD")}};
     std::vector<Diagnostic> diagnostics;
-    const Json object = buildTriggerJson(trigger, "p", "chainA", diagnostics);
-    EXPECT_EQ(dumpDocument(object),
+    reportReservedTriggerParams(trigger, "chainA", diagnostics);
+    EXPECT_EQ(writtenTrigger(trigger, triggerEditorId(trigger, "p", "chainA")),
               R"({"command":"CMD","event":"incoming_command","referenceHints":{"command":{"kind":1,"name":"CMD"}},)"
               R"("x-ui":{"id":"t1"}})");
     ASSERT_EQ(diagnostics.size(), 3u);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
-#include "stvcc/adapters/editor/FlatSteps.h"
 #include "stvcc/adapters/editor/LabelLoops.h"
 #include "stvcc/cfg/CfgLowering.h"
 #include "tests/stvcc/adapters/editor/DocumentMatchers.h"
@@ -159,7 +158,8 @@ TEST(StructuredExport, AChainWhoseStructuredFormWouldChangeItsFlowIsWrittenFlat)
     const Written written = structured(steps);
     EXPECT_EQ(written.diagnostics,
               "w515 Structured form of chain 'c' on page 'P' would change its control flow; the chain is written flat");
-    EXPECT_EQ(written.chain()["steps"], convertStepsToFlatJson(steps, "P", "c", ""));
+    const auto flat = EditorGraphConverter().toEditorGraph(programOf({{"c", steps}}), EditorGraphMode::Flat);
+    EXPECT_EQ(written.chain()["steps"], nlohmann::json::parse(flat.graphJson)["program"]["pages"][0]["chains"][0]["steps"]);
     EXPECT_FALSE(written.chain().contains("cfgEdges"));
 }
 
