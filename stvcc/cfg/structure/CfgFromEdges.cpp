@@ -42,8 +42,8 @@ std::string valueToString(const ast::Value& value) {
     }
 }
 
-cfg::ParamTexts paramTexts(const ast::ParamMap& params) {
-    cfg::ParamTexts::Builder texts;
+// `texts` is kept from call to call for its storage.
+cfg::ParamTexts paramTexts(const ast::ParamMap& params, cfg::ParamTexts::Builder& texts) {
     for (const auto& [name, value] : params) texts.add(name, valueToString(value));
     return texts.build();
 }
@@ -95,7 +95,8 @@ CfgFromEdges::Result CfgFromEdges::build(const ast::Chain& chain, std::size_t /*
     graph.pageId = pageId;
     graph.pageName = pageName;
     graph.trigger.event = chain.trigger.event;
-    graph.trigger.params = paramTexts(chain.trigger.params);
+    cfg::ParamTexts::Builder texts;
+    graph.trigger.params = paramTexts(chain.trigger.params, texts);
     const std::string triggerId = chain.trigger.ui ? chain.trigger.ui->id : std::string();
 
     graph.nodes.reserve(chain.steps.size());
@@ -104,7 +105,7 @@ CfgFromEdges::Result CfgFromEdges::build(const ast::Chain& chain, std::size_t /*
         cfg::Node& node = graph.nodes.emplace_back();
         node.id = step.ui->id;
         node.blockName = step.blockName;
-        node.params = paramTexts(step.params);
+        node.params = paramTexts(step.params, texts);
         if (step.ui->x && step.ui->y) node.position = std::make_pair(*step.ui->x, *step.ui->y);
     }
     // Node id to its block, read in the nodes themselves, which stay put from here on; of nodes
