@@ -103,6 +103,16 @@ ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Prog
     return result;
 }
 
+CfgLowering::LoneChain CfgLowering::lowerLoneChain(const ast::Chain& chain) {
+    MappingsContext mappings;
+    LoneChain result;
+    result.graph = lowerChain(chain, 0, 0, "", &mappings);
+    result.graph.pageId = generatePageId(0);
+    result.nodeToStep = std::move(mappings.nodeToStep);
+    result.diagnostics = std::move(mappings.diagnostics);
+    return result;
+}
+
 cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* mappings, ast::Program* release) {
     cfg::Graph graph;
     graph.name = program.name;

@@ -19,6 +19,15 @@ public:
     cfg::Graph lower(ast::Program&& program);
     ports::LoweringWithMappingsResult lowerWithMappings(const ast::Program& program) override;
 
+    // One chain lowered as the only chain of a program's one unnamed page would be, without the
+    // program: its graph, its nodes' steps (pointing into the chain) and the lowering's warnings.
+    struct LoneChain {
+        cfg::ChainGraph graph;
+        std::unordered_map<std::string, const ast::Step*> nodeToStep;
+        std::vector<Diagnostic> diagnostics;
+    };
+    LoneChain lowerLoneChain(const ast::Chain& chain);
+
 private:
     struct MappingsContext {
         std::unordered_map<std::string, const ast::Step*> nodeToStep;

@@ -11,6 +11,7 @@
 #include "stvcc/ports/IFileReader.h"
 #include "stvcc/ports/IScriptCompiler.h"
 #include "stvcc/schema/Schema.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc {
 
@@ -68,6 +69,9 @@ enum class CheckDepth { Parse, AstPasses, GraphChecks };
 struct CompileRequest {
     CompileInput input;
     SchemaChoice schema = BuiltInSchema{};
+    // An index already built for the given schema, which a caller that keeps its schema builds
+    // once; read only with a given schema. Null: the road builds its own.
+    const schema::SchemaIndex* schemaIndex = nullptr;
     RoadMode mode = RoadMode::Compile;
     CheckDepth checkDepth = CheckDepth::GraphChecks;  // read in Check mode only
 

@@ -273,6 +273,9 @@ private:
 
     // Built once the schema is final, on first use: the stages that look names up share it.
     const schema::SchemaIndex* schemaIndex() {
+        if (m_request.schemaIndex != nullptr && std::holds_alternative<const schema::Schema*>(m_request.schema)) {
+            return m_request.schemaIndex;
+        }
         if (!m_schemaIndex) m_schemaIndex.emplace(*m_schema);
         return &*m_schemaIndex;
     }

@@ -122,6 +122,7 @@ bool JsonRpcServer::loadSchema() {
             return false;
         }
     }
+    m_schemaIndex = std::make_unique<schema::SchemaIndex>(*m_schema);
     m_log << LOG_PREFIX << "Schema loaded: " << m_schema->blocks.size() << " blocks, " << m_schema->triggers.size()
           << " triggers, " << m_schema->localConsts.size() << " localConsts\n";
     return true;

@@ -16,6 +16,7 @@
 #include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/schema/Schema.h"
+#include "stvcc/schema/SchemaIndex.h"
 #include "stvcc/twc/printer/VerifiedPrint.h"
 
 namespace stvcc::server {
@@ -190,6 +191,8 @@ private:
     std::string m_schemaText;
     ScriptKeyOptions m_keyOptions;
     std::unique_ptr<schema::Schema> m_schema;
+    // Built once the schema is loaded whole: every check reads the same one.
+    std::unique_ptr<schema::SchemaIndex> m_schemaIndex;
     bool m_schemaLoadAttempted = false;
     Diagnostics m_schemaDiagnostics;
     std::string m_localConstPath;

@@ -24,10 +24,12 @@ CheckDepth depthOf(JsonRpcServer::PipelineStage stage) {
 }
 
 // The compile road in check mode over the server's schema, nothing shown.
-JsonRpcServer::PipelineResult runCheck(CompileInput input, const schema::Schema& schema, CheckDepth depth) {
+JsonRpcServer::PipelineResult runCheck(CompileInput input, const schema::Schema& schema,
+                                       const schema::SchemaIndex& index, CheckDepth depth) {
     CompileRequest request;
     request.input = std::move(input);
     request.schema = &schema;
+    request.schemaIndex = &index;
     request.mode = RoadMode::Check;
     request.checkDepth = depth;
     SilentCompileSink sink;
@@ -66,7 +68,8 @@ JsonRpcServer::PipelineResult JsonRpcServer::runTwcPipeline(const std::string& s
     if (!includePaths.empty()) {
         reader.emplace(includePaths);
     }
-    return runCheck(ProgramTextInput{source, "", reader ? &*reader : nullptr}, *m_schema, depthOf(stage));
+    return runCheck(ProgramTextInput{source, "", reader ? &*reader : nullptr}, *m_schema, *m_schemaIndex,
+                    depthOf(stage));
 }
 
 JsonRpcServer::PipelineResult JsonRpcServer::runTwsPipeline(const std::string& source) {
@@ -89,7 +92,7 @@ JsonRpcServer::PipelineResult JsonRpcServer::runTwsPipeline(const std::string& s
         return failed;
     }
     return runCheck(ContainerBytesInput{std::move(bytes.value()), std::move(key.value())}, *m_schema,
-                    CheckDepth::AstPasses);
+                    *m_schemaIndex, CheckDepth::AstPasses);
 }
 
 }  // namespace stvcc::server

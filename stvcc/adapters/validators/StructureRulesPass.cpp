@@ -1,5 +1,7 @@
 #include "stvcc/adapters/validators/StructureRulesPass.h"
 
+#include <utility>
+
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
 
 namespace stvcc::adapters::validators {
@@ -22,13 +24,19 @@ Diagnostics StructureRulesPass::validate(const ast::Program& program, const sche
                 emitDiagnostic(Severity::Error, diagCode(115),
                                "Duplicate chain name '" + chain.name + "' in page '" + page.name + "'", chain.span);
             }
-            validateChain(chain);
+            checkChain(chain);
         }
     }
     return m_diagnostics;
 }
 
-void StructureRulesPass::validateChain(const ast::Chain& chain) {
+Diagnostics StructureRulesPass::validateChain(const ast::Chain& chain) {
+    m_diagnostics.clear();
+    checkChain(chain);
+    return std::move(m_diagnostics);
+}
+
+void StructureRulesPass::checkChain(const ast::Chain& chain) {
     m_labels.clear();
     m_gotoReferences.clear();
     collectLabels(chain.steps);

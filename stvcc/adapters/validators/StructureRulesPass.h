@@ -18,9 +18,11 @@ public:
     // Neither the schema nor the symbol table is read; the table may be null.
     Diagnostics validate(const ast::Program& program, const schema::Schema& schema,
                          const SymbolTable* symbols) override;
+    // The rules of one chain alone (its labels and jumps), as a program of just that chain gets them.
+    Diagnostics validateChain(const ast::Chain& chain);
 
 private:
-    void validateChain(const ast::Chain& chain);
+    void checkChain(const ast::Chain& chain);
     void collectLabels(const std::vector<ast::Step>& steps);
     void validateTopLevelSteps(const std::vector<ast::Step>& steps);
     void validateNestedSteps(const std::vector<ast::Step>& steps);

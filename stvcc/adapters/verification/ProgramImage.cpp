@@ -154,9 +154,9 @@ public:
         auto lowered = lowerChain(m_chain, &m_schema);
         if (!lowered.isOk()) throw ImageError(m_prefix + lowered.error());
         m_actions.reserve(lowered.value().stepsById.size());
-        for (auto& [id, step] : lowered.value().stepsById) {
-            const bool routing = step.blockName == "nop"sv;
-            m_actions.emplace(id, Action{std::move(step), {}, UNNUMBERED, routing});
+        for (const auto& [id, step] : lowered.value().stepsById) {
+            const bool routing = step->blockName == "nop"sv;
+            m_actions.emplace(id, Action{step, {}, UNNUMBERED, routing});
         }
         const cfg::ChainGraph& graph = lowered.value().graph;
         for (const cfg::Edge& edge : graph.edges) {
@@ -192,7 +192,7 @@ private:
 
     // A step of the lowered chain with the edges leaving it and its number once it has one.
     struct Action {
-        ast::Step step;
+        const ast::Step* step;  // in m_chain
         std::vector<const cfg::Edge*> out;
         std::size_t index = UNNUMBERED;
         bool routing = false;  // a "nop", which only passes control on
@@ -228,7 +228,7 @@ private:
     }
 
     ImageNode imageNode(const Action& action) {
-        const ast::Step& source = action.step;
+        const ast::Step& source = *action.step;
         const auto found = m_schema.blocks.find(source.blockName);
         const schema::BlockDef* def = found == m_schema.blocks.end() ? nullptr : &found->second;
         const bool conditional = isConditional(source.blockName, def);

@@ -2,8 +2,8 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "stvcc/cfg/CfgValueText.h"
@@ -42,8 +42,8 @@ std::string valueToString(const ast::Value& value) {
     }
 }
 
-cfg::ParamTexts paramTexts(const ast::ParamMap& params) {
-    cfg::ParamTexts::Builder texts;
+// `texts` is kept from call to call for its storage.
+cfg::ParamTexts paramTexts(const ast::ParamMap& params, cfg::ParamTexts::Builder& texts) {
     for (const auto& [name, value] : params) texts.add(name, valueToString(value));
     return texts.build();
 }
@@ -52,7 +52,7 @@ const char* slotName(EdgeKind slot) { return cfg::edgeKindName(slot); }
 
 const char* wireKindName(std::uint8_t kind) { return kind == 1 ? "Then" : kind == 2 ? "Else" : "Default"; }
 
-bool isConditionBlock(const std::string& blockName) { return blockName == "if" || blockName == "wait_until"; }
+bool isConditionBlock(std::string_view blockName) { return blockName == "if" || blockName == "wait_until"; }
 
 // Default wires out of one conditional source and the ports its wires have taken so far.
 struct Tally {
@@ -95,21 +95,25 @@ CfgFromEdges::Result CfgFromEdges::build(const ast::Chain& chain, std::size_t /*
     graph.pageId = pageId;
     graph.pageName = pageName;
     graph.trigger.event = chain.trigger.event;
-    graph.trigger.params = paramTexts(chain.trigger.params);
+    cfg::ParamTexts::Builder texts;
+    graph.trigger.params = paramTexts(chain.trigger.params, texts);
     const std::string triggerId = chain.trigger.ui ? chain.trigger.ui->id : std::string();
 
-    std::unordered_set<std::string> nodeIds;
+    graph.nodes.reserve(chain.steps.size());
     for (const ast::Step& step : chain.steps) {
         if (!step.ui) continue;
-        cfg::Node node;
+        cfg::Node& node = graph.nodes.emplace_back();
         node.id = step.ui->id;
         node.blockName = step.blockName;
-        node.params = paramTexts(step.params);
+        node.params = paramTexts(step.params, texts);
         if (step.ui->x && step.ui->y) node.position = std::make_pair(*step.ui->x, *step.ui->y);
-        nodeIds.insert(node.id);
-        graph.nodes.push_back(std::move(node));
     }
-    const auto isNode = [&](const std::string& id) { return nodeIds.count(id) > 0; };
+    // Node id to its block, read in the nodes themselves, which stay put from here on; of nodes
+    // sharing an id the last one's block counts.
+    std::unordered_map<std::string_view, std::string_view> blockOf;
+    blockOf.reserve(graph.nodes.size());
+    for (const cfg::Node& node : graph.nodes) blockOf.insert_or_assign(node.id, node.blockName);
+    const auto isNode = [&](const std::string& id) { return blockOf.count(id) > 0; };
 
     if (!triggerId.empty()) {
         for (const ast::EditorChainEdge& edge : chain.edges) {
@@ -120,9 +124,6 @@ CfgFromEdges::Result CfgFromEdges::build(const ast::Chain& chain, std::size_t /*
         }
     }
     if (graph.entry.empty() && !graph.nodes.empty()) graph.entry = graph.nodes.front().id;
-
-    std::unordered_map<std::string, std::string> blockOf;
-    for (const cfg::Node& node : graph.nodes) blockOf[node.id] = node.blockName;
 
     if (trace.at(2)) {
         trace.write(cfg::TRACE_EDGES, "--- nodes (" + std::to_string(graph.nodes.size()) + ") ---");
@@ -136,7 +137,7 @@ CfgFromEdges::Result CfgFromEdges::build(const ast::Chain& chain, std::size_t /*
         const ast::EditorChainEdge& edge = chain.edges[i];
         if (edge.source == triggerId || edge.target == triggerId) continue;
         if (!isNode(edge.source) || !isNode(edge.target)) continue;
-        if (!isConditionBlock(blockOf[edge.source])) continue;
+        if (!isConditionBlock(blockOf.at(edge.source))) continue;
         Tally& tally = tallies[edge.source];
         if (edge.kind == 1) {
             tally.thenTaken = true;

@@ -15,7 +15,39 @@ using Outcome = Result<LoweredChain, std::string>;
 // The unresolved-label warning of the graph lowering: a chain with a jump to nowhere has no graph.
 constexpr std::int32_t UNRESOLVED_LABEL = 1004;
 
-ast::Step flatCopy(const ast::Step& step) {
+Outcome fromEdges(const ast::Chain& chain, const cfg::FlowTrace& trace) {
+    LoweredChain lowered;
+    lowered.graph = std::move(CfgFromEdges::build(chain, 0, 0, "", "", trace).graph);
+    for (const ast::Step& step : chain.steps) {
+        if (!step.ui || !lowered.stepsById.emplace(step.ui->id, &step).second) {
+            return Outcome::fail("explicit CFG requires unique action identities");
+        }
+    }
+    return Outcome::ok(std::move(lowered));
+}
+
+Outcome fromSteps(const ast::Chain& chain, const schema::Schema* schema) {
+    if (schema) {
+        const Diagnostics rules = validators::StructureRulesPass().validateChain(chain);
+        for (const Diagnostic& diagnostic : rules) {
+            if (diagnostic.severity == Severity::Error) return Outcome::fail(diagnostic.message);
+        }
+    }
+    CfgLowering::LoneChain lowering = CfgLowering().lowerLoneChain(chain);
+    for (const Diagnostic& diagnostic : lowering.diagnostics) {
+        if (diagnostic.severity == Severity::Error || codeNumber(diagnostic.code) == UNRESOLVED_LABEL) {
+            return Outcome::fail(diagnostic.message);
+        }
+    }
+    LoweredChain lowered;
+    lowered.graph = std::move(lowering.graph);
+    lowered.stepsById = std::move(lowering.nodeToStep);
+    return Outcome::ok(std::move(lowered));
+}
+
+}  // namespace
+
+ast::Step flatStep(const ast::Step& step) {
     ast::Step copy;
     copy.blockName = step.blockName;
     copy.params = step.params;
@@ -24,49 +56,10 @@ ast::Step flatCopy(const ast::Step& step) {
     return copy;
 }
 
-Outcome fromEdges(const ast::Chain& chain, const cfg::FlowTrace& trace) {
-    LoweredChain lowered;
-    lowered.graph = std::move(CfgFromEdges::build(chain, 0, 0, "", "", trace).graph);
-    for (const ast::Step& step : chain.steps) {
-        if (!step.ui || !lowered.stepsById.emplace(step.ui->id, flatCopy(step)).second) {
-            return Outcome::fail("explicit CFG requires unique action identities");
-        }
-    }
-    return Outcome::ok(std::move(lowered));
-}
-
-Outcome fromSteps(const ast::Program& program, const schema::Schema* schema) {
-    if (schema) {
-        const Diagnostics rules = validators::StructureRulesPass().validate(program, *schema, nullptr);
-        for (const Diagnostic& diagnostic : rules) {
-            if (diagnostic.severity == Severity::Error) return Outcome::fail(diagnostic.message);
-        }
-    }
-    ports::LoweringWithMappingsResult lowering = CfgLowering().lowerWithMappings(program);
-    for (const Diagnostic& diagnostic : lowering.diagnostics) {
-        if (diagnostic.severity == Severity::Error || codeNumber(diagnostic.code) == UNRESOLVED_LABEL) {
-            return Outcome::fail(diagnostic.message);
-        }
-    }
-    LoweredChain lowered;
-    lowered.graph = std::move(lowering.graph.chains.at(0));
-    for (const auto& [id, step] : lowering.nodeToStep) {
-        if (step) lowered.stepsById.emplace(id, flatCopy(*step));
-    }
-    return Outcome::ok(std::move(lowered));
-}
-
-}  // namespace
-
 Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const schema::Schema* schema,
                                              const cfg::FlowTrace& trace) {
     try {
-        // One copy of the chain: a page built from a braced list would copy it twice.
-        ast::Program program;
-        program.pages.emplace_back();
-        program.pages.front().chains.push_back(chain);
-        const ast::Chain& own = program.pages.front().chains.front();
-        return own.edges.empty() ? fromSteps(program, schema) : fromEdges(own, trace);
+        return chain.edges.empty() ? fromSteps(chain, schema) : fromEdges(chain, trace);
     } catch (const std::exception& error) {
         return Outcome::fail(error.what());
     }

@@ -11,12 +11,17 @@
 
 namespace stvcc::adapters {
 
-// One chain as a graph of its own, with a flat copy of every step its nodes stand for.
+// One chain as a graph of its own, with the step each of its nodes stands for.
 struct LoweredChain {
     cfg::ChainGraph graph;
-    // Node id to the step it was made from, with empty control-flow fields and no spans.
-    std::unordered_map<std::string, ast::Step> stepsById;
+    // Node id to its step in the chain that was lowered, which must outlive this; the steps keep
+    // their control-flow fields (see flatStep).
+    std::unordered_map<std::string, const ast::Step*> stepsById;
 };
+
+// The step as one action of a graph: block, parameters, placement and region mark, with empty
+// control-flow fields and no spans.
+ast::Step flatStep(const ast::Step& step);
 
 // Lowers one chain alone: from its explicit editor edges when it has any (node ids are the
 // steps' editor ids, which must all be present and distinct), otherwise from its steps through

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <variant>
 
 #include "stvcc/cfg/structure/LowerChain.h"
@@ -51,12 +52,18 @@ public:
         for (const cfg::Edge& edge : lowered.graph.edges) {
             if (edge.kind == cfg::EdgeKind::Then || edge.kind == cfg::EdgeKind::Else) m_conditionalSources.insert(edge.from);
         }
+        // An action prints as its block alone: the graph holds its jumps and branches.
+        for (const auto& [id, step] : lowered.stepsById) {
+            if (step->fields != ast::StepFields{}) m_flat.emplace(id, adapters::flatStep(*step));
+        }
     }
 
     const ast::Step& step(const std::string& id) const {
+        const auto flat = m_flat.find(id);
+        if (flat != m_flat.end()) return flat->second;
         const auto found = m_lowered.stepsById.find(id);
         if (found == m_lowered.stepsById.end()) throw std::invalid_argument("no step for action " + id);
-        return found->second;
+        return *found->second;
     }
 
     bool isConditionalNode(const std::string& id) const {
@@ -74,6 +81,8 @@ public:
 private:
     const TwcPrinter& m_printer;
     const adapters::LoweredChain& m_lowered;
+    // The steps with control-flow fields, without them; the others are read where they are.
+    std::unordered_map<std::string, ast::Step> m_flat;
     std::set<std::string> m_conditionalSources;
 };
 
@@ -263,7 +272,7 @@ void printGotoForm(std::ostringstream& out, const ChainFlow& flow, int indent) {
     std::set<std::string> keep;
     for (const cfg::Edge& edge : flow.lowered().graph.edges) {
         const auto found = flow.lowered().stepsById.find(edge.from);
-        if (found != flow.lowered().stepsById.end() && found->second.blockName == "nop" && found->second.ui) {
+        if (found != flow.lowered().stepsById.end() && found->second->blockName == "nop" && found->second->ui) {
             keep.insert(edge.from);
         }
     }

@@ -95,7 +95,7 @@ inline Result<std::vector<std::uint8_t>, std::string> drawnProgramImage(const as
             if (!lowered.isOk()) return Out("chain '" + chain.name + "': " + lowered.error());
             // The drawn graph's own texts serve structuring (lists without sigils); the back end
             // reads the texts the graph lowering writes, made from the steps the nodes stand for.
-            for (cfg::Node& node : lowered.value().graph.nodes) node.params = valueTexts(lowered.value().stepsById.at(node.id).params);
+            for (cfg::Node& node : lowered.value().graph.nodes) node.params = valueTexts(lowered.value().stepsById.at(node.id)->params);
             lowered.value().graph.trigger.params = valueTexts(chain.trigger.params);
             if (!barrier.empty()) {
                 auto behind = behindBarrier(barrier, std::move(lowered.value().graph), schema);

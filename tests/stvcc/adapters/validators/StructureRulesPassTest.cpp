@@ -62,8 +62,12 @@ TEST(StructureRulesPass, LabelsAndTargets) {
          {"error 108 @10: Goto target label 'no' does not exist",
           "error 108 @110: Goto target label 'yes' does not exist"}},
     };
+    StructureRulesPass reused;
     for (const Case& c : cases) {
-        EXPECT_EQ(check(program({chain("c", "x", c.steps)})), c.expected) << c.name;
+        const ast::Program p = program({chain("c", "x", c.steps)});
+        EXPECT_EQ(check(p), c.expected) << c.name;
+        // One chain alone gets the same reports, also from a pass that checked another before.
+        EXPECT_EQ(describe(reused.validateChain(p.pages.front().chains.front())), c.expected) << c.name;
     }
 }
 

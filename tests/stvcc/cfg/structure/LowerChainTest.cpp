@@ -35,9 +35,10 @@ std::string lowered(const ast::Chain& chain, const schema::Schema* schema) {
     const auto result = lowerChain(chain, schema);
     if (result.isError()) return "error: " + result.error();
     // The steps are a look-up table without order: shown by id.
-    const std::map<std::string, ast::Step> byId(result.value().stepsById.begin(), result.value().stepsById.end());
+    const std::map<std::string, const ast::Step*> byId(result.value().stepsById.begin(),
+                                                      result.value().stepsById.end());
     std::string out;
-    for (const auto& [id, s] : byId) out += (out.empty() ? "" : " ") + id + "=" + s.blockName;
+    for (const auto& [id, s] : byId) out += (out.empty() ? "" : " ") + id + "=" + s->blockName;
     return out;
 }
 
@@ -89,15 +90,21 @@ TEST(LowerChain, StepsRoadKeysEveryStepByItsNode) {
     EXPECT_EQ(out.graph.name, "c");
     EXPECT_EQ(lowered(chain, SCHEMA), "node_0_0_0=if node_0_0_0_then_0=set node_0_0_1=return");
 
-    // Flat copies: no control flow and no spans, placement and the region mark kept.
-    const ast::Step& top = out.stepsById.at("node_0_0_0");
-    EXPECT_FALSE(top.fields.thenBranch || top.fields.label);
-    EXPECT_EQ(top.ui->id, "ui-if");
-    EXPECT_NE(top, condition);
-    const ast::Step& inner = out.stepsById.at("node_0_0_0_then_0");
-    EXPECT_EQ(inner, nested);
-    EXPECT_TRUE(inner.regionEnd);
-    EXPECT_EQ(inner.ui->x, 1.0);
+    // The chain's own steps, nested ones included.
+    const ast::Step* top = out.stepsById.at("node_0_0_0");
+    EXPECT_EQ(top, &chain.steps[0]);
+    const auto& then = std::get<std::vector<ast::Step>>(*chain.steps[0].fields.thenBranch);
+    EXPECT_EQ(out.stepsById.at("node_0_0_0_then_0"), &then[0]);
+
+    // Flat: no control flow and no spans, placement and the region mark kept.
+    const ast::Step flatTop = flatStep(*top);
+    EXPECT_FALSE(flatTop.fields.thenBranch || flatTop.fields.label);
+    EXPECT_EQ(flatTop.ui->id, "ui-if");
+    EXPECT_NE(flatTop, condition);
+    const ast::Step flatInner = flatStep(then[0]);
+    EXPECT_EQ(flatInner, nested);
+    EXPECT_TRUE(flatInner.regionEnd);
+    EXPECT_EQ(flatInner.ui->x, 1.0);
 }
 
 TEST(LowerChain, ExceptionsBecomeTheError) {
