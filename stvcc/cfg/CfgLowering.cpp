@@ -13,11 +13,6 @@ namespace {
 
 std::string generatePageId(std::uint64_t pageIndex) { return "page_" + std::to_string(pageIndex); }
 
-// The start of every node id of a chain.
-std::string nodeIdHead(std::uint64_t pageIndex, std::uint64_t chainIndex) {
-    return "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex);
-}
-
 // One allocation at most: a path is made for every step.
 std::string stepPath(const std::string& prefix, std::size_t index) {
     char digits[20];
@@ -70,6 +65,10 @@ bool fallsThrough(const ast::Step& step) {
 constexpr std::size_t kCompactAfter = 16;
 
 }  // namespace
+
+std::string nodeIdHead(std::uint64_t pageIndex, std::uint64_t chainIndex) {
+    return "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex);
+}
 
 // One allocation at most, the text copied in once: node ids are made for every step.
 std::string CfgLowering::generateNodeId(const ChainContext& context, const std::string& path) {

@@ -9,6 +9,9 @@
 
 namespace stvcc::adapters {
 
+// "node_<page>_<chain>": the start of every node id of that chain, before "_" and the step path.
+std::string nodeIdHead(std::uint64_t pageIndex, std::uint64_t chainIndex);
+
 // Lowers a validated program to the graph model. Stateless: all state lives per call.
 class CfgLowering : public ports::ICfgLowering, public ports::ICfgLoweringWithMappings {
 public:

@@ -25,10 +25,6 @@ namespace {
 using Json = nlohmann::json;
 using ChainKey = std::pair<std::uint64_t, std::uint64_t>;
 
-std::string chainNodePrefix(std::uint64_t pageIndex, std::uint64_t chainIndex) {
-    return "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_";
-}
-
 // The (page, chain) a node id of the lowering names: "node_<page>_<chain>_...".
 std::optional<ChainKey> chainOfNode(const std::string& id) {
     constexpr std::string_view head = "node_";

@@ -9,6 +9,7 @@
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/EditorValueText.h"
+#include "stvcc/cfg/CfgLowering.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -94,7 +95,7 @@ public:
     StructuredWriter(const ChainCfgCtx& ctx, const std::set<std::string>& kept)
         : m_ctx(ctx),
           m_kept(kept),
-          m_nodePrefix("node_" + std::to_string(ctx.pageIndex) + "_" + std::to_string(ctx.chainIndex) + "_") {}
+          m_nodePrefix(chainNodePrefix(ctx.pageIndex, ctx.chainIndex)) {}
 
     StepElements write(const ListSpec& spec) {
         if (spec.loopIndex >= 0 && m_ctx.loops != nullptr &&
@@ -113,7 +114,7 @@ public:
     const std::set<std::string>& dropped() const { return m_dropped; }
 
 private:
-    // computeNodeId's id, from the chain's part made once.
+    // The lowering's id of step `index` under `prefix`, from the chain's part made once.
     std::string nodeId(const std::string& prefix, std::uint64_t index) const {
         char digits[20];
         char* end = std::to_chars(digits, digits + sizeof digits, index).ptr;
@@ -415,7 +416,7 @@ private:
 
     const ChainCfgCtx& m_ctx;
     const std::set<std::string>& m_kept;
-    const std::string m_nodePrefix;  // "node_<page>_<chain>_"
+    const std::string m_nodePrefix;  // chainNodePrefix
     std::vector<OpenLoop> m_open;
     std::map<std::string, int> m_enclosingHeaders;
     std::set<std::string> m_gotoTargets;
@@ -508,9 +509,8 @@ StepElements emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::st
     }
 }
 
-std::string computeNodeId(std::uint64_t pageIndex, std::uint64_t chainIndex, const std::string& prefix,
-                          std::uint64_t index) {
-    return "node_" + std::to_string(pageIndex) + "_" + std::to_string(chainIndex) + "_" + stepPath(prefix, index);
+std::string chainNodePrefix(std::uint64_t pageIndex, std::uint64_t chainIndex) {
+    return nodeIdHead(pageIndex, chainIndex) + "_";
 }
 
 StepElements plainStepElements(const std::vector<ast::Step>& steps, const std::string& pageName,

@@ -85,9 +85,9 @@ StepElements emitStepsFromCfg(const std::vector<ast::Step>& steps, const std::st
                               const std::set<std::string>& skip, std::uint64_t first, std::uint64_t end,
                               std::int32_t loopIndex);
 
-// "node_<page>_<chain>_" followed by the step path of step `index` under `prefix`.
-std::string computeNodeId(std::uint64_t pageIndex, std::uint64_t chainIndex, const std::string& prefix,
-                          std::uint64_t index);
+// "node_<page>_<chain>_": how every node id of the lowering of that chain starts, before the step
+// path.
+std::string chainNodePrefix(std::uint64_t pageIndex, std::uint64_t chainIndex);
 
 // A chain's steps as they stand (block steps with nested branches), for a chain without a graph.
 StepElements plainStepElements(const std::vector<ast::Step>& steps, const std::string& pageName,
