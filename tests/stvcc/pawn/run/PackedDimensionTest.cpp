@@ -78,6 +78,20 @@ main() {
 })",
      "ax\n2\nax\n2\n"},
 
+    {"StringDefaultsThatFillTheirParameters", R"(f(const k{12} = "hello world") {
+    prints(k);
+    return sizeof k;
+}
+g(const k[12] = ''hello world'') {
+    prints(k);
+    return sizeof k;
+}
+main() {
+    printi(f());
+    printi(g());
+})",
+     "hello world\n3\nhello world\n12\n"},
+
     {"SortOfPackedRowsThroughAParameter", R"(strless(const a{}, const b{}) {
     new i = 0;
     while (a{i} != 0 && a{i} == b{i})
@@ -190,6 +204,27 @@ TEST(PackedDimensionMessages, SizesAreComparedInCells) {
         {"native n(const s{8});\nmain() { new key{9}; n(key); }", "error 47"},
         {"f(const k{0x7FFFFFFFFFFFFFFF}) return k{0};\nmain() { new a{4}; return f(a); }", "error 9"},
         {"forward f(const k{8});\nf(const k{5}) return k{0};\nmain() { new key{8}; return f(key); }", ""},
+        // A result is packed or not as its declaration says, forward, native or by its return.
+        {"forward r{8}();\nr() { new s{8} = \"ab\"; return s; }\nmain() { new s{8}; s = r(); return s{0}; }", ""},
+        {"forward r{8}();\nr() { new s{8} = \"ab\"; return s; }\nmain() { new s[2]; s = r(); return s[0]; }",
+         "warning 229"},
+        {"forward r[2]();\nr() { new s[2] = [1, 2]; return s; }\nmain() { new s[2]; s = r(); return s[0]; }", ""},
+        {"forward r[2]();\nr() { new s[2] = [1, 2]; return s; }\nmain() { new s{8}; s = r(); return s{0}; }",
+         "warning 229"},
+        {"native r{9}();\nmain() { new s{9}; s = r(); return s{0}; }", ""},
+        {"native r{9}();\nmain() { new s[3]; s = r(); return s[0]; }", "warning 229"},
+        {"native r[3]();\nmain() { new s[3]; s = r(); return s[0]; }", ""},
+        {"native r[3]();\nmain() { new s{9}; s = r(); return s{0}; }", "warning 229"},
+        {"main() { new s{8}; s = r(); return s{0}; }\nr() { new s{8} = \"ab\"; return s; }", ""},
+        {"main() { new s[2]; s = r(); return s[0]; }\nr() { new s{8} = \"ab\"; return s; }", "warning 229"},
+        {"main() { new s[2]; s = r(); return s[0]; }\nr() { new s[2] = [1, 2]; return s; }", ""},
+        {"main() { new s{8}; s = r(); return s{0}; }\nr() { new s[2] = [1, 2]; return s; }", "warning 229"},
+        // A default must fit its parameter as an initialiser fits its variable.
+        {"f(const k{5} = \"hello world\") return sizeof k;\nmain() return f();", "error 18"},
+        {"f(const k[5] = ''hello world'') return sizeof k;\nmain() return f();", "error 18"},
+        {"forward f(const k{5} = \"hello world\");\nf(const k{5}) return k{0};\nmain() return f();", "error 18"},
+        {"f(const k{12} = \"hello world\") return sizeof k;\nmain() return f();", ""},
+        {"f(const k[12] = ''hello world'') return sizeof k;\nmain() return f();", ""},
     };
     for (const Case& c : cases) {
         pawntest::RunResult r = pawnrun::compileScript(c.script, {{"-O1"}});
