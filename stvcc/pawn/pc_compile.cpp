@@ -70,6 +70,7 @@ void resetPassCounters() {
     nestlevel = 0;
     rettype = 0;
     litidx = 0;
+    litplaced_clear();
     stgidx = 0;
     sc_labnum = 0;
     staging = 0;
@@ -430,6 +431,7 @@ void front_cleanup() {
     std::free(litq);
     litq = nullptr;
     litidx = 0;
+    litplaced_clear();
     unwind_includestack();
     lexinit(1);
     clearstk();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct symbol_t;
 struct constval_t;
@@ -306,6 +308,18 @@ int litadd(std::int64_t value);
 // Inserts `count` cells of `value` at `pos`.
 void litinsert(std::int64_t value, int pos, std::int64_t count);
 void litremove(int pos);
+// Data of the function being compiled that has its addresses but is written with the function's
+// literals: the queue's cells as they stood, then a run of zeros kept as a count.
+struct litplaced_t {
+    std::vector<std::int64_t> cells;
+    std::int64_t zeros = 0;
+};
+// Moves the queue's cells, followed by `zeros` zero cells, to the placed data; `glb_declared`
+// counts them from now on, so every address taken from the queue stays where it was.
+void litplace(std::int64_t zeros);
+const std::vector<litplaced_t>& litplaced();
+std::int64_t litplacedcells();
+void litplaced_clear();
 std::int64_t litchar(const unsigned char** lptr, int flags);
 void packedstring(const unsigned char* lptr, int flags);
 void unpackedstring(const unsigned char* lptr, int flags);

@@ -163,6 +163,39 @@ main() {
     printi(h[1][1] * 10 + h[2][0] + h[2][19]);
 })",
      "90200\n32\n23\n"},
+
+    // A static's zeros keep their place among the strings and other statics of its function,
+    // also after a function that nothing calls left its data out.
+    {"StaticArraysAmongTheLiteralsOfTheirFunction", R"(unused() {
+    static u[50] = [7];
+    prints("never");
+    return u[0];
+}
+f(k) {
+    prints("before");
+    static s[100];
+    static p{8} = "ab";
+    static t[3][40];
+    static x;
+    prints("after");
+    s[99] += k;
+    t[2][39] += 2 * k;
+    x += 1;
+    p{1} = 'c';
+    prints(p);
+    return s[99] * 1000 + t[2][39] * 10 + x + t[0][0] + s[0];
+}
+g() {
+    static s[2][3] = [[1, 2, 3], [4]];
+    static w[60] = [5, 0, 0, 6];
+    return s[1][0] * 1000 + s[1][2] * 100 + w[3] * 10 + w[59];
+}
+main() {
+    f(1);
+    printi(f(2));
+    printi(g());
+})",
+     "before\nafter\nac\nbefore\nafter\nac\n3062\n4060\n"},
 };
 
 class PackedDimensionTest : public ::testing::TestWithParam<Script> {};
