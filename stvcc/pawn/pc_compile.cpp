@@ -17,6 +17,7 @@ int pc_cellsize;
 std::int64_t pc_stksize;
 bool pc_stksize_pragma;
 bool pc_stackfromestimate;
+std::string pc_debugfolder;
 int sc_debug;
 int pc_optimize;
 int sc_dataalign;

@@ -139,6 +139,9 @@ extern bool pc_stksize_pragma;   // set by "#pragma dynamic"
 // Set by the host around one compilation, kept by the reset: the image takes the stack the size
 // report estimates plus its 32-cell margin, where that is above the stack asked for.
 extern bool pc_stackfromestimate;
+// Set by the host around one compilation, kept by the reset: files inside this folder are named
+// relative to it in the debug information, so that a working folder leaves no trace in the image.
+extern std::string pc_debugfolder;
 extern int litmax;
 extern int sc_debug;
 extern int pc_optimize;
