@@ -48,7 +48,7 @@ BENCHMARK(BM_CompileInitialisedRows)
     ->ArgNames({"rows", "shape"})
     ->Unit(benchmark::kMillisecond);
 
-// A zero-filled static local array: its zeros pass through the function's literals.
+// A zero-filled static local array: its zeros reach the function's data as one count.
 void BM_CompileZeroStaticArray(benchmark::State& state) {
     const auto cells = std::to_string(state.range(0));
     pawnbench::compileEachIteration(state, "pawnbench-static" + cells,

@@ -57,10 +57,10 @@ if(TARGET stvcc_scripts_tests)
   add_dependencies(stvcc_scripts_tests stvcc_pawn_include)
 endif()
 
-# Programs with scripts through the real executable.
+# Programs with scripts through the real executable; their script images run in the test machine.
 stv_test(stvcc_scripts_e2e_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/StvccScriptsTest.cpp
-  DEPS nlohmann_json::nlohmann_json
+  DEPS nlohmann_json::nlohmann_json stvcc_pawn_run
 )
 if(TARGET stvcc_scripts_e2e_tests AND TARGET stvcc)
   add_dependencies(stvcc_scripts_e2e_tests stvcc)

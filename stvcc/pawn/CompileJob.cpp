@@ -6,18 +6,20 @@ namespace stvcc::pawn {
 
 namespace {
 
-// Clears both hooks and the stack request when the compilation leaves, whichever way it leaves.
+// Clears both hooks, the stack request and the debug folder when the compilation leaves, whichever way it leaves.
 class InstalledHooks {
 public:
     explicit InstalledHooks(const CompileJob& job) {
         setSourceRewrite(job.rewrite);
         setSourceObserver(job.observer);
         pc_stackfromestimate = job.stackFromEstimate;
+        pc_debugfolder = job.debugFolder;
     }
     ~InstalledHooks() {
         clearSourceRewrite();
         clearSourceObserver();
         pc_stackfromestimate = false;
+        pc_debugfolder.clear();
     }
     InstalledHooks(const InstalledHooks&) = delete;
     InstalledHooks& operator=(const InstalledHooks&) = delete;

@@ -25,6 +25,9 @@ struct CompileJob {
     // The image takes the stack the size report estimates plus 32 cells where that is more than
     // the "-S" stack: the image a second compilation with that "-S" would make, and its log.
     bool stackFromEstimate = false;
+    // Files inside this folder are named relative to it in the debug information (a working
+    // folder of a random name would make every image differ); empty names every file as opened.
+    std::string debugFolder;
 };
 
 struct CompileRun {

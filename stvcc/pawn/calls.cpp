@@ -344,6 +344,7 @@ void callfunction(symbol_t* sym, value* lval_result, int matchparanthesis) {
         }
         lval_result->ident = K_REFARRAY;
         lval_result->sym = retsym;
+        lval_result->ispacked = packedarray(retsym) ? 1 : 0;
     }
 
     CallNesting nesting;

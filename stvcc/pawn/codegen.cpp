@@ -136,7 +136,7 @@ void begdseg(void) {
     stgwrite("DATA ");
     outval(fcurrent, 0, 0);
     stgwrite("\t; ");
-    outval((glb_declared - litidx) * pc_cellsize, 1, 1);
+    outval((glb_declared - litidx - litplacedcells()) * pc_cellsize, 1, 1);
     curseg = sIN_DSEG;
     curseg_file = fcurrent;
 }
@@ -197,38 +197,72 @@ void dumpzero(cell count) {
     stgwrite(line.c_str());
 }
 
-void dumplits(void) {
-    if (litidx == 0 || skipping())
-        return;
-    const int perline = 32 / pc_cellsize;
-    int j = 0;   // values on the current line
-    for (int i = 0; i < litidx; ++i) {
-        // Zeros that fill a line or more (a static array, the padding of rows) become one count.
-        int run = 0;
-        while (run < perline && i + run < litidx && litq[i + run] == 0)
-            ++run;
-        if (run == perline) {
-            while (i + run < litidx && litq[i + run] == 0)
-                ++run;
-            if (j != 0)
-                stgwrite("\n");
-            j = 0;
-            dumpzero(run);
-            i += run - 1;
-            continue;
+namespace {
+
+// Data lines of up to 32 / cell size values; zeros that fill a line or more (a static array, the
+// padding of rows) become one count, however they arrive.
+class DataLines {
+public:
+    void value(cell v) {
+        if (v == 0) {
+            ++zeros_;
+            return;
         }
-        if (j == 0)
+        flushzeros();
+        put(v);
+    }
+    void zeros(cell count) { zeros_ += count; }
+    void finish() {
+        flushzeros();
+        endline();
+    }
+
+private:
+    void flushzeros() {
+        if (zeros_ >= perline_) {
+            endline();
+            dumpzero(zeros_);
+        } else {
+            for (cell i = 0; i < zeros_; ++i)
+                put(0);
+        }
+        zeros_ = 0;
+    }
+    void put(cell v) {
+        if (onLine_ == 0)
             defstorage();
         else
             stgwrite(" ");
-        stgwrite(itoh(static_cast<ucell>(litq[i])));
-        if (++j == perline) {
-            stgwrite("\n");
-            j = 0;
-        }
+        stgwrite(itoh(static_cast<ucell>(v)));
+        if (++onLine_ == perline_)
+            endline();
     }
-    if (j != 0)
-        stgwrite("\n");
+    void endline() {
+        if (onLine_ != 0)
+            stgwrite("\n");
+        onLine_ = 0;
+    }
+
+    const int perline_ = 32 / pc_cellsize;
+    int onLine_ = 0;
+    cell zeros_ = 0;
+};
+
+}  // namespace
+
+void dumplits(void) {
+    if (!skipping()) {
+        DataLines lines;
+        for (const litplaced_t& run : litplaced()) {
+            for (cell v : run.cells)
+                lines.value(v);
+            lines.zeros(run.zeros);
+        }
+        for (int i = 0; i < litidx; ++i)
+            lines.value(litq[i]);
+        lines.finish();
+    }
+    litplaced_clear();
 }
 
 void setline(int chkbounds) {

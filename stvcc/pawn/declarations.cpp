@@ -666,11 +666,10 @@ void declloc(int fstatic) {
             }
             if (fstatic) {
                 needdataroom(startlit + size);
-                if (!isarray && litidx == startlit)
-                    litadd(0);
-                while (litidx - startlit < size)
-                    litadd(0);
                 cell addr = (glb_declared + startlit) * pc_cellsize;
+                // the zeros up to the variable's size go ahead as a count, not cell by cell
+                if (const cell zeros = size - (litidx - startlit); zeros > 0)
+                    litplace(zeros);
                 sym = addvariable(decl.name, addr, isarray ? K_ARRAY : K_VARIABLE, S_STATIC, decl.tag, decl.dim,
                                   decl.names, decl.numdim, decl.packed ? U_NATIVE : 0);
             } else {

@@ -13,11 +13,6 @@ void makeconst(value* lval, cell val, int tag) {
     lval->tag = tag;
 }
 
-bool packedarray(symbol_t* sym) {
-    symbol_t* last = lastdimension(sym);
-    return last != nullptr && (last->usage & U_NATIVE) != 0;
-}
-
 symbol_t* findvariable(const char* name) {
     symbol_t* sym = findloc(name);
     if (sym == nullptr)

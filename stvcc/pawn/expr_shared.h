@@ -81,6 +81,8 @@ struct Packer {
 
 // The symbol of the last dimension of an array.
 symbol_t* lastdimension(symbol_t* sym);
+// Packing belongs to the last dimension of an array (a variable, an argument or a result).
+bool packedarray(symbol_t* sym);
 
 // Deeper nesting than this ends the compilation with a message instead of exhausting the
 // native stack: parentheses, unary operators, assignments and conditionals all recurse.

@@ -439,6 +439,11 @@ symbol_t* lastdimension(symbol_t* sym) {
     return sym;
 }
 
+bool packedarray(symbol_t* sym) {
+    symbol_t* last = lastdimension(sym);
+    return last != nullptr && (last->usage & U_NATIVE) != 0;
+}
+
 cell array_totalsize(symbol_t* sym) {
     if (sym == nullptr)
         return 0;

@@ -613,7 +613,7 @@ int newfunc(char* firstname, int firsttag, int fpublic, int fstatic, int stock) 
         sym->code_end = code_idx;
     }
     sc_attachdocumentation(sym, 1);
-    if (litidx > 0) {
+    if (litidx > 0 || !litplaced().empty()) {
         glb_declared += litidx;
         begdseg();
         dumplits();

@@ -395,7 +395,9 @@ void initials(int ident, int packed, int tag, cell* size, cell dim[], int numdim
         return;
     }
     if (numdim <= 1) {
-        cell vsize = initvector(ident, tag, dim[0], false, names[0], packed != 0, litidx);
+        // the vector starts where the queue stood on entry: looking for an argument's "=" may have
+        // read a string default ahead, and reading a string puts its cells in the queue
+        cell vsize = initvector(ident, tag, dim[0], false, names[0], packed != 0, startlit);
         if (dim[0] == 0)
             dim[0] = vsize;
         *size = dim[0] > litidx - startlit ? dim[0] : litidx - startlit;

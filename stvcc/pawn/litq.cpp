@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "stvcc/pawn/sc.h"
 
@@ -12,6 +13,8 @@ cell* litq;
 int litidx;
 
 namespace {
+
+std::vector<litplaced_t> placed;
 
 // The queue doubles when full: a large initialiser fills it in linear time.
 void growlitq(int needed) {
@@ -49,4 +52,25 @@ void litremove(int pos) {
     if (pos < 0 || pos >= litidx) return;
     std::memmove(litq + pos, litq + pos + 1, sizeof(cell) * static_cast<std::size_t>(litidx - pos - 1));
     litidx--;
+}
+
+void litplace(cell zeros) {
+    placed.push_back({std::vector<cell>(litq, litq + litidx), zeros});
+    glb_declared += litidx + zeros;
+    litidx = 0;
+}
+
+const std::vector<litplaced_t>& litplaced() {
+    return placed;
+}
+
+cell litplacedcells() {
+    cell count = 0;
+    for (const litplaced_t& run : placed)
+        count += static_cast<cell>(run.cells.size()) + run.zeros;
+    return count;
+}
+
+void litplaced_clear() {
+    placed.clear();
 }

@@ -17,6 +17,7 @@ int pc_cellsize;
 std::int64_t pc_stksize;
 bool pc_stksize_pragma;
 bool pc_stackfromestimate;
+std::string pc_debugfolder;
 int sc_debug;
 int pc_optimize;
 int sc_dataalign;
@@ -70,6 +71,7 @@ void resetPassCounters() {
     nestlevel = 0;
     rettype = 0;
     litidx = 0;
+    litplaced_clear();
     stgidx = 0;
     sc_labnum = 0;
     staging = 0;
@@ -430,6 +432,7 @@ void front_cleanup() {
     std::free(litq);
     litq = nullptr;
     litidx = 0;
+    litplaced_clear();
     unwind_includestack();
     lexinit(1);
     clearstk();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct symbol_t;
 struct constval_t;
@@ -137,6 +139,9 @@ extern bool pc_stksize_pragma;   // set by "#pragma dynamic"
 // Set by the host around one compilation, kept by the reset: the image takes the stack the size
 // report estimates plus its 32-cell margin, where that is above the stack asked for.
 extern bool pc_stackfromestimate;
+// Set by the host around one compilation, kept by the reset: files inside this folder are named
+// relative to it in the debug information, so that a working folder leaves no trace in the image.
+extern std::string pc_debugfolder;
 extern int litmax;
 extern int sc_debug;
 extern int pc_optimize;
@@ -306,6 +311,18 @@ int litadd(std::int64_t value);
 // Inserts `count` cells of `value` at `pos`.
 void litinsert(std::int64_t value, int pos, std::int64_t count);
 void litremove(int pos);
+// Data of the function being compiled that has its addresses but is written with the function's
+// literals: the queue's cells as they stood, then a run of zeros kept as a count.
+struct litplaced_t {
+    std::vector<std::int64_t> cells;
+    std::int64_t zeros = 0;
+};
+// Moves the queue's cells, followed by `zeros` zero cells, to the placed data; `glb_declared`
+// counts them from now on, so every address taken from the queue stays where it was.
+void litplace(std::int64_t zeros);
+const std::vector<litplaced_t>& litplaced();
+std::int64_t litplacedcells();
+void litplaced_clear();
 std::int64_t litchar(const unsigned char** lptr, int flags);
 void packedstring(const unsigned char* lptr, int flags);
 void unpackedstring(const unsigned char* lptr, int flags);

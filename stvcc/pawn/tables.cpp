@@ -243,6 +243,9 @@ void delete_autolisttable(void) { delete_stringtable(&autolist); }
 stringlist_t* insert_dbgfile(const char* filename) {
     if ((sc_debug & 2) == 0 || sc_status == 1)
         return nullptr;
+    if (const std::string& folder = pc_debugfolder;
+        !folder.empty() && std::strncmp(filename, folder.c_str(), folder.size()) == 0 && filename[folder.size()] == '/')
+        filename += folder.size() + 1;
     char text[296];
     std::snprintf(text, sizeof text, "F:%llx %s", static_cast<unsigned long long>(code_idx), filename);
     return append_string(&dbgstrings, text);

@@ -199,6 +199,9 @@ Result<PawnCompilerAdapter::Image, std::string> PawnCompilerAdapter::runCompiler
     job.arguments = compilerArguments(dir, stackCells);
     job.observer = m_observer;
     job.stackFromEstimate = stackFromEstimate;
+    // The debug information names the working files by their names alone: two compilations of
+    // one program give the same image whatever folder they were written to.
+    job.debugFolder = dir;
     std::unique_ptr<PawnSourceOverlay> overlay;
     if (m_indices != nullptr && variableSyntax() == PawnVariableSyntax::Accessors) {
         overlay = std::make_unique<PawnSourceOverlay>(dir, PawnSourceTransformOptions{m_options.includePaths, true},

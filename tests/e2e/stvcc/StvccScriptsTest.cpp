@@ -12,6 +12,7 @@
 
 #include "tests/e2e/stvcc/StvccProcess.h"
 #include "tests/stvcc/linear/ImageDecoder.h"
+#include "tests/stvcc/pawn/run/AbstractMachine.h"
 #include "tests/stvcc/scripts/ScriptFixtures.h"
 
 namespace stvcc::e2e {
@@ -123,6 +124,62 @@ TEST_F(StvccScripts, InlineAndImportedScriptsCompileIntoTheImage) {
     ASSERT_EQ(outcome.status, 0);
     EXPECT_EQ(scriptNatives(readBytes("prog.bin")),
               (std::multiset<std::set<std::string>>{{"GetVar", "SetVar"}, {"GetVar", "Report"}}));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// What each script image of a device image does when run with the accessor natives, in image
+// order: the natives it called, with their arguments.
+std::vector<std::string> scriptRuns(const std::vector<std::uint8_t>& image) {
+    std::vector<std::string> runs;
+    const auto decoded = linear::testing::decodeImage(image);
+    EXPECT_TRUE(decoded.isOk()) << (decoded.isOk() ? "" : decoded.error());
+    if (!decoded.isOk()) return runs;
+    for (const auto& cell : decoded.value().consts) {
+        if (cell.typeCode != 2) continue;
+        auto machine = pawnrun::AbstractMachine::load(cell.bytes);
+        EXPECT_TRUE(machine.isOk()) << (machine.isOk() ? "" : machine.error());
+        if (!machine.isOk()) continue;
+        std::string calls;
+        machine.value().registerNative("GetVar", [&calls](pawnrun::AbstractMachine&, std::span<const pawnrun::Cell> a) {
+            calls += "GetVar(" + std::to_string(a[0]) + ") ";
+            return pawnrun::Cell{41};
+        });
+        for (const char* name : {"SetVar", "Report"}) {
+            machine.value().registerNative(name, [&calls, name](pawnrun::AbstractMachine&,
+                                                                std::span<const pawnrun::Cell> a) {
+                calls += std::string(name) + "(";
+                for (std::size_t i = 0; i < a.size(); ++i) calls += (i > 0 ? ", " : "") + std::to_string(a[i]);
+                calls += ") ";
+                return pawnrun::Cell{0};
+            });
+        }
+        const pawnrun::Outcome outcome = machine.value().runMain();
+        runs.push_back(calls + (outcome.returned() ? "" : outcome.describe()));
+    }
+    return runs;
+}
+
+// Each run writes the scripts into a working folder of a random name; the debug information names
+// them without it, so the same program compiled twice gives the same image.
+TEST_F(StvccScripts, TwoDebugCompilesGiveIdenticalImages) {
+    write("prog.twc", program("int speed = 0\n"
+                              "script blink = \"main() {\\n  SetVar(speed, GetVar(speed) + 1);\\n}\"\n"
+                              "import \"lib/counter.p\"\n",
+                              {"blink", "counter"}));
+    write("lib/counter.p", "#include \"twice.inc\"\nmain() {\n  ReportTwice(GetVar(speed));\n}\n");
+    write("lib/twice.inc", "ReportTwice(value) {\n  Report(value);\n  Report(value + 1);\n}\n");
+    for (const char* output : {"first.bin", "second.bin"}) {
+        const Outcome outcome =
+            run({"--debug", "-I", "lib", "--pawn-natives", "natives.json", "prog.twc", "-o", output});
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+    }
+    ASSERT_EQ(run({"-I", "lib", "--pawn-natives", "natives.json", "prog.twc", "-o", "plain.bin"}).status, 0);
+    const std::vector<std::uint8_t> first = readBytes("first.bin");
+    EXPECT_TRUE(first == readBytes("second.bin")) << "the two images differ";
+    EXPECT_GT(first.size(), readBytes("plain.bin").size()) << "the debug information is missing";
+    // 49152 (0xC000) is the number the scripts know the program's first variable by
+    EXPECT_EQ(scriptRuns(first), (std::vector<std::string>{"GetVar(49152) SetVar(49152, 42) ",
+                                                           "GetVar(49152) Report(41) Report(42) "}));
     EXPECT_TRUE(leftovers().empty());
 }
 

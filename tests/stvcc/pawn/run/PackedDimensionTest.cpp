@@ -78,6 +78,20 @@ main() {
 })",
      "ax\n2\nax\n2\n"},
 
+    {"StringDefaultsThatFillTheirParameters", R"(f(const k{12} = "hello world") {
+    prints(k);
+    return sizeof k;
+}
+g(const k[12] = ''hello world'') {
+    prints(k);
+    return sizeof k;
+}
+main() {
+    printi(f());
+    printi(g());
+})",
+     "hello world\n3\nhello world\n12\n"},
+
     {"SortOfPackedRowsThroughAParameter", R"(strless(const a{}, const b{}) {
     new i = 0;
     while (a{i} != 0 && a{i} == b{i})
@@ -149,6 +163,39 @@ main() {
     printi(h[1][1] * 10 + h[2][0] + h[2][19]);
 })",
      "90200\n32\n23\n"},
+
+    // A static's zeros keep their place among the strings and other statics of its function,
+    // also after a function that nothing calls left its data out.
+    {"StaticArraysAmongTheLiteralsOfTheirFunction", R"(unused() {
+    static u[50] = [7];
+    prints("never");
+    return u[0];
+}
+f(k) {
+    prints("before");
+    static s[100];
+    static p{8} = "ab";
+    static t[3][40];
+    static x;
+    prints("after");
+    s[99] += k;
+    t[2][39] += 2 * k;
+    x += 1;
+    p{1} = 'c';
+    prints(p);
+    return s[99] * 1000 + t[2][39] * 10 + x + t[0][0] + s[0];
+}
+g() {
+    static s[2][3] = [[1, 2, 3], [4]];
+    static w[60] = [5, 0, 0, 6];
+    return s[1][0] * 1000 + s[1][2] * 100 + w[3] * 10 + w[59];
+}
+main() {
+    f(1);
+    printi(f(2));
+    printi(g());
+})",
+     "before\nafter\nac\nbefore\nafter\nac\n3062\n4060\n"},
 };
 
 class PackedDimensionTest : public ::testing::TestWithParam<Script> {};
@@ -190,6 +237,27 @@ TEST(PackedDimensionMessages, SizesAreComparedInCells) {
         {"native n(const s{8});\nmain() { new key{9}; n(key); }", "error 47"},
         {"f(const k{0x7FFFFFFFFFFFFFFF}) return k{0};\nmain() { new a{4}; return f(a); }", "error 9"},
         {"forward f(const k{8});\nf(const k{5}) return k{0};\nmain() { new key{8}; return f(key); }", ""},
+        // A result is packed or not as its declaration says, forward, native or by its return.
+        {"forward r{8}();\nr() { new s{8} = \"ab\"; return s; }\nmain() { new s{8}; s = r(); return s{0}; }", ""},
+        {"forward r{8}();\nr() { new s{8} = \"ab\"; return s; }\nmain() { new s[2]; s = r(); return s[0]; }",
+         "warning 229"},
+        {"forward r[2]();\nr() { new s[2] = [1, 2]; return s; }\nmain() { new s[2]; s = r(); return s[0]; }", ""},
+        {"forward r[2]();\nr() { new s[2] = [1, 2]; return s; }\nmain() { new s{8}; s = r(); return s{0}; }",
+         "warning 229"},
+        {"native r{9}();\nmain() { new s{9}; s = r(); return s{0}; }", ""},
+        {"native r{9}();\nmain() { new s[3]; s = r(); return s[0]; }", "warning 229"},
+        {"native r[3]();\nmain() { new s[3]; s = r(); return s[0]; }", ""},
+        {"native r[3]();\nmain() { new s{9}; s = r(); return s{0}; }", "warning 229"},
+        {"main() { new s{8}; s = r(); return s{0}; }\nr() { new s{8} = \"ab\"; return s; }", ""},
+        {"main() { new s[2]; s = r(); return s[0]; }\nr() { new s{8} = \"ab\"; return s; }", "warning 229"},
+        {"main() { new s[2]; s = r(); return s[0]; }\nr() { new s[2] = [1, 2]; return s; }", ""},
+        {"main() { new s{8}; s = r(); return s{0}; }\nr() { new s[2] = [1, 2]; return s; }", "warning 229"},
+        // A default must fit its parameter as an initialiser fits its variable.
+        {"f(const k{5} = \"hello world\") return sizeof k;\nmain() return f();", "error 18"},
+        {"f(const k[5] = ''hello world'') return sizeof k;\nmain() return f();", "error 18"},
+        {"forward f(const k{5} = \"hello world\");\nf(const k{5}) return k{0};\nmain() return f();", "error 18"},
+        {"f(const k{12} = \"hello world\") return sizeof k;\nmain() return f();", ""},
+        {"f(const k[12] = ''hello world'') return sizeof k;\nmain() return f();", ""},
     };
     for (const Case& c : cases) {
         pawntest::RunResult r = pawnrun::compileScript(c.script, {{"-O1"}});
