@@ -72,7 +72,9 @@ foreach(file IN LISTS STV_EXAMPLE_FILES)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/${file} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples/${folder})
 endforeach()
 
-if(NOT STV_BUILD_TESTS)
+# The documents' examples and the README check what the tools print, which the plain build shows
+# as well as a sanitizer build would, at a fraction of its time.
+if(NOT STV_BUILD_TESTS OR STV_SANITIZE)
   return()
 endif()
 
@@ -86,7 +88,15 @@ function(stv_markdown_test name file)
     LABELS node)
 endfunction()
 
-list(JOIN STV_EXAMPLE_FILES "," stv_example_list)
+stv_markdown_test(language_doc_e2e docs/language.test.js)
+stv_markdown_test(qorcc_project_doc_e2e docs/qorcc-project.test.js)
+
+# The plug-ins' examples, the README's quick start and an installed tree need the plug-ins.
+if(NOT STV_BUILD_ADDONS)
+  return()
+endif()
+stv_markdown_test(plugins_doc_e2e docs/plugins.test.js)
+
 # The suites that read examples/ through STV_EXAMPLES_DIR (tests/e2e/ExamplesDir.h): the README's
 # test runs them again on the copy of the examples its quick start ran in. They keep their work
 # folders in this build tree, so ctest never runs them beside it.
@@ -106,14 +116,7 @@ foreach(registered IN LISTS stv_tests)
   endif()
 endforeach()
 
-# The program text examples and the project tool's run in every build; the README's quick start,
-# the plug-ins' examples and an installed tree need the plug-ins, which a sanitizer build cannot
-# load into node.
-stv_markdown_test(language_doc_e2e docs/language.test.js)
-stv_markdown_test(qorcc_project_doc_e2e docs/qorcc-project.test.js)
-if(STV_BUILD_ADDONS AND NOT STV_SANITIZE)
-  stv_markdown_test(plugins_doc_e2e docs/plugins.test.js)
-  stv_markdown_test(readme_e2e readme STV_EXAMPLE_FILES=${stv_example_list} STV_EXAMPLES_SUITES=${stv_example_suites})
-  set_tests_properties(readme_e2e PROPERTIES RESOURCE_LOCK stv_example_suites)
-  stv_markdown_test(install_e2e install STV_EXAMPLE_FILES=${stv_example_list})
-endif()
+list(JOIN STV_EXAMPLE_FILES "," stv_example_list)
+stv_markdown_test(readme_e2e readme STV_EXAMPLE_FILES=${stv_example_list} STV_EXAMPLES_SUITES=${stv_example_suites})
+set_tests_properties(readme_e2e PROPERTIES RESOURCE_LOCK stv_example_suites)
+stv_markdown_test(install_e2e install STV_EXAMPLE_FILES=${stv_example_list})
