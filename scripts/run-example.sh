@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds stvcc in Release under build/release and compiles the shipped
+# Installs what is missing, builds the four deliverables in Release under build/release (so that
+# the README's quick start and `cmake --install build/release` find them) and compiles the shipped
 # examples, with a line on each. The build's own output goes to build/release/build.log and is
 # shown only when the build fails.
 set -euo pipefail
@@ -9,13 +10,13 @@ scripts/setup.sh
 build=build/release
 mkdir -p "$build"
 log=$build/build.log
-echo "run-example: building stvcc in $build (log: $log)"
+echo "run-example: building stvcc, qorcc and the plug-ins in $build (log: $log)"
 # clang compiles this code base in about half the time of g++, and at -O2 in about three quarters
 # of the time -O3 takes.
 if ! { CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
          "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
          -DSTV_BUILD_TESTS=OFF &&
-       cmake --build "$build" -j "$(nproc)" --target stvcc; } >"$log" 2>&1; then
+       cmake --build "$build" -j "$(nproc)" --target stvcc qorcc pexilane kestrin_addon; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run-example: the build failed; its output is above and in $log" >&2
   exit 1

@@ -202,13 +202,13 @@ TEST_F(QorccCommandLine, BuildStopsBeforeTheWorker) {
     EXPECT_EQ(outcome.status, 2);
 
     Invocation nativesElsewhere = invocation({"build", "project"});
-    write(root_ / "natives.inc", slurp(SOURCE_DIR / "examples/qorcc/coldchain/tw_natives.inc"));
+    write(root_ / "natives.inc", slurp(example("coldchain") / "tw_natives.inc"));
     nativesElsewhere.env["QORCC_NATIVES_INC_PATH"] = (root_ / "natives.inc").string();
     outcome = launch(nativesElsewhere);
     EXPECT_EQ(outcome.out, earlyFailure("CLI_MAIN_NOT_FOUND", "main.p not found at project/main.p"));
     EXPECT_EQ(outcome.status, 2);
 
-    fs::copy_file(SOURCE_DIR / "examples/qorcc/coldchain/main.p", project / "main.p");
+    fs::copy_file(example("coldchain") / "main.p", project / "main.p");
     write(project / "tw_project.json", "{\"name\": ");
     outcome = launch(nativesElsewhere);
     EXPECT_EQ(codes(document(outcome)), "PROJECT_LOAD_FAILED ");
@@ -306,7 +306,7 @@ TEST_F(QorccCommandLine, ScriptProblems) {
     EXPECT_EQ(doc["diagnostics"][1]["message"], "PAWN pass 1 failed");
 
     // Recursion leaves the compiler without a stack estimate: a warning, and the build goes on.
-    write(project / "main.p", slurp(SOURCE_DIR / "examples/qorcc/coldchain/main.p") +
+    write(project / "main.p", slurp(example("coldchain") / "main.p") +
                                   "\nforward countdown(n);\npublic countdown(n)\n{\n    if (n > 0) countdown(n - 1);\n}\n");
     outcome = run({"build", "project"});
     doc = document(outcome);

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/e2e/ExamplesDir.h"
 #include "tests/e2e/qorcc/QorccProcess.h"
 
 namespace qorcc::e2e {
@@ -53,11 +54,17 @@ protected:
         useExample("coldchain");
     }
 
-    // The project folder becomes a fresh copy of a shipped example.
+    // The project folder becomes a fresh copy of a shipped example: the files a project is made
+    // of, not whatever else a user's own runs left in the example's folder (its project.inc).
     void useExample(const std::string& name) const {
         fs::remove_all(project);
-        fs::copy(SOURCE_DIR / "examples/qorcc" / name, project, fs::copy_options::recursive);
+        fs::create_directories(project);
+        for (const char* file : {"tw_project.json", "main.p", "tw_natives.inc"}) {
+            fs::copy_file(example(name) / file, project / file);
+        }
     }
+
+    static fs::path example(const std::string& name) { return ::e2e::examplesDir() / "qorcc" / name; }
 
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(root_);

@@ -1,40 +1,22 @@
 'use strict';
 // The README's quick start, run as written: every `sh` block in order in one shell, in a scratch
-// folder that holds a copy of examples/ and a build/release that is this build tree. What a
-// block prints must match the `text` block right under it, where "..." alone on a line stands
-// for any lines and inside a line for any text.
+// folder that holds a copy of the shipped examples and a build/release that is this build tree.
+// What a block prints must match the `text` block right under it. Then the project's tests that
+// read examples/ run again on the scratch folder's examples, as `scripts/test.sh` would after a
+// user followed the quick start in a clone.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { section, shellSteps, outputPattern } = require('../support/markdown');
+const { runShellSteps } = require('../support/shell-steps');
 
 const sourceDir = process.env.STV_SOURCE_DIR;
 const binaryDir = process.env.STV_BINARY_DIR;
-const STEP_END = '@@ step end @@\n';
-
-function quickStartSteps(readme) {
-  const section = readme.split(/^## Quick start\n/m)[1].split(/^## /m)[0];
-  const blocks = [...section.matchAll(/^```(\w*)\n([\s\S]*?)^```\n/gm)].map((match) => ({
-    lang: match[1], body: match[2], start: match.index, end: match.index + match[0].length,
-  }));
-  const steps = [];
-  blocks.forEach((block, index) => {
-    if (block.lang !== 'sh') return;
-    const next = blocks[index + 1];
-    const followed = next && next.lang === 'text' && section.slice(block.end, next.start).trim() === '';
-    steps.push({ script: block.body, expected: followed ? next.body : null });
-  });
-  return steps;
-}
-
-function outputPattern(expected) {
-  const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const lines = expected.split('\n').slice(0, -1);
-  const source = lines.map((line) => (line === '...' ? '(?:.*\\n)*?' : escape(line).replaceAll('\\.\\.\\.', '.*') + '\\n'));
-  return new RegExp('^' + source.join('') + '$');
-}
+const exampleFiles = process.env.STV_EXAMPLE_FILES.split(',');
+const exampleSuites = process.env.STV_EXAMPLES_SUITES.split(',').filter((suite) => suite !== '');
 
 test('outputPattern: ellipses stand for lines and for text', () => {
   const rows = [
@@ -49,26 +31,34 @@ test('outputPattern: ellipses stand for lines and for text', () => {
   }
 });
 
-test('the quick start runs as written and prints what the README shows', () => {
-  const steps = quickStartSteps(fs.readFileSync(path.join(sourceDir, 'README.md'), 'utf8'));
+test('the quick start runs as written, and the tests that read examples/ pass after it', () => {
+  const steps = shellSteps(section(fs.readFileSync(path.join(sourceDir, 'README.md'), 'utf8'), 'Quick start'));
   assert.ok(steps.length >= 8, `found ${steps.length} steps`);
   assert.ok(steps.filter((step) => step.expected !== null).length >= 7);
 
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'stv-readme-'));
-  fs.cpSync(path.join(sourceDir, 'examples'), path.join(scratch, 'examples'), { recursive: true });
+  for (const file of exampleFiles) {
+    fs.mkdirSync(path.dirname(path.join(scratch, 'examples', file)), { recursive: true });
+    fs.copyFileSync(path.join(sourceDir, 'examples', file), path.join(scratch, 'examples', file));
+  }
   fs.mkdirSync(path.join(scratch, 'build'));
   fs.symlinkSync(binaryDir, path.join(scratch, 'build', 'release'));
 
-  const script = 'set -euo pipefail\n' + steps.map((step) => `${step.script}printf '${STEP_END.trim()}\\n'\n`).join('');
-  const run = spawnSync('bash', ['-c', script], { cwd: scratch, encoding: 'utf8', timeout: 300000 });
-  const outputs = run.stdout.split(STEP_END);
-  const ran = outputs.length - 1;
-  assert.equal(run.status, 0,
-    `step ${ran + 1} failed:\n${steps[ran] ? steps[ran].script : ''}\nstdout:\n${outputs[ran]}\nstderr:\n${run.stderr}`);
-  assert.equal(ran, steps.length);
-  steps.forEach((step, index) => {
-    if (step.expected === null) return;
-    assert.match(outputs[index], outputPattern(step.expected), `step ${index + 1}:\n${step.script}`);
-  });
+  runShellSteps(steps, { cwd: scratch });
+
+  // The quick start adds files beside the examples (a project.inc) and changes none of them.
+  for (const file of exampleFiles) {
+    assert.deepEqual(fs.readFileSync(path.join(scratch, 'examples', file)),
+      fs.readFileSync(path.join(sourceDir, 'examples', file)), file);
+  }
+  assert.ok(fs.existsSync(path.join(scratch, 'examples/qorcc/coldchain/project.inc')));
+  assert.ok(exampleSuites.length > 0);
+  for (const suite of exampleSuites) {
+    const run = spawnSync(suite, ['--gtest_brief=1'], {
+      cwd: binaryDir, encoding: 'utf8', timeout: 300000,
+      env: { ...process.env, STV_EXAMPLES_DIR: path.join(scratch, 'examples') },
+    });
+    assert.equal(run.status, 0, `${suite} on the quick start's examples:\n${run.stdout}\n${run.stderr}`);
+  }
   fs.rmSync(scratch, { recursive: true, force: true });
 });

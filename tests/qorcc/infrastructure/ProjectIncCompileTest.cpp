@@ -14,6 +14,7 @@
 #include "qorcc/infrastructure/StdFilesystem.h"
 #include "qorcc/usecases/ValidateProjectUseCase.h"
 #include "stvcc/pawn/CompileJob.h"
+#include "tests/e2e/ExamplesDir.h"
 #include "tests/qorcc/infrastructure/TempDir.h"
 
 namespace {
@@ -78,7 +79,7 @@ Image compile(const std::string& projectInc, const std::string& mainPrefix = "")
     qorcctest::TempDir dir;
     dir.write("project.inc", projectInc);
     dir.write("tw_natives.inc",
-              qorcctest::readWhole(fs::path(STV_SOURCE_DIR) / "examples/qorcc/coldchain/tw_natives.inc"));
+              qorcctest::readWhole(e2e::examplesDir() / "qorcc/coldchain/tw_natives.inc"));
     dir.write("float.inc", qorcctest::readWhole(fs::path(STV_SOURCE_DIR) / "tests/qorcc/worker/include/float.inc"));
     const fs::path main = dir.write("main.p", mainPrefix + qorcctest::readWhole(kFixtures / "script/main.p"));
 
