@@ -264,19 +264,19 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
 
 namespace {
 
-// The one line of a run that ran out of memory. What the run held is free again by now, but the
-// line is written so that it needs no memory of its own: to the JSON transcript when one takes
-// standard error, else straight to the descriptor.
+// The one line of a run that ran out of memory, through standard error as every message goes (into
+// the JSON transcript in that mode). What the run held is free again by now; should the stream still
+// fail for want of memory, the line goes straight to the descriptor, which needs none.
 void reportOutOfMemory(const char* activity) noexcept {
     const char* const parts[] = {"Error: out of memory while ", activity, "\n"};
-    try {
-        for (const char* part : parts) {
-            std::cerr << part;
-        }
-        std::cerr.flush();
-        return;
-    } catch (...) {
+    for (const char* part : parts) {
+        std::cerr << part;
     }
+    std::cerr.flush();
+    if (std::cerr) {
+        return;
+    }
+    std::cerr.clear();
     for (const char* part : parts) {
         for (std::size_t left = std::strlen(part); left > 0;) {
             const ssize_t written = ::write(STDERR_FILENO, part, left);
