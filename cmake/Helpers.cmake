@@ -71,13 +71,13 @@ function(stv_executable name)
 endfunction()
 
 # stv_link_heap(<executable>): mimalloc in place of the C library's malloc, with its large OS pages
-# asked for before main (STV_LARGE_OS_PAGES_SOURCE, fragment 05). Off in the sanitizer builds,
-# which need their own.
+# asked for before main and an operator new that throws when memory runs out
+# (STV_EXECUTABLE_HEAP_SOURCE, fragment 05). Off in the sanitizer builds, which need their own.
 function(stv_link_heap name)
   if(STV_SANITIZE)
     return()
   endif()
-  target_sources(${name} PRIVATE ${STV_LARGE_OS_PAGES_SOURCE})
+  target_sources(${name} PRIVATE ${STV_EXECUTABLE_HEAP_SOURCE})
   target_link_libraries(${name} PRIVATE mimalloc)
 endfunction()
 

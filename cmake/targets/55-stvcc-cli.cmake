@@ -22,6 +22,7 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/RunPaths.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/StepNormalization.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/LocalConsts.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/NativesFileBounds.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigSection.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerInput.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRequest.cpp
@@ -50,10 +51,20 @@ set_target_properties(stvcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY
 # The executable run as a process over golden inputs and outputs (tests/e2e/stvcc).
 stv_test(stvcc_e2e_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/StvccCommandLineTest.cpp
+          ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/HostileFilesTest.cpp
   SHARDS 4
 )
 if(TARGET stvcc_e2e_tests)
   add_dependencies(stvcc_e2e_tests stvcc)
+endif()
+
+# stvcc under an address-space limit. Not in the sanitizer builds, whose allocators cannot run
+# under one.
+if(NOT STV_SANITIZE)
+  stv_test(stvcc_memory_limit_tests SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/MemoryLimitTest.cpp)
+  if(TARGET stvcc_memory_limit_tests)
+    add_dependencies(stvcc_memory_limit_tests stvcc)
+  endif()
 endif()
 
 # --to-twc through the executable, and the texts it writes compiled back by it.

@@ -54,6 +54,7 @@ stv_library(qorcc_wire
 stv_library(qorcc_infrastructure
   SOURCES
     ${QORCC_DIR}/infrastructure/BoundedDiagnostics.cpp
+    ${QORCC_DIR}/infrastructure/BoundedJson.cpp
     ${QORCC_DIR}/infrastructure/CppCodeGenerator.cpp
     ${QORCC_DIR}/infrastructure/ExtractManifest.cpp
     ${QORCC_DIR}/infrastructure/FieldDescriptorWriter.cpp
@@ -109,6 +110,7 @@ stv_test(qorcc_wire_tests
 
 stv_test(qorcc_infrastructure_tests
   SOURCES
+    ${QORCC_TEST_DIR}/infrastructure/BoundedJsonTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/CppCodeGeneratorTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/ExtractManifestTest.cpp
     ${QORCC_TEST_DIR}/infrastructure/FieldDescriptorWriterTest.cpp

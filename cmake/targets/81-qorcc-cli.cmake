@@ -72,4 +72,16 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
   target_compile_definitions(qorcc_e2e_tests PRIVATE
     QORCC_TEST_WORKER="${QORCC_TEST_WORKER_DIR}/qorcc-pawn-worker")
   add_dependencies(qorcc_e2e_tests qorcc qorcc_test_worker)
+
+  # qorcc under an address-space limit. Not in the sanitizer builds, whose allocators cannot run
+  # under one.
+  if(NOT STV_SANITIZE)
+    stv_test(qorcc_memory_limit_tests
+      SOURCES ${QORCC_TEST_DIR}/process/QorccMemoryLimitTest.cpp
+      DEPS qorcc_domain nlohmann_json::nlohmann_json
+    )
+    target_compile_definitions(qorcc_memory_limit_tests PRIVATE
+      QORCC_TEST_WORKER="${QORCC_TEST_WORKER_DIR}/qorcc-pawn-worker")
+    add_dependencies(qorcc_memory_limit_tests qorcc qorcc_test_worker)
+  endif()
 endif()

@@ -24,4 +24,16 @@ void writeInternalFailure(const std::string& message, std::ostream& out) {
         << std::flush;
 }
 
+void writeOutOfMemory(const char* activity, std::ostream& out) noexcept {
+    try {
+        writeJson(earlyFailureDocument("CLI_OUT_OF_MEMORY", std::string("out of memory while ") + activity), out);
+        return;
+    } catch (...) {
+        out.clear();
+    }
+    out << R"({"diagnostics":[{"code":"CLI_OUT_OF_MEMORY","message":"out of memory while )" << activity
+        << R"(","severity":"error","source":"qorcc"}],"ok":false})" << '\n'
+        << std::flush;
+}
+
 }  // namespace qorcc::cli

@@ -21,4 +21,10 @@ int failEarly(std::ostream& out, const std::string& code, const std::string& mes
 // not UTF-8 are replaced, so this document can always be written.
 void writeInternalFailure(const std::string& message, std::ostream& out);
 
+// The document of a run that ran out of memory while doing `activity` ("building the project"):
+// the early-failure document with "CLI_OUT_OF_MEMORY" and "out of memory while " + activity. What
+// the road held is free again by then; should building the document still fail, the same line is
+// written piece by piece, which takes no memory. `activity` is plain text that needs no escaping.
+void writeOutOfMemory(const char* activity, std::ostream& out) noexcept;
+
 }  // namespace qorcc::cli

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,22 @@ int refuse(std::ostream& err, const std::string& message) {
     return 2;
 }
 
-int dispatch(const std::vector<std::string>& args, const RunContext& context) {
+// What a road does, in the words of "out of memory while ...".
+const char* roadActivity(const std::string& subcommand) {
+    if (subcommand == "build") return "building the project";
+    if (subcommand == "validate") return "validating the project";
+    if (subcommand == "generate") return "generating project.inc";
+    if (subcommand == "extract") return "extracting the script's symbols";
+    if (subcommand == "sync-stubs") return "synchronising the stubs";
+    if (subcommand == "info") return "describing the tool";
+    return "reading the command line";
+}
+
+int dispatch(const std::vector<std::string>& args, const RunContext& context, const char*& activity) {
     const ParsedArgs parsed = parseArgs(args);
     if (!parsed.ok) return refuse(context.err, parsed.error);
     const std::string& subcommand = parsed.subcommand;
+    activity = roadActivity(subcommand);
     if (subcommand == "info") return runInfo(context, parsed.exportRules);
     if (subcommand == "generate") return runGenerate(context, parsed.projectDir);
     if (subcommand == "build") return runBuild(context, parsed.projectDir, parsed.verbose);
@@ -60,12 +73,16 @@ int dispatch(const std::vector<std::string>& args, const RunContext& context) {
 }  // namespace
 
 int runQorcc(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    const char* activity = "starting";
     try {
         const RunContext context{out, err, runningExecutable(), variable("QORCC_PAWN_WORKER_PATH"),
                                  variable("QORCC_NATIVES_INC_PATH")};
         std::vector<std::string> args;
         for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] != nullptr ? argv[i] : "");
-        return dispatch(args, context);
+        return dispatch(args, context, activity);
+    } catch (const std::bad_alloc&) {
+        // A limit the user set, not a fault of ours: said as such, with the road it stopped.
+        writeOutOfMemory(activity, out);
     } catch (const std::exception& error) {
         writeInternalFailure(std::string("unhandled exception: ") + error.what(), out);
     } catch (...) {

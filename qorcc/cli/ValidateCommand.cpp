@@ -1,5 +1,6 @@
 #include "qorcc/cli/ValidateCommand.h"
 
+#include <new>
 #include <string>
 
 #include "qorcc/cli/Discovery.h"
@@ -45,6 +46,8 @@ void appendOrphanEventDiagnostics(const RunContext& context, const fs::path& pro
     }
     try {
         input.projectInc = infrastructure::CppCodeGenerator().generateProjectInc(project);
+    } catch (const std::bad_alloc&) {
+        throw;  // the run's, reported as such
     } catch (...) {
         return skip("project.inc codegen failed; orphan-event check skipped");
     }

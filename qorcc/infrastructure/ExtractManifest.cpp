@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qorcc/infrastructure/BoundedDiagnostics.h"
+#include "qorcc/infrastructure/BoundedJson.h"
 #include "qorcc/infrastructure/ParamListLocator.h"
 #include "qorcc/infrastructure/SourceLineIndex.h"
 #include "qorcc/infrastructure/ValidUtf8.h"
@@ -91,8 +92,7 @@ domain::PublicFunction readFunction(const json& element, std::string_view mainSo
     return function;
 }
 
-ports::PawnScanResult read(std::string_view manifestText, std::string_view mainSource) {
-    const json manifest = json::parse(manifestText);
+ports::PawnScanResult read(const json& manifest, std::string_view mainSource) {
     const SourceLineIndex lines(mainSource);
     if (!manifest.is_object()) throw ManifestError("manifest is not object");
 
@@ -131,8 +131,11 @@ ports::PawnScanResult read(std::string_view manifestText, std::string_view mainS
 }  // namespace
 
 ports::PawnScanResult readExtractManifest(std::string_view manifest, std::string_view mainSource) {
+    JsonDocument document = readBoundedJson(manifest);
+    const JsonRelease release(document.value);
     try {
-        return read(manifest, mainSource);
+        if (!document.ok()) throw ManifestError(replaceInvalidUtf8(document.problem));
+        return read(document.value, mainSource);
     } catch (const json::exception& error) {
         // The parser's message quotes the bytes it stopped at, which need not be UTF-8.
         throw ports::PawnCompilerError("PAWN_PROTOCOL: " + replaceInvalidUtf8(error.what()));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qorcc/domain/Sha256.h"
+#include "qorcc/infrastructure/BoundedJson.h"
 #include "qorcc/infrastructure/ProjectEndpointDecoding.h"
 #include "qorcc/infrastructure/ProjectFieldDecoding.h"
 #include "qorcc/infrastructure/ProjectIcon.h"
@@ -122,13 +123,12 @@ json parseSignatureDocuments(const json& elements, std::vector<Diagnostic>& diag
             documents.push_back(nullptr);
             continue;
         }
-        try {
-            documents.push_back(json::parse(elements[i].get_ref<const std::string&>()));
-        } catch (const json::exception& error) {
+        JsonDocument document = readBoundedJson(elements[i].get_ref<const std::string&>());
+        if (!document.ok()) {
             addError(diagnostics, "PROJECT_BAD_ENDPOINT_JSON",
-                     elementPath("endpointSignaturesJson", i) + " is not valid JSON: " + replaceInvalidUtf8(error.what()));
-            documents.push_back(nullptr);
+                     elementPath("endpointSignaturesJson", i) + " is not valid JSON: " + replaceInvalidUtf8(document.problem));
         }
+        documents.push_back(std::move(document.value));
     }
     return documents;
 }
@@ -236,15 +236,15 @@ LoadResult decodeProject(const json& root, const std::filesystem::path& origin) 
     return result;
 }
 
-template <typename Input>
-LoadResult parseAndDecode(const Input& input, const std::filesystem::path& origin) {
-    json root;
-    try {
-        root = json::parse(input.begin(), input.end(), nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/true);
-    } catch (const json::exception& error) {
-        throw JsonParseError("JSON_PARSE_FAILED: " + replaceInvalidUtf8(error.what()), origin.string());
+LoadResult parseAndDecode(std::string_view text, const std::filesystem::path& origin) {
+    JsonReadLimits limits;
+    limits.allowComments = true;
+    JsonDocument document = readBoundedJson(text, limits);
+    const JsonRelease release(document.value);
+    if (!document.ok()) {
+        throw JsonParseError("JSON_PARSE_FAILED: " + replaceInvalidUtf8(document.problem), origin.string());
     }
-    return decodeProject(root, origin);
+    return decodeProject(document.value, origin);
 }
 
 }  // namespace
@@ -261,7 +261,7 @@ LoadResult JsonProjectLoader::load(const std::filesystem::path& projectDir) {
                                                                     : std::string(kReadFailedPrefix) + std::string(message),
                              file.string());
     }
-    return parseAndDecode(bytes, file);
+    return parseAndDecode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), file);
 }
 
 LoadResult JsonProjectLoader::loadFromJson(const std::string& text, const std::filesystem::path& origin) {

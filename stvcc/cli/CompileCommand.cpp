@@ -1,6 +1,7 @@
 #include <exception>
 #include <iostream>
 
+#include "stvcc/OutOfMemory.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ArtifactWriter.h"
 #include "stvcc/cli/CompileRoad.h"
@@ -56,7 +57,8 @@ int compileAndWrite(Options& options, const stvcc::ScriptKeySelection& key, stvc
     if (refuseLogClash(options, ledger) || refuseArtifactClash(options, ledger)) {
         return 1;
     }
-    if (!writeArtifacts(outcome.artifact, options, key, outcome.programName)) {
+    if (!stvcc::whileDoing("writing the artifacts",
+                           [&] { return writeArtifacts(outcome.artifact, options, key, outcome.programName); })) {
         return 1;
     }
     const stvcc::Diagnostics warnings = outcome.warnings();
@@ -72,6 +74,8 @@ int runCompileCommand(Options& options, const stvcc::ScriptKeySelection& key, st
                       stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     try {
         return compileAndWrite(options, key, log, ledger, sink);
+    } catch (const std::bad_alloc&) {
+        throw;  // reported at the top, where the run's memory is free again
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << "\n";
         return 1;

@@ -21,6 +21,23 @@ const char* stepHeader(CompileStep step) {
     return "";
 }
 
+const char* stepActivity(CompileStep step) {
+    switch (step) {
+        case CompileStep::LoadSchema: return "loading the block schema";
+        case CompileStep::LocalConsts: return "applying the local constants";
+        case CompileStep::Parse: return "reading the program";
+        case CompileStep::ReferenceResolution: return "resolving the program's references";
+        case CompileStep::AstValidation: return "checking the program";
+        case CompileStep::Configuration: return "lowering the configuration section";
+        case CompileStep::Pruning: return "pruning unused declarations";
+        case CompileStep::CfgValidation: return "lowering the program to its graph";
+        case CompileStep::ScriptCompilation: return "compiling the scripts";
+        case CompileStep::Linearization: return "linearizing the program";
+        case CompileStep::ImageEmission: return "emitting the device image";
+    }
+    return "compiling the program";
+}
+
 Diagnostics CompileOutcome::warnings() const {
     Diagnostics out;
     for (const Diagnostic& diagnostic : diagnostics) {

@@ -32,6 +32,8 @@ enum class CompileStep {
 // The header a failing step's diagnostics are reported under ("Parse error:", ...); empty for the
 // steps that report by message alone.
 const char* stepHeader(CompileStep step);
+// What the step does, in the words of "out of memory while ...": "lowering the program to its graph".
+const char* stepActivity(CompileStep step);
 
 struct StepReport {
     CompileStep step = CompileStep::LoadSchema;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "stvcc/OutOfMemory.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 #include "stvcc/adapters/validators/AstPassRunner.h"
 #include "stvcc/ast/ImageLimits.h"
@@ -20,6 +21,7 @@
 #include "stvcc/cli/FilesystemFileReader.h"
 #include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/LocalConsts.h"
+#include "stvcc/cli/NativesFileBounds.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/RunPaths.h"
 #include "stvcc/cli/StepNormalization.h"
@@ -98,6 +100,11 @@ public:
     CompileOutcome run() {
         try {
             runSteps();
+        } catch (const OutOfMemory&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            // Not a failure of the program: reported once, at the top, with the step it hit.
+            throw OutOfMemory(stepActivity(m_current));
         } catch (const std::exception& error) {
             m_sink.message(std::string("Error: ") + error.what());
             stopped();
@@ -434,6 +441,10 @@ private:
         }
         const std::string label = natives.value().explicitlyNamed ? "--pawn-natives" : "pawn_natives.json";
         m_sink.progress("  Using natives: " + nativesPath);
+        if (const std::string beyond = nativesFileBeyondBounds(nativesPath); !beyond.empty()) {
+            refuseNatives(label + ": " + nativesPath + ": " + beyond);
+            return false;
+        }
 
         ports::ScriptCompileSettings settings;
         settings.nativesPath = nativesPath;

@@ -14,7 +14,8 @@ namespace stvcc {
 // the scripts, the linearizer and the device image. It prints nothing and writes no file: its
 // progress lines and step reports go to the sink as it runs, the files it reads to the request's
 // observer, and the outcome says what it did. An exception inside a step becomes an "Error: "
-// message and a failed outcome.
+// message and a failed outcome, except memory that runs out: that is no fault of the program, and
+// goes on to the caller as stvcc::OutOfMemory naming the step.
 CompileOutcome runCompileRoad(const CompileRequest& request, ICompileSink& sink);
 
 // Program text to device image in process, against a loaded schema, nothing shown: the same road.

@@ -50,6 +50,8 @@ Existing existingFile(const InlineScript& script) {
     if (error || status.type() != fs::file_type::regular) return Existing::Blocked;
     try {
         return readFile(script.path) == *script.code ? Existing::Same : Existing::Differs;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         // A file that cannot be read cannot be shown to hold the script already.
         return Existing::Differs;

@@ -13,6 +13,7 @@
 #include "stvcc/container/TwsPlaintext.h"
 #include "stvcc/container/TwsScriptSync.h"
 #include "stvcc/container/TwsToAstParser.h"
+#include "stvcc/io/BoundedJson.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +120,7 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
 
     stvcc::adapters::TwsToAstParser reader(nullptr, key.key.data());
     nlohmann::json document = reader.decryptToJson(options.input);
+    const stvcc::io::JsonRelease release(document);
     // An empty list or object holds nothing to update: it is no container document.
     if (document.is_null() || (document.is_structured() && document.empty())) {
         std::cerr << "Error reading TWS: " << reader.lastError() << "\n";

@@ -8,6 +8,9 @@
 #include <iostream>
 #include <system_error>
 
+#include <unistd.h>
+
+#include "stvcc/OutOfMemory.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/ConsoleSink.h"
@@ -16,6 +19,7 @@
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
 #include "stvcc/cli/InputPath.h"
+#include "stvcc/cli/NativesFileBounds.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/StreamTee.h"
 #include "stvcc/cli/Usage.h"
@@ -61,9 +65,13 @@ int checkNativesFile(const Options& options, stvcc::ICompileSink& sink) {
         return fail(resolved.error());
     }
     // Only proves that the file loads; the compile loads it again when the program has scripts.
-    const stvcc::adapters::PawnCompilerAdapter adapter(resolved.value().path, stvcc::adapters::PawnCompileOptions{});
-    if (!adapter.nativesError().empty()) {
-        const std::string message = "--pawn-natives: " + resolved.value().path + ": " + adapter.nativesError();
+    std::string problem = nativesFileBeyondBounds(resolved.value().path);
+    if (problem.empty()) {
+        problem = stvcc::adapters::PawnCompilerAdapter(resolved.value().path, stvcc::adapters::PawnCompileOptions{})
+                      .nativesError();
+    }
+    if (!problem.empty()) {
+        const std::string message = "--pawn-natives: " + resolved.value().path + ": " + problem;
         sink.codedMessage("Error: " + message, stvcc::adapters::nativesFileDiagnostic(message));
         return 1;
     }
@@ -144,15 +152,18 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
         if (extension == "twc") {
             return fail("--to-tws requires .tws input file");
         }
-        return runContainerUpdate(options, selection, ledger);
+        return stvcc::whileDoing("writing the scripts into the container",
+                                 [&] { return runContainerUpdate(options, selection, ledger); });
     }
     if (options.toTwc) {
         if (extension == "twc") {
             return fail("--to-twc requires .tws input file");
         }
-        return runContainerToTwc(options, selection, ledger, sink);
+        return stvcc::whileDoing("converting the container to program text",
+                                 [&] { return runContainerToTwc(options, selection, ledger, sink); });
     }
-    return runCompileCommand(options, selection, log, ledger, sink);
+    return stvcc::whileDoing("compiling the program",
+                             [&] { return runCompileCommand(options, selection, log, ledger, sink); });
 }
 
 }  // namespace
@@ -251,7 +262,34 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
     return status;
 }
 
-int stvccMain(int argc, const char* const* argv, const ServerEntry& server) {
+namespace {
+
+// The one line of a run that ran out of memory, through standard error as every message goes (into
+// the JSON transcript in that mode). What the run held is free again by now; should the stream still
+// fail for want of memory, the line goes straight to the descriptor, which needs none.
+void reportOutOfMemory(const char* activity) noexcept {
+    const char* const parts[] = {"Error: out of memory while ", activity, "\n"};
+    for (const char* part : parts) {
+        std::cerr << part;
+    }
+    std::cerr.flush();
+    if (std::cerr) {
+        return;
+    }
+    std::cerr.clear();
+    for (const char* part : parts) {
+        for (std::size_t left = std::strlen(part); left > 0;) {
+            const ssize_t written = ::write(STDERR_FILENO, part, left);
+            if (written <= 0) {
+                return;
+            }
+            part += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+}
+
+int runWithTranscript(int argc, const char* const* argv, const ServerEntry& server) {
     stvcc::DiagnosticTranscript transcript;
     stvcc::DiagnosticCapture capture(std::cerr, transcript);
     Options options = parseArgs(argc, argv);
@@ -271,6 +309,9 @@ int stvccMain(int argc, const char* const* argv, const ServerEntry& server) {
     int status = 1;
     try {
         status = runMain(options, argv, sink, server);
+    } catch (const std::bad_alloc& exhausted) {
+        reportOutOfMemory(stvcc::activityOf(exhausted, "running stvcc"));
+        status = 1;
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << "\n";
         status = 1;
@@ -283,4 +324,16 @@ int stvccMain(int argc, const char* const* argv, const ServerEntry& server) {
     std::cerr << stvcc::renderDiagnosticsJson(transcript, status) << "\n";
     std::cerr.flush();
     return status;
+}
+
+}  // namespace
+
+int stvccMain(int argc, const char* const* argv, const ServerEntry& server) {
+    try {
+        return runWithTranscript(argc, argv, server);
+    } catch (const std::bad_alloc& exhausted) {
+        // Out of memory before the run or while its report was written: the plain line, unwrapped.
+        reportOutOfMemory(stvcc::activityOf(exhausted, "running stvcc"));
+        return 1;
+    }
 }

@@ -109,10 +109,50 @@ void removeIfStale(const fs::path& directory, const std::string& fileName, const
     ::close(fd);
 }
 
-void releaseAll(const std::vector<TemporaryClaim>& claims) {
+void releaseAll(std::vector<TemporaryClaim>& claims) {
     for (const TemporaryClaim& claim : claims) {
         releaseTemporary(claim);
     }
+    claims.clear();
+}
+
+// Claims a temporary beside every target (into `claims`), writes each, then renames them all.
+ReplacementFailure replaceClaimed(const std::vector<PendingFile>& files, std::vector<TemporaryClaim>& claims) {
+    ReplacementFailure failure;
+    claims.reserve(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        TemporaryClaim claim = claimTemporaryBeside(files[index].path, TEMPORARY_ATTEMPTS);
+        if (claim.directory.empty()) {
+            releaseAll(claims);
+            failure.stage = ReplacementFailure::Stage::Claim;
+            failure.index = index;
+            return failure;
+        }
+        claims.push_back(claim);
+        const auto stage = writeWhole(claim.file, files[index].content, files[index].text);
+        if (stage != ReplacementFailure::Stage::None) {
+            releaseAll(claims);
+            failure.stage = stage;
+            failure.index = index;
+            failure.temporaryFile = claim.file;
+            return failure;
+        }
+    }
+
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        std::error_code error;
+        fs::rename(claims[index].file, files[index].path, error);
+        if (error) {
+            releaseAll(claims);
+            failure.stage = ReplacementFailure::Stage::Rename;
+            failure.index = index;
+            failure.detail = error.message();
+            failure.replaced = index;
+            return failure;
+        }
+    }
+    releaseAll(claims);
+    return failure;
 }
 
 }  // namespace
@@ -161,39 +201,14 @@ ReplacementFailure replaceFiles(const std::vector<PendingFile>& files) {
     }
 
     std::vector<TemporaryClaim> claims;
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        TemporaryClaim claim = claimTemporaryBeside(files[index].path, TEMPORARY_ATTEMPTS);
-        if (claim.directory.empty()) {
-            releaseAll(claims);
-            failure.stage = ReplacementFailure::Stage::Claim;
-            failure.index = index;
-            return failure;
-        }
-        claims.push_back(claim);
-        const auto stage = writeWhole(claim.file, files[index].content, files[index].text);
-        if (stage != ReplacementFailure::Stage::None) {
-            releaseAll(claims);
-            failure.stage = stage;
-            failure.index = index;
-            failure.temporaryFile = claim.file;
-            return failure;
-        }
+    // Memory that runs out part way leaves no temporary beside a target; what was already renamed
+    // into place stays, as after a failed rename.
+    try {
+        return replaceClaimed(files, claims);
+    } catch (...) {
+        releaseAll(claims);
+        throw;
     }
-
-    for (std::size_t index = 0; index < files.size(); ++index) {
-        std::error_code error;
-        fs::rename(claims[index].file, files[index].path, error);
-        if (error) {
-            releaseAll(claims);
-            failure.stage = ReplacementFailure::Stage::Rename;
-            failure.index = index;
-            failure.detail = error.message();
-            failure.replaced = index;
-            return failure;
-        }
-    }
-    releaseAll(claims);
-    return failure;
 }
 
 namespace {

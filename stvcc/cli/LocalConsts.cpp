@@ -7,6 +7,7 @@
 #include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/Refusals.h"
+#include "stvcc/io/BoundedJson.h"
 
 namespace {
 
@@ -23,17 +24,26 @@ bool warnIfUnusable(const std::string& path, stvcc::ICompileSink& sink) {
     std::string text;
     try {
         text = readFile(path);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         sink.message("warning: the localConst.json this run found, " + path +
                      ", cannot be read; its local constants are ignored");
         return true;
     }
-    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded()) {
+    stvcc::io::JsonRead read = stvcc::io::readBoundedJson(text);
+    const stvcc::io::JsonRelease release(read.value);
+    if (read.outcome == stvcc::io::JsonRead::Outcome::Malformed) {
         sink.message("warning: the localConst.json this run found, " + path +
                      ", is not valid JSON; its local constants are ignored");
         return true;
     }
+    if (!read.ok()) {
+        sink.message("warning: the localConst.json this run found, " + path + ", cannot be used (" + read.problem +
+                     "); its local constants are ignored");
+        return true;
+    }
+    const nlohmann::json& document = read.value;
     if (!document.is_object() || !document.contains("localConst") || !document["localConst"].is_object()) {
         sink.message("warning: the localConst.json this run found, " + path +
                      ", has no \"localConst\" object; its local constants are ignored");

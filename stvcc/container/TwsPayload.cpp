@@ -3,17 +3,9 @@
 #include "stvcc/container/QbjsReader.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/container/Xtea3.h"
-#include "stvcc/io/JsonNesting.h"
+#include "stvcc/io/BoundedJson.h"
 
 namespace stvcc {
-
-namespace {
-
-// Containers nest a few levels; text nested without end would exhaust the stack wherever the
-// value is later copied or written out, so such text is no document.
-constexpr std::size_t MAX_TEXT_NESTING = 256;
-
-}  // namespace
 
 nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length) {
     if (adapters::QbjsReader::isQbjs(bytes, length)) {
@@ -22,16 +14,13 @@ nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length) {
             return binary;
         }
     }
-    const char* text = reinterpret_cast<const char*>(bytes);
-    if (io::jsonTextNestsDeeperThan(std::string_view(text, length), MAX_TEXT_NESTING)) {
+    // Containers nest a few levels: text nested without end, or that would take far more memory
+    // than its size, is no document.
+    io::JsonRead read = io::readBoundedJson(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    if (!read.ok()) {
         return nullptr;
     }
-    nlohmann::json parsed = nlohmann::json::parse(text, text + length, nullptr, /*allow_exceptions=*/false,
-                                                  /*ignore_comments=*/false);
-    if (parsed.is_discarded()) {
-        return nullptr;
-    }
-    return parsed;
+    return std::move(read.value);
 }
 
 void decryptTwsPayload(std::uint8_t* bytes, std::size_t length, const std::uint8_t* key) {

@@ -8,6 +8,7 @@
 #include "stvcc/container/TwsDocument.h"
 #include "stvcc/container/TwsPayload.h"
 #include "stvcc/container/TwsValues.h"
+#include "stvcc/io/BoundedJson.h"
 #include "stvcc/io/RegularFile.h"
 
 namespace stvcc::adapters {
@@ -135,6 +136,8 @@ TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
 TwsToAstParser::ProgramResult TwsToAstParser::parseFile(const std::string& path) {
     m_diagnostics.clear();
     Json document = decryptToJson(path);
+    // As large as the file: it goes without asking for memory, which may have run out.
+    const io::JsonRelease release(document);
     // A file that holds nothing is no container.
     if (document.is_null() || (document.is_object() && document.empty())) {
         emitError("Failed to read TWS file: " + m_lastError);
@@ -146,6 +149,7 @@ TwsToAstParser::ProgramResult TwsToAstParser::parseFile(const std::string& path)
 TwsToAstParser::ProgramResult TwsToAstParser::parseBytes(std::vector<std::uint8_t> bytes) {
     m_diagnostics.clear();
     Json document = readTwsPayload(bytes.data(), bytes.size(), m_key, m_payloadForm);
+    const io::JsonRelease release(document);
     if (!document.is_object()) {
         emitError("Cannot decode TWS payload: invalid data or incorrect script key");
         return ProgramResult::fail(m_diagnostics);

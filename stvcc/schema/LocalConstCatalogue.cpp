@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <set>
 
-#include "stvcc/io/JsonParseFailure.h"
+#include "stvcc/io/BoundedJson.h"
 #include "stvcc/io/RegularFile.h"
 #include "stvcc/schema/JsonFields.h"
 #include "stvcc/schema/SchemaLoader.h"
@@ -23,11 +23,11 @@ std::string parseLocalConstFile(const std::string& path, Json& out) {
     if (io::readRegularFile(path, text) != io::FileReadFailure::None) {
         return "cannot read file";
     }
-    try {
-        out = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::exception&) {  // also a number beyond a double's range
-        return "invalid JSON: " + io::jsonParseFailure(text);
+    io::JsonRead read = io::readBoundedJson(text);
+    if (!read.ok()) {
+        return read.outcome == io::JsonRead::Outcome::Malformed ? "invalid JSON: " + read.problem : read.problem;
     }
+    out = std::move(read.value);
     return "";
 }
 
@@ -150,6 +150,7 @@ ApplyResult applyLocalConstJson(const Json& document, schema::Schema& schema, bo
 std::vector<Diagnostic> SchemaLoader::loadLocalConsts(const std::string& path, schema::Schema& schema) const {
     std::vector<Diagnostic> warnings;
     Json document;
+    const io::JsonRelease release(document);
     if (parseLocalConstFile(path, document).empty()) {
         applyLocalConstJson(document, schema, /*strict=*/false, &warnings);
     }
@@ -159,6 +160,7 @@ std::vector<Diagnostic> SchemaLoader::loadLocalConsts(const std::string& path, s
 Result<std::uint64_t, std::string> SchemaLoader::loadLocalConstsChecked(const std::string& path,
                                                                         schema::Schema& schema) const {
     Json document;
+    const io::JsonRelease release(document);
     std::string failure = parseLocalConstFile(path, document);
     if (!failure.empty()) {
         return failure;
@@ -168,13 +170,11 @@ Result<std::uint64_t, std::string> SchemaLoader::loadLocalConstsChecked(const st
 
 std::vector<Diagnostic> SchemaLoader::loadLocalConstsFromString(const std::string& text, schema::Schema& schema) const {
     std::vector<Diagnostic> warnings;
-    Json document;
-    try {
-        document = Json::parse(text, nullptr, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::exception&) {
-        return warnings;
+    io::JsonRead read = io::readBoundedJson(text);
+    const io::JsonRelease release(read.value);
+    if (read.ok()) {
+        applyLocalConstJson(read.value, schema, /*strict=*/false, &warnings);
     }
-    applyLocalConstJson(document, schema, /*strict=*/false, &warnings);
     return warnings;
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "stvcc/embedded/DefaultSchema.h"
-#include "stvcc/io/JsonParseFailure.h"
+#include "stvcc/io/BoundedJson.h"
 #include "stvcc/schema/JsonFields.h"
 
 namespace stvcc::adapters {
@@ -13,14 +13,6 @@ namespace stvcc::adapters {
 using namespace json_fields;
 
 namespace {
-
-// Nesting this deep is no schema; refusing it keeps the recursive readers and the compact dump of
-// "defaultProps" from exhausting the stack.
-constexpr int kMaxNesting = 256;
-
-struct TooDeep : std::runtime_error {
-    TooDeep() : std::runtime_error("nesting deeper than " + std::to_string(kMaxNesting) + " levels") {}
-};
 
 Diagnostic schemaError(std::int32_t code, std::string message) {
     return Diagnostic(Severity::Error, code, std::move(message), DiagnosticCategory::Schema);
@@ -75,29 +67,64 @@ void readOnce(const std::string& source, const Json& root, const char* key, Reco
     }
 }
 
+const char* jsonKind(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object: return "an object";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null: return "null";
+        default: return "a number";
+    }
+}
+
+// Why a document read from a file is no block schema, or nothing: a schema is an object with the
+// "blocks" and "triggers" sections, and every section it has is an object. Anything else would load
+// as a schema without blocks, and every program would then fail in words that hide the cause.
+std::string notASchema(const Json& root) {
+    if (!root.is_object()) {
+        return std::string("the document is ") + jsonKind(root) + ", not an object";
+    }
+    for (const char* required : {"blocks", "triggers"}) {
+        if (member(root, required) == nullptr) {
+            return std::string("it has no \"") + required + "\" section";
+        }
+    }
+    for (const char* section : {"blocks", "triggers", "enums", "types", "categories", "binaryFormat", "twsCompat"}) {
+        const Json* value = member(root, section);
+        if (value != nullptr && !value->is_object()) {
+            return std::string("its \"") + section + "\" section is " + jsonKind(*value) + ", not an object";
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json) { return load(json, ""); }
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json, const std::string& source) {
-    Json root;
-    try {
-        Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
-            if (depth > kMaxNesting &&
-                (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)) {
-                throw TooDeep();
-            }
-            return true;
-        };
-        root = Json::parse(json, limitDepth, /*allow_exceptions=*/true, /*ignore_comments=*/false);
-    } catch (const Json::exception&) {  // also a number beyond a double's range
-        const std::string failure = io::jsonParseFailure(json);
-        return std::vector<Diagnostic>{
-            schemaError(1, source.empty() ? "JSON parse error: " + failure : source + ": invalid JSON: " + failure)};
-    } catch (const TooDeep& error) {
-        return std::vector<Diagnostic>{schemaError(1, std::string("JSON parse error: ") + error.what())};
+    // Nesting past the reader's limit is no schema; refusing it while reading keeps the recursive
+    // readers and the compact dump of "defaultProps" from exhausting the stack.
+    io::JsonRead document = io::readBoundedJson(json);
+    const io::JsonRelease release(document.value);
+    if (!document.ok()) {
+        std::string message;
+        if (source.empty()) {
+            message = "JSON parse error: " + document.problem;
+        } else if (document.outcome == io::JsonRead::Outcome::Malformed) {
+            message = source + ": invalid JSON: " + document.problem;
+        } else {
+            message = source + ": " + document.problem;
+        }
+        return std::vector<Diagnostic>{schemaError(1, std::move(message))};
     }
-    return read(root, source);
+    if (!source.empty()) {
+        if (const std::string unlike = notASchema(document.value); !unlike.empty()) {
+            return std::vector<Diagnostic>{schemaError(1, source + ": not a block schema: " + unlike)};
+        }
+    }
+    return read(document.value, source);
 }
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::loadBuiltIn() {

@@ -278,6 +278,8 @@ std::optional<ast::Value> TwcParser::parseConfigNumber(ast::ParamType type, cons
     if (isMalformedNumberText(number.text())) return std::nullopt;  // reported by the lexer
     try {
         return parseIntegerLiteral(number.text(), negative);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         addError(642,
                  "integer literal '" + std::string(negative ? "-" : "") + std::string(number.text()) + "' is out of range for " +

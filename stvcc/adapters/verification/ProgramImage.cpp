@@ -409,6 +409,8 @@ Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program,
 Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema) {
     try {
         return Result<ProgramImage, std::string>::ok(buildImage(std::move(program), schema));
+    } catch (const std::bad_alloc&) {
+        throw;  // the run's, not the program's
     } catch (const std::exception& error) {
         return Result<ProgramImage, std::string>::fail(error.what());
     }

@@ -60,6 +60,8 @@ Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const sche
                                              const cfg::FlowTrace& trace) {
     try {
         return chain.edges.empty() ? fromSteps(chain, schema) : fromEdges(chain, trace);
+    } catch (const std::bad_alloc&) {
+        throw;  // the run's, not the chain's
     } catch (const std::exception& error) {
         return Outcome::fail(error.what());
     }

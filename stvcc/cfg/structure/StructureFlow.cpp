@@ -20,6 +20,8 @@ Result<StructuredFlow, FlowError> structureFlow(const ChainGraph& graph, const s
         return Outcome::ok(std::move(flow));
     } catch (const IrreducibleFlow& error) {
         return Outcome::fail({1, error.what()});
+    } catch (const std::bad_alloc&) {
+        throw;  // the run's, not the chain's
     } catch (const std::exception& error) {
         return Outcome::fail({0, error.what()});
     }

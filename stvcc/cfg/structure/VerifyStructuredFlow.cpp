@@ -184,6 +184,8 @@ Result<bool, std::string> verifyStructuredFlow(const ChainIndex& index, const Su
             return Result<bool, std::string>::fail("structured control flow differs from input CFG");
         }
         return Result<bool, std::string>::ok(true);
+    } catch (const std::bad_alloc&) {
+        throw;  // the run's, not the chain's
     } catch (const std::exception& error) {
         return Result<bool, std::string>::fail(error.what());
     }
@@ -194,6 +196,8 @@ Result<bool, std::string> verifyStructuredFlow(const ChainGraph& graph, const st
     try {
         const ChainIndex index(graph);
         return verifyStructuredFlow(index, successors(index, conditionals), flow);
+    } catch (const std::bad_alloc&) {
+        throw;  // the run's, not the chain's
     } catch (const std::exception& error) {
         return Result<bool, std::string>::fail(error.what());
     }

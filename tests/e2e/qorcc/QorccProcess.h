@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,7 +59,9 @@ inline Outcome runProcess(const Invocation& run, const fs::path& captureDir) {
     }
     Outcome outcome;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    outcome.peakKiB = usage.ru_maxrss;
     outcome.out = slurp(outPath);
     outcome.err = slurp(errPath);
     return outcome;

@@ -25,6 +25,8 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+    // The most memory the run held at once (its resident set, as /usr/bin/time -v reports it).
+    long peakKiB = 0;
 };
 
 struct RunLimits {
@@ -87,9 +89,11 @@ inline Outcome runProcess(const fs::path& executable, const std::vector<std::str
     }
     Outcome outcome;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    rusage usage{};
+    if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) {
         outcome.status = WEXITSTATUS(status);
     }
+    outcome.peakKiB = usage.ru_maxrss;
     outcome.out = limits.stdoutPath.empty() ? slurp(outPath) : std::string();
     outcome.err = slurp(errPath);
     return outcome;

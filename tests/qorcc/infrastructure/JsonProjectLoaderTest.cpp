@@ -250,13 +250,14 @@ TEST(JsonProjectLoader, DiagnosticsInTheirOrderAndUnknownKeys) {
     EXPECT_EQ(JsonProjectLoader(fileSystem).loadFromJson(R"({"q": 1})", "").diagnostics.at(0).sourceDetail, "");
 }
 
-TEST(JsonProjectLoader, DeepDocumentsLoad) {
-    constexpr int kDepth = 100000;
-    const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
-    const LoadResult r = load("{\"configFields\": " + deep + ", \"deep\": " + deep + "}");
+// Nesting that no project has is refused while it is read, before it costs memory of its own.
+TEST(JsonProjectLoader, DeepDocumentsAreRefused) {
+    const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const LoadResult r = load("{\"configFields\": " + nested(255) + "}");
     ASSERT_EQ(r.project.configFields.size(), 1u);
-    EXPECT_EQ(messages(r), "error PROJECT_BAD_FIELD: field at configFields[0] is not an object\n"
-                           "note PROJECT_UNKNOWN_KEY: unknown top-level key 'deep'\n");
+    EXPECT_EQ(messages(r), "error PROJECT_BAD_FIELD: field at configFields[0] is not an object\n");
+    EXPECT_EQ(parseFailure([&] { load("{\"configFields\": " + nested(100000) + "}"); }).first,
+              "JSON_PARSE_FAILED: nested deeper than 256 levels");
 }
 
 TEST(JsonProjectLoader, HexToUuid) {

@@ -124,6 +124,41 @@ TEST_F(QorccHostileInput, InputsThatAreTooLargeOrNotFilesAreRefused) {
     EXPECT_EQ(u32(slurp(project / "ColdChain.bin"), 228), 0u);
 }
 
+// JSON that would cost its reader gigabytes (brackets without end, a text of empty objects) is
+// refused where the limit is met, in the project file, in a signature inside it and in the
+// worker's manifest alike.
+TEST_F(QorccHostileInput, JsonBeyondTheReadersLimitsIsRefused) {
+    const std::string brackets(4 << 20, '[');
+    std::string emptyObjects = "[";
+    for (int i = 0; i < (256 << 10) / 3; ++i) emptyObjects += "{},";
+    emptyObjects += "{}]";
+    const std::string loadFailed = "failed to load tw_project.json: JSON_PARSE_FAILED: ";
+    for (const auto& [text, problem] : {std::pair{brackets, std::string("nested deeper than 256 levels")},
+                                        std::pair{emptyObjects, std::string("needs more than 4 MiB of memory to read")}}) {
+        write(project / "tw_project.json", text);
+        const Outcome outcome = run({"build", "project"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(document(outcome)["diagnostics"][0]["message"], loadFailed + problem) << outcome.out;
+        EXPECT_FALSE(fs::exists(project / "ColdChain.bin"));
+    }
+
+    useExample("coldchain");
+    nlohmann::json file = nlohmann::json::parse(slurp(project / "tw_project.json"));
+    file["api"].erase("endpoints");
+    file["endpointSignaturesJson"] = {R"({"name":"onClimate"})", std::string(300, '[')};
+    write(project / "tw_project.json", file.dump());
+    const nlohmann::json loaded = document(run({"validate", "project"}));
+    ASSERT_EQ(codes(loaded), "PROJECT_BAD_ENDPOINT_JSON ");
+    EXPECT_EQ(loaded["diagnostics"][0]["message"],
+              "endpointSignaturesJson[1] is not valid JSON: nested deeper than 256 levels");
+
+    useExample("coldchain");
+    const Outcome extracted = runWith(
+        workerScript("cat >/dev/null\nhead -c 4194304 /dev/zero | tr '\\0' '['\n"), {"extract", "project"});
+    EXPECT_EQ(extracted.status, 3);
+    EXPECT_EQ(document(extracted)["diagnostics"][0]["message"], "PAWN_PROTOCOL: nested deeper than 256 levels");
+}
+
 // A worker that floods its standard error adds a bounded number of bounded diagnostics.
 TEST_F(QorccHostileInput, AFloodingWorkerAddsBoundedDiagnostics) {
     Outcome outcome = runWith(workerScript("cat >/dev/null\nseq 1 30000 >&2\n"), {"build", "project"});

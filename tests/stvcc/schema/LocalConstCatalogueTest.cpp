@@ -168,13 +168,17 @@ TEST_F(LocalConstCatalogue, LenientDropsFaultsAndWarnsOnOutOfRangeIds) {
     EXPECT_EQ(schema.localConsts.size(), 1u);
 }
 
-TEST_F(LocalConstCatalogue, DeeplyNestedIgnoredMembersAreHarmless) {
+// Nesting no catalogue has is refused while it is read, wherever it stands, before it costs memory.
+TEST_F(LocalConstCatalogue, DeeplyNestedDocumentsAreRefused) {
     std::string text = R"({"$comment": )";
     for (int i = 0; i < 100000; ++i) text += "[";
     for (int i = 0; i < 100000; ++i) text += "]";
     text += R"(, "localConst": {"A": {"id": 1}}})";
     loader.loadLocalConstsFromString(text, schema);
-    EXPECT_EQ(schema.localConsts.size(), 1u);
+    EXPECT_TRUE(schema.localConsts.empty());
+    const auto checked = loader.loadLocalConstsChecked(writeFile(text), schema);
+    ASSERT_FALSE(checked.isOk());
+    EXPECT_EQ(checked.error(), "nested deeper than 256 levels");
 }
 
 }  // namespace

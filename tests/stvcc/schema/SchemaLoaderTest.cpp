@@ -65,6 +65,26 @@ TEST(SchemaLoader, OddlyShapedDocumentsLoadEmpty) {
     }
 }
 
+// Text from a file must be a schema: read as one above, any of these would be a schema without
+// blocks, and every program would fail in words that hide why.
+TEST(SchemaLoader, AFileThatIsNoSchemaIsRefusedByName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[]", "the document is an array, not an object"},
+        {"7", "the document is a number, not an object"},
+        {"{}", "it has no \"blocks\" section"},
+        {R"({"binaryFormat": {"x": "y"}})", "it has no \"blocks\" section"},
+        {R"({"blocks": {}})", "it has no \"triggers\" section"},
+        {R"({"blocks": {}, "triggers": [], "enums": []})", "its \"triggers\" section is an array, not an object"},
+        {R"({"blocks": {}, "triggers": {}, "twsCompat": 3})", "its \"twsCompat\" section is a number, not an object"},
+    };
+    for (const auto& [json, why] : cases) {
+        const auto result = SchemaLoader().load(json, "--schema: s.json");
+        ASSERT_FALSE(result.isOk()) << json;
+        EXPECT_EQ(describe(result.error()), std::string("1:--schema: s.json: not a block schema: ") + why + "\n") << json;
+    }
+    EXPECT_TRUE(SchemaLoader().load(R"({"blocks": {}, "triggers": {}})", "--schema: s.json").isOk());
+}
+
 TEST(SchemaLoader, RefusalsAndTheirOrder) {
     struct Case {
         const char* name;
@@ -140,13 +160,13 @@ TEST(SchemaLoader, CheckDiagnosticsAreSchemaErrorsWithoutLocation) {
 // source the caller gives; nothing escapes as the JSON library's exception.
 TEST(SchemaLoader, ValuesOfTheWrongKindRefuseTheirEntry) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"blocks": {"b": []}})", "\"blocks\" entry 'b'"},
-        {R"({"blocks": {"b": 5}})", "\"blocks\" entry 'b'"},
-        {R"({"blocks": {"b": {"paletteVisible": "no"}}})", "\"blocks\" entry 'b'"},
-        {R"({"blocks": {"b": {"paletteVisible": null}}})", "\"blocks\" entry 'b'"},
-        {R"({"triggers": {"t": {"opcodeDomain": 3}}})", "\"triggers\" entry 't'"},
-        {R"({"blocks": {"b": {"fields": {"p": {"requires": [7]}}}}})", "\"blocks\" entry 'b'"},
-        {R"({"triggers": {"t": {"variadicField": {"requires": "x", "type": "ref"}, "fields": {"p": {"requires": {"k": 1}}}}}})",
+        {R"({"triggers": {}, "blocks": {"b": []}})", "\"blocks\" entry 'b'"},
+        {R"({"triggers": {}, "blocks": {"b": 5}})", "\"blocks\" entry 'b'"},
+        {R"({"triggers": {}, "blocks": {"b": {"paletteVisible": "no"}}})", "\"blocks\" entry 'b'"},
+        {R"({"triggers": {}, "blocks": {"b": {"paletteVisible": null}}})", "\"blocks\" entry 'b'"},
+        {R"({"blocks": {}, "triggers": {"t": {"opcodeDomain": 3}}})", "\"triggers\" entry 't'"},
+        {R"({"triggers": {}, "blocks": {"b": {"fields": {"p": {"requires": [7]}}}}})", "\"blocks\" entry 'b'"},
+        {R"({"blocks": {}, "triggers": {"t": {"variadicField": {"requires": "x", "type": "ref"}, "fields": {"p": {"requires": {"k": 1}}}}}})",
          "\"triggers\" entry 't'"},
     };
     for (const auto& [json, entry] : cases) {
@@ -158,6 +178,9 @@ TEST(SchemaLoader, ValuesOfTheWrongKindRefuseTheirEntry) {
                   std::string("--schema: s.json: ") + entry + " holds a value of a kind the schema reader cannot use")
             << json;
     }
+    std::string deep(300, '[');
+    EXPECT_EQ(describe(SchemaLoader().load(deep, "--schema: s.json").error()),
+              "1:--schema: s.json: nested deeper than 256 levels\n");
     const auto unreadable = SchemaLoader().load("{\"blocks\": 1e999}", "--schema: s.json");
     ASSERT_FALSE(unreadable.isOk());
     EXPECT_EQ(unreadable.error()[0].message,

@@ -1,0 +1,182 @@
+#include "qorcc/infrastructure/BoundedJson.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace qorcc::infrastructure {
+
+namespace {
+
+using nlohmann::json;
+
+// What the JSON library allocates for each part of a document (64-bit, with the allocator's own
+// overhead): a value in an array takes its slot with room to grow, an object member a tree node
+// with its key, a string and a container their own block, text beyond the short-string buffer
+// its own.
+constexpr std::size_t kArraySlotBytes = 32;
+constexpr std::size_t kMemberBytes = 96;
+constexpr std::size_t kStringBytes = 48;
+constexpr std::size_t kArrayBytes = 32;
+constexpr std::size_t kObjectBytes = 64;
+constexpr std::size_t kShortString = 15;
+
+std::size_t textBytes(std::size_t length) { return length > kShortString ? length + 17 : 0; }
+
+// Builds the document from the parser's events; gives up at the first level past the limit or the
+// first byte past the allowance, and the parser stops there.
+class BoundedBuilder {
+public:
+    BoundedBuilder(const JsonReadLimits& limits, std::size_t allowance) : limits_(limits), allowance_(allowance) {
+        open_.reserve(limits.maxDepth);
+    }
+
+    bool null() { return put(nullptr, 0) != nullptr; }
+    bool boolean(bool value) { return put(value, 0) != nullptr; }
+    bool number_integer(json::number_integer_t value) { return put(value, 0) != nullptr; }
+    bool number_unsigned(json::number_unsigned_t value) { return put(value, 0) != nullptr; }
+    bool number_float(json::number_float_t value, const json::string_t&) { return put(value, 0) != nullptr; }
+    bool string(json::string_t& value) {
+        const std::size_t cost = kStringBytes + textBytes(value.size());
+        return put(std::move(value), cost) != nullptr;
+    }
+    bool binary(json::binary_t&) { return put(nullptr, 0) != nullptr; }
+
+    bool start_object(std::size_t) { return open(json::object(), kObjectBytes); }
+    bool start_array(std::size_t) { return open(json::array(), kArrayBytes); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(json::string_t& name) {
+        key_ = std::move(name);
+        return charge(kMemberBytes + textBytes(key_.size()));
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+        problem_ = error.what();
+        return false;
+    }
+
+    // Memory ran out while reading: what was built goes without asking for more.
+    void giveUp() noexcept {
+        open_.clear();
+        releaseJson(root_);
+    }
+
+    JsonDocument finish(bool parsed) {
+        JsonDocument document;
+        if (parsed) {
+            document.value = std::move(root_);
+        } else {
+            document.problem = std::move(problem_);
+        }
+        return document;
+    }
+
+private:
+    // Gives up the document: its memory is returned now, not when the caller is done.
+    bool refuse(std::string why) {
+        problem_ = std::move(why);
+        open_.clear();
+        releaseJson(root_);
+        return false;
+    }
+
+    bool charge(std::size_t bytes) {
+        spent_ += bytes;
+        return spent_ <= allowance_ ||
+               refuse("needs more than " + std::to_string(allowance_ >> 20) + " MiB of memory to read");
+    }
+
+    // Puts a value where the next one goes: the root, the end of the open array or the member
+    // named last. Returns where it was put, or none when the document was given up.
+    json* put(json&& value, std::size_t cost) {
+        if (open_.empty()) {
+            root_ = std::move(value);
+            return &root_;
+        }
+        json& parent = *open_.back();
+        if (!charge(cost + (parent.is_array() ? kArraySlotBytes : 0))) return nullptr;
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        // A repeated name keeps its place and takes the later value, as the library's own reading does.
+        auto& members = parent.get_ref<json::object_t&>();
+        return &members.insert_or_assign(std::move(key_), std::move(value)).first->second;
+    }
+
+    bool open(json&& container, std::size_t cost) {
+        if (open_.size() >= limits_.maxDepth) {
+            return refuse("nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
+        }
+        json* placed = put(std::move(container), cost);
+        if (placed == nullptr) return false;
+        open_.push_back(placed);
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    JsonReadLimits limits_;
+    std::size_t allowance_;
+    std::size_t spent_ = 0;
+    json root_;
+    std::vector<json*> open_;  // the containers being filled, innermost last
+    json::string_t key_;
+    std::string problem_;
+};
+
+}  // namespace
+
+JsonDocument readBoundedJson(std::string_view text, const JsonReadLimits& limits) {
+    const std::size_t allowance = std::max(limits.minimumMemory, limits.memoryPerTextByte * text.size());
+    BoundedBuilder builder(limits, allowance);
+    bool parsed = false;
+    try {
+        parsed = json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true, limits.allowComments);
+    } catch (const std::bad_alloc&) {
+        builder.giveUp();
+        throw;
+    }
+    return builder.finish(parsed);
+}
+
+void releaseJson(nlohmann::json& value) noexcept {
+    using Json = nlohmann::json;
+    // The innermost containers are emptied first, from their last element: each element then goes
+    // when it is a scalar or an empty container, whose destruction needs nothing.
+    constexpr std::size_t MAX_PATH = 512;
+    std::array<Json*, MAX_PATH> path{};
+    std::size_t depth = 0;
+    path[0] = &value;
+    const auto nested = [](const Json& element) { return element.is_structured() && !element.empty(); };
+    for (;;) {
+        Json& node = *path[depth];
+        Json* next = nullptr;
+        if (node.is_array()) {
+            auto& elements = node.get_ref<Json::array_t&>();
+            while (!elements.empty() && !nested(elements.back())) elements.pop_back();
+            if (!elements.empty()) next = &elements.back();
+        } else if (node.is_object()) {
+            auto& members = node.get_ref<Json::object_t&>();
+            while (!members.empty() && !nested(std::prev(members.end())->second)) members.erase(std::prev(members.end()));
+            if (!members.empty()) next = &std::prev(members.end())->second;
+        }
+        if (next != nullptr && depth + 1 < MAX_PATH) {
+            path[++depth] = next;
+        } else if (next != nullptr || depth == 0) {
+            return;
+        } else {
+            --depth;
+        }
+    }
+}
+
+}  // namespace qorcc::infrastructure

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qorcc::infrastructure {
+
+// What reading one JSON document from outside (the project file, a signature inside it, the
+// worker's manifest) may cost.
+struct JsonReadLimits {
+    // Arrays and objects inside one another: every open level costs the parser memory of its own,
+    // and the value's readers, copies and writers recurse once per level.
+    std::size_t maxDepth = 256;
+    // Memory the document may take, as a multiple of its text. The library's values take about ten
+    // times their text for a project file, up to some thirty for a text of nothing but empty
+    // objects.
+    std::size_t memoryPerTextByte = 16;
+    // The allowance of a small text, whatever its size.
+    std::size_t minimumMemory = std::size_t{1} << 20;
+    // Line and block comments where white space may stand (the project file allows them).
+    bool allowComments = false;
+};
+
+// A JSON text read: the document, or why not.
+struct JsonDocument {
+    nlohmann::json value;
+    // Empty when read; otherwise the JSON library's description of the syntax error, "nested
+    // deeper than 256 levels" or "needs more than 64 MiB of memory to read".
+    std::string problem;
+
+    bool ok() const { return problem.empty(); }
+};
+
+// Reads one JSON document (nothing but white space after it; a UTF-8 byte order mark at the start
+// is skipped) with the JSON library's own parser, building the value as it goes: nesting past the
+// limit stops the reading where it is met, and a document past its memory allowance is dropped at
+// once, so that a hostile text costs no more than a small multiple of its size.
+JsonDocument readBoundedJson(std::string_view text, const JsonReadLimits& limits = {});
+
+// Empties `value` without asking for memory. The JSON library's own destructor flattens a
+// container onto a stack as large as its elements: destroying a large document needs memory, and
+// ends the process when there is none left. Values nested deeper than the readers allow are left
+// to the destructor below that depth.
+void releaseJson(nlohmann::json& value) noexcept;
+
+// Empties a JSON value through releaseJson however the scope that holds it ends: a document as
+// large as its file is then never destroyed by the library's own destructor.
+class JsonRelease {
+public:
+    explicit JsonRelease(nlohmann::json& value) noexcept : held_(value) {}
+    ~JsonRelease() { releaseJson(held_); }
+    JsonRelease(const JsonRelease&) = delete;
+    JsonRelease& operator=(const JsonRelease&) = delete;
+
+private:
+    nlohmann::json& held_;
+};
+
+}  // namespace qorcc::infrastructure

@@ -1,0 +1,71 @@
+// stvcc run under an address-space limit (prlimit --as): memory that runs out is one line and a
+// failure status, with no output left behind, and a limit twice the compile's peak is enough.
+// Built only without the sanitizers: their allocators reserve terabytes of shadow memory and never
+// throw, so no limit can be tried with them.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/e2e/stvcc/StvccProcess.h"
+
+namespace stvcc::e2e {
+namespace {
+
+const fs::path EXECUTABLE = fs::path(STV_BINARY_DIR) / "stvcc";
+const fs::path PRLIMIT = "/usr/bin/prlimit";
+
+// 10,000 chains of 18 steps, the "short" shape of bench/compare.sh: about 4 MB of text and a
+// compile peak of about 84 MB.
+std::string manyChains() {
+    std::string text = "program \"compare\"\nconst limit = 100\n\n";
+    constexpr int SHARED = 4096;
+    for (int i = 0; i < SHARED; ++i) text += "int v" + std::to_string(i) + " = " + std::to_string(i % 1000) + "\n";
+    for (int i = 0; i < 10000; ++i) {
+        const std::string v = "v" + std::to_string(i % SHARED);
+        text += "\nchain c" + std::to_string(i) + " on incoming_command(\"cmd" + std::to_string(i % SHARED) + "\") {\n";
+        text += "  " + v + " = " + v + " + " + std::to_string(i % 97) + "\n  " + v + " = " + v + " * 3\n";
+        text += "  if " + v + " > limit {\n    send_answer(\"high\", " + v + ")\n    setOutput(output: 1, value: 1)\n";
+        text += "  } else {\n    delay(1000)\n    setOutput(output: 1, value: 0)\n  }\n";
+        text += "  " + v + " = " + v + " - 7\n  if " + v + " < 10 {\n    diag(\"low\", " + v + ")\n";
+        text += "    " + v + " = " + v + " + 100\n  }\n  " + v + " = " + v + " / 2\n";
+        text += "  send_answer(\"value\", " + v + ")\n  " + v + " = " + v + " + 1\n  diag(\"done\", " + v + ")\n}\n";
+    }
+    return text;
+}
+
+class StvccMemoryLimit : public ProcessTest {
+protected:
+    Outcome compileUnder(long limitKiB) const {
+        return runIn(PRLIMIT, {"--as=" + std::to_string(limitKiB * 1024), "--", EXECUTABLE.string(), "many.twc"});
+    }
+
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_work)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(StvccMemoryLimit, TooLittleIsOneLineAndNothingWrittenTwiceThePeakCompiles) {
+    if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    std::ofstream(m_work / "many.twc") << manyChains();
+
+    constexpr long TWICE_THE_PEAK_KIB = 176 * 1024;
+    const Outcome fitting = compileUnder(TWICE_THE_PEAK_KIB);
+    ASSERT_EQ(fitting.status, 0) << fitting.err;
+    EXPECT_EQ(fitting.out, "many.bin\n");
+    // The limit was at least twice what the compile held; should it come to need more, the limit
+    // above is raised with it.
+    EXPECT_GE(TWICE_THE_PEAK_KIB, 2 * fitting.peakKiB);
+    fs::remove(m_work / "many.bin");
+
+    const Outcome starved = compileUnder(fitting.peakKiB * 3 / 4);
+    EXPECT_EQ(starved.status, 1);
+    EXPECT_EQ(starved.out, "");
+    EXPECT_TRUE(std::regex_match(starved.err, std::regex("Error: out of memory while [a-z' ]+\n"))) << starved.err;
+    EXPECT_EQ(listing(), std::vector<std::string>{"many.twc"});
+}
+
+}  // namespace
+}  // namespace stvcc::e2e

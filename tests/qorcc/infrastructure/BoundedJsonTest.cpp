@@ -1,0 +1,60 @@
+#include "qorcc/infrastructure/BoundedJson.h"
+
+#include <gtest/gtest.h>
+
+namespace qorcc::infrastructure {
+namespace {
+
+using nlohmann::json;
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A document reads as the library reads it, with its own words for a syntax error; nesting and
+// memory past their limits are refused where they are met.
+TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
+    JsonReadLimits comments;
+    comments.allowComments = true;
+    const struct {
+        const char* name;
+        std::string text;
+        JsonReadLimits limits;
+        std::string problem;  // empty: read as the library reads it
+    } rows[] = {
+        {"object", R"({"b": [1, 2.5, "x", null], "a": {}, "a": 7})", {}, ""},
+        {"comments and a byte order mark", "\xEF\xBB\xBF// x\n{\"a\": /* y */ 1}", comments, ""},
+        {"comments refused", "{} // x", {}, "syntax error"},
+        {"as deep as allowed", repeated("[", 256) + repeated("]", 256), {}, ""},
+        {"one level deeper", repeated("[", 257) + repeated("]", 257), {}, "nested deeper than 256 levels"},
+        {"megabytes of brackets", repeated("[", 4 << 20), comments, "nested deeper than 256 levels"},
+        {"empty objects beyond their memory", "[" + repeated("{},", 100000) + "{}]", {},
+         "needs more than 4 MiB of memory to read"},
+    };
+    for (const auto& row : rows) {
+        const JsonDocument document = readBoundedJson(row.text, row.limits);
+        if (row.problem.empty()) {
+            ASSERT_TRUE(document.ok()) << row.name << ": " << document.problem;
+            EXPECT_EQ(document.value, json::parse(row.text, nullptr, true, row.limits.allowComments)) << row.name;
+        } else {
+            EXPECT_NE(document.problem.find(row.problem), std::string::npos) << row.name << ": " << document.problem;
+            EXPECT_TRUE(document.value.is_null()) << row.name;
+        }
+    }
+}
+
+TEST(BoundedJson, ReleasingEmptiesAnyShape) {
+    json value = json::parse(R"({"a": [1, {"b": [[], {}, [2, [3]]]}], "c": "text", "d": {"e": {"f": [4]}}})");
+    {
+        const JsonRelease release(value);
+    }
+    EXPECT_TRUE(value.empty());
+    json deep = json::parse(repeated("[", 256) + repeated("]", 256));
+    releaseJson(deep);
+    EXPECT_TRUE(deep.empty());
+}
+
+}  // namespace
+}  // namespace qorcc::infrastructure
