@@ -42,8 +42,8 @@ const std::string* findLabelId(const FlattenCtx& ctx, const std::string& label) 
     return found == ctx.labelToId.end() ? nullptr : &found->second;
 }
 
-// The reader turns an integral number back into an integer unless the field's type says float;
-// say so rather than let the value change kind unnoticed.
+// The reader turns an integral number back into an integer where the field takes no float; say
+// so rather than let the value change kind unnoticed.
 void warnFloatsReadAsIntegers(FlattenCtx& ctx, const ast::ParamMap& params, const std::string& owner,
                               const std::function<const schema::ParamDef*(const std::string&)>& fieldDef) {
     for (const auto& [name, value] : params) {
@@ -53,7 +53,7 @@ void warnFloatsReadAsIntegers(FlattenCtx& ctx, const ast::ParamMap& params, cons
         const bool readsAsInteger = widened == std::trunc(widened) &&
                                     widened >= std::numeric_limits<std::int32_t>::min() &&
                                     widened <= std::numeric_limits<std::int32_t>::max();
-        if (!readsAsInteger || takesFloatOnly(fieldDef(name))) continue;
+        if (!readsAsInteger || numberFieldOf(fieldDef(name)) != NumberField::IntegerOnly) continue;
         ctx.diagnostics.emplace_back(Severity::Warning, FLOAT_KIND_LOST_CODE,
                                      "Parameter '" + name + "' of " + owner + " in chain '" + ctx.chainName +
                                          "' is the float " + formatFloatLiteral(*number) +
