@@ -337,7 +337,16 @@ void writeChain(const ast::Chain& chain, FlattenCtx& ctx) {
     } else {
         ctx.atChainStart = true;
     }
+    const std::size_t firstNode = ctx.nodes.size();
     if (!chain.steps.empty()) flattenSteps(chain.steps, triggerId, ctx, {}, {});
+    if (!chain.steps.empty() && ctx.nodes.size() == firstNode) {
+        // Steps that only pass control on make no node, yet they give the chain its entry on the
+        // device: a chain read back without any step has none. One "nop" node keeps it.
+        const ast::Step& first = chain.steps.front();
+        const std::string id = ctx.nodeIdOf(first, keyOf({}, 0));
+        makeFlowNode(ctx, id, "stepNode", "nop", nullptr, placement(first.ui));
+        if (!triggerId.empty()) addEdge(ctx, triggerId, id, {});
+    }
     resolvePendingRoutes(ctx);
     // Dropped ends are ids of this chain, so only its own edges can lead there.
     if (!ctx.droppedEndIds.empty()) {
