@@ -257,11 +257,9 @@ void TwcPrinter::printChain(std::ostringstream& out, const ast::Chain& chain, in
     keptLabels.clear();
     if (chain.trigger.ui) printUiAnnotation(out, *chain.trigger.ui, indent);
     writeIndent(out, indent);
-    out << "chain";
-    if (!chain.name.empty()) {
-        out << ' ';
-        printString(out, chain.name);
-    }
+    // The name even when empty: program text has no chain without one.
+    out << "chain ";
+    printString(out, chain.name);
     if (!chain.trigger.event.empty()) {
         out << " on ";
         printTrigger(out, chain.trigger);
