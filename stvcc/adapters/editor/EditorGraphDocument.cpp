@@ -51,7 +51,7 @@ ast::Value scalarFromJson(const Json& value, NumberField field) {
 }
 
 ast::Value jsonToAstValue(const Json& value, ast::VarType type) {
-    return scalarFromJson(value, type == ast::VarType::Float ? NumberField::FloatOnly : NumberField::IntegerOnly);
+    return scalarFromJson(value, type == ast::VarType::Float ? NumberField::FloatOnly : NumberField::Either);
 }
 
 std::string referenceNameOfNumber(const Json& number, ListNumberNames names) {

@@ -29,9 +29,10 @@ std::int32_t readInt32Key(const nlohmann::json& value, const std::string& path);
 
 // What the field a number is read for takes: the float-kind rule below decides by it.
 enum class NumberField {
-    // No floats (an int field, an int variable): the number rule alone.
+    // No floats (an int field): the number rule alone.
     IntegerOnly,
-    // Integers and floats, or a field nobody describes: the number's written form decides.
+    // Integers and floats (a field nobody describes, a variable of another type too): the
+    // number's written form decides.
     Either,
     // Floats only (a float field, a float variable): every number is a float.
     FloatOnly,
@@ -50,8 +51,8 @@ using NumberFieldOf = std::function<NumberField(const std::string& name)>;
 // anything else (null, an object, an array).
 ast::Value scalarFromJson(const nlohmann::json& value, NumberField field);
 
-// Declaration values ("init", "value"): scalarFromJson with a float variable taking floats only
-// and every other variable none.
+// Declaration values ("init", "value"): scalarFromJson with a float variable taking floats only;
+// any other keeps the written form (int a = 2.0 compiles, and its 2.0 comes back a float).
 ast::Value jsonToAstValue(const nlohmann::json& value, ast::VarType type);
 
 // What a declaration without an initial value holds: "" for a string, 0.0 for a float, else 0.

@@ -277,7 +277,15 @@ void TwcPrinter::printChainBody(std::ostringstream& out, const ast::Chain& chain
         return;
     }
     const auto found = loops.find(chain.name);
-    printSteps(out, chain.steps, indent, found == loops.end() ? nullptr : &found->second);
+    std::ostringstream body;
+    printSteps(body, chain.steps, indent, found == loops.end() ? nullptr : &found->second);
+    if (body.tellp() == 0 && !chain.steps.empty()) {
+        // Nothing but nops: one keeps the chain's entry, which text without any step lacks.
+        writeIndent(out, indent);
+        out << "nop\n";
+        return;
+    }
+    out << body.str();
 }
 
 void TwcPrinter::printTrigger(std::ostringstream& out, const ast::Trigger& trigger) const {

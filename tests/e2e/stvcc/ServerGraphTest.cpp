@@ -477,7 +477,7 @@ std::string deepestChainBody() {
     return body;
 }
 
-const std::string FLOATS = "int a = 0\nfloat f = 1.0\nfloat g = -0.0\nconst k = 1234567.0\n";
+const std::string FLOATS = "int a = 0\nint i = 2.0\nfloat f = 1.0\nfloat g = -0.0\nconst k = 1234567.0\n";
 
 std::vector<ConversionCase> conversionCases() {
     return {
@@ -585,6 +585,7 @@ land:
     g = 1e-45
     f = 2147483648.0
     f = k
+    a = i
     f += 2.0
     if f > 1234567.0 {
         a = 1
@@ -595,7 +596,7 @@ land:
                            FLOATS),
                  {"f = 1234567.0\n", "g = 16777216.0\n", "f = -0.0\n", "g = 0.0\n", "f = 3.4e+38\n", "g = 1.4013e-45\n",
                   "f = 2.1474836e+09\n", "f += 2.0\n", "if f > 1234567.0 {", "wait_until g < 7.0, 1s {",
-                  "const k = 1234567.0\n", "float g = -0.0\n"}),
+                  "const k = 1234567.0\n", "float g = -0.0\n", "int i = 2.0\n"}),
         textCase("integers at the edges of 32 bits", programOf("    a = 2147483647\n    a = -2147483648\n    a = 0\n"),
                  {"a = 2147483647\n", "a = -2147483648\n"}),
         textCase("an integral float in a field of integers and references", programOf("    setled(1.0, 2, 3, 4, 5, 6, 7)\n"),

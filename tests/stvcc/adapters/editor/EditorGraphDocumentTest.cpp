@@ -91,11 +91,11 @@ TEST(EditorGraphDocument, NumberAndDeclarationValueRules) {
     };
     const std::int32_t low = -2147483647 - 1;
     const std::vector<Row> rows = {
-        {"7.0", ast::VarType::Int, std::int32_t{7}, std::int32_t{7}, 7.0f, 7.0f},
+        {"7.0", ast::VarType::Int, 7.0f, std::int32_t{7}, 7.0f, 7.0f},
         {"7", ast::VarType::Int, std::int32_t{7}, std::int32_t{7}, std::int32_t{7}, 7.0f},
         {"1234567.0", ast::VarType::Float, 1234567.0f, std::int32_t{1234567}, 1234567.0f, 1234567.0f},
         {"-0.0", ast::VarType::Float, -0.0f, std::int32_t{0}, -0.0f, -0.0f},
-        {"1e3", ast::VarType::Int, std::int32_t{1000}, std::int32_t{1000}, 1000.0f, 1000.0f},
+        {"1e3", ast::VarType::String, 1000.0f, std::int32_t{1000}, 1000.0f, 1000.0f},
         {"16777217.0", ast::VarType::Float, 16777216.0f, std::int32_t{16777217}, 16777216.0f, 16777216.0f},
         {"2", ast::VarType::Float, 2.0f, std::int32_t{2}, std::int32_t{2}, 2.0f},
         {"2.5", ast::VarType::Int, 2.5f, 2.5f, 2.5f, 2.5f},
