@@ -1,3 +1,4 @@
+// Which numbers of a document each field of the schema reads as floats.
 #include "stvcc/adapters/editor/FloatFields.h"
 
 #include <algorithm>
@@ -7,6 +8,18 @@
 #include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::editor {
+namespace {
+
+bool takesFloatOnly(const schema::ParamDef* def) {
+    if (def == nullptr) return false;
+    if (def->type == "float") return true;
+    const auto accepts = [def](const char* kind) {
+        return std::find(def->accepts.begin(), def->accepts.end(), kind) != def->accepts.end();
+    };
+    return def->type == "value" && accepts("float") && !accepts("int");
+}
+
+}  // namespace
 
 const schema::ParamDef* blockFieldDef(const schema::Schema& schema, const std::string& block, const std::string& field) {
     const auto def = schema.blocks.find(block);
@@ -23,15 +36,6 @@ const schema::ParamDef* triggerFieldDef(const schema::Schema& schema, const std:
     const auto& variadic = def->second.variadicField;
     if (variadic && schema::getVariadicIndex(field, variadic->prefix) >= 1) return &variadic->param;
     return nullptr;
-}
-
-bool takesFloatOnly(const schema::ParamDef* def) {
-    if (def == nullptr) return false;
-    if (def->type == "float") return true;
-    const auto accepts = [def](const char* kind) {
-        return std::find(def->accepts.begin(), def->accepts.end(), kind) != def->accepts.end();
-    };
-    return def->type == "value" && accepts("float") && !accepts("int");
 }
 
 NumberField numberFieldOf(const schema::ParamDef* def) {

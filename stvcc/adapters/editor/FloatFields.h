@@ -15,11 +15,9 @@ const schema::ParamDef* blockFieldDef(const schema::Schema& schema, const std::s
 const schema::ParamDef* triggerFieldDef(const schema::Schema& schema, const std::string& event,
                                         const std::string& field);
 
-// A field of type "float", or a "value" field that accepts floats and no integers.
-bool takesFloatOnly(const schema::ParamDef* def);
-
-// FloatOnly for takesFloatOnly; IntegerOnly where the type check refuses a float; Either for the
-// rest, a field the schema does not describe included.
+// FloatOnly for a field of type "float" or a "value" field that accepts floats and no integers;
+// IntegerOnly where the type check refuses a float; Either for the rest, a field the schema does
+// not describe included.
 NumberField numberFieldOf(const schema::ParamDef* def);
 
 // numberFieldOf for each parameter of a step of `block`, or of a trigger of `event`. The schema
