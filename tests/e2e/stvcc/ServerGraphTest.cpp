@@ -763,11 +763,14 @@ TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
     }
 
     const std::vector<Json> formatted = results(formats);
+    // Each text is compiled once: the two editor graphs often print the same.
+    std::map<std::string, std::string> compiledTexts;
     const auto imageOf = [&](const std::string& program, const std::string& name) {
+        if (const auto known = compiledTexts.find(program); known != compiledTexts.end()) return known->second;
         std::ofstream(m_work / (name + ".twc"), std::ios::binary) << program;
         const Outcome compiled = runIn(EXECUTABLE, {(m_work / (name + ".twc")).string()});
         EXPECT_EQ(compiled.status, 0) << name << ": " << compiled.err;
-        return slurp(m_work / (name + ".bin"));
+        return compiledTexts[program] = slurp(m_work / (name + ".bin"));
     };
     std::map<std::size_t, std::string> expectedImages;
     for (std::size_t index = 0; index < formatted.size(); ++index) {
