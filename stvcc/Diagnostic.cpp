@@ -21,9 +21,8 @@ const char* categoryText(DiagnosticCategory category) {
         case DiagnosticCategory::Schema: return "Schema";
         case DiagnosticCategory::Pawn: return "Pawn";
         case DiagnosticCategory::Editor: return "Editor";
-        case DiagnosticCategory::ControlFlow: return "";
     }
-    return "";
+    return "Editor";
 }
 
 bool hasErrors(const Diagnostics& diagnostics) {

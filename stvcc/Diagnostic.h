@@ -24,15 +24,14 @@ struct Span {
 
 enum class Severity : std::int32_t { Error = 0, Warning = 1, Info = 2, Hint = 3 };
 
-// ControlFlow (also called Cfg) marks the graph lowering's and loop analysis's findings; it has no printed name.
+// Each has a name the editor shows (categoryText); a finding of the lowering or the loop analysis
+// that reaches the editor is an Editor one.
 enum class DiagnosticCategory : std::int32_t {
     Syntax = 0,
     Validation = 1,
     Schema = 2,
     Pawn = 3,
     Editor = 4,
-    ControlFlow = 5,
-    Cfg = ControlFlow,
 };
 
 // Codes are chosen by each producer; the same number may mean different things elsewhere.

@@ -302,7 +302,7 @@ void CfgLowering::resolveLabelReferences(ChainContext& context) {
         } else if (context.mappings) {
             context.mappings->diagnostics.emplace_back(
                 Severity::Warning, 1004, "Unresolved label reference '" + ref.label + "' from node " + ref.fromNode,
-                DiagnosticCategory::ControlFlow);
+                DiagnosticCategory::Editor);
         }
     }
 }

@@ -33,18 +33,25 @@ std::int32_t readInt32Key(const Json& value, const std::string& path) {
     return static_cast<std::int32_t>(*number);
 }
 
-ast::Value numberToValue(const Json& number) {
+ast::Value numberToValue(const Json& number, NumberField field) {
     const double value = number.get<double>();
+    const bool writtenAsFloat = number.is_number_float();
+    if (field == NumberField::FloatOnly || (field == NumberField::Either && writtenAsFloat)) {
+        return static_cast<float>(value);
+    }
     if (value == std::trunc(value) && isInt32(value)) return static_cast<std::int32_t>(value);
     return static_cast<float>(value);
 }
 
-ast::Value jsonToAstValue(const Json& value, ast::VarType type) {
-    if (value.is_number() && type == ast::VarType::Float) return static_cast<float>(value.get<double>());
+ast::Value scalarFromJson(const Json& value, NumberField field) {
     if (value.is_string()) return value.get<std::string>();
-    if (value.is_number()) return numberToValue(value);
+    if (value.is_number()) return numberToValue(value, field);
     if (value.is_boolean()) return std::int32_t{value.get<bool>() ? 1 : 0};
     return std::int32_t{0};
+}
+
+ast::Value jsonToAstValue(const Json& value, ast::VarType type) {
+    return scalarFromJson(value, type == ast::VarType::Float ? NumberField::FloatOnly : NumberField::Either);
 }
 
 std::string referenceNameOfNumber(const Json& number, ListNumberNames names) {
@@ -63,10 +70,8 @@ std::string referenceNameOfNumber(const Json& number, ListNumberNames names) {
     return std::string(buffer, end);
 }
 
-std::optional<ast::Value> parameterValueFromJson(const Json& value, ListNumberNames names) {
-    if (value.is_string()) return ast::Value{value.get<std::string>()};
-    if (value.is_boolean()) return ast::Value{std::int32_t{value.get<bool>() ? 1 : 0}};
-    if (value.is_number()) return numberToValue(value);
+std::optional<ast::Value> parameterValueFromJson(const Json& value, ListNumberNames names, NumberField field) {
+    if (value.is_string() || value.is_boolean() || value.is_number()) return scalarFromJson(value, field);
     if (value.is_array()) {
         std::vector<ast::Ref> refs;
         for (const auto& element : value) {
@@ -78,23 +83,35 @@ std::optional<ast::Value> parameterValueFromJson(const Json& value, ListNumberNa
     return std::nullopt;
 }
 
-void readBlockValue(const Json& value, ast::ParamMap& params, ListNumberNames names) {
+void refuseNestedLists(const Json& blockValue, const std::string& path) {
+    if (!blockValue.is_object()) return;
+    for (const auto& [name, member] : blockValue.items()) {
+        if (!member.is_array()) continue;
+        for (std::size_t i = 0; i < member.size(); ++i) {
+            if (member[i].is_structured()) {
+                throw DocumentShapeError(elementPath(memberPath(path, name), i), "must not be an array or an object");
+            }
+        }
+    }
+}
+
+void readBlockValue(const Json& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields) {
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {
-            if (auto parameter = parameterValueFromJson(member, names)) params[key] = std::move(*parameter);
+            if (auto parameter = parameterValueFromJson(member, names, fields(key))) params[key] = std::move(*parameter);
         }
         return;
     }
     if (value.is_array() || value.is_null()) return;
-    if (auto parameter = parameterValueFromJson(value, names)) params["value"] = std::move(*parameter);
+    if (auto parameter = parameterValueFromJson(value, names, fields("value"))) params["value"] = std::move(*parameter);
 }
 
-void readTriggerParams(const Json& trigger, ast::ParamMap& params) {
+void readTriggerParams(const Json& trigger, ast::ParamMap& params, const NumberFieldOf& fields) {
     for (const auto& [key, member] : trigger.items()) {
         if (key == "event" || key == "x-ui" || key == "referenceHints") continue;
         if (member.is_array()) continue;
         // Unlike a block's value, a trigger holds no lists, so the naming rule plays no part.
-        if (auto parameter = parameterValueFromJson(member, ListNumberNames::AnyIntegerText)) {
+        if (auto parameter = parameterValueFromJson(member, ListNumberNames::AnyIntegerText, fields(key))) {
             params[key] = std::move(*parameter);
         }
     }

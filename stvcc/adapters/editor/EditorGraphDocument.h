@@ -27,11 +27,32 @@ inline constexpr std::string_view EDITOR_GRAPH_DOCUMENT = "EditorGraph";
 // false 1 and 0. A value beyond the 32-bit range is refused rather than cut to its low bits.
 std::int32_t readInt32Key(const nlohmann::json& value, const std::string& path);
 
-// Number rule: an integral number within the 32-bit range is an integer, any other a float.
-ast::Value numberToValue(const nlohmann::json& number);
+// What the field a number is read for takes: the float-kind rule below decides by it.
+enum class NumberField {
+    // No floats (an int field): the number rule alone.
+    IntegerOnly,
+    // Integers and floats (a field nobody describes, a variable of another type too): the
+    // number's written form decides.
+    Either,
+    // Floats only (a float field, a float variable): every number is a float.
+    FloatOnly,
+};
 
-// Declaration values ("init", "value"): a number is a float when the declared type is float,
-// else by the number rule; strings stay strings; true/false are 1/0; anything else is 0.
+// The number rule: an integral number within the 32-bit range is an integer, any other a float.
+// The float-kind rule before it: a number written with a fraction or an exponent (2.0, 1e3) is
+// a float wherever the field takes floats, and every number is one where it takes nothing else.
+// So a float written as 1234567.0 comes back a float, while an editor's 7 stays an integer.
+ast::Value numberToValue(const nlohmann::json& number, NumberField field);
+
+// The field of each parameter of one block or trigger, by the parameter's name.
+using NumberFieldOf = std::function<NumberField(const std::string& name)>;
+
+// A scalar for a field: a string, a number by the rules above, 1/0 for true/false, 0 for
+// anything else (null, an object, an array).
+ast::Value scalarFromJson(const nlohmann::json& value, NumberField field);
+
+// Declaration values ("init", "value"): scalarFromJson with a float variable taking floats only;
+// any other keeps the written form (int a = 2.0 compiles, and its 2.0 comes back a float).
 ast::Value jsonToAstValue(const nlohmann::json& value, ast::VarType type);
 
 // What a declaration without an initial value holds: "" for a string, 0.0 for a float, else 0.
@@ -46,18 +67,24 @@ enum class ListNumberNames { AnyIntegerText, Int32IntegerText };
 // The name a number (a JSON number) takes inside a list of references, by the given rule.
 std::string referenceNameOfNumber(const nlohmann::json& number, ListNumberNames names);
 
-// One member of a parameter object: a string, 1/0 for a boolean, a number by the number rule,
-// an array a list of global references (strings, and numbers named by `names`; other elements
-// dropped). null and objects (such as the "x-format:" members) give nothing.
-std::optional<ast::Value> parameterValueFromJson(const nlohmann::json& value, ListNumberNames names);
+// One member of a parameter object: a string, 1/0 for a boolean, a number by the number rule
+// for its field, an array a list of global references (strings, and numbers named by `names`;
+// other elements dropped). null and objects (such as the "x-format:" members) give nothing.
+std::optional<ast::Value> parameterValueFromJson(const nlohmann::json& value, ListNumberNames names, NumberField field);
+
+// A list parameter holds names and numbers: a list or an object inside one of the members of a
+// block's "value" (at `path`) would be lost, so it is refused with DocumentShapeError at its
+// path, without looking inside it.
+void refuseNestedLists(const nlohmann::json& blockValue, const std::string& path);
 
 // A block's "value": an object sets one parameter per member, a single scalar sets "value",
 // null and arrays set nothing.
-void readBlockValue(const nlohmann::json& value, ast::ParamMap& params, ListNumberNames names);
+void readBlockValue(const nlohmann::json& value, ast::ParamMap& params, ListNumberNames names,
+                    const NumberFieldOf& fields);
 
 // The members of a trigger object other than "event", "x-ui" and "referenceHints", as
 // parameters; arrays, objects and null are skipped. Hints are not applied here.
-void readTriggerParams(const nlohmann::json& trigger, ast::ParamMap& params);
+void readTriggerParams(const nlohmann::json& trigger, ast::ParamMap& params, const NumberFieldOf& fields);
 
 // An "x-ui" object: "id" (default empty) and the coordinates of "position" that are present.
 ast::UiMetadata readPlacement(const nlohmann::json& xui, const std::string& path);

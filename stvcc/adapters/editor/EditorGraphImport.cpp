@@ -1,5 +1,4 @@
 #include <set>
-#include <variant>
 #include <utility>
 
 #include "stvcc/adapters/editor/DocumentInput.h"
@@ -168,8 +167,7 @@ private:
             requireObject(*trigger, triggerPath);
             chain.trigger.event = stringOr(*trigger, "event", triggerPath);
             chain.trigger.ui = parseXui(*trigger, triggerPath);
-            readTriggerParams(*trigger, chain.trigger.params);
-            restoreTriggerFloats(*trigger, chain.trigger);
+            readTriggerParams(*trigger, chain.trigger.params, triggerNumberFields(m_schema, chain.trigger.event));
             readReferenceHints(*trigger, chain.trigger.params, triggerPath);
         }
         const Json& steps = memberOr(chainJson, "steps", emptyArray);
@@ -194,15 +192,6 @@ private:
             }
         }
         return chain;
-    }
-
-    // An integral number in a trigger field the schema types as float is a float.
-    void restoreTriggerFloats(const Json& triggerJson, ast::Trigger& trigger) const {
-        for (auto& [name, value] : trigger.params) {
-            const Json* member = findMember(triggerJson, name.c_str());
-            if (member == nullptr || !member->is_number() || !std::holds_alternative<std::int32_t>(value)) continue;
-            if (takesFloatOnly(triggerFieldDef(m_schema, trigger.event, name))) value = static_cast<float>(member->get<double>());
-        }
     }
 
     const schema::Schema& m_schema;

@@ -145,7 +145,13 @@ private:
 
 void writeFlatSteps(JsonTextWriter& out, const std::vector<ast::Step>& steps, const std::string& pageName,
                     const std::string& chainName, const std::set<std::string>& inlinedConsts) {
-    FlatStepsWriter(out, inlinedConsts).writeElements(flatElements(steps, ""), pageName, chainName);
+    std::vector<FlatElement> elements = flatElements(steps, "");
+    if (elements.empty() && !steps.empty()) {
+        // Nothing but nops without labels: they give the chain its entry on the device, which a
+        // chain read back without any step lacks. The first is kept.
+        elements.push_back({FlatElement::Kind::Block, &steps.front(), {}, std::nullopt, "0"});
+    }
+    FlatStepsWriter(out, inlinedConsts).writeElements(elements, pageName, chainName);
 }
 
 std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,

@@ -1,9 +1,25 @@
+// Which numbers of a document each field of the schema reads as floats.
 #include "stvcc/adapters/editor/FloatFields.h"
 
 #include <algorithm>
-#include <variant>
+#include <utility>
+
+#include "stvcc/adapters/validators/TypeCheckPass.h"
+#include "stvcc/schema/SchemaIndex.h"
 
 namespace stvcc::adapters::editor {
+namespace {
+
+bool takesFloatOnly(const schema::ParamDef* def) {
+    if (def == nullptr) return false;
+    if (def->type == "float") return true;
+    const auto accepts = [def](const char* kind) {
+        return std::find(def->accepts.begin(), def->accepts.end(), kind) != def->accepts.end();
+    };
+    return def->type == "value" && accepts("float") && !accepts("int");
+}
+
+}  // namespace
 
 const schema::ParamDef* blockFieldDef(const schema::Schema& schema, const std::string& block, const std::string& field) {
     const auto def = schema.blocks.find(block);
@@ -22,28 +38,24 @@ const schema::ParamDef* triggerFieldDef(const schema::Schema& schema, const std:
     return nullptr;
 }
 
-bool takesFloatOnly(const schema::ParamDef* def) {
-    if (def == nullptr) return false;
-    if (def->type == "float") return true;
-    const auto accepts = [def](const char* kind) {
-        return std::find(def->accepts.begin(), def->accepts.end(), kind) != def->accepts.end();
-    };
-    return def->type == "value" && accepts("float") && !accepts("int");
+NumberField numberFieldOf(const schema::ParamDef* def) {
+    if (def == nullptr) return NumberField::Either;
+    if (takesFloatOnly(def)) return NumberField::FloatOnly;
+    // A float the type check takes there compiles, so it must come back a float.
+    const bool takesFloats = validators::TypeCheckPass::isTypeCompatible(ast::Value(0.0f), schema::FieldTraits::of(*def));
+    return takesFloats ? NumberField::Either : NumberField::IntegerOnly;
 }
 
-void restoreFloatFields(const schema::Schema& schema, const std::string& blockName, const nlohmann::json& blockValue,
-                        ast::ParamMap& params) {
-    const auto restore = [&](const std::string& name, const nlohmann::json& member) {
-        if (!member.is_number()) return;
-        const auto param = params.find(name);
-        if (param == params.end() || !std::holds_alternative<std::int32_t>(param->second)) return;
-        if (takesFloatOnly(blockFieldDef(schema, blockName, name))) param->second = static_cast<float>(member.get<double>());
+NumberFieldOf blockNumberFields(const schema::Schema& schema, std::string block) {
+    return [&schema, block = std::move(block)](const std::string& name) {
+        return numberFieldOf(blockFieldDef(schema, block, name));
     };
-    if (blockValue.is_object()) {
-        for (const auto& [name, member] : blockValue.items()) restore(name, member);
-    } else {
-        restore("value", blockValue);
-    }
+}
+
+NumberFieldOf triggerNumberFields(const schema::Schema& schema, std::string event) {
+    return [&schema, event = std::move(event)](const std::string& name) {
+        return numberFieldOf(triggerFieldDef(schema, event, name));
+    };
 }
 
 }  // namespace stvcc::adapters::editor

@@ -2,13 +2,12 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "stvcc/ast/Program.h"
+#include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/schema/Schema.h"
 
-// Which parameters the schema declares as floats: a document cannot tell 2.0 from 2 (a JavaScript
-// peer writes both as 2), so only the field's type keeps such a value a float.
+// What the schema's fields take of a document's numbers: the float-kind rule reads 2.0 as a float
+// where the field takes floats, and every number as one where it takes nothing else (a
+// JavaScript peer writes 2.0 as 2).
 namespace stvcc::adapters::editor {
 
 // The field of a block, or of a trigger (its repeated field included); none when unknown.
@@ -16,12 +15,14 @@ const schema::ParamDef* blockFieldDef(const schema::Schema& schema, const std::s
 const schema::ParamDef* triggerFieldDef(const schema::Schema& schema, const std::string& event,
                                         const std::string& field);
 
-// A field of type "float", or a "value" field that accepts floats and no integers.
-bool takesFloatOnly(const schema::ParamDef* def);
+// FloatOnly for a field of type "float" or a "value" field that accepts floats and no integers;
+// IntegerOnly where the type check refuses a float; Either for the rest, a field the schema does
+// not describe included.
+NumberField numberFieldOf(const schema::ParamDef* def);
 
-// An integral number of a block's "value" (an object's members, or a single value for "value")
-// that was read as an integer becomes a float again where the block's field takes floats only.
-void restoreFloatFields(const schema::Schema& schema, const std::string& blockName, const nlohmann::json& blockValue,
-                        ast::ParamMap& params);
+// numberFieldOf for each parameter of a step of `block`, or of a trigger of `event`. The schema
+// must outlive the result.
+NumberFieldOf blockNumberFields(const schema::Schema& schema, std::string block);
+NumberFieldOf triggerNumberFields(const schema::Schema& schema, std::string event);
 
 }  // namespace stvcc::adapters::editor

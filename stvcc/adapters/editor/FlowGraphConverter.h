@@ -22,8 +22,8 @@ inline constexpr std::string_view FLOW_GRAPH_DOCUMENT = "FlowGraph";
 inline constexpr int FLOW_LABEL_CODE = 108;
 // Two nodes of one document with the same id: the edges cannot tell them apart.
 inline constexpr int DUPLICATE_NODE_ID_CODE = 510;
-// A float parameter with an integral value where the schema does not make the field a float:
-// the document gives it back as an integer.
+// A float parameter with an integral value in a field that takes no float: the document gives it
+// back as an integer.
 inline constexpr int FLOAT_KIND_LOST_CODE = 515;
 // A jump at the start of a chain without trigger: no node flows into it, so no edge shows it.
 inline constexpr int UNSHOWN_JUMP_CODE = 516;
@@ -36,7 +36,7 @@ struct ToFlowGraphResult {
 };
 
 // Converts between programs and flow-graph documents. Holds only the schema, which it reads to
-// choose node types and the float fields; the schema must outlive the converter.
+// choose node types and what each field takes of a number; the schema must outlive the converter.
 class FlowGraphConverter {
 public:
     explicit FlowGraphConverter(const schema::Schema& schema) : m_schema(schema) {}

@@ -55,20 +55,6 @@ const Json& emptyObject() {
 
 std::string nodePath(std::size_t index) { return elementPath("nodes", index); }
 
-// A list parameter of a block value holds names and numbers. A list or an object inside it would
-// be dropped without a word, leaving a shorter list than the document gave; it is refused instead.
-void requireFlatLists(const Json& blockValue, const std::string& path) {
-    if (!blockValue.is_object()) return;
-    for (const auto& [name, member] : blockValue.items()) {
-        if (!member.is_array()) continue;
-        for (std::size_t i = 0; i < member.size(); ++i) {
-            if (member[i].is_structured()) {
-                throw DocumentShapeError(elementPath(memberPath(path, name), i), "must not be an array or an object");
-            }
-        }
-    }
-}
-
 // The "declarationOrder" number: integers as they are (a negative one as its unsigned 64-bit
 // value), floats truncated; anything that is not a number is refused.
 std::uint64_t readOrderNumber(const Json& value, const std::string& path) {
@@ -301,10 +287,8 @@ private:
         const std::string& dataPath = node.dataPath;
         trigger.event = stringOr(data, "event", dataPath);
         if (const Json* params = findMember(data, "params"); params != nullptr && params->is_object()) {
-            for (const auto& [name, value] : params->items()) {
-                const bool isFloat = takesFloatOnly(triggerFieldDef(m_schema, trigger.event, name));
-                trigger.params[name] = jsonToAstValue(value, isFloat ? ast::VarType::Float : ast::VarType::Int);
-            }
+            const NumberFieldOf fields = triggerNumberFields(m_schema, trigger.event);
+            for (const auto& [name, value] : params->items()) trigger.params[name] = scalarFromJson(value, fields(name));
         }
         readReferenceHints(data, trigger.params, dataPath);
         trigger.ui = placementOf(node);
@@ -317,11 +301,9 @@ private:
         step.blockName = stringOr(data, "blockName", dataPath);
         if (const Json* blockValue = findMember(data, "blockValue")) {
             validators::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
-            requireFlatLists(*blockValue, memberPath(dataPath, "blockValue"));
-            readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText);
-            // An integral number in a field the schema types as float is a float: the document
-            // cannot tell 2.0 from 2.
-            restoreFloatFields(m_schema, step.blockName, *blockValue, step.params);
+            refuseNestedLists(*blockValue, memberPath(dataPath, "blockValue"));
+            readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText,
+                           blockNumberFields(m_schema, step.blockName));
         }
         readReferenceHints(data, step.params, dataPath);
         step.ui = placementOf(node);

@@ -42,8 +42,8 @@ const std::string* findLabelId(const FlattenCtx& ctx, const std::string& label) 
     return found == ctx.labelToId.end() ? nullptr : &found->second;
 }
 
-// The reader turns an integral number back into an integer unless the field's type says float;
-// say so rather than let the value change kind unnoticed.
+// The reader turns an integral number back into an integer where the field takes no float; say
+// so rather than let the value change kind unnoticed.
 void warnFloatsReadAsIntegers(FlattenCtx& ctx, const ast::ParamMap& params, const std::string& owner,
                               const std::function<const schema::ParamDef*(const std::string&)>& fieldDef) {
     for (const auto& [name, value] : params) {
@@ -53,7 +53,7 @@ void warnFloatsReadAsIntegers(FlattenCtx& ctx, const ast::ParamMap& params, cons
         const bool readsAsInteger = widened == std::trunc(widened) &&
                                     widened >= std::numeric_limits<std::int32_t>::min() &&
                                     widened <= std::numeric_limits<std::int32_t>::max();
-        if (!readsAsInteger || takesFloatOnly(fieldDef(name))) continue;
+        if (!readsAsInteger || numberFieldOf(fieldDef(name)) != NumberField::IntegerOnly) continue;
         ctx.diagnostics.emplace_back(Severity::Warning, FLOAT_KIND_LOST_CODE,
                                      "Parameter '" + name + "' of " + owner + " in chain '" + ctx.chainName +
                                          "' is the float " + formatFloatLiteral(*number) +
@@ -337,7 +337,16 @@ void writeChain(const ast::Chain& chain, FlattenCtx& ctx) {
     } else {
         ctx.atChainStart = true;
     }
+    const std::size_t firstNode = ctx.nodes.size();
     if (!chain.steps.empty()) flattenSteps(chain.steps, triggerId, ctx, {}, {});
+    if (!chain.steps.empty() && ctx.nodes.size() == firstNode) {
+        // Steps that only pass control on make no node, yet they give the chain its entry on the
+        // device: a chain read back without any step has none. One "nop" node keeps it.
+        const ast::Step& first = chain.steps.front();
+        const std::string id = ctx.nodeIdOf(first, keyOf({}, 0));
+        makeFlowNode(ctx, id, "stepNode", "nop", nullptr, placement(first.ui));
+        if (!triggerId.empty()) addEdge(ctx, triggerId, id, {});
+    }
     resolvePendingRoutes(ctx);
     // Dropped ends are ids of this chain, so only its own edges can lead there.
     if (!ctx.droppedEndIds.empty()) {

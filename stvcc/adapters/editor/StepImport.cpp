@@ -159,14 +159,14 @@ private:
         out.push_back(std::move(step));
     }
 
-    // A block's (or a loop condition's) "value" and "referenceHints". The document cannot tell 2.0
-    // from 2, so a field the schema types as float keeps an integral number a float.
+    // A block's (or a loop condition's) "value" and "referenceHints"; each number as the block's
+    // field for it takes numbers.
     void readParameters(const Json& block, ast::ParamMap& params, const std::string& blockPath) {
         const std::string name = stringOr(block, "name", blockPath);
         if (const Json* value = findMember(block, "value")) {
             validators::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
-            readBlockValue(*value, params, ListNumberNames::AnyIntegerText);
-            restoreFloatFields(m_schema, name, *value, params);
+            refuseNestedLists(*value, memberPath(blockPath, "value"));
+            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, blockNumberFields(m_schema, name));
         }
         readReferenceHints(block, params, blockPath);
     }

@@ -216,6 +216,22 @@ void writeNameAndSteps(const ChainWriting& chain, const StepElements& steps) {
     writeStepElements(chain.out, steps, chain.inlinedConsts);
 }
 
+// Steps that only pass control on write no element, yet they give the chain its entry on the
+// device: a chain read back without any step has none. One "nop" keeps it.
+void keepEntryStep(StepElements& steps, const ast::Chain& chain, const std::string& pageName) {
+    if (!steps.empty() || chain.steps.empty()) return;
+    StepElement nop;
+    nop.kind = StepElement::Kind::Anchor;
+    const ast::Step& first = chain.steps.front();
+    if (first.ui) {
+        nop.uiId = first.ui->id;
+        nop.placement = &*first.ui;
+    } else {
+        nop.uiId = makeUiNodeId(pageName, chain.name, "0");
+    }
+    steps.push_back(std::move(nop));
+}
+
 void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const StepMap& nodeToStep,
                      std::vector<Diagnostic>& diagnostics) {
     cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps, input.trace);
@@ -225,7 +241,8 @@ void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const S
 
     const ChainFlowView flow(*input.graph);
     const ChainCfgCtx ctx = chainContext(input, nodeToStep, analysis, flow);
-    const StepElements steps = emitStepsFromCfg(input.chain->steps, "", ctx, {}, 0, END_OF_LIST, -1);
+    StepElements steps = emitStepsFromCfg(input.chain->steps, "", ctx, {}, 0, END_OF_LIST, -1);
+    keepEntryStep(steps, *input.chain, *input.pageName);
     if (!readsBackToSameFlow(steps, input, flow)) {
         // Steps, labels and jumps as stored read back to the same flow.
         diagnostics.emplace_back(Severity::Warning, STRUCTURED_FALLBACK_CODE,

@@ -35,6 +35,8 @@ public:
                                    const std::string& typeName) const;
     bool isIntOnlyMathOperator(const std::string& op) const;
     static std::string varTypeToSchemaType(ast::VarType type);
+    // Whether a value of this kind may stand in a field with these traits.
+    static bool isTypeCompatible(const ast::Value& value, const schema::FieldTraits& traits);
 
 private:
     // The allowed types of an enum value, by name or token; null when the enum or value is unknown.
@@ -55,7 +57,6 @@ private:
     void validateRefDataType(const ast::Ref& ref, const std::string& expected, const std::string& paramName,
                              const ParamOwner& context);
     bool isTypeCompatible(const ast::Value& value, const std::string& type, const schema::ParamDef& def) const;
-    static bool isTypeCompatible(const ast::Value& value, const schema::FieldTraits& traits);
     bool isValidEnumValue(const std::string& enumName, const std::string& text) const;
     void indexDeclarations(const ast::Program& program);
     void emitDiagnostic(Severity severity, DiagnosticCode code, std::string message);

@@ -20,6 +20,9 @@ std::string quoted(const std::string& text) {
 
 std::string indexText(std::size_t index) { return index == IMAGE_END ? "END" : std::to_string(index); }
 
+// A chain's entry: "none" when it has no entry node at all, else as indexText.
+std::string entryText(const ImageChain& chain) { return chain.hasEntryNode ? indexText(chain.entry) : "none"; }
+
 std::string typeName(int type) { return ast::varTypeText(static_cast<ast::VarType>(type)); }
 
 const char* refKindName(int kind) {
@@ -171,8 +174,8 @@ public:
                     prefix + slot + " -> " + indexText(l) + " != " + indexText(r), p, c);
             }
         }
-        if (a.entry != b.entry) {
-            add(MismatchKind::ControlFlow, "entry " + indexText(a.entry) + " != " + indexText(b.entry), p, c);
+        if (a.entry != b.entry || a.hasEntryNode != b.hasEntryNode) {
+            add(MismatchKind::ControlFlow, "entry " + entryText(a) + " != " + entryText(b), p, c);
         }
     }
 };

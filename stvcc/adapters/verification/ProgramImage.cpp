@@ -184,6 +184,7 @@ public:
         }
         image.nodes = std::move(m_nodes);
         image.entry = entry == nullptr ? IMAGE_END : entry->index;
+        image.hasEntryNode = !graph.entry.empty();
         return image;
     }
 

@@ -70,6 +70,9 @@ struct ImageChain {
     std::map<std::string, ImageValue> triggerParams;
     std::vector<ImageNode> nodes;
     std::size_t entry = IMAGE_END;
+    // Whether the chain lowers to an entry at all: one of nothing but routing steps does (its
+    // entry is IMAGE_END), an empty one does not and is refused by the compiler.
+    bool hasEntryNode = false;
 };
 
 struct ImagePage {

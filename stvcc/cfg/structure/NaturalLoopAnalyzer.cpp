@@ -168,7 +168,7 @@ std::optional<std::string> chooseExit(const NaturalLoop& loop, const ChainIndex&
     if (exits.size() > 1) {
         diagnostics.emplace_back(Severity::Warning, 1101,
                                  "Loop has multiple exit targets; canonical exit selected by tie-break",
-                                 DiagnosticCategory::Cfg);
+                                 DiagnosticCategory::Editor);
         return exits.front().to;
     }
 
@@ -241,7 +241,7 @@ LoopAnalysisResult NaturalLoopAnalyzer::analyze(const ChainIndex& index, const D
         result.diagnostics.emplace_back(Severity::Warning, 1100,
                                         "Irreducible control flow: loop body '" + candidate.header +
                                             "' has external entry at non-header node",
-                                        DiagnosticCategory::Cfg);
+                                        DiagnosticCategory::Editor);
     }
     result.irreducibleNodes.assign(irreducible.begin(), irreducible.end());
     std::sort(result.irreducibleNodes.begin(), result.irreducibleNodes.end());

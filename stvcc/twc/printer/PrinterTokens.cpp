@@ -44,6 +44,14 @@ std::string TwcPrinter::compareOpToToken(const std::string& op) { return lookup(
 
 std::string TwcPrinter::mathOpToToken(const std::string& op) { return lookup(MATH_TOKENS, op); }
 
+bool TwcPrinter::hasCompoundAssignment(const std::string& op) {
+    if (op == "LAND" || op == "LOR") return false;
+    for (const OpToken& entry : MATH_TOKENS) {
+        if (entry.op == op) return true;
+    }
+    return false;
+}
+
 std::string TwcPrinter::negatedCompareOp(const std::string& op) { return lookup(NEGATED_COMPARES, op); }
 
 std::string TwcPrinter::formatDuration(std::int32_t milliseconds) {

@@ -114,7 +114,7 @@ void TwcPrinter::printMathBlock(std::ostringstream& out, const ast::Step& step, 
     const std::string target = plainName(result);
     const auto* opText = std::get_if<std::string>(op);
     const std::string opName = opText != nullptr ? *opText : std::string();
-    if (!target.empty() && target == plainName(left)) {
+    if (!target.empty() && target == plainName(left) && (opName == "SET" || hasCompoundAssignment(opName))) {
         out << sanitized(target);
         if (opName == "SET") {
             out << " = ";

@@ -257,11 +257,9 @@ void TwcPrinter::printChain(std::ostringstream& out, const ast::Chain& chain, in
     keptLabels.clear();
     if (chain.trigger.ui) printUiAnnotation(out, *chain.trigger.ui, indent);
     writeIndent(out, indent);
-    out << "chain";
-    if (!chain.name.empty()) {
-        out << ' ';
-        printString(out, chain.name);
-    }
+    // The name even when empty: program text has no chain without one.
+    out << "chain ";
+    printString(out, chain.name);
     if (!chain.trigger.event.empty()) {
         out << " on ";
         printTrigger(out, chain.trigger);
@@ -279,7 +277,15 @@ void TwcPrinter::printChainBody(std::ostringstream& out, const ast::Chain& chain
         return;
     }
     const auto found = loops.find(chain.name);
-    printSteps(out, chain.steps, indent, found == loops.end() ? nullptr : &found->second);
+    std::ostringstream body;
+    printSteps(body, chain.steps, indent, found == loops.end() ? nullptr : &found->second);
+    if (body.tellp() == 0 && !chain.steps.empty()) {
+        // Nothing but nops: one keeps the chain's entry, which text without any step lacks.
+        writeIndent(out, indent);
+        out << "nop\n";
+        return;
+    }
+    out << body.str();
 }
 
 void TwcPrinter::printTrigger(std::ostringstream& out, const ast::Trigger& trigger) const {

@@ -144,6 +144,9 @@ public:
     void printSchemaFieldValue(std::ostringstream& out, const ast::Value& value, const schema::ParamDef* fieldDef) const;
     static std::string compareOpToToken(const std::string& op);
     static std::string mathOpToToken(const std::string& op);
+    // Whether `x = x op y` has the form `x op= y` in program text: not for && and ||, which have
+    // no compound assignment, nor for an operator the text does not know.
+    static bool hasCompoundAssignment(const std::string& op);
     // The comparison that holds exactly when `op` does not.
     static std::string negatedCompareOp(const std::string& op);
     static std::string formatDuration(std::int32_t milliseconds);

@@ -98,6 +98,19 @@ void printLoopComparison(std::ostringstream& out, const TwcPrinter& printer, con
     printer.printValue(out, right);
 }
 
+// A chain whose steps only pass control on has no action left to print, yet its entry makes it a
+// chain of the device; without any step its text would have no entry and not compile.
+bool needsRoutingStep(const cfg::ChainGraph& exec, const ChainFlow& flow) {
+    return exec.nodes.empty() && !flow.lowered().graph.entry.empty();
+}
+
+// One "nop" in its place, with the placement of the chain's first step.
+void printRoutingStep(std::ostringstream& out, const ChainFlow& flow, int indent) {
+    flow.uiLine(out, flow.step(flow.lowered().graph.entry), indent);
+    TwcPrinter::writeIndent(out, indent);
+    out << "nop\n";
+}
+
 // The structured tree of one chain as nested blocks.
 class TreePrinter {
 public:
@@ -304,6 +317,7 @@ void printGotoForm(std::ostringstream& out, const ChainFlow& flow, int indent) {
 
     TwcPrinter::writeIndent(out, indent);
     out << "scope _cfg_exit {\n";
+    if (needsRoutingStep(exec, flow)) printRoutingStep(out, flow, indent + 4);
     if (!exec.nodes.empty() && exec.entry.empty()) jump("", indent + 4);
     const int m = indent + 4;
     for (const cfg::Node& node : exec.nodes) {
@@ -361,6 +375,11 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
         try {
             if (onChain) onChain(chain);
             const cfg::ChainGraph exec = executableGraph(lowered.value().graph, {}, false);
+            if (needsRoutingStep(exec, flow)) {
+                printRoutingStep(out, flow, indent);
+                chainPrints.push_back(record);
+                return;
+            }
             std::set<std::string> conditionals;
             for (const cfg::Node& node : exec.nodes) {
                 if (flow.isConditionalNode(node.id)) conditionals.insert(node.id);

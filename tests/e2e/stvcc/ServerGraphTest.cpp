@@ -419,21 +419,23 @@ TEST_F(StvccServerGraphs, ParameterFaultsAreJsonRpcErrors) {
     EXPECT_EQ(answers[10], error(11, -32602, "missing graph"));
 }
 
-// Cases the conversions keep, one small program or document each. A program text goes to the
-// structured and the flat editor graph and to the flow graph; a document goes to its print method.
-// Every print either is refused with an error that says why, or is the text that "formatTwc"
-// makes of it, holds the expected values and compiles to the image of the program it stands for.
+// Cases the conversions keep, one small program or document each. A program text goes to
+// "formatTwc" and to the structured and the flat editor graph and the flow graph, each printed
+// back; a document goes to its print method. Every print either is refused with an error that
+// says why, or is the text that "formatTwc" makes of it, holds the expected values and compiles
+// to the image of the program it stands for, byte for byte.
 struct ConversionCase {
     std::string behaviour;
     std::string method;  // empty for a program text, else the print method the document goes to
     std::string input;
     std::string imageOf;               // the program the prints compile as; empty when none compiles
     std::vector<std::string> printed;  // what each printed text holds
-    std::string refusal;               // what the error refusing the print says; empty when it prints
+    std::string refusal;               // the code and a part of the error refusing the print; empty when it prints
+    std::vector<std::string> warned;   // "severity code" of what the structured editor graph of a text reports
 };
 
-std::string programOf(const std::string& chainBody) {
-    return "program \"p\"\nint a = 0\nchain c on device_start {\n" + chainBody + "}\n";
+std::string programOf(const std::string& chainBody, const std::string& declarations = "int a = 0\n") {
+    return "program \"p\"\n" + declarations + "chain c on device_start {\n" + chainBody + "}\n";
 }
 
 // An editor-graph document with one chain of the given steps, over `int a`.
@@ -460,10 +462,10 @@ std::string flowDocument(const std::string& triggerParams, const std::string& st
     return document.dump();
 }
 
-// A program text that every graph brings back to its own image.
-ConversionCase textCase(std::string behaviour, const std::string& chainBody) {
-    const std::string text = programOf(chainBody);
-    return {std::move(behaviour), "", text, text, {}, ""};
+// A program text that every conversion brings back to its own image, printed with `printed`.
+ConversionCase textCase(std::string behaviour, const std::string& text, std::vector<std::string> printed = {},
+                        std::vector<std::string> warned = {}) {
+    return {std::move(behaviour), "", text, text, std::move(printed), "", std::move(warned)};
 }
 
 // The deepest chain body: ifs nested as far as statements may nest.
@@ -475,9 +477,11 @@ std::string deepestChainBody() {
     return body;
 }
 
+const std::string FLOATS = "int a = 0\nint i = 2.0\nfloat f = 1.0\nfloat g = -0.0\nconst k = 1234567.0\n";
+
 std::vector<ConversionCase> conversionCases() {
     return {
-        textCase("a labelled jump that opens a branch keeps its node in the flow graph", R"(
+        textCase("a labelled jump that opens a branch keeps its node in the flow graph", programOf(R"(
     if a > 1 {
         hop: goto land
     }
@@ -485,8 +489,8 @@ std::vector<ConversionCase> conversionCases() {
     goto hop
 land:
     a = 3
-)"),
-        textCase("steps after the jump that opens a branch are reached through their labels", R"(
+)")),
+        textCase("steps after the jump that opens a branch are reached through their labels", programOf(R"(
     if a > 1 {
         goto land
         mid: a = 5
@@ -499,8 +503,8 @@ land:
     goto back
 land:
     a = 3
-)"),
-        textCase("every jump program text can write survives the flat export", R"(
+)")),
+        textCase("every jump program text can write survives the flat export", programOf(R"(
     if a > 1 {
         goto tail
     }
@@ -519,8 +523,8 @@ tail:
     if a < 9 {
         goto hop
     }
-)"),
-        textCase("a return followed by a jump of its own", R"(
+)")),
+        textCase("a return followed by a jump of its own", programOf(R"(
     if a > 1 {
         return
         goto done
@@ -528,8 +532,8 @@ tail:
     a = 2
 done:
     a = 3
-)"),
-        textCase("jumps to two labels of one step meet at a nop node of the flow graph", R"(
+)")),
+        textCase("jumps to two labels of one step meet at a nop node of the flow graph", programOf(R"(
     if a > 1 {
         goto first
     }
@@ -543,8 +547,8 @@ second:
     if a < 5 {
         goto first
     }
-)"),
-        textCase("a nested endless loop left and continued from inside prints the same text again", R"(
+)")),
+        textCase("a nested endless loop left and continued from inside prints the same text again", programOf(R"(
 outer:
     while true {
         a += 1
@@ -558,8 +562,8 @@ outer:
             }
         }
     }
-)"),
-        textCase("a labelled jump to the next label prints the same text again", R"(
+)")),
+        textCase("a labelled jump to the next label prints the same text again", programOf(R"(
     a = 1
 hop:
     goto land
@@ -568,8 +572,58 @@ land:
     if a < 5 {
         goto hop
     }
+)")),
+        textCase("statements nested as deep as a program may nest them", programOf(deepestChainBody())),
+        // Values at the edges of their kinds come back with kind, value and image.
+        textCase("integral floats, signed zeros and floats at the edges of single precision keep their kind",
+                 programOf(R"(
+    f = 1234567.0
+    g = 16777217.0
+    f = -0.0
+    g = 0.0
+    f = 3.4e38
+    g = 1e-45
+    f = 2147483648.0
+    f = k
+    a = i
+    f += 2.0
+    if f > 1234567.0 {
+        a = 1
+    }
+    wait_until g < 7.0, 1s {
+    }
+)",
+                           FLOATS),
+                 {"f = 1234567.0\n", "g = 16777216.0\n", "f = -0.0\n", "g = 0.0\n", "f = 3.4e+38\n", "g = 1.4013e-45\n",
+                  "f = 2.1474836e+09\n", "f += 2.0\n", "if f > 1234567.0 {", "wait_until g < 7.0, 1s {",
+                  "const k = 1234567.0\n", "float g = -0.0\n", "int i = 2.0\n"}),
+        textCase("integers at the edges of 32 bits", programOf("    a = 2147483647\n    a = -2147483648\n    a = 0\n"),
+                 {"a = 2147483647\n", "a = -2147483648\n"}),
+        textCase("an integral float in a field of integers and references", programOf("    setled(1.0, 2, 3, 4, 5, 6, 7)\n"),
+                 {"setled(1.0, 2, 3, 4, 5, 6, 7)\n"}),
+        textCase("a logical operator into its own left side has no compound form",
+                 programOf("    a = a && b\n    b = b || 1\n", "int a = 0\nint b = 0\n"), {"a = a && b\n", "b = b || 1\n"}),
+        textCase("a chain of nothing but a nop keeps it", programOf("    nop\n"), {"    nop\n}"}),
+        textCase("a chain of nothing but routing steps keeps one nop", programOf("    goto l\nl:\n    nop\n"),
+                 {"    nop\n}"}),
+        textCase("a chain named by the empty text",
+                 "program \"p\"\nint a = 0\nchain \"\" on device_start {\n    a = 1\n}\n", {"chain \"\" on device_start {"}),
+        textCase("a loop left for two targets warns in the editor's category", programOf(R"(
+l:
+    a += 1
+    if a > 5 {
+        goto x
+    }
+    if a > 7 {
+        goto y
+    }
+    goto l
+x:
+    a = 1
+y:
+    a = 2
 )"),
-        textCase("statements nested as deep as a program may nest them", deepestChainBody()),
+                 {}, {"warning E1101"}),
         {"a loop's continue and end labels reached from outside the loop", "printFromEditorGraph",
          editorDocument(R"([{"block":{"name":"if","value":{"left":"a","op":"GT","right":1}},
               "then":[{"block":{"name":"goto","value":{"target":"past"}}}],
@@ -593,19 +647,27 @@ check:
 past:
     a = 7
 )"),
-         {}, ""},
+         {}, "", {}},
         // A list number names a reference; program text has no integer literal beyond 32 bits.
         {"the editor graph names an integral list number by its integer text at any size", "printFromEditorGraph",
          editorDocument(R"([{"block":{"name":"diag","value":{"args":["a",3000000000,2.5],"message":"v"}}}])"), "", {},
-         "integer literal '3000000000' is out of range"},
+         "E720 integer literal '3000000000' is out of range", {}},
         {"the flow graph names a list number beyond 32 bits in fixed notation", "printFromFlowGraph",
          flowDocument("", R"({"blockName":"diag","blockValue":{"args":["a",3000000000,2.5],"message":"v"}})"), "",
-         {"diag(\"v\", a, 3000000000.000000, 2.500000)"}, ""},
+         {"diag(\"v\", a, 3000000000.000000, 2.500000)"}, "", {}},
+        {"a list inside a list is refused by the editor graph", "printFromEditorGraph",
+         editorDocument(R"([{"block":{"name":"diag","value":{"args":["a",[1]],"message":"v"}}}])"), "", {},
+         "E511 Invalid EditorGraph JSON: program.pages[0].chains[0].steps[0].block.value.args[1]: must not be an array "
+         "or an object",
+         {}},
+        {"a list inside a list is refused by the flow graph", "printFromFlowGraph",
+         flowDocument("", R"({"blockName":"diag","blockValue":{"args":["a",[1]],"message":"v"}})"), "", {},
+         "E511 Invalid FlowGraph JSON: nodes[1].data.blockValue.args[1]: must not be an array or an object", {}},
         {"a float trigger parameter without a literal form refuses the editor graph's print", "printFromEditorGraph",
          editorDocument(R"([{"block":{"name":"delay","value":{"duration":5}}}])", R"({"event":"device_start","x":1e39})"),
-         "", {}, "float value inf has no TWC literal form"},
+         "", {}, "E720 float value inf has no TWC literal form", {}},
         {"a float trigger parameter without a literal form refuses the flow graph's print", "printFromFlowGraph",
-         flowDocument(R"({"x":1e39})"), "", {}, "float value inf has no TWC literal form"},
+         flowDocument(R"({"x":1e39})"), "", {}, "E720 float value inf has no TWC literal form", {}},
     };
 }
 
@@ -618,6 +680,14 @@ void expectEdgesBetweenItsNodes(const Json& flow) {
     }
 }
 
+// Every diagnostic names one of the editor's five categories.
+void expectNamedCategories(const Json& answer) {
+    static const std::set<std::string> names = {"Syntax", "Validation", "Schema", "Pawn", "Editor"};
+    for (const Json& diagnostic : answer.value("diagnostics", Json::array())) {
+        EXPECT_TRUE(names.contains(diagnostic.value("category", ""))) << diagnostic.dump();
+    }
+}
+
 std::string printRequest(const std::string& method, const Json& graph) {
     return request(1, method, {{method == "printFromFlowGraph" ? "flowGraph" : "graph", graph}});
 }
@@ -625,7 +695,8 @@ std::string printRequest(const std::string& method, const Json& graph) {
 TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
     const std::vector<ConversionCase> cases = conversionCases();
     // Each stage goes to one server: the program texts to their three graphs, every graph and
-    // document to its print method, every printed text to "formatTwc".
+    // document to its print method and every text to "formatTwc", every printed text to
+    // "formatTwc" again.
     std::vector<std::string> parses;
     for (const ConversionCase& row : cases) {
         if (!row.method.empty()) continue;
@@ -648,10 +719,14 @@ TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
         for (const std::string method : {"printFromEditorGraph", "printFromEditorGraph", "printFromFlowGraph"}) {
             const Json& graph = graphs[parsed++];
             EXPECT_FALSE(hasError(graph)) << graph["diagnostics"].dump();
+            expectNamedCategories(graph);
             if (method == "printFromFlowGraph") expectEdgesBetweenItsNodes(graph["graph"]);
             prints.push_back(printRequest(method, graph["graph"]));
             rowOfPrint.push_back(index);
         }
+        EXPECT_EQ(codes(graphs[parsed - 3]), row.warned);
+        prints.push_back(request(4, "formatTwc", {{"source", row.input}}));
+        rowOfPrint.push_back(index);
     }
 
     const std::vector<Json> printed = results(prints);
@@ -661,6 +736,7 @@ TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
         const ConversionCase& row = cases[rowOfPrint[index]];
         SCOPED_TRACE(row.behaviour);
         const Json& answer = printed[index];
+        expectNamedCategories(answer);
         if (!row.refusal.empty()) {
             EXPECT_EQ(answer["ok"], false);
             EXPECT_FALSE(answer.contains("twc"));
@@ -671,8 +747,9 @@ TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
             }
             EXPECT_EQ(errors.size(), 1u) << answer.dump();
             const std::string error = errors.empty() ? std::string() : errors.front();
-            EXPECT_EQ(error.rfind("E720 printed TWC does not reproduce the program: ", 0), 0u) << error;
-            EXPECT_NE(error.find(row.refusal), std::string::npos) << error;
+            const std::string code = row.refusal.substr(0, row.refusal.find(' ') + 1);
+            EXPECT_EQ(error.rfind(code, 0), 0u) << error;
+            EXPECT_NE(error.find(row.refusal.substr(code.size())), std::string::npos) << error;
             continue;
         }
         if (answer["ok"] != true || hasError(answer)) {
@@ -686,11 +763,14 @@ TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
     }
 
     const std::vector<Json> formatted = results(formats);
+    // Each text is compiled once: the two editor graphs often print the same.
+    std::map<std::string, std::string> compiledTexts;
     const auto imageOf = [&](const std::string& program, const std::string& name) {
+        if (const auto known = compiledTexts.find(program); known != compiledTexts.end()) return known->second;
         std::ofstream(m_work / (name + ".twc"), std::ios::binary) << program;
         const Outcome compiled = runIn(EXECUTABLE, {(m_work / (name + ".twc")).string()});
         EXPECT_EQ(compiled.status, 0) << name << ": " << compiled.err;
-        return slurp(m_work / (name + ".bin"));
+        return compiledTexts[program] = slurp(m_work / (name + ".bin"));
     };
     std::map<std::size_t, std::string> expectedImages;
     for (std::size_t index = 0; index < formatted.size(); ++index) {
@@ -705,7 +785,7 @@ TEST_F(StvccServerGraphs, ConversionsKeepTheirEdgeCases) {
             expectedImages[rowIndex] = imageOf(row.imageOf, "expected" + std::to_string(rowIndex));
             EXPECT_FALSE(expectedImages[rowIndex].empty());
         }
-        EXPECT_EQ(imageOf(text, "printed" + std::to_string(print)), expectedImages[rowIndex]);
+        EXPECT_EQ(imageOf(text, "printed" + std::to_string(print)), expectedImages[rowIndex]) << text;
     }
 }
 

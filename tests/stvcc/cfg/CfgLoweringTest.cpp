@@ -214,7 +214,7 @@ TEST(CfgLowering, UnresolvedLabelWarnsOnlyWithMappings) {
     EXPECT_EQ(result.diagnostics[0].message, "Unresolved label reference 'L' from node node_0_0_3");
     EXPECT_EQ(result.diagnostics[0].severity, Severity::Warning);
     EXPECT_EQ(codeNumber(result.diagnostics[0].code), 1004);
-    EXPECT_EQ(result.diagnostics[0].category, DiagnosticCategory::ControlFlow);
+    EXPECT_EQ(result.diagnostics[0].category, DiagnosticCategory::Editor);
 }
 
 TEST(CfgLowering, MappingsPointAtStepsLabelsAndJumps) {

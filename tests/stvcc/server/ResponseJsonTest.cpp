@@ -17,8 +17,7 @@ Diagnostic diagnostic(Severity severity, int code, const std::string& message, D
 }
 
 TEST(DiagnosticsJson, EachDiagnosticIsWrittenWithTheKeysItHas) {
-    // The lowering's findings have a category without a name: the key stays, empty.
-    Diagnostic bare = diagnostic(Severity::Warning, 1004, "dangling label", DiagnosticCategory::ControlFlow);
+    Diagnostic bare = diagnostic(Severity::Warning, 1004, "dangling label", DiagnosticCategory::Editor);
 
     Diagnostic full = diagnostic(Severity::Hint, 207, "m", DiagnosticCategory::Schema);
     full.spans.push_back(Span{"lib.twc", 0, 12, 1, 1, 1, 13});
@@ -35,7 +34,7 @@ TEST(DiagnosticsJson, EachDiagnosticIsWrittenWithTheKeysItHas) {
         std::string expected;
     } rows[] = {
         {"no spans, path, fixes or nodes", bare,
-         R"({"category":"","code":"E1004","message":"dangling label","severity":"warning","spans":[]})"},
+         R"({"category":"Editor","code":"E1004","message":"dangling label","severity":"warning","spans":[]})"},
         {"everything but the related spans", full,
          R"({"category":"Schema","code":"E207","fixes":[{"description":"","replacement":""}],"message":"m",)"
          R"("nodeIds":[{"id":"n1"},{"id":"n2","kind":"step"}],"path":"pages[0]","severity":"hint","spans":[)"

@@ -77,31 +77,52 @@ TEST(EditorGraphDocument, TextThatIsNotOneJsonValueIsOneDiagnostic) {
     EXPECT_TRUE(diagnostics.empty());
 }
 
+// The float-kind rule before the number rule: a number written as a float stays one wherever the
+// field takes floats; an integral one becomes an integer only where the field takes integers.
 TEST(EditorGraphDocument, NumberAndDeclarationValueRules) {
     struct Row {
         const char* json;
         ast::VarType type;
         ast::Value declared;
-        std::optional<ast::Value> parameter;
+        // The parameter read for a field that takes integers only, integers and floats, floats only.
+        std::optional<ast::Value> integerOnly;
+        std::optional<ast::Value> either;
+        std::optional<ast::Value> floatOnly;
     };
+    const std::int32_t low = -2147483647 - 1;
     const std::vector<Row> rows = {
-        {"7.0", ast::VarType::Int, std::int32_t{7}, std::int32_t{7}},
-        {"2", ast::VarType::Float, 2.0f, std::int32_t{2}},
-        {"2.5", ast::VarType::Int, 2.5f, 2.5f},
-        {"3000000000", ast::VarType::Int, 3e9f, 3e9f},
-        {"-2147483648", ast::VarType::Int, std::int32_t{-2147483647 - 1}, std::int32_t{-2147483647 - 1}},
-        {"true", ast::VarType::Float, std::int32_t{1}, std::int32_t{1}},
-        {"\"abc\"", ast::VarType::Float, std::string("abc"), std::string("abc")},
-        {"null", ast::VarType::String, std::int32_t{0}, std::nullopt},
-        {"{}", ast::VarType::Int, std::int32_t{0}, std::nullopt},
-        {"[\"a\", 3, 1.5, null, true, 3000000000]", ast::VarType::Int, std::int32_t{0},
-         std::vector<ast::Ref>{global("a"), global("3"), global("1.500000"), global("3000000000")}},
+        {"7.0", ast::VarType::Int, 7.0f, std::int32_t{7}, 7.0f, 7.0f},
+        {"7", ast::VarType::Int, std::int32_t{7}, std::int32_t{7}, std::int32_t{7}, 7.0f},
+        {"1234567.0", ast::VarType::Float, 1234567.0f, std::int32_t{1234567}, 1234567.0f, 1234567.0f},
+        {"-0.0", ast::VarType::Float, -0.0f, std::int32_t{0}, -0.0f, -0.0f},
+        {"1e3", ast::VarType::String, 1000.0f, std::int32_t{1000}, 1000.0f, 1000.0f},
+        {"16777217.0", ast::VarType::Float, 16777216.0f, std::int32_t{16777217}, 16777216.0f, 16777216.0f},
+        {"2", ast::VarType::Float, 2.0f, std::int32_t{2}, std::int32_t{2}, 2.0f},
+        {"2.5", ast::VarType::Int, 2.5f, 2.5f, 2.5f, 2.5f},
+        {"3000000000", ast::VarType::Int, 3e9f, 3e9f, 3e9f, 3e9f},
+        {"-2147483648", ast::VarType::Int, low, low, low, -2147483648.0f},
+        {"2147483647", ast::VarType::Int, std::int32_t{2147483647}, std::int32_t{2147483647}, std::int32_t{2147483647},
+         2147483648.0f},
+        {"true", ast::VarType::Float, std::int32_t{1}, std::int32_t{1}, std::int32_t{1}, std::int32_t{1}},
+        {"\"abc\"", ast::VarType::Float, std::string("abc"), std::string("abc"), std::string("abc"), std::string("abc")},
+        {"null", ast::VarType::String, std::int32_t{0}, std::nullopt, std::nullopt, std::nullopt},
+        {"{}", ast::VarType::Int, std::int32_t{0}, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& row : rows) {
         const Json json = Json::parse(row.json);
         EXPECT_EQ(jsonToAstValue(json, row.type), row.declared) << row.json;
-        EXPECT_EQ(parameterValueFromJson(json, ListNumberNames::AnyIntegerText), row.parameter) << row.json;
+        const auto read = [&json](NumberField field) {
+            return parameterValueFromJson(json, ListNumberNames::AnyIntegerText, field);
+        };
+        EXPECT_EQ(read(NumberField::IntegerOnly), row.integerOnly) << row.json;
+        EXPECT_EQ(read(NumberField::Either), row.either) << row.json;
+        EXPECT_EQ(read(NumberField::FloatOnly), row.floatOnly) << row.json;
     }
+    // A list names its numbers whatever the field takes.
+    const Json list = Json::parse(R"(["a", 3, 1.5, null, true, 3000000000])");
+    EXPECT_EQ(jsonToAstValue(list, ast::VarType::Int), ast::Value(std::int32_t{0}));
+    EXPECT_EQ(parameterValueFromJson(list, ListNumberNames::AnyIntegerText, NumberField::FloatOnly),
+              ast::Value(std::vector<ast::Ref>{global("a"), global("3"), global("1.500000"), global("3000000000")}));
 }
 
 // A number in a list names a reference: the editor graph by its integer text at any size, the
@@ -140,25 +161,45 @@ TEST(EditorGraphDocument, ListNumbersAreNamedByTheRuleOfTheirDocument) {
 }
 
 TEST(EditorGraphDocument, BlockValueAndTriggerParameters) {
+    // Each parameter's number read by its own field: "whole" takes integers only.
+    const NumberFieldOf fields = [](const std::string& name) {
+        return name == "whole" ? NumberField::IntegerOnly : NumberField::Either;
+    };
     ast::ParamMap fromObject = {{"n", std::int32_t{9}}};
-    readBlockValue(Json::parse(R"({"n": 2.5, "flag": true, "list": ["a", 3], "text": "hi",
+    readBlockValue(Json::parse(R"({"n": 2.5, "flag": true, "list": ["a", 3], "text": "hi", "f": 2.0, "whole": 2.0,
                                    "x-format:text": {"quoted": true}, "gone": null})"),
-                   fromObject, ListNumberNames::AnyIntegerText);
-    EXPECT_EQ(fromObject, (ast::ParamMap{{"flag", std::int32_t{1}}, {"list", std::vector<ast::Ref>{global("a"), global("3")}},
-                                         {"n", 2.5f}, {"text", std::string("hi")}}));
+                   fromObject, ListNumberNames::AnyIntegerText, fields);
+    EXPECT_EQ(fromObject, (ast::ParamMap{{"f", 2.0f},
+                                         {"flag", std::int32_t{1}},
+                                         {"list", std::vector<ast::Ref>{global("a"), global("3")}},
+                                         {"n", 2.5f},
+                                         {"text", std::string("hi")},
+                                         {"whole", std::int32_t{2}}}));
 
     ast::ParamMap fromScalar;
-    readBlockValue(Json::parse("5"), fromScalar, ListNumberNames::AnyIntegerText);
-    EXPECT_EQ(fromScalar, (ast::ParamMap{{"value", std::int32_t{5}}}));
+    readBlockValue(Json::parse("5.0"), fromScalar, ListNumberNames::AnyIntegerText, fields);
+    EXPECT_EQ(fromScalar, (ast::ParamMap{{"value", 5.0f}}));
     ast::ParamMap fromArray;
-    readBlockValue(Json::parse("[1]"), fromArray, ListNumberNames::AnyIntegerText);
+    readBlockValue(Json::parse("[1]"), fromArray, ListNumberNames::AnyIntegerText, fields);
     EXPECT_TRUE(fromArray.empty());
 
     ast::ParamMap trigger;
     readTriggerParams(Json::parse(R"({"event": "e", "x-ui": {"id": "t"}, "referenceHints": {}, "list": [1],
-                                      "n": 7.0, "s": "x", "big": 3000000000})"),
-                      trigger);
-    EXPECT_EQ(trigger, (ast::ParamMap{{"big", 3e9f}, {"n", std::int32_t{7}}, {"s", std::string("x")}}));
+                                      "n": 7.0, "whole": 7.0, "s": "x", "big": 3000000000})"),
+                      trigger, fields);
+    EXPECT_EQ(trigger,
+              (ast::ParamMap{{"big", 3e9f}, {"n", 7.0f}, {"s", std::string("x")}, {"whole", std::int32_t{7}}}));
+}
+
+// A list or an object inside a list parameter is refused at its path, not dropped.
+TEST(EditorGraphDocument, NestedListsAreRefusedAtTheirPath) {
+    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"({"args": ["a", [1]]})"), "s.block.value"); }),
+              "s.block.value.args[1]: must not be an array or an object");
+    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"({"m": "x", "args": [{"b": 1}]})"), "v"); }),
+              "v.args[0]: must not be an array or an object");
+    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"({"args": ["a", 2, true, null], "o": {"p": [1]}})"), "v"); }),
+              "");
+    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"([[1]])"), "v"); }), "");
 }
 
 TEST(EditorGraphDocument, Placement) {

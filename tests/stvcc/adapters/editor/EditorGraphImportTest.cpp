@@ -111,6 +111,11 @@ TEST(EditorGraphImport, DocumentsOfTheWrongShapeAreOneDiagnosticAtTheirPath) {
         {documentWithSteps({R"([{"block": {"name": "b", "value": {"v": "x"}, "referenceHints": {"v": {"kind": 7, "name": "x"}}}}])"}),
          step + ".block.referenceHints.v.kind: invalid reference hint kind"},
         {documentWithSteps({R"([{"block": {"name": "goto", "value": {"target": 3}}}])"}), step + ".block.value.target: must be a string"},
+        // A list inside a list parameter would be lost, as in the flow graph.
+        {documentWithSteps({R"([{"block": {"name": "diag", "value": {"message": "v", "args": ["a", [1]]}}}])"}),
+         step + ".block.value.args[1]: must not be an array or an object"},
+        {documentWithSteps({R"([{"loop": {"kind": "while", "condition": {"name": "if", "value": {"left": [{}]}}}}])"}),
+         step + ".loop.condition.value.left[0]: must not be an array or an object"},
         {documentWithSteps({R"([{"block": {"name": "set"}, "x-ui": {"position": {"x": "1"}}}])"}), step + ".x-ui.position.x: must be a number"},
         {R"({"version": 1, "program": {"pages": [{"chains": [{"edges": [{"kind": 1}]}]}]}})",
          "program.pages[0].chains[0].edges[0].kind: must be a string"},
@@ -162,7 +167,7 @@ TEST(EditorGraphImport, DeclarationsTriggersAndEdges) {
     EXPECT_EQ(twc::testing::dumpValue(*program.vars[2].init), "2.5f");
     EXPECT_EQ(program.pawnIncludes, std::vector<std::string>{"tessar"});
     const ast::Chain& chain = program.pages.at(0).chains.at(0);
-    EXPECT_EQ(twc::testing::dumpParams(chain.trigger.params), "big=3e+09f,command='GO',flag=0,whole=7");
+    EXPECT_EQ(twc::testing::dumpParams(chain.trigger.params), "big=3e+09f,command='GO',flag=0,whole=7f");
     ASSERT_TRUE(chain.trigger.ui);
     EXPECT_EQ(chain.trigger.ui->x, 4.0);
     EXPECT_FALSE(chain.trigger.ui->y);
@@ -176,22 +181,28 @@ TEST(EditorGraphImport, DeclarationsTriggersAndEdges) {
     EXPECT_EQ(chain.edges[2].target, "");
 }
 
-// A document cannot tell 2.0 from 2: fields the schema types as float keep an integral number a float.
-TEST(EditorGraphImport, FloatFieldsKeepIntegralFloats) {
+// Each number is read as its field takes numbers: a field of floats only makes even 3 a float,
+// one of integers only makes 2.0 an integer, and one of both (or of no description) keeps the
+// written form.
+TEST(EditorGraphImport, FieldsDecideTheKindOfTheirNumbers) {
     schema::Schema floats = twc::testing::builtInSchema();
     floats.blocks.at("delay").fields.at("duration").type = "float";
     floats.triggers.at("incoming_call").fields.at("authorized_numbers").accepts = {"float"};
     const std::string text = R"({"version": 1, "program": {"pages": [{"chains": [{"name": "c",
-        "trigger": {"event": "incoming_call", "authorized_numbers": 2.0, "other": 2.0},
-        "steps": [{"block": {"name": "delay", "value": {"duration": 2.0, "other": 2.0}}},
+        "trigger": {"event": "incoming_call", "authorized_numbers": 2, "other": 2.0},
+        "steps": [{"block": {"name": "delay", "value": {"duration": 2, "other": 2.0}}},
+                  {"block": {"name": "set", "value": {"result": "f", "value": 1234567.0}}},
+                  {"block": {"name": "setled", "value": {"red": 1.0, "green": 2}}},
+                  {"block": {"name": "init_can", "value": {"allow_send": 1.0}}},
                   {"loop": {"kind": "do_while", "condition": {"name": "delay", "value": {"duration": 3}}}}]}]}]}})";
     const FromFlowGraphResult result = EditorGraphConverter().fromEditorGraph(text, floats);
-    ASSERT_TRUE(result.ok) << dumpDiagnostics(result.diagnostics);
     const ast::Chain& chain = result.program.pages.at(0).chains.at(0);
-    EXPECT_EQ(twc::testing::dumpParams(chain.trigger.params), "authorized_numbers=2f,other=2");
+    EXPECT_EQ(twc::testing::dumpParams(chain.trigger.params), "authorized_numbers=2f,other=2f");
     EXPECT_EQ(twc::testing::dumpSteps(chain.steps),
-              "delay(duration=2f,other=2); nop L:_loop_1; delay(duration=3f) then->_loop_1");
+              "delay(duration=2f,other=2f); set(result='f',value=1.23457e+06f); setled(green=2,red=1f); "
+              "init_can(allow_send=1); nop L:_loop_1; delay(duration=3f) then->_loop_1");
 }
+
 
 TEST(EditorGraphImport, TheOneArgumentImportReadsWithTheBuiltInSchema) {
     const std::string text = documentWithSteps({R"([{"block": {"name": "init_can", "value": {"allow_send": 5}}}])"});

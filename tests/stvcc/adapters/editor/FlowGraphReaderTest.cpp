@@ -132,10 +132,11 @@ TEST(FlowGraphReader, ParameterValues) {
                                       node("w", "stepNode", R"("blockName": "diag", "blockValue": ["a"])") + "]"));
     ASSERT_TRUE(result.ok) << messages(result);
     const ast::Chain& chain = result.program.pages[0].chains[0];
-    EXPECT_EQ(chain.trigger.params, (ast::ParamMap{{"list", std::int32_t{0}}, {"n", std::int32_t{2}}, {"text", std::string("x")}}));
+    // Fields nobody describes keep a number written as a float a float.
+    EXPECT_EQ(chain.trigger.params, (ast::ParamMap{{"list", std::int32_t{0}}, {"n", 2.0f}, {"text", std::string("x")}}));
     const ast::ParamMap expected{
         {"i", std::int32_t{3}},
-        {"j", std::int32_t{3}},
+        {"j", 3.0f},
         {"low", std::int32_t{-2147483647 - 1}},
         {"high", 2147483648.0f},
         {"half", 0.5f},

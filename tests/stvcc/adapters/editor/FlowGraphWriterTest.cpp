@@ -306,25 +306,24 @@ TEST(FlowGraphWriter, EveryNodeGetsAnIdOfItsOwn) {
     EXPECT_EQ(back.program.pages[0].chains[1].steps.size(), 4u);
 }
 
-// The reader can give an integral float back as a float only where the schema says float.
-TEST(FlowGraphWriter, IntegralFloatsOutsideFloatFieldsAreReported) {
+// An integral float comes back a float wherever the field takes floats; only a field that takes
+// none gives it back as an integer, and the writer says so.
+TEST(FlowGraphWriter, IntegralFloatsInFieldsWithoutFloatsAreReported) {
     ast::Program program = chainProgram({placed(makeStep("set", {{"result", global("f")}, {"value", 2.0f}}), "S"),
                                          placed(makeStep("delay", {{"duration", 3.0f}}), "D"),
                                          placed(makeStep("set", {{"result", global("f")}, {"value", 2.5f}}), "H")});
     const ToFlowGraphResult result = write(program);
-    ASSERT_EQ(result.diagnostics.size(), 2u);
+    ASSERT_EQ(result.diagnostics.size(), 1u);
     EXPECT_EQ(result.diagnostics[0].severity, Severity::Warning);
     EXPECT_EQ(codeNumber(result.diagnostics[0].code), FLOAT_KIND_LOST_CODE);
     EXPECT_EQ(result.diagnostics[0].message,
-              "Parameter 'value' of step 'set' (node S) in chain 'c' is the float 2.0; "
-              "the flow graph gives it back as the integer 2");
-    EXPECT_EQ(result.diagnostics[1].message,
               "Parameter 'duration' of step 'delay' (node D) in chain 'c' is the float 3.0; "
               "the flow graph gives it back as the integer 3");
-    // Both warnings are true: the values come back as integers.
     const auto back = FlowGraphConverter(flowSchema()).fromFlowGraph(result.graphJson);
-    EXPECT_EQ(back.program.pages[0].chains[0].steps[0].params.at("value"), ast::Value(std::int32_t{2}));
-    EXPECT_EQ(back.program.pages[0].chains[0].steps[2].params.at("value"), ast::Value(2.5f));
+    const auto& steps = back.program.pages[0].chains[0].steps;
+    EXPECT_EQ(steps[0].params.at("value"), ast::Value(2.0f));
+    EXPECT_EQ(steps[1].params.at("duration"), ast::Value(std::int32_t{3}));
+    EXPECT_EQ(steps[2].params.at("value"), ast::Value(2.5f));
 
     // With a schema whose field is a float the value keeps its kind, and nothing is reported.
     schema::Schema floatDelay = flowSchema();

@@ -54,8 +54,8 @@ ProgramImage base() {
     image.consts["LIMIT"] = {0, integer(100)};
     image.scripts["run"] = {std::nullopt, "main() {}"};
     image.constOrder = {"const:LIMIT", "script:run"};
-    ImageChain start{"start", "device_start", {}, {{"save_point", {}, {IMAGE_END}}}, 0};
-    ImageChain command{"cmd", "incoming_command", {{"command", withText(ImageValue::Reference, "GO", 1)}}, {}, 0};
+    ImageChain start{"start", "device_start", {}, {{"save_point", {}, {IMAGE_END}}}, 0, true};
+    ImageChain command{"cmd", "incoming_command", {{"command", withText(ImageValue::Reference, "GO", 1)}}, {}, 0, true};
     command.nodes = {
         {"if", {{"left", withText(ImageValue::Reference, "speed")}, {"right", withText(ImageValue::Lifted, "3")}},
          {1, 2}},

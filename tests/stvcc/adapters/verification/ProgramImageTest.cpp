@@ -17,7 +17,7 @@ using twc::testing::builtInSchema;
 
 std::string renderChain(const ImageChain& chain) {
     auto index = [](std::size_t i) { return i == IMAGE_END ? std::string("END") : std::to_string(i); };
-    std::string text = "entry=" + index(chain.entry);
+    std::string text = "entry=" + (chain.hasEntryNode ? index(chain.entry) : "none");
     for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
         const ImageNode& node = chain.nodes[i];
         text += " | " + std::to_string(i) + " " + node.block + "{";
@@ -162,11 +162,18 @@ TEST(ProgramImage, ChainsAreActionsNumberedFromTheEntryWithRoutingStepsGone) {
          "entry=0 | 0 if{left=global:x op=\"LT\" right=lifted:3} -> 1,END"
          " | 1 math{left=global:x op=\"ADD\" result=global:x right=lifted:1} -> 0"},
         {"routing steps in a cycle", "L:\n goto M\nM:\n goto L\n", "error: chain 'c': routing nodes form a cycle"},
+        // The compiler refuses a chain without an entry, and takes one of routing steps only.
+        {"nothing but routing steps", "goto L\nL:\n nop\n", "entry=END"},
+        {"no step at all", "", "entry=none"},
     };
     for (const Case& c : cases) {
         const ast::Program program = parse("int x = 0\nchain c on device_start {\n" + c.body + "}\n");
         EXPECT_EQ(firstChain(program), c.expected) << c.name;
     }
+    const auto routingOnly = imageOf(parse("chain c on device_start {\n nop\n}\n"));
+    const auto empty = imageOf(parse("chain c on device_start {\n}\n"));
+    ASSERT_TRUE(routingOnly.isOk() && empty.isOk());
+    EXPECT_EQ(render(compareImages(routingOnly.value(), empty.value())), "entry END != none\n");
 }
 
 TEST(ProgramImage, AnEntryThatLeadsNowhereEndsAndTheRestIsNumberedInGraphOrder) {

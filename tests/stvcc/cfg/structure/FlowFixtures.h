@@ -159,7 +159,7 @@ inline std::string renderAnalysis(const StructuralAnalysisResult& result) {
     for (const Diagnostic& d : result.diagnostics) {
         out += d.severity == Severity::Warning ? "warning " : "severity " + std::to_string(static_cast<int>(d.severity)) + " ";
         out += std::to_string(codeNumber(d.code));
-        if (d.category != DiagnosticCategory::Cfg) out += " category " + std::to_string(static_cast<int>(d.category));
+        if (d.category != DiagnosticCategory::Editor) out += " category " + std::to_string(static_cast<int>(d.category));
         out += ": " + d.message + "\n";
     }
     return out + (result.structured ? "structured" : "unstructured");

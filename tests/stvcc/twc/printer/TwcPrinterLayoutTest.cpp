@@ -222,7 +222,8 @@ TEST(TwcPrinterLayout, PagesAndChains) {
               "chain \"one\" on device_start {\n"
               "}\n"
               "\n"
-              "chain {\n"
+              // Program text has no chain without a name: an empty one is written.
+              "chain \"\" {\n"
               "}\n"
               "\n"
               "page \"Named \\\"page\\\"\" {\n"

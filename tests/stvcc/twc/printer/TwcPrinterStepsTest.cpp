@@ -73,6 +73,11 @@ TEST(TwcPrinterSteps, StatementForms) {
         {"math SET", math(std::string("x"), std::string("x"), "SET", 3), "    x = 3\n"},
         {"a constant result is never compound", math(ast::Ref{ast::RefKind::Const, "x"}, std::string("x"), "ADD", 1),
          "    x = x + 1\n"},
+        // Program text has no &&= or ||=, nor a compound form of an operator it does not know.
+        {"logical and into its own left", math(std::string("x"), std::string("x"), "LAND", std::string("y")),
+         "    x = x && y\n"},
+        {"logical or into its own left", math(std::string("x"), std::string("x"), "LOR", 1), "    x = x || 1\n"},
+        {"unknown math op into its own left", math(std::string("x"), std::string("x"), "POW", 2), "    x = x POW 2\n"},
         {"unknown math op", math(std::string("x"), std::string("y"), "POW", 2), "    x = y POW 2\n"},
         {"math without right", testing::block("math").param("result", std::string("x")), "    /* invalid math block */\n"},
         {"if with both branches", ifStep("x", "GE", 1).then(Steps{jumpTo("A")}).otherwise(Steps{testing::block("return")}),

@@ -135,6 +135,17 @@ TEST(VerifiedChainPrinter, StructuredChainsNestAsTheirGraphsDo) {
          "    }\n"
          "    return\n"
          "}\n"},
+        {"a chain of nothing but routing steps keeps one, with the placement of the first",
+         "chain c on device_start {\n"
+         " @ui(id: \"n\", x: 1, y: 2)\n"
+         " goto L\n"
+         "L:\n"
+         " nop\n"
+         "}\n",
+         "chain \"c\" on device_start {\n"
+         "    @ui(id: \"n\", x: 1, y: 2)\n"
+         "    nop\n"
+         "}\n"},
         {"a loop whose head is no if tests inside an endless loop",
          "chain c on device_start {\n"
          "L:\n"
@@ -190,8 +201,10 @@ TEST(VerifiedChainPrinter, ChainsThatCannotBeStructuredFallBackToGotoForm) {
          "        return\n"
          "    }\n",
          "0.0 4\n", ""},
+        // The chain keeps an entry: text without any step would have none and not compile.
         {"only routing steps", withChain({jumpTo("B"), nopLabel("B")}), true,
          "    scope _cfg_exit {\n"
+         "        nop\n"
          "    }\n",
          "0.0 4\n", ""},
         {"an action no path reaches, behind an entry that leaves at once",
