@@ -1,42 +1,38 @@
-# Subsystem 13: the editor's JSON-RPC 2.0 server (`stvcc --server`). It checks programs on the
-# compile road in check mode, so it sits above the command-line library; the executable wires it in.
+# Subsystem 13: the editor's JSON-RPC 2.0 server (`stvcc --server`): the editor service (records in,
+# records out, no JSON) and the protocol layer that reads requests and writes answers with
+# stvcc_json. The service checks programs on the compile road in check mode, so it sits above the
+# command-line library; the executable wires it in.
 stv_library(stvcc_server
   SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/server/JsonRpcServer.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/MethodTable.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/LineReader.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/RequestJson.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/ServerLoop.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/SchemaStore.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/SourcePipeline.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/IncludePathFileReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/StrictBase64.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/Pipelines.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDocumentReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/EditorService.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/RequestReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/AnswerWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/DiagnosticsJson.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphPrintMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDepth.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/IdentityMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfile.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/ResultJson.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfileJson.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/MethodTable.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/JsonRpcServer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/LineReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/ServerLoop.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor stvcc_json nlohmann_json::nlohmann_json
 )
-
-# Request lines are read by RapidJSON's event parser (headers only), with the JSON library's own
-# parser behind it for every line it does not take.
-find_package(RapidJSON 1.1 REQUIRED)
-target_include_directories(stvcc_server SYSTEM PRIVATE ${RAPIDJSON_INCLUDE_DIRS})
 
 # The executable's main hands --server runs to this library.
 target_link_libraries(stvcc PRIVATE stvcc_server)
 
 stv_test(stvcc_server_tests
   SOURCES
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/GraphDepthTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/JsonRpcServerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/EditorServiceTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/LineReaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/PipelinesTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/RequestJsonTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/ResponseJsonTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/ResultJsonTest.cpp
   DEPS stvcc_server
 )
 

@@ -297,12 +297,16 @@ TEST_F(StvccServer, LogLinesOnStandardError) {
 
 TEST_F(StvccServer, ALineOverTheLimitIsRefusedAndTheNextIsServed) {
     auto server = start();
-    ASSERT_TRUE(server->send(std::string(std::size_t{64} * 1024 * 1024 + 1, 'x')));
-    ASSERT_TRUE(server->send("\n" + request(2, "initialize") + "\n"));
+    // 512 MiB and one byte, sent a mebibyte at a time.
+    const std::string mebibyte(std::size_t{1} << 20, 'x');
+    for (int sent = 0; sent < 512; ++sent) {
+        ASSERT_TRUE(server->send(mebibyte));
+    }
+    ASSERT_TRUE(server->send("x\n" + request(2, "initialize") + "\n"));
     const std::vector<std::string> answers = server->finish();
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0],
-              R"({"error":{"code":-32600,"message":"Invalid Request: request line longer than 67108864 bytes"},)"
+              R"({"error":{"code":-32600,"message":"Invalid Request: request line longer than 536870912 bytes"},)"
               R"("id":-1,"jsonrpc":"2.0"})");
     EXPECT_EQ(Json::parse(answers[1])["id"], 2);
     EXPECT_EQ(server->status(), 0);
