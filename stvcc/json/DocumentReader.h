@@ -30,8 +30,8 @@ struct ReadOptions {
     std::vector<std::string> keptRootMembers;
 };
 
-// The longest text a document holds: offsets and lengths are kept in 29 bits.
-inline constexpr std::size_t MAX_TEXT_BYTES = (std::size_t{1} << 29) - 1;
+// The longest text a document holds (512 MiB): a value's length is kept in 29 bits.
+inline constexpr std::size_t MAX_TEXT_BYTES = std::size_t{1} << 29;
 
 struct ReadResult {
     enum class Outcome {

@@ -104,7 +104,8 @@ RequestRead readRequest(std::string line) {
         case Outcome::TooDeep: return refusal(-1, PARSE_ERROR, "Parse error: " + read.problem);
         case Outcome::NotAnObject: return refusal(-1, INVALID_REQUEST, "Invalid Request: expected object");
         case Outcome::TooLarge: {
-            const std::optional<json::Value> id = read.document.root().find("id");
+            const json::Value kept = read.document.root();
+            const std::optional<json::Value> id = kept.isObject() ? kept.find("id") : std::nullopt;
             return refusal(id ? readId(*id).value_or(-1) : -1, INVALID_REQUEST,
                            "Invalid Request: request needs more than " + std::to_string(REQUEST_BYTES_PER_LINE_BYTE) +
                                " bytes of memory per byte of its line to read");
