@@ -20,17 +20,8 @@ stv_test(stvcc_json_tests
 # depends on the build (no vector instructions, no sanitizer switches), so the fuzz build runs
 # the very code the Release build runs.
 # scripts/build.sh fuzz && build/fuzz/stvcc_json_reader_fuzzer -max_total_time=300 tests/fuzz/json/corpus
-stv_fuzzer(stvcc_json_reader_fuzzer
+stv_fuzzer_with_seeds(stvcc_json_reader
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/json/ReaderFuzzer.cpp
   DEPS stvcc_json
+  SEEDS ${PROJECT_SOURCE_DIR}/tests/fuzz/json/corpus
 )
-
-# The same entry as a plain process over the seed corpus, so the test builds keep it working.
-if(STV_BUILD_TESTS)
-  stv_executable(stvcc_json_reader_replay
-    SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/json/ReaderFuzzer.cpp ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzInputReplay.cpp
-    DEPS stvcc_json
-  )
-  file(GLOB STV_JSON_FUZZ_SEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/json/corpus/*)
-  add_test(NAME stvcc_json_reader_fuzz_seeds COMMAND stvcc_json_reader_replay ${STV_JSON_FUZZ_SEEDS})
-endif()

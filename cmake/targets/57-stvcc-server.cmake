@@ -53,20 +53,11 @@ if(TEST stvcc_server_node_session)
 endif()
 
 # scripts/build.sh fuzz && build/fuzz/stvcc_server_request_fuzzer -max_total_time=300 tests/fuzz/server/corpus
-stv_fuzzer(stvcc_server_request_fuzzer
+stv_fuzzer_with_seeds(stvcc_server_request
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/server/RequestFuzzer.cpp
   DEPS stvcc_server
+  SEEDS ${PROJECT_SOURCE_DIR}/tests/fuzz/server/corpus
 )
-
-# The same entry as a plain process over the seed corpus, so the test builds keep it working.
-if(STV_BUILD_TESTS)
-  stv_executable(stvcc_server_request_replay
-    SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/server/RequestFuzzer.cpp ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzInputReplay.cpp
-    DEPS stvcc_server
-  )
-  file(GLOB STV_SERVER_FUZZ_SEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/server/corpus/*)
-  add_test(NAME stvcc_server_request_fuzz_seeds COMMAND stvcc_server_request_replay ${STV_SERVER_FUZZ_SEEDS})
-endif()
 
 # scripts/build.sh bench && build/bench/stvcc_server_bench
 stv_bench(stvcc_server_bench
