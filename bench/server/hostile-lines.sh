@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What reading one request line costs `stvcc --server`: wall time and peak memory (from
 # /usr/bin/time -v) of a server that reads one line and then the end of its input, beside the
-# line's size. Hostile shapes of about 60 MiB: a line of opening brackets (nesting without end), an
+# line's size, and the reading's own share: the peak less that of a server that reads no line.
+# Hostile shapes of about 60 MiB: a line of opening brackets (nesting without end), an
 # array of empty arrays (valid JSON that is no request), a request whose parameters are empty
 # arrays and one whose parameters are empty objects (valid requests whose document would take many
 # times the line), and an ordinary request of the same size holding one long source string. With
@@ -80,7 +81,15 @@ PY
   shape_names="$shape_names graph-structured graph-flat graph-flow"
 fi
 
-printf '%-26s %10s %22s %22s %16s\n' shape "line MiB" "wall s: median (range)" "peak MiB: median (range)" "peak / line"
+# The peak of a server that reads nothing: what every run costs before its line.
+base_peaks=()
+for _ in $(seq "$runs"); do
+  /usr/bin/time -v -o "$work/time" "$stvcc" --server </dev/null >/dev/null 2>&1 || true
+  base_peaks+=("$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$work/time")")
+done
+base=$(printf '%s\n' "${base_peaks[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
+echo "peak of a server that reads no line: $base MiB"
+printf '%-26s %10s %22s %22s %12s %15s\n' shape "line MiB" "wall s: median (range)" "peak MiB: median (range)" "peak / line" "reading / line"
 for shape in $shape_names; do
   line="$work/$shape"
   walls=()
@@ -90,16 +99,17 @@ for shape in $shape_names; do
     walls+=("$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i]; print s}' "$work/time")")
     peaks+=("$(awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$work/time")")
   done
-  python3 - "$line" "$work/answer" "${walls[*]}" "${peaks[*]}" <<'PY'
+  python3 - "$line" "$work/answer" "${walls[*]}" "${peaks[*]}" "$base" <<'PY'
 import os, statistics, sys
-line, answer, walls, peaks = sys.argv[1], sys.argv[2], sys.argv[3].split(), sys.argv[4].split()
+line, answer, walls, peaks, base = sys.argv[1], sys.argv[2], sys.argv[3].split(), sys.argv[4].split(), float(sys.argv[5])
 walls = sorted(float(w) for w in walls)
 peaks = sorted(float(p) for p in peaks)
 line_mib = os.path.getsize(line) / (1 << 20)
 name = os.path.basename(line)
 wall = f"{statistics.median(walls):.2f} ({walls[0]:.2f}-{walls[-1]:.2f})"
 peak = f"{statistics.median(peaks):.0f} ({peaks[0]:.0f}-{peaks[-1]:.0f})"
-print(f"{name:<26} {line_mib:10.1f} {wall:>22} {peak:>22} {statistics.median(peaks) / line_mib:16.1f}")
+median = statistics.median(peaks)
+print(f"{name:<26} {line_mib:10.1f} {wall:>22} {peak:>22} {median / line_mib:12.2f} {(median - base) / line_mib:15.2f}")
 with open(answer) as text:
     print(f"  answer: {text.read(160).strip()}")
 PY
