@@ -133,6 +133,20 @@ function(stv_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} -fsanitize=fuzzer)
 endfunction()
 
+# stv_fuzzer_with_seeds(<base> SOURCES ... DEPS ... SEEDS <dir>): the libFuzzer target <base>_fuzzer,
+# and in the test builds the same entry as a plain process, <base>_replay, run over the seed corpus
+# by the test <base>_fuzz_seeds, so that the test builds keep the target working.
+function(stv_fuzzer_with_seeds base)
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;DEPS" ${ARGN})
+  stv_fuzzer(${base}_fuzzer SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS})
+  if(NOT STV_BUILD_TESTS)
+    return()
+  endif()
+  stv_executable(${base}_replay SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzInputReplay.cpp DEPS ${ARG_DEPS})
+  file(GLOB seeds CONFIGURE_DEPENDS ${ARG_SEEDS}/*)
+  add_test(NAME ${base}_fuzz_seeds COMMAND ${base}_replay ${seeds})
+endfunction()
+
 # Node-API plug-ins: node-addon-api comes from the npm registry (scripts/setup.sh installs it),
 # node_api.h from the installed Node.js.
 set(STV_NODE_INCLUDE_DIR "/usr/include/node" CACHE PATH "Directory holding node_api.h")

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ clang lld libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev zlib1g-dev libssl-dev libmimalloc-dev
+packages=(cmake ninja-build g++ clang lld libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev zlib1g-dev libssl-dev libmimalloc-dev
   util-linux)  # prlimit: the memory-limit tests
 missing=()
 for p in "${packages[@]}"; do

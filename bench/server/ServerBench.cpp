@@ -16,11 +16,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stvcc/server/EditorService.h"
 #include "stvcc/server/JsonRpcServer.h"
+#include "stvcc/server/ServerLoop.h"
 #include "tests/stvcc/twc/GeneratedProgram.h"
 
 namespace {
 
+using stvcc::server::EditorService;
 using stvcc::server::JsonRpcServer;
 
 // A generated program of at least `lines` lines.
@@ -39,7 +42,7 @@ std::string request(const std::string& method, const nlohmann::json& params) {
 
 // The graph a parse method makes of the source.
 nlohmann::json graphOf(JsonRpcServer& server, const std::string& method, const nlohmann::json& params) {
-    return nlohmann::json::parse(server.processRequest(request(method, params)))["result"]["graph"];
+    return nlohmann::json::parse(server.answer(request(method, params)))["result"]["graph"];
 }
 
 // The request line of `method` for the source: program methods take the text, the print methods
@@ -71,10 +74,11 @@ int schemaLoads(const std::ostringstream& log) {
 void serveRequests(benchmark::State& state, const std::string& method) {
     const std::string source = programOfLines(static_cast<int>(state.range(0)));
     std::ostringstream log;
-    JsonRpcServer server(log);
+    EditorService service(log);
+    JsonRpcServer server(service);
     const std::string line = requestFor(server, method, source);
     // A benchmark of a refused request would time the refusal.
-    const nlohmann::json first = nlohmann::json::parse(server.processRequest(line))["result"];
+    const nlohmann::json first = nlohmann::json::parse(server.answer(line))["result"];
     if (first.value("ok", true) == false || first.value("editable", true) == false) {
         state.SkipWithError("the request is refused");
         return;
@@ -82,7 +86,7 @@ void serveRequests(benchmark::State& state, const std::string& method) {
     std::vector<double> latencies;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
-        const std::string answer = server.processRequest(line);
+        const std::string answer = server.answer(line);
         latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
         benchmark::DoNotOptimize(answer);
     }
@@ -135,11 +139,12 @@ void BM_InitializeBurst(benchmark::State& state) {
         return;
     }
     std::ostringstream log;
-    JsonRpcServer server(log);
+    EditorService service(log);
+    JsonRpcServer server(service);
     for (auto _ : state) {
         lseek(file, 0, SEEK_SET);
         std::ostringstream answers;
-        benchmark::DoNotOptimize(server.serve(stvcc::server::RunOptions{}, file, answers));
+        benchmark::DoNotOptimize(stvcc::server::serve(server, stvcc::server::RunOptions{}, file, answers, log));
     }
     close(file);
     std::remove(path);

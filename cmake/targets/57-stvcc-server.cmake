@@ -1,42 +1,38 @@
-# Subsystem 13: the editor's JSON-RPC 2.0 server (`stvcc --server`). It checks programs on the
-# compile road in check mode, so it sits above the command-line library; the executable wires it in.
+# Subsystem 13: the editor's JSON-RPC 2.0 server (`stvcc --server`): the editor service (records in,
+# records out, no JSON) and the protocol layer that reads requests and writes answers with
+# stvcc_json. The service checks programs on the compile road in check mode, so it sits above the
+# command-line library; the executable wires it in.
 stv_library(stvcc_server
   SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/server/JsonRpcServer.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/MethodTable.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/LineReader.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/RequestJson.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/ServerLoop.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/SchemaStore.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/SourcePipeline.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/IncludePathFileReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/StrictBase64.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/Pipelines.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDocumentReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/EditorService.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/RequestReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/AnswerWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/DiagnosticsJson.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphPrintMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDepth.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/IdentityMethods.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfile.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/ResultJson.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/EditorProfileJson.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/MethodTable.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/JsonRpcServer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/LineReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/ServerLoop.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor stvcc_json nlohmann_json::nlohmann_json
 )
-
-# Request lines are read by RapidJSON's event parser (headers only), with the JSON library's own
-# parser behind it for every line it does not take.
-find_package(RapidJSON 1.1 REQUIRED)
-target_include_directories(stvcc_server SYSTEM PRIVATE ${RAPIDJSON_INCLUDE_DIRS})
 
 # The executable's main hands --server runs to this library.
 target_link_libraries(stvcc PRIVATE stvcc_server)
 
 stv_test(stvcc_server_tests
   SOURCES
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/GraphDepthTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/JsonRpcServerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/EditorServiceTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/LineReaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/PipelinesTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/RequestJsonTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/ResponseJsonTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/ResultJsonTest.cpp
   DEPS stvcc_server
 )
 
@@ -57,20 +53,11 @@ if(TEST stvcc_server_node_session)
 endif()
 
 # scripts/build.sh fuzz && build/fuzz/stvcc_server_request_fuzzer -max_total_time=300 tests/fuzz/server/corpus
-stv_fuzzer(stvcc_server_request_fuzzer
+stv_fuzzer_with_seeds(stvcc_server_request
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/server/RequestFuzzer.cpp
   DEPS stvcc_server
+  SEEDS ${PROJECT_SOURCE_DIR}/tests/fuzz/server/corpus
 )
-
-# The same entry as a plain process over the seed corpus, so the test builds keep it working.
-if(STV_BUILD_TESTS)
-  stv_executable(stvcc_server_request_replay
-    SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/server/RequestFuzzer.cpp ${PROJECT_SOURCE_DIR}/tests/fuzz/FuzzInputReplay.cpp
-    DEPS stvcc_server
-  )
-  file(GLOB STV_SERVER_FUZZ_SEEDS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/server/corpus/*)
-  add_test(NAME stvcc_server_request_fuzz_seeds COMMAND stvcc_server_request_replay ${STV_SERVER_FUZZ_SEEDS})
-endif()
 
 # scripts/build.sh bench && build/bench/stvcc_server_bench
 stv_bench(stvcc_server_bench

@@ -1,23 +1,28 @@
+#include <unistd.h>
+
 #include <iostream>
 
 #include "stvcc/cli/Driver.h"
+#include "stvcc/server/EditorService.h"
 #include "stvcc/server/JsonRpcServer.h"
+#include "stvcc/server/ServerLoop.h"
 
 namespace {
 
 // --server: the editor's JSON-RPC server owns standard input and output from here on.
 int serveEditor(const ServerLaunch& launch) {
-    stvcc::server::JsonRpcServer server;
-    server.setScriptKeyOptions(launch.keyOptions);
-    server.setFlowTrace(launch.trace);
+    stvcc::server::EditorService service(std::cerr);
+    service.setScriptKeyOptions(launch.keyOptions);
+    service.setFlowTrace(launch.trace);
     if (!launch.localConstPath.empty()) {
-        const std::string error = server.setLocalConstPath(launch.localConstPath);
+        const std::string error = service.setLocalConstPath(launch.localConstPath);
         if (!error.empty()) {
             std::cerr << "Error: " << error << "\n";
             return 1;
         }
     }
-    return server.run(stvcc::server::RunOptions{});
+    stvcc::server::JsonRpcServer server(service);
+    return stvcc::server::serve(server, stvcc::server::RunOptions{}, STDIN_FILENO, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -1,72 +1,111 @@
+// Diagnostics, spans and fallbacks as answer JSON.
 #include "stvcc/server/DiagnosticsJson.h"
+
+#include <string>
 
 namespace stvcc::server {
 
-using Json = nlohmann::json;
+namespace {
 
-Json spanToJson(const Span& span) {
-    Json object{{"startLine", span.startLine}, {"startCol", span.startCol}, {"endLine", span.endLine},
-                {"endCol", span.endCol}};
+// A span: its file when named, lines and columns always, byte offsets when either is set.
+void writeSpan(json::JsonWriter& out, const Span& span) {
+    const bool bytes = span.startByte != 0 || span.endByte != 0;
+    out.beginObject();
+    if (bytes) {
+        out.key("endByte");
+        out.unsignedInteger(span.endByte);
+    }
+    out.key("endCol");
+    out.unsignedInteger(span.endCol);
+    out.key("endLine");
+    out.unsignedInteger(span.endLine);
     if (!span.file.empty()) {
-        object["file"] = span.file;
+        out.key("file");
+        out.string(span.file.str());
     }
-    if (span.startByte != 0 || span.endByte != 0) {
-        object["startByte"] = span.startByte;
-        object["endByte"] = span.endByte;
+    if (bytes) {
+        out.key("startByte");
+        out.unsignedInteger(span.startByte);
     }
-    return object;
+    out.key("startCol");
+    out.unsignedInteger(span.startCol);
+    out.key("startLine");
+    out.unsignedInteger(span.startLine);
+    out.endObject();
 }
 
-Json diagnosticsToJson(const Diagnostics& diagnostics) {
-    Json array = Json::array();
-    for (const Diagnostic& diagnostic : diagnostics) {
-        Json spans = Json::array();
-        for (const Span& span : diagnostic.spans) {
-            spans.push_back(spanToJson(span));
+void writeDiagnostic(json::JsonWriter& out, const Diagnostic& diagnostic) {
+    out.beginObject();
+    out.key("category");
+    out.string(categoryText(diagnostic.category));
+    out.key("code");
+    out.string("E" + std::to_string(codeNumber(diagnostic.code)));
+    if (!diagnostic.fixes.empty()) {
+        out.key("fixes");
+        out.beginArray();
+        for (const QuickFix& fix : diagnostic.fixes) {
+            out.beginObject();
+            out.key("description");
+            out.string(fix.description);
+            out.key("replacement");
+            out.string(fix.replacement);
+            out.endObject();
         }
-        std::string code = "E";
-        code += std::to_string(codeNumber(diagnostic.code));
-        // The lowering's own category has no name: its key stays, empty.
-        Json object{{"category", categoryText(diagnostic.category)},
-                    {"code", std::move(code)},
-                    {"message", diagnostic.message},
-                    {"severity", severityText(diagnostic.severity)},
-                    {"spans", std::move(spans)}};
-        if (!diagnostic.fixes.empty()) {
-            Json fixes = Json::array();
-            for (const QuickFix& fix : diagnostic.fixes) {
-                fixes.push_back(Json{{"description", fix.description}, {"replacement", fix.replacement}});
-            }
-            object["fixes"] = std::move(fixes);
-        }
-        if (!diagnostic.nodeIds.empty()) {
-            Json nodes = Json::array();
-            for (const NodeRef& node : diagnostic.nodeIds) {
-                Json reference{{"id", node.id}};
-                if (!node.kind.empty()) {
-                    reference["kind"] = node.kind;
-                }
-                nodes.push_back(std::move(reference));
-            }
-            object["nodeIds"] = std::move(nodes);
-        }
-        if (!diagnostic.path.empty()) {
-            object["path"] = diagnostic.path;
-        }
-        array.push_back(std::move(object));
+        out.endArray();
     }
-    return array;
+    out.key("message");
+    out.string(diagnostic.message);
+    if (!diagnostic.nodeIds.empty()) {
+        out.key("nodeIds");
+        out.beginArray();
+        for (const NodeRef& node : diagnostic.nodeIds) {
+            out.beginObject();
+            out.key("id");
+            out.string(node.id);
+            if (!node.kind.empty()) {
+                out.key("kind");
+                out.string(node.kind);
+            }
+            out.endObject();
+        }
+        out.endArray();
+    }
+    if (!diagnostic.path.empty()) {
+        out.key("path");
+        out.string(diagnostic.path);
+    }
+    out.key("severity");
+    out.string(severityText(diagnostic.severity));
+    out.key("spans");
+    out.beginArray();
+    for (const Span& span : diagnostic.spans) writeSpan(out, span);
+    out.endArray();
+    out.endObject();
 }
 
-Json fallbacksToJson(const std::vector<twc::TwcFallback>& fallbacks) {
-    Json array = Json::array();
+}  // namespace
+
+void writeDiagnostics(json::JsonWriter& out, const Diagnostics& diagnostics) {
+    out.beginArray();
+    for (const Diagnostic& diagnostic : diagnostics) writeDiagnostic(out, diagnostic);
+    out.endArray();
+}
+
+void writeFallbacks(json::JsonWriter& out, const std::vector<twc::TwcFallback>& fallbacks) {
+    out.beginArray();
     for (const twc::TwcFallback& fallback : fallbacks) {
-        array.push_back(Json{{"chain", fallback.chain},
-                             {"detail", fallback.detail},
-                             {"page", fallback.page},
-                             {"reason", fallback.reason}});
+        out.beginObject();
+        out.key("chain");
+        out.string(fallback.chain);
+        out.key("detail");
+        out.string(fallback.detail);
+        out.key("page");
+        out.string(fallback.page);
+        out.key("reason");
+        out.string(fallback.reason);
+        out.endObject();
     }
-    return array;
+    out.endArray();
 }
 
 }  // namespace stvcc::server

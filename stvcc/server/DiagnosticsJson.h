@@ -1,8 +1,10 @@
+// How diagnostics and goto fallbacks are written in the answers.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/json/JsonWriter.h"
 #include "stvcc/twc/printer/VerifiedPrint.h"
 
 namespace stvcc::server {
@@ -10,12 +12,9 @@ namespace stvcc::server {
 // The diagnostics of a request as the editor reads them: one object per diagnostic, in order, with
 // its code as "E<number>", its spans, fixes, node references and JSON path; related spans are not
 // sent.
-nlohmann::json diagnosticsToJson(const Diagnostics& diagnostics);
-
-// One span: its file when named, lines and columns always, byte offsets when either is set.
-nlohmann::json spanToJson(const Span& span);
+void writeDiagnostics(json::JsonWriter& out, const Diagnostics& diagnostics);
 
 // The chains verified printing wrote in goto form: page, chain, reason and detail, always all four.
-nlohmann::json fallbacksToJson(const std::vector<twc::TwcFallback>& fallbacks);
+void writeFallbacks(json::JsonWriter& out, const std::vector<twc::TwcFallback>& fallbacks);
 
 }  // namespace stvcc::server

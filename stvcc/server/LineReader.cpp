@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t READ_CHUNK = 64 * 1024;
 // Consumed bytes are moved out of the buffer once they are this many.
 constexpr std::size_t COMPACT_AFTER = 1024 * 1024;
+// A line this long that starts the buffer is handed over with it rather than copied.
+constexpr std::size_t HAND_OVER_AT = 1024 * 1024;
 
 }  // namespace
 
@@ -26,12 +28,22 @@ LineReader::Next LineReader::next(std::int32_t timeoutMs) {
             const std::size_t length = feed - m_start;
             Next found;
             const bool refused = m_skipping || length > m_maxLineBytes;
+            const bool wasSkipping = m_skipping;
+            m_skipping = false;
+            found.status = refused ? Status::TooLong : Status::Line;
+            if (!refused && m_start == 0 && length >= HAND_OVER_AT) {
+                // The line takes the buffer itself; the little read past it starts a new one.
+                std::string rest = m_buffer.substr(feed + 1);
+                m_buffer.resize(length);
+                found.line = std::move(m_buffer);
+                m_buffer = std::move(rest);
+                m_start = 0;
+                m_scanned = 0;
+                return found;
+            }
             if (!refused) {
                 found.line.assign(m_buffer, m_start, length);
             }
-            found.status = refused ? Status::TooLong : Status::Line;
-            const bool wasSkipping = m_skipping;
-            m_skipping = false;
             m_start = feed + 1;
             m_scanned = 0;
             dropConsumed();
@@ -55,7 +67,7 @@ LineReader::Next LineReader::next(std::int32_t timeoutMs) {
         }
         if (m_ended) {
             if (m_buffer.size() > m_start) {
-                Next last{Status::Line, m_buffer.substr(m_start)};
+                Next last{Status::Line, m_start == 0 ? std::move(m_buffer) : m_buffer.substr(m_start)};
                 m_buffer.clear();
                 m_start = 0;
                 m_scanned = 0;

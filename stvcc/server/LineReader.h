@@ -4,14 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "stvcc/json/DocumentReader.h"
+
 namespace stvcc::server {
 
 // Reads lines from a descriptor through its own buffer, waiting for input only when the buffer
 // holds no complete line: two requests that arrive in one write are both served at once.
 // A line longer than the limit is refused once and skipped to its line feed without being kept.
+// A long line leaves as the buffer it was read into, never as a copy.
 class LineReader {
 public:
-    static constexpr std::size_t MAX_LINE_BYTES = std::size_t{64} * 1024 * 1024;
+    // The longest request the server reads: the longest text a document holds (512 MiB), four
+    // fifths more than the largest graph the server writes for a program of 65,535 chains.
+    static constexpr std::size_t MAX_LINE_BYTES = json::MAX_TEXT_BYTES;
 
     enum class Status {
         Line,        // `line` holds the next line, without its line feed

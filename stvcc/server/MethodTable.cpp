@@ -1,3 +1,4 @@
+// The method table: parameters read from the request's document, records written as results.
 #include "stvcc/server/MethodTable.h"
 
 #include <algorithm>
@@ -5,60 +6,60 @@
 #include <optional>
 #include <vector>
 
-#include "stvcc/server/JsonRpcServer.h"
+#include "stvcc/server/AnswerWriter.h"
+#include "stvcc/server/EditorProfileJson.h"
+#include "stvcc/server/ResultJson.h"
 
 namespace stvcc::server {
 
 namespace {
 
-using Json = nlohmann::json;
+using json::JsonWriter;
+using json::Value;
 
-constexpr int INVALID_PARAMS = -32602;
-
-// The envelope has already refused a "source" that is not a string.
-std::string source(const Json& params) {
-    const auto found = params.find("source");
-    return found == params.end() ? std::string() : found->get<std::string>();
+// The reader has already refused a "source" that is not a string.
+std::string_view source(const Value& params) {
+    const std::optional<Value> found = params.find("source");
+    return found ? found->string() : std::string_view();
 }
 
 // The envelope has already refused a "format" that is not a string or not accepted by the method.
-JsonRpcServer::SourceFormat format(const Json& params) {
-    const auto found = params.find("format");
-    return found != params.end() && found->get<std::string>() == "tws" ? JsonRpcServer::SourceFormat::Tws
-                                                                         : JsonRpcServer::SourceFormat::Twc;
+SourceFormat format(const Value& params) {
+    const std::optional<Value> found = params.find("format");
+    return found && found->string() == "tws" ? SourceFormat::Tws : SourceFormat::Twc;
 }
 
 // Only the exact "flat" asks for the flat editor graph; none when "mode" is not a string.
-std::optional<bool> flatMode(const Json& params) {
-    const auto found = params.find("mode");
-    if (found == params.end()) {
+std::optional<bool> flatMode(const Value& params) {
+    const std::optional<Value> found = params.find("mode");
+    if (!found) {
         return false;
     }
-    if (!found->is_string()) {
+    if (!found->isString()) {
         return std::nullopt;
     }
-    return found->get<std::string>() == "flat";
+    return found->string() == "flat";
 }
 
 // The include folders in order: a lone string is a list of one, null or absence none; none at
 // all when a member is not a string.
-std::optional<std::vector<std::string>> includePaths(const Json& params) {
-    const auto found = params.find("include_paths");
-    if (found == params.end() || found->is_null()) {
+std::optional<std::vector<std::string>> includePaths(const Value& params) {
+    const std::optional<Value> found = params.find("include_paths");
+    if (!found || found->isNull()) {
         return std::vector<std::string>{};
     }
-    if (found->is_string()) {
-        return std::vector<std::string>{found->get<std::string>()};
+    if (found->isString()) {
+        return std::vector<std::string>{std::string(found->string())};
     }
-    if (!found->is_array()) {
+    if (!found->isArray()) {
         return std::nullopt;
     }
     std::vector<std::string> paths;
-    for (const Json& path : *found) {
-        if (!path.is_string()) {
+    for (const Value path : found->elements()) {
+        if (!path.isString()) {
             return std::nullopt;
         }
-        paths.push_back(path.get<std::string>());
+        paths.emplace_back(path.string());
     }
     return paths;
 }
@@ -66,74 +67,93 @@ std::optional<std::vector<std::string>> includePaths(const Json& params) {
 // The answer of a method that reads the graph document `key`; a request without one is refused
 // like any other parameter fault rather than read as an empty document.
 template <class Serve>
-std::string withGraph(int id, const Json& params, const char* key, const Serve& serve) {
-    const auto found = params.find(key);
-    if (found == params.end()) {
-        return JsonRpcServer::makeErrorResponse(id, INVALID_PARAMS, std::string("missing ") + key);
+std::string withGraph(int id, const Value& params, const char* key, const Serve& serve) {
+    const std::optional<Value> found = params.find(key);
+    if (!found) {
+        return errorAnswer(id, INVALID_PARAMS, std::string("missing ") + key);
     }
     return serve(*found);
+}
+
+template <class Record, class Write>
+std::string answerWith(int id, const Record& record, Write write) {
+    return resultAnswer(id, [&](JsonWriter& out) { write(out, record); });
 }
 
 const char* const MODE_NOT_STRING = "mode must be a string";
 const char* const INCLUDE_PATHS_NOT_STRINGS = "include_paths must be a string or an array of strings";
 
+constexpr std::array<std::string_view, 10> NAMES{
+    "initialize",      "formatTwc",          "validateTwc",   "parseToEditorGraph", "printFromEditorGraph",
+    "parseToFlowGraph", "printFromFlowGraph", "getServerInfo", "getEditorProfile",   "checkStructure"};
+
 const std::array METHODS{
-    MethodEntry{"initialize", false, FormatRule::Ignored,
-                [](JsonRpcServer& server, int id, const Json&) { return server.handleInitialize(id); }},
-    MethodEntry{"formatTwc", true, FormatRule::Ignored,
-                [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handleFormatTwc(id, source(params));
+    MethodEntry{NAMES[0], false, FormatRule::Ignored,
+                [](EditorService& service, int id, const Value&) {
+                    const ServerIdentity identity = service.identity();
+                    return resultAnswer(id, [&](JsonWriter& out) { writeInitializeResult(out, identity, NAMES); });
                 }},
-    MethodEntry{"validateTwc", true, FormatRule::Ignored,
-                [](JsonRpcServer& server, int id, const Json& params) {
-                    return server.handleValidateTwc(id, source(params));
+    MethodEntry{NAMES[1], true, FormatRule::Ignored,
+                [](EditorService& service, int id, const Value& params) {
+                    return answerWith(id, service.formatTwc(source(params)), writeFormatResult);
                 }},
-    MethodEntry{"parseToEditorGraph", true, FormatRule::TwcOrTws,
-                [](JsonRpcServer& server, int id, const Json& params) {
+    MethodEntry{NAMES[2], true, FormatRule::Ignored,
+                [](EditorService& service, int id, const Value& params) {
+                    return answerWith(id, service.validateTwc(source(params)), writeValidateResult);
+                }},
+    MethodEntry{NAMES[3], true, FormatRule::TwcOrTws,
+                [](EditorService& service, int id, const Value& params) {
                     const auto flat = flatMode(params);
                     if (!flat) {
-                        return JsonRpcServer::makeErrorResponse(id, INVALID_PARAMS, MODE_NOT_STRING);
+                        return errorAnswer(id, INVALID_PARAMS, MODE_NOT_STRING);
                     }
                     const auto paths = includePaths(params);
                     if (!paths) {
-                        return JsonRpcServer::makeErrorResponse(id, INVALID_PARAMS, INCLUDE_PATHS_NOT_STRINGS);
+                        return errorAnswer(id, INVALID_PARAMS, INCLUDE_PATHS_NOT_STRINGS);
                     }
-                    return server.handleParseToEditorGraph(id, source(params), format(params), *flat, *paths);
+                    return answerWith(id, service.parseToEditorGraph(source(params), format(params), *flat, *paths),
+                                      writeGraphResult);
                 }},
-    MethodEntry{"printFromEditorGraph", true, FormatRule::TwcOnly,
-                [](JsonRpcServer& server, int id, const Json& params) {
-                    return withGraph(id, params, "graph", [&](const Json& graph) {
-                        return server.handlePrintFromEditorGraph(id, graph, format(params));
+    MethodEntry{NAMES[4], true, FormatRule::TwcOnly,
+                [](EditorService& service, int id, const Value& params) {
+                    return withGraph(id, params, "graph", [&](const Value& graph) {
+                        return answerWith(id, service.printFromEditorGraph(graph), writeFormatResult);
                     });
                 }},
-    MethodEntry{"parseToFlowGraph", true, FormatRule::TwcOrTws,
-                [](JsonRpcServer& server, int id, const Json& params) {
+    MethodEntry{NAMES[5], true, FormatRule::TwcOrTws,
+                [](EditorService& service, int id, const Value& params) {
                     const auto paths = includePaths(params);
                     if (!paths) {
-                        return JsonRpcServer::makeErrorResponse(id, INVALID_PARAMS, INCLUDE_PATHS_NOT_STRINGS);
+                        return errorAnswer(id, INVALID_PARAMS, INCLUDE_PATHS_NOT_STRINGS);
                     }
-                    return server.handleParseToFlowGraph(id, source(params), format(params), *paths);
+                    return answerWith(id, service.parseToFlowGraph(source(params), format(params), *paths),
+                                      writeGraphResult);
                 }},
-    MethodEntry{"printFromFlowGraph", true, FormatRule::TwcOnly,
-                [](JsonRpcServer& server, int id, const Json& params) {
-                    return withGraph(id, params, "flowGraph", [&](const Json& graph) {
-                        return server.handlePrintFromFlowGraph(id, graph, format(params));
+    MethodEntry{NAMES[6], true, FormatRule::TwcOnly,
+                [](EditorService& service, int id, const Value& params) {
+                    return withGraph(id, params, "flowGraph", [&](const Value& graph) {
+                        return answerWith(id, service.printFromFlowGraph(graph), writeFormatResult);
                     });
                 }},
-    MethodEntry{"getServerInfo", false, FormatRule::Ignored,
-                [](JsonRpcServer& server, int id, const Json&) { return server.handleGetServerInfo(id); }},
-    MethodEntry{"getEditorProfile", false, FormatRule::Ignored,
-                [](JsonRpcServer& server, int id, const Json&) { return server.handleGetEditorProfile(id); }},
-    MethodEntry{"checkStructure", true, FormatRule::Ignored,
-                [](JsonRpcServer& server, int id, const Json& params) {
-                    return withGraph(id, params, "flowGraph",
-                                     [&](const Json& graph) { return server.handleCheckStructure(id, graph); });
+    MethodEntry{NAMES[7], false, FormatRule::Ignored,
+                [](EditorService& service, int id, const Value&) {
+                    return answerWith(id, service.identity(), writeServerInfoResult);
+                }},
+    MethodEntry{NAMES[8], false, FormatRule::Ignored,
+                [](EditorService& service, int id, const Value&) {
+                    return answerWith(id, service.editorProfile(), writeEditorProfileResult);
+                }},
+    MethodEntry{NAMES[9], true, FormatRule::Ignored,
+                [](EditorService& service, int id, const Value& params) {
+                    return withGraph(id, params, "flowGraph", [&](const Value& graph) {
+                        return answerWith(id, service.checkStructure(graph), writeCheckStructureResult);
+                    });
                 }},
 };
 
 }  // namespace
 
-std::span<const MethodEntry> methodTable() { return METHODS; }
+std::span<const std::string_view> methodNames() { return NAMES; }
 
 const MethodEntry* findMethod(std::string_view name) {
     const auto found =

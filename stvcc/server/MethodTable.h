@@ -1,25 +1,25 @@
+// The methods the server answers: each reads its parameters and writes its service's record.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "stvcc/json/Document.h"
+#include "stvcc/server/EditorService.h"
 
 namespace stvcc::server {
 
-class JsonRpcServer;
-
-// Which "format" values a method accepts; the envelope refuses the others before dispatch.
+// Which "format" values a method accepts; the others are refused before dispatch.
 enum class FormatRule {
-    Ignored,       // the method does not read "format"
-    TwcOrTws,      // methods that read a program: "twc" or "tws"
-    TwcOnly,       // methods that print program text
+    Ignored,   // the method does not read "format"
+    TwcOrTws,  // methods that read a program: "twc" or "tws"
+    TwcOnly,   // methods that print program text
 };
 
 // Runs one method for a request id and its "params" (an object when `readsParams`), returning
-// the complete response text.
-using MethodHandler = std::string (*)(JsonRpcServer& server, int id, const nlohmann::json& params);
+// the complete answer text.
+using MethodHandler = std::string (*)(EditorService& service, int id, const json::Value& params);
 
 struct MethodEntry {
     std::string_view name;
@@ -30,7 +30,8 @@ struct MethodEntry {
 };
 
 // The methods the server answers, matched by exact name; any other name is "Method not found".
-std::span<const MethodEntry> methodTable();
 const MethodEntry* findMethod(std::string_view name);
+// The names of the table, in its order: the commands "initialize" announces.
+std::span<const std::string_view> methodNames();
 
 }  // namespace stvcc::server

@@ -1,35 +1,24 @@
-#include <unistd.h>
+// The read loop: wait, read a line, answer it.
+#include "stvcc/server/ServerLoop.h"
 
-#include <iostream>
+#include <ostream>
 
-#include "stvcc/server/JsonRpcServer.h"
+#include "stvcc/server/AnswerWriter.h"
 #include "stvcc/server/LineReader.h"
+#include "stvcc/server/ServerLog.h"
+#include "stvcc/server/ServiceRecords.h"
 
 namespace stvcc::server {
 
-namespace {
-
-constexpr const char* LOG_PREFIX = "[stvcc-server] ";
-constexpr int INVALID_REQUEST = -32600;
-
-std::string tooLongMessage() {
-    std::string message = "Invalid Request: request line longer than ";
-    message += std::to_string(LineReader::MAX_LINE_BYTES);
-    message += " bytes";
-    return message;
-}
-
-}  // namespace
-
-int JsonRpcServer::run(const RunOptions& options) { return serve(options, STDIN_FILENO, std::cout); }
-
-int JsonRpcServer::serve(const RunOptions& options, int inputFd, std::ostream& out) {
-    m_log << LOG_PREFIX << "Starting JSON-RPC server (protocol " << m_capabilities.protocolVersion << ")";
+int serve(JsonRpcServer& server, const RunOptions& options, int inputFd, std::ostream& out, std::ostream& log) {
+    log << LOG_PREFIX << "Starting JSON-RPC server (protocol " << ServerIdentity{}.protocolVersion << ")";
     if (options.idleTimeoutMs > 0) {
-        m_log << " [idle timeout: " << options.idleTimeoutMs << "ms]";
+        log << " [idle timeout: " << options.idleTimeoutMs << "ms]";
     }
-    m_log << "\n";
+    log << "\n";
 
+    const std::string tooLong =
+        "Invalid Request: request line longer than " + std::to_string(LineReader::MAX_LINE_BYTES) + " bytes";
     LineReader reader(inputFd);
     for (;;) {
         LineReader::Next next = reader.next(options.idleTimeoutMs);
@@ -38,14 +27,12 @@ int JsonRpcServer::serve(const RunOptions& options, int inputFd, std::ostream& o
                 if (next.line.empty()) {
                     continue;
                 }
-                out << processRequest(next.line) << '\n' << std::flush;
+                out << server.answer(std::move(next.line)) << '\n' << std::flush;
                 break;
-            case LineReader::Status::TooLong:
-                out << makeErrorResponse(-1, INVALID_REQUEST, tooLongMessage()) << '\n' << std::flush;
-                break;
-            case LineReader::Status::End: m_log << LOG_PREFIX << "Server stopped\n"; return 0;
-            case LineReader::Status::Timeout: m_log << LOG_PREFIX << "Idle timeout, shutting down\n"; return 1;
-            case LineReader::Status::WaitFailed: m_log << LOG_PREFIX << "poll() error\n"; return 2;
+            case LineReader::Status::TooLong: out << errorAnswer(-1, INVALID_REQUEST, tooLong) << '\n' << std::flush; break;
+            case LineReader::Status::End: log << LOG_PREFIX << "Server stopped\n"; return 0;
+            case LineReader::Status::Timeout: log << LOG_PREFIX << "Idle timeout, shutting down\n"; return 1;
+            case LineReader::Status::WaitFailed: log << LOG_PREFIX << "poll() error\n"; return 2;
         }
     }
 }

@@ -135,6 +135,117 @@ TEST_F(StvccServer, EditorProfileDescribesTheEmbeddedSchema) {
     EXPECT_TRUE(ifBlock["fields"]["op"].contains("enumType"));
     EXPECT_FALSE(ifBlock["fields"]["op"].contains("refKind"));
     EXPECT_FALSE(ifBlock.contains("opcodeDomain"));
+
+    const Json& finish = profile["blocks"]["return"];
+    EXPECT_EQ(finish["nodeType"], "endNode");
+    EXPECT_EQ(finish["outputPorts"], Json::array());
+    EXPECT_EQ(finish["fields"], nullptr);
+    EXPECT_EQ(finish["skipInBinary"], true);
+    EXPECT_FALSE(finish.contains("hasElseBranch"));
+    const Json& savePoint = profile["blocks"]["save_point"];
+    EXPECT_EQ(savePoint["outputPorts"], Json::parse(R"([{"id":"","label":""}])"));
+    EXPECT_EQ(savePoint["defaultProps"], Json::object());
+    EXPECT_FALSE(savePoint.contains("skipInBinary"));
+    EXPECT_FALSE(savePoint.contains("fieldOrder"));
+    EXPECT_NE(profile["blocks"]["math_filter"].value("opcodeDomain", "program"), "program");
+    const Json& call = profile["triggers"]["incoming_call"];
+    EXPECT_EQ(call["variadicField"]["prefix"], "phone");
+    EXPECT_EQ(call["variadicField"]["type"], "ref");
+    EXPECT_EQ(call["fieldOrder"], Json::parse(R"(["authorized_numbers"])"));
+    EXPECT_EQ(profile["enums"]["CompareOp"]["values"]["GT"], Json::parse(R"({"id":0,"token":">"})"));
+    EXPECT_TRUE(profile["categories"]["flow"]["color"].is_string());
+    EXPECT_TRUE(profile["categories"]["flow"]["order"].is_number_integer());
+}
+
+// Every answer is one line in the JSON library's own compact form of itself: members in byte
+// order at every depth, nothing escaped beyond what JSON requires, bytes that are not UTF-8
+// replaced; the graphs the converters write go into the answers as they are, so they must be in
+// that form already.
+TEST_F(StvccServer, EveryAnswerIsTheCompactFormOfItself) {
+    const std::string source =
+        "program \"Z\xC3\xA9 \\\"q\\\" \\\\ end\"\nfloat level = 0.1\nstring label = \"tab\\there\\n\xC3\xBCn\xC3\xAF\"\n"
+        "chain c on device_start {\n  level = level * 1.25\n  diag(\"\xC3\x9F\", level)\n}\n";
+    const std::vector<std::string> lines = {
+        request(1, "parseToEditorGraph", Json{{"source", source}}),
+        request(2, "parseToEditorGraph", Json{{"source", source}, {"mode", "flat"}}),
+        request(3, "parseToFlowGraph", Json{{"source", source}}),
+        request(4, "formatTwc", Json{{"source", source}}),
+        request(5, "validateTwc", Json{{"source", program("faulty.twc")}}),
+        request(6, "getEditorProfile"),
+        request(7, "getServerInfo"),
+        request(8, "formatTwc", Json{{"source", "program \"x\" {"}}),
+        "\"\xff\xfe\"",
+    };
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const std::vector<std::string> answers = exchange(input);
+    ASSERT_EQ(answers.size(), lines.size());
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE(answer.substr(0, 200));
+        const Json read = Json::parse(answer);
+        EXPECT_EQ(read.dump(-1, ' ', false, Json::error_handler_t::strict), answer);
+    }
+    EXPECT_TRUE(Json::parse(answers[0])["result"].contains("graph"));
+    EXPECT_EQ(Json::parse(answers[3])["result"]["ok"], true);
+}
+
+// Lines that are no JSON by the grammar, where a faster scan or the JSON library once took them:
+// control characters past the first sixteen bytes of a name, a NUL byte where only white space may
+// follow the value. Each is answered -32700 with id -1.
+TEST_F(StvccServer, LinesTheGrammarRefusesAreParseErrors) {
+    const std::string valid = request(1, "getServerInfo");
+    const std::string nul(1, '\0');
+    const std::string lines[] = {
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"getServerInfo\",\"a_rather_long_member_name_\x1c\":1}",
+        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"getServerInfo\",\"params\":{\"note\":\"sixteen bytes and more\x1f\"}}",
+        valid + nul + "{",
+        valid + nul,
+    };
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const std::vector<std::string> answers = exchange(input);
+    ASSERT_EQ(answers.size(), std::size(lines));
+    for (std::size_t index = 0; index < answers.size(); ++index) {
+        SCOPED_TRACE(answers[index]);
+        const Json answer = Json::parse(answers[index]);
+        EXPECT_EQ(answer["error"]["code"], -32700);
+        EXPECT_EQ(answer["id"], -1);
+        EXPECT_EQ(answer["error"]["message"].get<std::string>().rfind("Parse error: ", 0), 0u);
+    }
+    EXPECT_EQ(Json::parse(answers[2])["error"]["message"],
+              "Parse error: syntax error at line 1, column " + std::to_string(valid.size() + 1) + ": text after the value");
+}
+
+// A line whose document would take more than twice its length is refused unread, with its id when
+// the request names a usable one, wherever in the line it stands; a line that is no JSON is still
+// a parse error.
+TEST_F(StvccServer, RequestsRefusedForTheirMemoryCarryTheirId) {
+    std::string emptyObjects = "{}";
+    while (emptyObjects.size() < (std::size_t{1} << 20)) emptyObjects += ",{}";
+    const std::string graph = R"({"flowGraph":{"nodes":[)" + emptyObjects + "]}}";
+    const std::string lines[] = {
+        R"({"jsonrpc":"2.0","id":42,"method":"printFromFlowGraph","params":)" + graph + "}",
+        R"({"jsonrpc":"2.0","method":"printFromFlowGraph","params":)" + graph + R"(,"id":43})",
+        R"({"jsonrpc":"2.0","method":"printFromFlowGraph","params":)" + graph + "}",
+        R"({"jsonrpc":"2.0","id":"text","method":"printFromFlowGraph","params":)" + graph + "}",
+        R"({"jsonrpc":"2.0","id":44,"method":"printFromFlowGraph","params":)" + graph + ",}",
+    };
+    std::string input;
+    for (const std::string& line : lines) input += line + "\n";
+    const std::vector<std::string> answers = exchange(input);
+    ASSERT_EQ(answers.size(), std::size(lines));
+    const auto refused = [](int id) {
+        return R"({"error":{"code":-32600,"message":"Invalid Request: request needs more than 2 bytes of memory per )"
+               R"(byte of its line to read"},"id":)" +
+               std::to_string(id) + R"(,"jsonrpc":"2.0"})";
+    };
+    EXPECT_EQ(answers[0], refused(42));
+    EXPECT_EQ(answers[1], refused(43));
+    EXPECT_EQ(answers[2], refused(-1));
+    EXPECT_EQ(answers[3], refused(-1));
+    const Json malformed = Json::parse(answers[4]);
+    EXPECT_EQ(malformed["error"]["code"], -32700);
+    EXPECT_EQ(malformed["id"], -1);
 }
 
 TEST_F(StvccServer, ValidateTwcReportsEveryStepOnRealPrograms) {
@@ -297,12 +408,16 @@ TEST_F(StvccServer, LogLinesOnStandardError) {
 
 TEST_F(StvccServer, ALineOverTheLimitIsRefusedAndTheNextIsServed) {
     auto server = start();
-    ASSERT_TRUE(server->send(std::string(std::size_t{64} * 1024 * 1024 + 1, 'x')));
-    ASSERT_TRUE(server->send("\n" + request(2, "initialize") + "\n"));
+    // 512 MiB and one byte, sent a mebibyte at a time.
+    const std::string mebibyte(std::size_t{1} << 20, 'x');
+    for (int sent = 0; sent < 512; ++sent) {
+        ASSERT_TRUE(server->send(mebibyte));
+    }
+    ASSERT_TRUE(server->send("x\n" + request(2, "initialize") + "\n"));
     const std::vector<std::string> answers = server->finish();
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0],
-              R"({"error":{"code":-32600,"message":"Invalid Request: request line longer than 67108864 bytes"},)"
+              R"({"error":{"code":-32600,"message":"Invalid Request: request line longer than 536870912 bytes"},)"
               R"("id":-1,"jsonrpc":"2.0"})");
     EXPECT_EQ(Json::parse(answers[1])["id"], 2);
     EXPECT_EQ(server->status(), 0);

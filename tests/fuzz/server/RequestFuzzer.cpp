@@ -10,18 +10,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stvcc/server/EditorService.h"
 #include "stvcc/server/JsonRpcServer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static std::ostringstream log;
-    static stvcc::server::JsonRpcServer server(log);
+    static stvcc::server::EditorService service(log);
+    static stvcc::server::JsonRpcServer server(service);
     log.str("");
 
     const std::string line(reinterpret_cast<const char*>(data), size);
     if (line.empty() || line.find('\n') != std::string::npos) {
         return -1;  // the loop never hands these to the server
     }
-    const std::string answer = server.processRequest(line);
+    const std::string answer = server.answer(line);
     const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object() || parsed.value("jsonrpc", "") != "2.0" ||
         parsed.contains("result") == parsed.contains("error") || !parsed["id"].is_number_integer()) {

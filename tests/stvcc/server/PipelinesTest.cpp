@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "stvcc/server/IncludePathFileReader.h"
-#include "stvcc/server/JsonRpcServer.h"
+#include "stvcc/server/EditorService.h"
 #include "stvcc/server/StrictBase64.h"
 #include "tests/stvcc/server/Base64Text.h"
 
@@ -19,7 +19,6 @@ namespace stvcc::server {
 namespace {
 
 namespace fs = std::filesystem;
-using Stage = JsonRpcServer::PipelineStage;
 using testing::encodeBase64;
 
 const fs::path FIXTURES = fs::path(STV_SOURCE_DIR) / "tests" / "stvcc" / "container" / "TwsFixtures";
@@ -30,6 +29,12 @@ std::string slurp(const fs::path& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> messages(const Diagnostics& diagnostics) {
+    std::vector<std::string> found;
+    for (const Diagnostic& diagnostic : diagnostics) found.push_back(diagnostic.message);
+    return found;
 }
 
 // "severity code" of each diagnostic, in order.
@@ -45,7 +50,7 @@ std::vector<std::string> codes(const Diagnostics& diagnostics) {
 class ServerPipelines : public ::testing::Test {
 protected:
     std::ostringstream m_log;
-    JsonRpcServer m_server{m_log};
+    EditorService m_service{m_log};
 };
 
 TEST(StrictBase64, DecodesOnlyCanonicalStandardBase64) {
@@ -81,32 +86,30 @@ TEST(StrictBase64, DecodesOnlyCanonicalStandardBase64) {
     }
 }
 
+// Each method runs the text pipeline to its own stage: formatting parses, the graphs read the AST
+// passes too, validation the lowering and the graph checks as well.
 TEST_F(ServerPipelines, TheTextPipelineStopsWhereItsStageOrAnErrorSaysSo) {
     const std::string syntaxError = "program \"x\" {";
     const std::string passError = "program \"x\"\nchain a on device_start {\n  set(speed, 5)\n}\n";
     const std::string unreachable =
         "program \"x\"\nint n = 0\nchain a on device_start {\nstart:\n  n += 1\n  goto start\n  delay(1s)\n}\n";
 
-    const auto syntax = m_server.runTwcPipeline(syntaxError, Stage::GraphChecks, {});
-    EXPECT_TRUE(syntax.parseFailed);
-    EXPECT_FALSE(syntax.ok);
-    EXPECT_EQ(codes(syntax.diagnostics), (std::vector<std::string>{"error 629", "error 628"}));
-
+    EXPECT_EQ(codes(m_service.validateTwc(syntaxError).diagnostics), (std::vector<std::string>{"error 629", "error 628"}));
     // Pass errors stop the road before the graph checks.
-    const auto pass = m_server.runTwcPipeline(passError, Stage::GraphChecks, {});
-    EXPECT_FALSE(pass.parseFailed);
-    EXPECT_TRUE(pass.hasErrors);
-    EXPECT_EQ(codes(pass.diagnostics), (std::vector<std::string>{"error 101", "error 104"}));
+    EXPECT_EQ(codes(m_service.validateTwc(passError).diagnostics), (std::vector<std::string>{"error 101", "error 104"}));
+    const GraphResult beforeTheChecks = m_service.parseToFlowGraph(passError, SourceFormat::Twc, {});
+    EXPECT_FALSE(beforeTheChecks.editable);
+    EXPECT_TRUE(beforeTheChecks.graphJson.empty());
 
-    const auto parsedOnly = m_server.runTwcPipeline(unreachable, Stage::Parse, {});
-    EXPECT_TRUE(parsedOnly.ok);
-    EXPECT_EQ(parsedOnly.program.pages.size(), 1u);
-    EXPECT_TRUE(m_server.runTwcPipeline(unreachable, Stage::AstPasses, {}).ok);
-    const auto checked = m_server.runTwcPipeline(unreachable, Stage::GraphChecks, {});
-    EXPECT_TRUE(checked.hasErrors);
-    EXPECT_EQ(codes(checked.diagnostics), std::vector<std::string>{"error 301"});
+    // The unreachable step is found only by the graph checks.
+    EXPECT_TRUE(m_service.formatTwc(unreachable).ok);
+    const GraphResult graph = m_service.parseToEditorGraph(unreachable, SourceFormat::Twc, true, {});
+    EXPECT_TRUE(graph.editable);
+    EXPECT_TRUE(graph.diagnostics.empty());
+    const Diagnostics checked = m_service.validateTwc(unreachable).diagnostics;
+    EXPECT_EQ(codes(checked), std::vector<std::string>{"error 301"});
     // Spans of the request's own text name no file.
-    EXPECT_EQ(checked.diagnostics[0].spans.at(0).file, "");
+    EXPECT_EQ(checked.at(0).spans.at(0).file, "");
 }
 
 class IncludeFolders : public ::testing::Test {
@@ -196,54 +199,53 @@ TEST_F(IncludeFolders, AFolderSwappedForALinkWhileImportsAreReadNeverLeadsOutsid
     }
 }
 
-TEST_F(IncludeFolders, TheTextPipelineReadsImportsThroughTheFolders) {
+TEST_F(IncludeFolders, TheParseMethodsReadImportsThroughTheFolders) {
     std::ostringstream log;
-    JsonRpcServer server(log);
+    EditorService service(log);
     const std::string text = "program \"x\"\nimport \"only_b.p\" as helper\nimport \"../outside/secret.p\" as leak\n";
-    const auto withFolders =
-        server.runTwcPipeline(text, Stage::Parse, {(m_root / "a").string(), (m_root / "b").string()});
-    ASSERT_TRUE(withFolders.ok);
-    ASSERT_EQ(withFolders.program.scripts.size(), 2u);
-    EXPECT_EQ(withFolders.program.scripts[0].code, "only b");
-    EXPECT_EQ(withFolders.program.scripts[1].code, "");
-    ASSERT_EQ(withFolders.diagnostics.size(), 1u);
-    EXPECT_EQ(withFolders.diagnostics[0].message,
-              "could not read import '../outside/secret.p': Cannot open file: ../outside/secret.p (outside the 2 "
-              "include paths)");
+    const GraphResult withFolders = service.parseToFlowGraph(
+        text, SourceFormat::Twc, {(m_root / "a").string(), (m_root / "b").string()});
+    ASSERT_TRUE(withFolders.editable);
+    EXPECT_NE(withFolders.graphJson.find("only b"), std::string::npos);
+    EXPECT_EQ(messages(withFolders.diagnostics),
+              std::vector<std::string>{"could not read import '../outside/secret.p': Cannot open file: "
+                                       "../outside/secret.p (outside the 2 include paths)"});
 
     // Without folders the parser has no reader: nothing is read, nothing is reported.
-    const auto without = server.runTwcPipeline(text, Stage::Parse, {});
-    ASSERT_TRUE(without.ok);
-    EXPECT_EQ(without.program.scripts.at(0).code, "");
+    const GraphResult without = service.parseToFlowGraph(text, SourceFormat::Twc, {});
+    ASSERT_TRUE(without.editable);
+    EXPECT_EQ(without.graphJson.find("only b"), std::string::npos);
     EXPECT_TRUE(without.diagnostics.empty());
 }
 
 TEST_F(ServerPipelines, ContainersAreDecodedStrictlyThenReadWithTheKeyOfTheirRequest) {
+    const auto container = [&](const std::string& text) {
+        return m_service.parseToFlowGraph(text, SourceFormat::Tws, {});
+    };
     // A decoding failure leaves the schema alone.
-    const auto empty = m_server.runTwsPipeline("");
-    EXPECT_TRUE(empty.parseFailed);
+    const GraphResult empty = container("");
+    EXPECT_FALSE(empty.editable);
     ASSERT_EQ(empty.diagnostics.size(), 1u);
     EXPECT_EQ(empty.diagnostics[0].message, "Invalid TWS base64 payload");
     EXPECT_EQ(codeNumber(empty.diagnostics[0].code), 10);
-    EXPECT_EQ(m_server.schema(), nullptr);
     EXPECT_EQ(m_log.str(), "");
 
-    const auto open = m_server.runTwsPipeline(encodeBase64(slurp(FIXTURES / "demo.tws")));
-    EXPECT_TRUE(open.ok) << (open.diagnostics.empty() ? "" : open.diagnostics[0].message);
-    EXPECT_FALSE(open.program.pages.empty());
+    const GraphResult open = container(encodeBase64(slurp(FIXTURES / "demo.tws")));
+    EXPECT_TRUE(open.editable) << (open.diagnostics.empty() ? "" : open.diagnostics[0].message);
+    EXPECT_FALSE(open.graphJson.empty());
 
     // Enciphered: the reader's own failure under the wrong key, a program under the right one.
     const std::string enciphered = encodeBase64(slurp(FIXTURES / "demo.enc.tws"));
-    const auto wrongKey = m_server.runTwsPipeline(enciphered);
-    EXPECT_TRUE(wrongKey.parseFailed);
+    const GraphResult wrongKey = container(enciphered);
+    EXPECT_FALSE(wrongKey.editable);
     ASSERT_FALSE(wrongKey.diagnostics.empty());
     EXPECT_EQ(wrongKey.diagnostics[0].message, "Cannot decode TWS payload: invalid data or incorrect script key");
-    m_server.setScriptKeyOptions(ScriptKeyOptions{KEY_HEX, ""});
-    EXPECT_TRUE(m_server.runTwsPipeline(enciphered).ok);
+    m_service.setScriptKeyOptions(ScriptKeyOptions{KEY_HEX, ""});
+    EXPECT_TRUE(container(enciphered).editable);
 
-    m_server.setScriptKeyOptions(ScriptKeyOptions{"zz", ""});
-    const auto badKey = m_server.runTwsPipeline(enciphered);
-    EXPECT_TRUE(badKey.parseFailed);
+    m_service.setScriptKeyOptions(ScriptKeyOptions{"zz", ""});
+    const GraphResult badKey = container(enciphered);
+    EXPECT_FALSE(badKey.editable);
     ASSERT_EQ(badKey.diagnostics.size(), 1u);
     EXPECT_EQ(badKey.diagnostics[0].message, "--script-key-hex: expected 64 hex digits (32 bytes)");
 }

@@ -1,8 +1,10 @@
+// The text and container pipelines over the compile road.
+#include "stvcc/server/SourcePipeline.h"
+
 #include <optional>
 
 #include "stvcc/cli/CompileRoad.h"
 #include "stvcc/server/IncludePathFileReader.h"
-#include "stvcc/server/JsonRpcServer.h"
 #include "stvcc/server/StrictBase64.h"
 
 namespace stvcc::server {
@@ -14,28 +16,27 @@ Diagnostic containerFailure(const std::string& message) {
     return Diagnostic(Severity::Error, 10, message, DiagnosticCategory::Syntax);
 }
 
-CheckDepth depthOf(JsonRpcServer::PipelineStage stage) {
+CheckDepth depthOf(PipelineStage stage) {
     switch (stage) {
-        case JsonRpcServer::PipelineStage::Parse: return CheckDepth::Parse;
-        case JsonRpcServer::PipelineStage::AstPasses: return CheckDepth::AstPasses;
-        case JsonRpcServer::PipelineStage::GraphChecks: return CheckDepth::GraphChecks;
+        case PipelineStage::Parse: return CheckDepth::Parse;
+        case PipelineStage::AstPasses: return CheckDepth::AstPasses;
+        case PipelineStage::GraphChecks: return CheckDepth::GraphChecks;
     }
     return CheckDepth::GraphChecks;
 }
 
-// The compile road in check mode over the server's schema, nothing shown.
-JsonRpcServer::PipelineResult runCheck(CompileInput input, const schema::Schema& schema,
-                                       const schema::SchemaIndex& index, CheckDepth depth) {
+// The compile road in check mode over the held schema, nothing shown.
+PipelineResult runCheck(CompileInput input, const SchemaStore& schemas, CheckDepth depth) {
     CompileRequest request;
     request.input = std::move(input);
-    request.schema = &schema;
-    request.schemaIndex = &index;
+    request.schema = schemas.schema();
+    request.schemaIndex = schemas.index();
     request.mode = RoadMode::Check;
     request.checkDepth = depth;
     SilentCompileSink sink;
     CompileOutcome outcome = runCompileRoad(request, sink);
 
-    JsonRpcServer::PipelineResult result;
+    PipelineResult result;
     if (outcome.failedStep == CompileStep::Parse) {
         result.parseFailed = true;
         result.diagnostics = std::move(outcome.steps.back().diagnostics);
@@ -53,26 +54,30 @@ JsonRpcServer::PipelineResult runCheck(CompileInput input, const schema::Schema&
     return result;
 }
 
+// A pipeline that cannot start: the schema's load failed.
+PipelineResult withoutSchema(const SchemaStore& schemas) {
+    PipelineResult result;
+    result.parseFailed = true;
+    result.diagnostics = schemas.diagnostics();
+    return result;
+}
+
 }  // namespace
 
-JsonRpcServer::PipelineResult JsonRpcServer::runTwcPipeline(const std::string& source, PipelineStage stage,
-                                                            const std::vector<std::string>& includePaths) {
-    if (!loadSchema()) {
-        PipelineResult result;
-        result.parseFailed = true;
-        result.diagnostics = m_schemaDiagnostics;
-        return result;
+PipelineResult SourcePipeline::runText(std::string_view source, PipelineStage stage,
+                                       const std::vector<std::string>& includePaths) {
+    if (!m_schemas.load()) {
+        return withoutSchema(m_schemas);
     }
     // Without include paths the parser has no reader at all.
     std::optional<IncludePathFileReader> reader;
     if (!includePaths.empty()) {
         reader.emplace(includePaths);
     }
-    return runCheck(ProgramTextInput{source, "", reader ? &*reader : nullptr}, *m_schema, *m_schemaIndex,
-                    depthOf(stage));
+    return runCheck(ProgramTextInput{std::string(source), "", reader ? &*reader : nullptr}, m_schemas, depthOf(stage));
 }
 
-JsonRpcServer::PipelineResult JsonRpcServer::runTwsPipeline(const std::string& source) {
+PipelineResult SourcePipeline::runContainer(std::string_view source) {
     PipelineResult failed;
     failed.parseFailed = true;
 
@@ -81,9 +86,8 @@ JsonRpcServer::PipelineResult JsonRpcServer::runTwsPipeline(const std::string& s
         failed.diagnostics.push_back(containerFailure(bytes.error()));
         return failed;
     }
-    if (!loadSchema()) {
-        failed.diagnostics = m_schemaDiagnostics;
-        return failed;
+    if (!m_schemas.load()) {
+        return withoutSchema(m_schemas);
     }
     // Key files and the environment are read anew for every container.
     auto key = resolveScriptKey(m_keyOptions);
@@ -91,8 +95,16 @@ JsonRpcServer::PipelineResult JsonRpcServer::runTwsPipeline(const std::string& s
         failed.diagnostics.push_back(containerFailure(key.error()));
         return failed;
     }
-    return runCheck(ContainerBytesInput{std::move(bytes.value()), std::move(key.value())}, *m_schema,
-                    *m_schemaIndex, CheckDepth::AstPasses);
+    return runCheck(ContainerBytesInput{std::move(bytes.value()), std::move(key.value())}, m_schemas,
+                    CheckDepth::AstPasses);
+}
+
+PipelineResult SourcePipeline::runSource(std::string_view source, SourceFormat format,
+                                         const std::vector<std::string>& includePaths) {
+    if (format == SourceFormat::Tws) {
+        return runContainer(source);
+    }
+    return runText(source, PipelineStage::AstPasses, includePaths);
 }
 
 }  // namespace stvcc::server

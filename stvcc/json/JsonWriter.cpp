@@ -1,0 +1,261 @@
+// The compact writer: the library's bytes for every scalar, names checked for their order.
+#include "stvcc/json/JsonWriter.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace stvcc::json {
+
+namespace {
+
+// The UTF-8 decoder the library's writer runs (Bjoern Hoehrmann's): byte classes, then the
+// transitions from each state by class. State 0 accepts a whole character, 1 rejects.
+constexpr std::array<std::uint8_t, 400> UTF8_DFA = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 00..1F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 20..3F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 40..5F
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 60..7F
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,  // 80..9F
+    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,  // A0..BF
+    8, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  // C0..DF
+    0xA, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x4, 0x3, 0x3,                  // E0..EF
+    0xB, 0x6, 0x6, 0x6, 0x5, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8,                  // F0..FF
+    0x0, 0x1, 0x2, 0x3, 0x5, 0x8, 0x7, 0x1, 0x1, 0x1, 0x4, 0x6, 0x1, 0x1, 0x1, 0x1,                  // s0
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1,  // s1..s2
+    1, 2, 1, 1, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1,  // s3..s4
+    1, 2, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1,  // s5..s6
+    1, 3, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // s7..s8
+};
+constexpr std::uint8_t ACCEPT = 0;
+constexpr std::uint8_t REJECT = 1;
+
+std::uint8_t decodeStep(std::uint8_t& state, std::uint32_t& code, std::uint8_t byte) {
+    const std::uint8_t type = UTF8_DFA[byte];
+    code = state != ACCEPT ? (byte & 0x3Fu) | (code << 6u) : (0xFFu >> type) & byte;
+    state = UTF8_DFA[256u + state * 16u + type];
+    return state;
+}
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+// How one character below 0x80 is written: as it is, or escaped.
+void appendAscii(std::string& out, unsigned char c) {
+    switch (c) {
+        case '"': out += "\\\""; return;
+        case '\\': out += "\\\\"; return;
+        case '\b': out += "\\b"; return;
+        case '\t': out += "\\t"; return;
+        case '\n': out += "\\n"; return;
+        case '\f': out += "\\f"; return;
+        case '\r': out += "\\r"; return;
+        default: break;
+    }
+    if (c < 0x20) {
+        char code[7];
+        std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+        out += code;
+        return;
+    }
+    out += static_cast<char>(c);
+}
+
+// Text with bytes past 0x7F, character by character, as the library writes it with its
+// replacement of bytes that are not UTF-8: an ill-formed sequence becomes one U+FFFD, and the byte
+// that ended it is read again as the start of the next character.
+void appendUnicode(std::string& out, std::string_view text) {
+    std::uint32_t code = 0;
+    std::uint8_t state = ACCEPT;
+    std::size_t afterLastAccept = out.size();
+    std::size_t pending = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<std::uint8_t>(text[at]);
+        switch (decodeStep(state, code, byte)) {
+            case ACCEPT:
+                if (code < 0x80) {
+                    appendAscii(out, static_cast<unsigned char>(code));
+                } else {
+                    out += static_cast<char>(byte);
+                }
+                afterLastAccept = out.size();
+                pending = 0;
+                break;
+            case REJECT:
+                if (pending > 0) --at;
+                out.resize(afterLastAccept);
+                out += REPLACEMENT;
+                afterLastAccept = out.size();
+                pending = 0;
+                state = ACCEPT;
+                break;
+            default:
+                out += static_cast<char>(byte);
+                ++pending;
+                break;
+        }
+    }
+    if (state != ACCEPT) {
+        out.resize(afterLastAccept);
+        out += REPLACEMENT;
+    }
+}
+
+template <typename Integer>
+void appendInteger(std::string& out, Integer value) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, written.ptr);
+}
+
+}  // namespace
+
+void JsonWriter::separate() {
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (m_open.empty()) return;
+    Open& open = m_open.back();
+    if (open.object) {
+        throw std::logic_error("JSON member written without its name");
+    }
+    if (open.hasValues) m_text += ',';
+    open.hasValues = true;
+}
+
+void JsonWriter::beginObject() {
+    separate();
+    m_text += '{';
+    m_open.push_back(Open{true, false, {}});
+}
+
+void JsonWriter::endObject() {
+    m_open.pop_back();
+    m_text += '}';
+}
+
+void JsonWriter::beginArray() {
+    separate();
+    m_text += '[';
+    m_open.push_back(Open{false, false, {}});
+}
+
+void JsonWriter::endArray() {
+    m_open.pop_back();
+    m_text += ']';
+}
+
+void JsonWriter::key(std::string_view name) {
+    Open& open = m_open.back();
+    if (open.hasValues) {
+        if (!(open.lastKey < name)) {
+            throw std::logic_error("JSON member \"" + std::string(name) + "\" written after \"" + open.lastKey + "\"");
+        }
+        m_text += ',';
+    }
+    open.hasValues = true;
+    open.lastKey.assign(name);
+    quoted(name);
+    m_text += ':';
+    m_afterKey = true;
+}
+
+void JsonWriter::quoted(std::string_view text) {
+    m_text.reserve(m_text.size() + text.size() + 2);
+    m_text += '"';
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+        m_text.append(text, plain, at - plain);
+        if (c >= 0x80) {
+            appendUnicode(m_text, text.substr(at));
+            m_text += '"';
+            return;
+        }
+        appendAscii(m_text, c);
+        plain = at + 1;
+    }
+    m_text.append(text, plain);
+    m_text += '"';
+}
+
+void JsonWriter::string(std::string_view text) {
+    separate();
+    quoted(text);
+}
+
+void JsonWriter::boolean(bool value) {
+    separate();
+    m_text += value ? "true" : "false";
+}
+
+void JsonWriter::null() {
+    separate();
+    m_text += "null";
+}
+
+void JsonWriter::integer(std::int64_t value) {
+    separate();
+    appendInteger(m_text, value);
+}
+
+void JsonWriter::unsignedInteger(std::uint64_t value) {
+    separate();
+    appendInteger(m_text, value);
+}
+
+void JsonWriter::number(double value) {
+    separate();
+    // The library's shortest form that reads back the same double.
+    m_text += nlohmann::json(value).dump();
+}
+
+void JsonWriter::raw(std::string_view json) {
+    separate();
+    m_text += json;
+}
+
+void JsonWriter::value(const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Null: null(); return;
+        case Value::Kind::Boolean: boolean(value.boolean()); return;
+        case Value::Kind::Integer:
+        case Value::Kind::Fraction: {
+            const Number number = value.number();
+            switch (number.type) {
+                case Number::Type::Unsigned: unsignedInteger(number.unsignedValue); return;
+                case Number::Type::Signed: integer(number.signedValue); return;
+                case Number::Type::Float: this->number(number.floatValue); return;
+            }
+            return;
+        }
+        case Value::Kind::String: string(value.string()); return;
+        case Value::Kind::Array:
+            beginArray();
+            for (const Value element : value.elements()) this->value(element);
+            endArray();
+            return;
+        case Value::Kind::Object:
+            beginObject();
+            for (const Member& member : value.sortedMembers()) {
+                key(member.key);
+                this->value(member.value);
+            }
+            endObject();
+            return;
+    }
+}
+
+std::string JsonWriter::take() {
+    m_open.clear();
+    m_afterKey = false;
+    std::string text = std::move(m_text);
+    m_text.clear();
+    return text;
+}
+
+}  // namespace stvcc::json

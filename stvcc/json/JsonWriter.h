@@ -1,0 +1,59 @@
+// Writes compact JSON text as it goes, the members of every object in byte order of their names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "stvcc/json/Document.h"
+
+namespace stvcc::json {
+
+// Writes the bytes the JSON library's compact writer writes for the same value, without building
+// the value first: no white space, strings in UTF-8 with only what JSON requires escaped (control
+// characters as \u00xx), bytes that are not UTF-8 replaced by U+FFFD as the library replaces them,
+// doubles in the library's shortest form. An object's members must come in ascending byte order
+// of their names, which is the order the library keeps; a name out of order is a fault of the
+// caller and throws std::logic_error.
+class JsonWriter {
+public:
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    // The next value written is this member's.
+    void key(std::string_view name);
+
+    void string(std::string_view text);
+    void boolean(bool value);
+    void null();
+    void integer(std::int64_t value);
+    void unsignedInteger(std::uint64_t value);
+    void number(double value);
+    // A value some other writer wrote in this compact form (a document the converters wrote).
+    void raw(std::string_view json);
+    // A value of a read document, written as the JSON library writes what it reads: members in
+    // byte order of their names with the last of a repeated name, numbers in its forms.
+    void value(const Value& value);
+
+    // The text written; the writer starts anew.
+    std::string take();
+
+private:
+    struct Open {
+        bool object;
+        bool hasValues;
+        std::string lastKey;
+    };
+    // The comma before every value but the first of its container, and none after a key.
+    void separate();
+    void quoted(std::string_view text);
+
+    std::string m_text;
+    std::vector<Open> m_open;
+    bool m_afterKey = false;
+};
+
+}  // namespace stvcc::json

@@ -1,0 +1,106 @@
+// The compact writer: the JSON library's bytes for every value, and names in order.
+#include "stvcc/json/JsonWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "stvcc/json/DocumentReader.h"
+
+namespace stvcc::json {
+namespace {
+
+std::string libraryWrites(const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Every text as the library writes it: each byte below 0x80 among plain text, characters of
+// every length, and bytes that are not UTF-8 in every position (replaced as the library replaces
+// them), in random strings too.
+TEST(JsonWriter, StringsAreWrittenAsTheLibraryWritesThem) {
+    std::vector<std::string> texts = {"",
+                                      "plain",
+                                      "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \"q\" \\ /\n\t",
+                                      "bad '\xD0' here \xFF",
+                                      "\xE2\x82",
+                                      "\xE2\x82x",
+                                      "\xF0\x9F\x98",
+                                      "\xC0\x80\xED\xA0\x80\xF4\x90\x80\x80",
+                                      "\x80\x80 \xC3\xC3\xA9"};
+    std::string everyAscii;
+    for (int byte = 0; byte < 0x80; ++byte) everyAscii += "ab" + std::string(1, static_cast<char>(byte));
+    texts.push_back(everyAscii);
+    std::mt19937 random(58);
+    const char pieces[] = {'a', '"', '\\', '\n', '\x01', '\x7f', '\x80', '\xBF', '\xC3', '\xA9', '\xE2', '\x82',
+                           '\xAC', '\xED', '\xA0', '\xF0', '\x9F', '\xF4', '\x90', '\xFF'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 12);
+        for (int at = 0; at < length; ++at) text += pieces[random() % sizeof(pieces)];
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        JsonWriter writer;
+        writer.string(text);
+        EXPECT_EQ(writer.take(), libraryWrites(nlohmann::json(text))) << testing::PrintToString(text);
+    }
+}
+
+TEST(JsonWriter, ValuesAreWrittenAsTheLibraryWritesThem) {
+    JsonWriter writer;
+    writer.beginObject();
+    writer.key("a");
+    writer.beginArray();
+    writer.integer(-5);
+    writer.unsignedInteger(18446744073709551615u);
+    writer.number(0.1);
+    writer.number(1e300);
+    writer.number(100.0);
+    writer.number(-0.0);
+    writer.boolean(true);
+    writer.null();
+    writer.beginObject();
+    writer.endObject();
+    writer.beginArray();
+    writer.endArray();
+    writer.endArray();
+    writer.key("b");
+    writer.raw(R"({"x":[1]})");
+    writer.key("c");
+    writer.string("");
+    writer.endObject();
+    EXPECT_EQ(writer.take(), libraryWrites(nlohmann::json::parse(
+                                 R"({"a":[-5,18446744073709551615,0.1,1e300,100.0,-0.0,true,null,{},[]],"b":{"x":[1]},"c":""})")));
+
+    // A read value is written as the library writes what it reads: names sorted, the last of a
+    // repeated one, numbers in its forms.
+    const std::string text = R"({"z":[1,-0,-0.0,1.50,2e3,18446744073709551616],"a":{"y":1,"x":2},"z":"again","m":"\u00e9"})";
+    const ReadResult read = readDocument(text);
+    ASSERT_EQ(read.outcome, ReadResult::Outcome::Read);
+    writer.value(read.document.root());
+    EXPECT_EQ(writer.take(), libraryWrites(nlohmann::json::parse(text)));
+}
+
+TEST(JsonWriter, NamesOutOfOrderAreAFault) {
+    JsonWriter writer;
+    writer.beginObject();
+    writer.key("b");
+    writer.integer(1);
+    EXPECT_THROW(writer.key("a"), std::logic_error);
+    EXPECT_THROW(writer.key("b"), std::logic_error);
+    // Byte order: an upper-case name sorts before a lower-case one, a prefix before its longer names.
+    JsonWriter ordered;
+    ordered.beginObject();
+    for (const char* name : {"", "B", "a", "ab", "b", "\xC3\xA9"}) {
+        ordered.key(name);
+        ordered.null();
+    }
+    ordered.endObject();
+    EXPECT_EQ(ordered.take(), "{\"\":null,\"B\":null,\"a\":null,\"ab\":null,\"b\":null,\"\xC3\xA9\":null}");
+}
+
+}  // namespace
+}  // namespace stvcc::json
