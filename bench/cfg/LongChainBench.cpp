@@ -1,3 +1,4 @@
+// Lowering and the reachability, integrity and range checks over one long chain and over many short ones.
 #include <benchmark/benchmark.h>
 
 #include "stvcc/cfg/CfgIntegrityPass.h"

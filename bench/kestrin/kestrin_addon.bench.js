@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-'use strict';
 // Throughput of trait queries and memory held after many create/destroy pairs.
 // Run after a build:  STV_ADDON_DIR=build/plain/addons node bench/kestrin/kestrin_addon.bench.js
+'use strict';
 const path = require('node:path');
 
 const addonDir = process.env.STV_ADDON_DIR || path.join(__dirname, '..', '..', 'build', 'plain', 'addons');

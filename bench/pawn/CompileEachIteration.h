@@ -1,5 +1,5 @@
-#pragma once
 // One compile of a script per benchmark iteration, as the script adapter calls the core.
+#pragma once
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

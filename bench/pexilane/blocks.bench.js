@@ -1,8 +1,8 @@
-'use strict';
 // Throughput of the plug-in on 1 MiB configuration blobs, the cost of decoding one block and of
 // buildBlock, and crc32 beside Node's own zlib.crc32 on 64 MiB.
 // Run after a build: node bench/pexilane/blocks.bench.js [addon directory]
 // (the directory defaults to $STV_ADDON_DIR, then build/plain/addons).
+'use strict';
 const path = require('node:path');
 const { performance } = require('node:perf_hooks');
 const zlib = require('node:zlib');

@@ -1,3 +1,4 @@
+// The build road: builds the project's artifact through the worker and prints the build document.
 #include "qorcc/cli/BuildCommand.h"
 
 #include <optional>

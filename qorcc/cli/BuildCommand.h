@@ -1,3 +1,4 @@
+// Declares the build road of qorcc.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Parses a qorcc command line into its subcommand, options and project folder, or a refusal.
 #include "qorcc/cli/CommandLine.h"
 
 namespace qorcc::cli {

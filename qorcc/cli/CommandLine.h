@@ -1,3 +1,4 @@
+// The parsed qorcc command line and its parser.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Finds the compiler worker and tw_natives.inc, and sets the worker's limits.
 #include "qorcc/cli/Discovery.h"
 
 namespace qorcc::cli {

@@ -1,3 +1,4 @@
+// Declares where qorcc looks for the compiler worker and tw_natives.inc, and the worker's limits.
 #pragma once
 
 #include <cstdint>

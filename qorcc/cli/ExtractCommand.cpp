@@ -1,3 +1,4 @@
+// The extract road: lists the functions and event calls of main.p found by the worker's extract pass.
 #include "qorcc/cli/ExtractCommand.h"
 
 #include <nlohmann/json.hpp>

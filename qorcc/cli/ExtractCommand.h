@@ -1,3 +1,4 @@
+// Declares the extract road and the optional project.inc it scans main.p with.
 #pragma once
 
 #include <filesystem>

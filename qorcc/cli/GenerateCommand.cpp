@@ -1,3 +1,4 @@
+// The generate road: loads and validates the project and writes its project.inc.
 #include "qorcc/cli/GenerateCommand.h"
 
 #include <optional>

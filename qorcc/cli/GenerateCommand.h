@@ -1,3 +1,4 @@
+// Declares the generate road of qorcc.
 #pragma once
 
 #include <filesystem>

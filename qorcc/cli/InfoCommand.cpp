@@ -1,3 +1,4 @@
+// The info road: the tool's identity document or the exported identifier rules.
 #include "qorcc/cli/InfoCommand.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Declares the tool's identity and the info road that prints it.
 #pragma once
 
 #include "qorcc/cli/RunContext.h"

@@ -1,3 +1,4 @@
+// Sets up the extract pass of main.p over the discovered worker as a real process.
 #include "qorcc/cli/MainScanner.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The scanner of main.p that validate, extract and sync-stubs run through the worker.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Writes the JSON output documents: one compact line, early failures, internal and memory failures.
 #include "qorcc/cli/OutputDocument.h"
 
 namespace qorcc::cli {

@@ -1,3 +1,4 @@
+// Declares the writers of qorcc's JSON output documents and their failure documents.
 #pragma once
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// Checks the project folder, loads tw_project.json, and appends diagnostics to a document's list.
 #include "qorcc/cli/ProjectInput.h"
 
 #include <string>

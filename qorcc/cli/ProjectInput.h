@@ -1,3 +1,4 @@
+// Declares the first steps of the roads that work on a project folder.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// One qorcc run: reads the process's inputs, parses the command line and dispatches to a road.
 #include "qorcc/cli/QorccMain.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Declares the whole of one qorcc run, from argv to the exit status.
 #pragma once
 
 #include <ostream>

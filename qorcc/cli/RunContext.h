@@ -1,3 +1,4 @@
+// What one run takes from its process, read once at the start and handed to the roads.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Writes one line per diagnostic to standard error under --verbose.
 #include "qorcc/cli/StderrSink.h"
 
 namespace qorcc::cli {

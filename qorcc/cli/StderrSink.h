@@ -1,3 +1,4 @@
+// The diagnostics sink that echoes each diagnostic to standard error under --verbose.
 #pragma once
 
 #include <ostream>

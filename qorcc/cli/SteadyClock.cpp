@@ -1,3 +1,4 @@
+// Reads the steady clock for durations and the system clock for wall time, in milliseconds.
 #include "qorcc/cli/SteadyClock.h"
 
 #include <chrono>

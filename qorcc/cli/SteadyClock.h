@@ -1,3 +1,4 @@
+// The clock port over the standard library's steady and system clocks.
 #pragma once
 
 #include "qorcc/ports/IClock.h"

@@ -1,3 +1,4 @@
+// The sync-stubs road: reconciles main.p's stubs with the endpoints and prints the new text and report.
 #include "qorcc/cli/SyncStubsCommand.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Declares the sync-stubs road of qorcc.
 #pragma once
 
 #include <filesystem>

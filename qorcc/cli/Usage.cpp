@@ -1,3 +1,4 @@
+// The usage text of qorcc.
 #include "qorcc/cli/Usage.h"
 
 namespace qorcc::cli {

@@ -1,3 +1,4 @@
+// Declares the usage text of qorcc.
 #pragma once
 
 #include <string_view>

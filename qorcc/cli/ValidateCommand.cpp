@@ -1,3 +1,4 @@
+// The validate road: the project's rules, then the handlers of main.p against its registrations.
 #include "qorcc/cli/ValidateCommand.h"
 
 #include <new>

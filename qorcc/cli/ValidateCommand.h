@@ -1,3 +1,4 @@
+// Declares the validate road and its orphan-event stage.
 #pragma once
 
 #include <filesystem>

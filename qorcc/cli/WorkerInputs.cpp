@@ -1,3 +1,4 @@
+// Finds the worker, the natives include and main.p, and reads the scan input of main.p.
 #include "qorcc/cli/WorkerInputs.h"
 
 #include "qorcc/cli/Discovery.h"

@@ -1,3 +1,4 @@
+// What the roads that run the worker need before they start, and the readers of the scan input.
 #pragma once
 
 #include <filesystem>

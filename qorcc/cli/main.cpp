@@ -1,3 +1,4 @@
+// The qorcc executable's entry: runs qorcc on the process's arguments and standard streams.
 #include <iostream>
 
 #include "qorcc/cli/QorccMain.h"

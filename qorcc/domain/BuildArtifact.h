@@ -1,3 +1,4 @@
+// The record of what one build did: artifact paths, header, checksums, stack sizes, timings, diagnostics.
 #pragma once
 
 #include <cstdint>

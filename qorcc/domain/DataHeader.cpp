@@ -1,3 +1,4 @@
+// Writes the artifact's 256-byte header into its bytes, field by field at fixed offsets.
 #include "qorcc/domain/DataHeader.h"
 
 #include <algorithm>

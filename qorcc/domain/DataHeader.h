@@ -1,3 +1,4 @@
+// The 256-byte header in front of an artifact's payload, as a record with its byte writer.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The severity and source texts of diagnostics, their makers and the test for a severity in a list.
 #include "qorcc/domain/Diagnostic.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The diagnostic record of the project tool: severity, source, code, message and where it arose.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The field type codes' names, and the reading of a name back into a code regardless of case.
 #include "qorcc/domain/FieldType.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The project file's field type codes with their table of names.
 #pragma once
 
 #include <array>

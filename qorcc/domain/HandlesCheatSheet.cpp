@@ -1,3 +1,4 @@
+// Renders the persisted-handles comment block of main.p and replaces an existing one in place.
 #include "qorcc/domain/HandlesCheatSheet.h"
 
 namespace qorcc::domain {

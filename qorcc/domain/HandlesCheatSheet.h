@@ -1,3 +1,4 @@
+// Declares the persisted-handles comment block of main.p: its marker, rendering and replacement.
 #pragma once
 
 #include <optional>

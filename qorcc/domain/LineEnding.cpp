@@ -1,3 +1,4 @@
+// Finds the dominant line ending of a text and gives the line break of each ending.
 #include "qorcc/domain/LineEnding.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The two line endings of script text, the detection of a text's dominant one and its line break.
 #pragma once
 
 #include <cstdint>

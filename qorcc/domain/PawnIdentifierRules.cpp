@@ -1,3 +1,4 @@
+// The names a handler parameter may take: reserved words, identifier test and the published rules text.
 #include "qorcc/domain/PawnIdentifierRules.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Declares the rules for handler parameter names: the pattern, reserved words and the rules text.
 #pragma once
 
 #include <span>

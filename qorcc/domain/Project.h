@@ -1,3 +1,4 @@
+// The records of a loaded project: fields, archive, endpoints, events, subscriptions and the Project.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests on project texts: UUID form, control characters and plain file names.
 #include "qorcc/domain/ProjectTextRules.h"
 
 namespace qorcc::domain {

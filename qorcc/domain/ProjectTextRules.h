@@ -1,3 +1,4 @@
+// Declares the tests on project texts: UUID form, control characters and plain file names.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The record of who built an artifact: version, platform, compiler, hashes and capabilities.
 #pragma once
 
 #include <cstdint>

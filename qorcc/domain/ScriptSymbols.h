@@ -1,3 +1,4 @@
+// What the extract scan finds in main.p: handlers with their parameters, event emits and subscriptions.
 #pragma once
 
 #include <cstdint>

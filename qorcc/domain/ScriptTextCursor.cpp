@@ -1,3 +1,4 @@
+// Steps a ScriptTextCursor over a comment or a string or character literal of script text.
 #include "qorcc/domain/ScriptTextCursor.h"
 
 namespace qorcc::domain {

@@ -1,3 +1,4 @@
+// A cursor over script text that steps over comments and literals, and the script's white space.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The SHA-256 hasher of the project tool and its lower-case hexadecimal digests.
 #include "qorcc/domain/Sha256.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Declares the SHA-256 hasher of the project tool and its hexadecimal digest helpers.
 #pragma once
 
 #include <array>

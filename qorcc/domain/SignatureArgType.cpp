@@ -1,3 +1,4 @@
+// The names of signature argument kinds and the exact reading of a name back into a kind.
 #include "qorcc/domain/SignatureArgType.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The argument kinds of endpoint and event signatures, with their names and reader.
 #pragma once
 
 #include <cstdint>

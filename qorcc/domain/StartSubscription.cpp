@@ -1,3 +1,4 @@
+// Adds the SetTimer line that subscribes a callback to the end of start()'s body in main.p.
 #include "qorcc/domain/StartSubscription.h"
 
 #include "qorcc/domain/ScriptTextCursor.h"

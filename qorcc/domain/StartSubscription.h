@@ -1,3 +1,4 @@
+// Declares the insertion of a callback's SetTimer line into the body of start() in main.p.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Renders handler parameter lists and stub blocks, with live-data and archive bodies, for main.p.
 #include "qorcc/domain/StubRendering.h"
 
 namespace qorcc::domain {

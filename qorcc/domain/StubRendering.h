@@ -1,3 +1,4 @@
+// Declares the rendering of handler parameter lists and stubs that synchronisation writes into main.p.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Collects the function names a project's subscriptions name.
 #include "qorcc/domain/SubscribedFunctions.h"
 
 namespace qorcc::domain {

@@ -1,3 +1,4 @@
+// Declares the set of function names a project's subscriptions name, which makes them events.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The change report of stub synchronisation: created, updated and skipped handlers, and warnings.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Replaces a byte range of a text, appends a stub at its end and hashes its bytes.
 #include "qorcc/domain/TextSplicing.h"
 
 #include "qorcc/domain/Sha256.h"

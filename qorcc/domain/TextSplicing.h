@@ -1,3 +1,4 @@
+// Declares the text edits of stub synchronisation: byte-range splice, append at end, bytes' hash.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Quotes worker text as a bounded UTF-8 message and caps the diagnostics of one worker run.
 #include "qorcc/infrastructure/BoundedDiagnostics.h"
 
 #include "qorcc/infrastructure/ValidUtf8.h"

@@ -1,3 +1,4 @@
+// The bounds on what one worker run adds to a document, and the capped diagnostics list.
 #pragma once
 
 #include <cstddef>

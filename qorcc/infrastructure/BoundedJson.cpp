@@ -1,3 +1,4 @@
+// Reads one outside JSON document within nesting and memory limits, and frees a value without memory.
 #include "qorcc/infrastructure/BoundedJson.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The reader of outside JSON documents within nesting and memory limits, and its release of values.
 #pragma once
 
 #include <cstddef>

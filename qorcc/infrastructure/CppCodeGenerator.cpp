@@ -1,3 +1,4 @@
+// Writes project.inc: defines, the configuration, live-data, subscription and event blocks of init.
 #include "qorcc/infrastructure/CppCodeGenerator.h"
 
 #include <set>

@@ -1,3 +1,4 @@
+// The code generator that writes a project's project.inc.
 #pragma once
 
 #include "qorcc/ports/ICodeGenerator.h"

@@ -1,3 +1,4 @@
+// Reads the worker's extract manifest into script symbols, locating each handler's parameter list.
 #include "qorcc/infrastructure/ExtractManifest.h"
 
 #include <cmath>

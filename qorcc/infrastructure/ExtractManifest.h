@@ -1,3 +1,4 @@
+// Declares the reader of the JSON manifest the worker's extract pass writes.
 #pragma once
 
 #include <string_view>

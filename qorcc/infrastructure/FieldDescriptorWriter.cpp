@@ -1,3 +1,4 @@
+// Writes the script text that registers one field on a descriptor, and the number and literal texts.
 #include "qorcc/infrastructure/FieldDescriptorWriter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Declares the writer of one field's registration in project.inc and its number and type texts.
 #pragma once
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Writes lines of project.inc, escapes texts for script literals and comments, and maps ASCII case.
 #include "qorcc/infrastructure/IncludeText.h"
 
 #include "qorcc/domain/ProjectTextRules.h"

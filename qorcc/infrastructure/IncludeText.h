@@ -1,3 +1,4 @@
+// Declares the line and literal rules shared by the writers of project.inc.
 #pragma once
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Decodes tw_project.json into a Project: icon, identifiers, sections, endpoints, subscriptions, events.
 #include "qorcc/infrastructure/JsonProjectLoader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The project loader that decodes tw_project.json leniently into a Project with diagnostics.
 #pragma once
 
 #include "qorcc/ports/IFileSystem.h"

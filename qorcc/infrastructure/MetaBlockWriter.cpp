@@ -1,3 +1,4 @@
+// Writes the descriptor blocks of project.inc: field registration chains, new descriptors, the archive.
 #include "qorcc/infrastructure/MetaBlockWriter.h"
 
 #include <algorithm>

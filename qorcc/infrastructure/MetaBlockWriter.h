@@ -1,3 +1,4 @@
+// Declares the writers of the live-data and archive descriptor blocks of project.inc.
 #pragma once
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Finds a handler's parameter list in main.p from the line the worker reported.
 #include "qorcc/infrastructure/ParamListLocator.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// Declares the search for a handler's parameter list in main.p from its reported line.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reads the compiler's message lines into diagnostics, the stack estimate and the recursion flag.
 #include "qorcc/infrastructure/PawnStderrParser.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The reader of the compiler's message lines, with its patterns and the lines it drops.
 #pragma once
 
 #include <cstdint>

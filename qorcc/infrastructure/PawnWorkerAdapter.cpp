@@ -1,3 +1,4 @@
+// Runs one compiler pass in the external worker and turns how it ended into a compile result.
 #include "qorcc/infrastructure/PawnWorkerAdapter.h"
 
 #include <string>

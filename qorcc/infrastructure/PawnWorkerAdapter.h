@@ -1,3 +1,4 @@
+// The script compiler port over the external worker process, one pass per run.
 #pragma once
 
 #include <utility>

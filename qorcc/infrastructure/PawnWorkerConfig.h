@@ -1,3 +1,4 @@
+// The worker executable and the limits every run of it gets.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Runs the worker's extract pass over main.p and reads its manifest into symbols and diagnostics.
 #include "qorcc/infrastructure/PawncCallbackScanner.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The scanner port over the worker's extract pass, which lists the handlers and event calls of main.p.
 #pragma once
 
 #include <utility>

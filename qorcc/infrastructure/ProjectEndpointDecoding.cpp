@@ -1,3 +1,4 @@
+// Decodes the endpoints and signatures of tw_project.json, and groups hexadecimal text as a UUID.
 #include "qorcc/infrastructure/ProjectEndpointDecoding.h"
 
 #include "qorcc/infrastructure/ProjectJsonValues.h"

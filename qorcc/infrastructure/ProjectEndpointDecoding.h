@@ -1,3 +1,4 @@
+// Declares the decoders of the endpoints and signatures of tw_project.json.
 #pragma once
 
 #include <string>

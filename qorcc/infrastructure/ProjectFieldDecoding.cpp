@@ -1,3 +1,4 @@
+// Decodes the field arrays of tw_project.json: fields, defaults, enum options, presentation, texts.
 #include "qorcc/infrastructure/ProjectFieldDecoding.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Declares the decoders of the field arrays of tw_project.json and their nesting bound.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Decodes a project icon's lenient Base64 and tells its image type from its first bytes.
 #include "qorcc/infrastructure/ProjectIcon.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Declares the lenient Base64 decoder of a project icon and the sniffing of its image type.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Small readers of JSON values shared by the project file decoders.
 #include "qorcc/infrastructure/ProjectJsonValues.h"
 
 namespace qorcc::infrastructure {

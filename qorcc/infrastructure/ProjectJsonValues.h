@@ -1,3 +1,4 @@
+// Declares the small readers of JSON values shared by the project file decoders.
 #pragma once
 
 #include <cstdint>

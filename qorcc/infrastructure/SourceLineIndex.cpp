@@ -1,3 +1,4 @@
+// Records where each line of a script text starts and finds the line of an offset.
 #include "qorcc/infrastructure/SourceLineIndex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The index of where the lines of a script text start.
 #pragma once
 
 #include <cstddef>

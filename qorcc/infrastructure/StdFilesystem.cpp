@@ -1,3 +1,4 @@
+// The file-system port over the platform: bounded reads, checked text, replacing writes, run folders.
 #include "qorcc/infrastructure/StdFilesystem.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The file-system port over the platform's file calls and the standard file-system library.
 #pragma once
 
 #include <atomic>

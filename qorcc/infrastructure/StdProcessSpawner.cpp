@@ -1,3 +1,4 @@
+// Runs a child process on pipes in a group of its own, under wall, silence and output limits.
 #include "qorcc/infrastructure/StdProcessSpawner.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The process spawner port over the platform's process calls.
 #pragma once
 
 #include "qorcc/ports/IProcessSpawner.h"

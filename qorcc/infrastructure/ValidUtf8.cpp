@@ -1,3 +1,4 @@
+// Finds the first byte that is not well-formed UTF-8, and replaces every such byte by U+FFFD.
 #include "qorcc/infrastructure/ValidUtf8.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Declares the check and repair of UTF-8 text for the output documents.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Prepares a spawn request for the worker and runs it, turning a failed start into a compiler error.
 #include "qorcc/infrastructure/WorkerRun.h"
 
 #include <string>

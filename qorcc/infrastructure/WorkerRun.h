@@ -1,3 +1,4 @@
+// Declares the spawn request of a worker run and the run itself.
 #pragma once
 
 #include "qorcc/infrastructure/PawnWorkerConfig.h"

@@ -1,3 +1,4 @@
+// The exception a file-system port throws: a coded message and the path it concerns.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// The clock port: monotonic milliseconds for durations and wall milliseconds since the epoch.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The port that writes a project's script include project.inc.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The port that receives each diagnostic of a build as it arises.
 #pragma once
 
 #include "qorcc/domain/Diagnostic.h"

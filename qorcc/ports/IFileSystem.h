@@ -1,3 +1,4 @@
+// The file-system port of the project tool, with the size bound of a project input.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The port of one pass of the external script compiler: its request, result, statuses and error.
 #pragma once
 
 #include <cstdint>

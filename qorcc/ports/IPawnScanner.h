@@ -1,3 +1,4 @@
+// The port that finds the handlers and event calls of main.p: its input, result and contract.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The port that runs one child program under limits: its request, outcomes, result and error.
 #pragma once
 
 #include <cstdint>

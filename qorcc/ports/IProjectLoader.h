@@ -1,3 +1,4 @@
+// The port that reads tw_project.json into a Project with diagnostics, and its parse error.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The payload's SHA-256 and CRC-32 register, UUID text to bytes, and text cut to fit a header slot.
 #include "qorcc/usecases/ArtifactHeaderFields.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Declares what the build puts into the artifact header: payload checksums, UUID and text slots.
 #pragma once
 
 #include <array>

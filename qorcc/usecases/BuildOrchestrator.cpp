@@ -1,3 +1,4 @@
+// Builds one loaded project into its artifact: both compiler passes, the header and the files written.
 #include "qorcc/usecases/BuildOrchestrator.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// The build request and the orchestrator that turns one loaded project into its artifact.
 #pragma once
 
 #include <atomic>

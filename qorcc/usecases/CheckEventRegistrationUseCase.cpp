@@ -1,3 +1,4 @@
+// Checks that main.p declares each handler with the keyword its endpoint or subscription asks for.
 #include "qorcc/usecases/CheckEventRegistrationUseCase.h"
 
 #include <string>

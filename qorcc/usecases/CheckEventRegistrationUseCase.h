@@ -1,3 +1,4 @@
+// Declares the check of the keyword each handler of main.p is declared with.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Runs one scan of main.p and reports whether it read a manifest.
 #include "qorcc/usecases/ExtractSymbolsUseCase.h"
 
 namespace qorcc::usecases {

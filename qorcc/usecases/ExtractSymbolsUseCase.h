@@ -1,3 +1,4 @@
+// The use case of one scan of main.p for its handlers and event calls, and its result.
 #pragma once
 
 #include <vector>

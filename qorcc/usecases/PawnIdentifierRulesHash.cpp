@@ -1,3 +1,4 @@
+// Computes the published rules hash once per process and the rules text carrying it.
 #include "qorcc/usecases/PawnIdentifierRulesHash.h"
 
 #include "qorcc/domain/PawnIdentifierRules.h"

@@ -1,3 +1,4 @@
+// Declares the published hash of the parameter-name rules and the rules text with it.
 #pragma once
 
 #include <string>

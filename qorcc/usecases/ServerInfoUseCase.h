@@ -1,3 +1,4 @@
+// Holds the tool's identity, which a completed build copies into its artifact.
 #pragma once
 
 #include <utility>

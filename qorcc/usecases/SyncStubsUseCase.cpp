@@ -1,3 +1,4 @@
+// Synchronises the handlers of main.p with the project's endpoints: new stubs, rewritten lists, skips.
 #include "qorcc/usecases/SyncStubsUseCase.h"
 
 #include <algorithm>

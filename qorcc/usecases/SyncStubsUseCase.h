@@ -1,3 +1,4 @@
+// The use case that makes main.p's handlers agree with the project's endpoints, with its input and result.
 #pragma once
 
 #include <string>

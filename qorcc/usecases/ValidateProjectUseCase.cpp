@@ -1,3 +1,4 @@
+// The rules a project must meet before generation: UUIDs, names, sections, fields and signatures.
 #include "qorcc/usecases/ValidateProjectUseCase.h"
 
 #include <cstdio>

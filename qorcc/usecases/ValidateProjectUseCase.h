@@ -1,3 +1,4 @@
+// Declares the project's validation rules and the result that carries every finding.
 #pragma once
 
 #include <vector>

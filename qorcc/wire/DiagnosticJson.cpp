@@ -1,3 +1,4 @@
+// Writes a diagnostic as the JSON object of the output documents.
 #include "qorcc/wire/DiagnosticJson.h"
 
 #include <string>

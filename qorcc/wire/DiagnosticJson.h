@@ -1,3 +1,4 @@
+// Declares the writer of a diagnostic as the JSON object of the output documents.
 #pragma once
 
 #include <nlohmann/json.hpp>

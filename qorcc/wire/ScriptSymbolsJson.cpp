@@ -1,3 +1,4 @@
+// Writes the symbols of main.p (handlers, event emits, subscriptions) as a JSON object.
 #include "qorcc/wire/ScriptSymbolsJson.h"
 
 namespace qorcc::wire {

@@ -1,3 +1,4 @@
+// Declares the writer of the symbols of main.p as a JSON object.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Writes the change report of stub synchronisation as a JSON object.
 #include "qorcc/wire/SyncChangesJson.h"
 
 namespace qorcc::wire {

@@ -1,3 +1,4 @@
+// Declares the writer of the change report of stub synchronisation as a JSON object.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Encodes a worker request record into the bytes the compiler worker reads on its standard input.
 #include "qorcc/wire/WorkerRequest.h"
 
 namespace qorcc::wire {

@@ -1,3 +1,4 @@
+// The compiler worker's request record, its format constants and its encoder.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Decoding of current devices' two words, every layout and shield table, and the core's version texts.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The plug-in's handle table: numbering, cores outliving their handles, concurrent use.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Decoding of older devices' one word: every layout, the layout choice and model-name matching.
 #include <gtest/gtest.h>
 
 #include <cstdint>

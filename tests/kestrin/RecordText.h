@@ -1,3 +1,4 @@
+// Test helpers: a capability record as one line of its non-zero fields, and words built from bit fields.
 #pragma once
 
 #include <cstdint>

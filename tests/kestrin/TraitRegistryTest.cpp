@@ -1,3 +1,4 @@
+// The trait registry: each trait on a hand-set record, registry order, name lookup, decoded cores.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The typed capability queries where they differ from traits, and input units and defaults.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Test helpers converting between the block library's byte container and vectors.
 #pragma once
 
 #include <algorithm>

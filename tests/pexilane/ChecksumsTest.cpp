@@ -1,3 +1,4 @@
+// The block library's CRCs, SHA-256, varints and zigzag against published values and each other.
 #include <gtest/gtest.h>
 
 #include <cstring>

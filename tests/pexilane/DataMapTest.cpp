@@ -1,3 +1,4 @@
+// Field types, field values, data maps, the byte buffer and the container of the block library.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

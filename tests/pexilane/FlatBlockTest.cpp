@@ -1,3 +1,4 @@
+// The in-place block reader against the full decoder: same reading, or a decline, for every block.
 #include <gtest/gtest.h>
 
 #include <cstring>

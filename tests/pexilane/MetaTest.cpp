@@ -1,3 +1,4 @@
+// Meta blocks: packing byte for byte, field rules, nesting, damaged blocks, copies and long metas.
 #include <gtest/gtest.h>
 
 #include <string>

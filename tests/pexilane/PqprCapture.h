@@ -1,3 +1,4 @@
+// Test helper that collects what the block library prints through pqpr while some work runs.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The configuration blob identity hash: empty blobs, block order and malformed blobs.
 #include <gtest/gtest.h>
 
 #include <cstring>

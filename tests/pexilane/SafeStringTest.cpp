@@ -1,3 +1,4 @@
+// SafeString: growth, fixed capacity, cutting, numbers and hex, comparisons, views, edits, hex dumps.
 #include <gtest/gtest.h>
 
 #include <cstdio>

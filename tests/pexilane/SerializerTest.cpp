@@ -1,3 +1,4 @@
+// The data-packet codec: the worked example, each value's encoding, round trips, refusals, edge cases.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// The block library's text helpers: hex text, UUID text, comparisons, fixed-point numbers, device math.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// ASCII-only lower-casing of a byte, for comparing names byte by byte.
 #pragma once
 
 namespace kestrin {

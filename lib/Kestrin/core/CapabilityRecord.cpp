@@ -1,3 +1,4 @@
+// Byte-wise equality of two capability records.
 #include "lib/Kestrin/core/CapabilityRecord.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The packed 100-byte capability record of one device and its byte-wise equality.
 #pragma once
 
 #include <cstdint>

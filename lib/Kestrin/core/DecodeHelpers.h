@@ -1,3 +1,4 @@
+// Small readers of version-word bit fields shared by the current and legacy decoders.
 #pragma once
 
 #include <cstdint>

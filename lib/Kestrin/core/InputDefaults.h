@@ -1,3 +1,4 @@
+// The input handling modes and the factory thresholds offered for one input.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Builds a KestrinCore from its version words or stored state, and gives its versions and module names.
 #include "lib/Kestrin/core/KestrinCore.h"
 
 #include <cstdio>

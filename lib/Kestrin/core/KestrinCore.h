@@ -1,3 +1,4 @@
+// A device's capabilities decoded from its version words, with its trait and typed queries.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Decodes the legacy version word under each hardware's bit layout into the capability record.
 #include "lib/Kestrin/core/LegacyLayouts.h"
 
 #include "lib/Kestrin/core/DecodeHelpers.h"

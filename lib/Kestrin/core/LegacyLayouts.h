@@ -1,3 +1,4 @@
+// One type per bit layout of the legacy version word, each writing the record fields it defines.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Model names that tell apart the module fit of hardware 155, 156 and 158.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Decodes an older device's one version word, choosing the layout by generation and hardware.
 #include "lib/Kestrin/core/KestrinCore.h"
 #include "lib/Kestrin/core/LegacyLayouts.h"
 

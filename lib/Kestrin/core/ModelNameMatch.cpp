@@ -1,3 +1,4 @@
+// Matches a device's model name against a list of model prefixes, ASCII case ignored.
 #include "lib/Kestrin/core/ModelNameMatch.h"
 
 #include "lib/Kestrin/core/AsciiCase.h"

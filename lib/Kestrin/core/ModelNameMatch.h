@@ -1,3 +1,4 @@
+// Declares the match of a device's model name against a list of model prefixes.
 #pragma once
 
 #include <span>

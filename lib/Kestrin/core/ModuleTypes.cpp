@@ -1,3 +1,4 @@
+// The display names of GNSS, GSM and BLE module codes.
 #include "lib/Kestrin/core/ModuleTypes.h"
 
 #include <array>

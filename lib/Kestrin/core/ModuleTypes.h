@@ -1,3 +1,4 @@
+// Declares the display names of GNSS, GSM and BLE module codes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writes a current device's two version words as text.
 #include "lib/Kestrin/core/SpecWords.h"
 
 #include <cstdio>

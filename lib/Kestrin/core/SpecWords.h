@@ -1,3 +1,4 @@
+// The version words older and current devices report, and their bit layout constants.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Answers a named trait query and lists the traits a device has.
 #include "lib/Kestrin/core/AsciiCase.h"
 #include "lib/Kestrin/core/KestrinCore.h"
 

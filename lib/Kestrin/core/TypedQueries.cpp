@@ -1,3 +1,4 @@
+// The typed capability queries of a KestrinCore, inputs and their factory defaults included.
 #include "lib/Kestrin/core/KestrinCore.h"
 
 namespace kestrin {

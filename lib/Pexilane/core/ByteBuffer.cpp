@@ -1,3 +1,4 @@
+// Appends bytes to a byte array and reads bytes from one at a position, bounds checked.
 #include "lib/Pexilane/core/ByteBuffer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The byte array of the block library, with its bounded append and read.
 #pragma once
 
 #include <cstddef>

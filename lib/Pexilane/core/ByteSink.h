@@ -1,3 +1,4 @@
+// The counting and appending byte sinks encoders run through, and little-endian and varint writers.
 #pragma once
 
 #include <cstddef>

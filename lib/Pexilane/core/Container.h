@@ -1,3 +1,4 @@
+// An owning array with explicit capacity and size, the library's buffer for every block and list.
 #pragma once
 
 #include <cstddef>

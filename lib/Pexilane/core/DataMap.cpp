@@ -1,3 +1,4 @@
+// Lookup, insertion, removal and checksum of the field values of a data map.
 #include "lib/Pexilane/core/DataMap.h"
 
 #include <cstring>

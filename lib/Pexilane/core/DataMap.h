@@ -1,3 +1,4 @@
+// Field values by name in insertion order, the content of one data packet.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The names and encoded sizes of the block field types.
 #include "lib/Pexilane/core/FieldType.h"
 
 namespace Pexilane {

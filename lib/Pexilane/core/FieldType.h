@@ -1,3 +1,4 @@
+// The block field type codes, field and meta flags, enum entries, and their names and sizes.
 #pragma once
 
 #include <cstddef>

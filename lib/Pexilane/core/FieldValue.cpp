@@ -1,3 +1,4 @@
+// The checksum of a field value and the field type a value holds.
 #include "lib/Pexilane/core/FieldValue.h"
 
 #include <cstring>

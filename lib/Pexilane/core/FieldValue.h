@@ -1,3 +1,4 @@
+// A typed field value over a variant of scalars, texts, maps and lists, shared on copy.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reads a common simple block (meta and data packet) in place, declining whatever it cannot mirror.
 #include "lib/Pexilane/core/FlatBlock.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The in-place view of a simple block, its fields and values, and the reader that fills it.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// A doubly linked list whose insertions report allocation failure instead of throwing.
 #pragma once
 
 #include <cstddef>

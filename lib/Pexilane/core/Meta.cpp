@@ -1,3 +1,4 @@
+// The meta block: its fields, hash, and packing and unpacking with bounds-checked reads.
 #include "lib/Pexilane/core/Meta.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The schema of a self-describing record (meta block), its fields and the packed meta header.
 #pragma once
 
 #include <cstddef>

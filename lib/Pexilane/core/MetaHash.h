@@ -1,3 +1,4 @@
+// The steps of a meta's hash: a CRC-32 register carried over its name, flags and fields.
 #pragma once
 
 #include <cstddef>

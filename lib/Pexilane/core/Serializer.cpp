@@ -1,3 +1,4 @@
+// Encodes and decodes data packets: each value by its field's type in the meta, lists and nesting.
 #include "lib/Pexilane/core/Serializer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The data-packet codec, which writes and reads a record's values by the types in its meta.
 #pragma once
 
 #include <cstddef>

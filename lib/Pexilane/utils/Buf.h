@@ -1,3 +1,4 @@
+// Borrowed byte ranges, writable and read-only, whose owner keeps the bytes alive.
 #pragma once
 
 #include <cstddef>

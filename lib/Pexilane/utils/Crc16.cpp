@@ -1,3 +1,4 @@
+// The CRC-16/MODBUS checksum, from the standard start or continued from a register.
 #include "lib/Pexilane/utils/Crc16.h"
 
 #include "lib/Pexilane/utils/CrcTables.h"

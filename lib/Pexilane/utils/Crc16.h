@@ -1,3 +1,4 @@
+// Declares the CRC-16/MODBUS checksum.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The reflected CRC-32 register over bytes: sliced tables, and carry-less folding where the CPU has it.
 #include "lib/Pexilane/utils/Crc32.h"
 
 #include "lib/Pexilane/utils/CrcTables.h"

@@ -1,3 +1,4 @@
+// Declares the reflected CRC-32 register, which continues over more bytes as one pass would.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The CRC-8 checksums: the inverted ROHC register by table and a bitwise polynomial 0xD5 form.
 #include "lib/Pexilane/utils/Crc8.h"
 
 #include "lib/Pexilane/utils/CrcTables.h"

@@ -1,3 +1,4 @@
+// Declares the CRC-8 checksums of the block library.
 #pragma once
 
 #include <cstddef>

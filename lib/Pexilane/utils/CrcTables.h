@@ -1,3 +1,4 @@
+// The CRC lookup tables of the reflected polynomials, plain and sliced, computed at compile time.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Small device arithmetic: interpolation, angles, byte swapping, low-pass and DC-blocking filters.
 #include "lib/Pexilane/utils/DeviceMath.h"
 
 #include <cmath>

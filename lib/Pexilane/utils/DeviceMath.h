@@ -1,3 +1,4 @@
+// Declares small device arithmetic: interpolation, angles, byte swapping, filters and parity.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Converts between hexadecimal text and bytes, and appends bytes as hex to a SafeString.
 #include "lib/Pexilane/utils/HexText.h"
 
 #include <array>

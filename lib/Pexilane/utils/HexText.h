@@ -1,3 +1,4 @@
+// Declares the conversions between hexadecimal text and bytes.
 #pragma once
 
 #include <cstddef>

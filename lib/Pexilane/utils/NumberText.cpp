@@ -1,3 +1,4 @@
+// Reads bounded and fixed-point numbers from text, writes fixed-point numbers, strips quoting.
 #include "lib/Pexilane/utils/NumberText.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Declares the readers and writers of numbers in text, fixed-point included.
 #pragma once
 
 #include <cstddef>

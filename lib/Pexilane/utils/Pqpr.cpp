@@ -1,3 +1,4 @@
+// The block library's diagnostic output: printf-style lines and hex dumps on standard output.
 #include "lib/Pexilane/utils/Pqpr.h"
 
 #include <cstdarg>

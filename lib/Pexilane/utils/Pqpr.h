@@ -1,3 +1,4 @@
+// Declares the block library's only diagnostic channel, printf-style lines and hex dumps.
 #pragma once
 
 #include <cstddef>

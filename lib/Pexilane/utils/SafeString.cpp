@@ -1,3 +1,4 @@
+// The bounded, NUL-terminated SafeString: growth, appends and formatting, edits, case and comparisons.
 #include "lib/Pexilane/utils/SafeString.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// A NUL-terminated byte string with explicit capacity whose operations never throw or overrun.
 #pragma once
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// SHA-256 as C-style context functions and as the Sha256 digest class with its hex text.
 #include "lib/Pexilane/utils/Sha256.h"
 
 #include <algorithm>

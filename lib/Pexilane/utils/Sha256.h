@@ -1,3 +1,4 @@
+// Declares SHA-256 as C-style context functions and as a digest class.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The SHA-256 block compression in plain C++ and with the CPU's SHA instructions, chosen once.
 #include "lib/Pexilane/utils/Sha256Blocks.h"
 
 #if defined(__x86_64__) || defined(__i386__)

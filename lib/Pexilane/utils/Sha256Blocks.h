@@ -1,3 +1,4 @@
+// Declares the SHA-256 block compression functions, portable and with the CPU's SHA instructions.
 #pragma once
 
 #include <cstddef>

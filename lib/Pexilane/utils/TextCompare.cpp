@@ -1,3 +1,4 @@
+// Comparisons and searches over NUL-terminated texts, with and without letter case.
 #include "lib/Pexilane/utils/TextCompare.h"
 
 #include <cstdarg>

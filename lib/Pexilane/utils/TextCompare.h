@@ -1,3 +1,4 @@
+// Declares comparisons and searches over NUL-terminated texts, with and without letter case.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// A 16-byte UUID made from bytes, a number, text or chance, and written as text.
 #include "lib/Pexilane/utils/Uuid.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// A 16-byte UUID, all zero meaning none, with its text form, comparisons and random fill.
 #pragma once
 
 #include <cstdint>

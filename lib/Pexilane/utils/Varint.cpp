@@ -1,3 +1,4 @@
+// Encodes and decodes unsigned LEB128 varints, reading no byte past the end.
 #include "lib/Pexilane/utils/Varint.h"
 
 namespace Pexilane {

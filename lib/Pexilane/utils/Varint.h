@@ -1,3 +1,4 @@
+// Declares the unsigned LEB128 varint codec.
 #pragma once
 
 #include <cstddef>

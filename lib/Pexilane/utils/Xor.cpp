@@ -1,3 +1,4 @@
+// The XOR checksums over bytes and over 32-bit words.
 #include "lib/Pexilane/utils/Xor.h"
 
 namespace Pexilane {

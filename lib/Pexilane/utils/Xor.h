@@ -1,3 +1,4 @@
+// Declares the XOR checksums over bytes and over 32-bit words.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Zigzag encoding, which maps signed values to unsigned so that small magnitudes stay small.
 #pragma once
 
 #include <cstdint>

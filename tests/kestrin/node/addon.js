@@ -1,5 +1,5 @@
-'use strict';
 // Loads the built plug-in from the directory the test runner names.
+'use strict';
 const path = require('node:path');
 
 const dir = process.env.STV_ADDON_DIR;

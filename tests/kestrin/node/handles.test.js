@@ -1,3 +1,4 @@
+// The capability plug-in's handle numbering as JavaScript sees it, in a fresh process.
 'use strict';
 // Runs in a process of its own (node --test starts one per file), so numbering starts fresh.
 const test = require('node:test');

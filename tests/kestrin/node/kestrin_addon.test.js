@@ -1,3 +1,4 @@
+// The capability plug-in in Node: its nine functions, texts, versions, traits and argument errors.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -1,5 +1,5 @@
-'use strict';
 // Worker threads load the same plug-in into one process and share its handle table.
+'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');

@@ -1,3 +1,4 @@
+// The block plug-in's readers in Node: validateBlock, parseMetaBlock, parseConfigBlob, packMetaBlock.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -1,3 +1,4 @@
+// The block plug-in's buildBlock in Node: the worked example, spec errors, round trips, size limits.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

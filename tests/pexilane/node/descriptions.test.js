@@ -1,3 +1,4 @@
+// The block plug-in's descriptions in Node: the fast and full roads describe blocks alike and whole.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

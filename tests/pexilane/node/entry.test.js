@@ -1,3 +1,4 @@
+// The block plug-in's exports in Node, its abiVersion and its crc32.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

@@ -1,3 +1,4 @@
+// The block plug-in's configuration hash in Node: its summaries, block order, malformed blobs, errors.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

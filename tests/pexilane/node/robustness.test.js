@@ -1,5 +1,5 @@
-'use strict';
 // Whatever the host passes, every function answers with a value or an envelope; the process survives.
+'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { pexilane, WORKED_BLOCK, configBlock, blob } = require('./support.js');

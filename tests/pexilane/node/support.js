@@ -1,5 +1,5 @@
-'use strict';
 // Shared fixtures for the plug-in tests: the loaded module and small block builders.
+'use strict';
 const path = require('node:path');
 
 const addonDir = process.env.STV_ADDON_DIR;

@@ -1,3 +1,4 @@
+// The block plug-in's value conversions in Node: each field type built and read back, limits included.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');

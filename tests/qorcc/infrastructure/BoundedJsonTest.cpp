@@ -1,3 +1,4 @@
+// The bounded JSON reader against the library's own reading, its nesting and memory limits, and release.
 #include "qorcc/infrastructure/BoundedJson.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The locked table of numbered cores that every JavaScript call of the process shares.
 #include "lib/Kestrin/adapters/napi/HandleTable.h"
 
 #include <utility>

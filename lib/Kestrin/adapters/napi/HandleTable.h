@@ -1,3 +1,4 @@
+// The table of numbered capability cores shared by the plug-in's JavaScript calls across threads.
 #pragma once
 
 #include <atomic>

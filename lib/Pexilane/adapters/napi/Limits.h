@@ -1,3 +1,4 @@
+// The size bounds, magic number and nesting depth the plug-in's functions check their input against.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The order-independent SHA-256 identity of a configuration blob, from one summary per block.
 #include "lib/Pexilane/adapters/napi/qor_hash.h"
 
 #include <algorithm>

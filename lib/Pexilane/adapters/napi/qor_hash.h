@@ -1,3 +1,4 @@
+// Declares the order-independent identity hash of a configuration blob.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Converts between JavaScript values and field values, data maps and metas, and builds result envelopes.
 #include "lib/Pexilane/adapters/napi/value_convert.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Declares the plug-in's result envelopes and its conversions between JavaScript and field values.
 #pragma once
 
 #include <napi.h>

@@ -1,3 +1,4 @@
+// Writes results as compact op codes and makes them JavaScript objects with one call of a builder.
 #include "lib/Pexilane/adapters/napi/value_tree.h"
 
 #include <cmath>

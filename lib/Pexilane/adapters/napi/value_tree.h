@@ -1,3 +1,4 @@
+// A result written from C++ and made into JavaScript objects by one builder call, and its small sequence.
 #pragma once
 
 #include <napi.h>
