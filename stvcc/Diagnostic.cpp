@@ -1,3 +1,4 @@
+// The texts of diagnostic severities and categories, and whether a list holds errors.
 #include "stvcc/Diagnostic.h"
 
 #include <algorithm>

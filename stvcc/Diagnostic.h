@@ -1,3 +1,4 @@
+// Diagnostics: source spans, severities, categories, codes and the Diagnostic record.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// FileName: the shared text of the file a span points into.
 #pragma once
 
 #include "stvcc/SharedText.h"

@@ -1,3 +1,4 @@
+// Formatting floats as their shortest exact literal and parsing literals under the "C" locale.
 #include "stvcc/FloatLiteral.h"
 
 #include <clocale>

@@ -1,3 +1,4 @@
+// The one locale-independent text form of 32-bit floats: formatting and parsing float literals.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// IdTable: numbers for names looked up by hash in one flat array, and the name sets built on it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// OutOfMemory: running out of memory reported with what the program was doing at the time.
 #pragma once
 
 #include <new>

@@ -1,3 +1,4 @@
+// Result: a success value or an error, as the value bad input travels in.
 #pragma once
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SharedText: an immutable text whose copies share one allocation.
 #pragma once
 
 #include <atomic>

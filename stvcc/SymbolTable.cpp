@@ -1,3 +1,4 @@
+// Defining, looking up, comparing and moving the symbols of a SymbolTable.
 #include "stvcc/SymbolTable.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SymbolTable: every declared name of a program with its kind and index.
 #pragma once
 
 #include <cstdint>

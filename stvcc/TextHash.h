@@ -1,3 +1,4 @@
+// Fast word-at-a-time hashing and comparison of short names for the compile road's look-up tables.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The 64-bit string hash of editor node ids, bit for bit as editor documents store it, and the ids from it.
 #include "stvcc/UiNodeId.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Editor node ids: the fixed 64-bit string hash behind them and the id of a step without one.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Comparing names by case-folded UTF-16 code units: lenient UTF-8 decoding, folding and sort keys.
 #include "stvcc/VariableNameOrder.h"
 
 #include <algorithm>

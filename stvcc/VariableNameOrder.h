@@ -1,3 +1,4 @@
+// The case-folded UTF-16 order of variable and constant names, and the sort keys for it.
 #pragma once
 
 #include <string>

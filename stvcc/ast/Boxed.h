@@ -1,3 +1,4 @@
+// Boxed: an optional value kept on the heap, for record fields most records leave empty.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// Checking a program against the image and table limits: action counts per chain and the limit messages.
 #include "stvcc/ast/ImageLimits.h"
 
 #include <array>

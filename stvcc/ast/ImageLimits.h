@@ -1,3 +1,4 @@
+// The 16-bit limits of the device image and symbol table, and the diagnostics for counts beyond them.
 #pragma once
 
 #include <cstddef>

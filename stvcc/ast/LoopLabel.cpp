@@ -1,3 +1,4 @@
+// Recognising the numbered loop labels ("_loop_" and digits) of the program text front end.
 #include "stvcc/ast/LoopLabel.h"
 
 #include <algorithm>

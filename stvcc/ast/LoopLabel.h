@@ -1,3 +1,4 @@
+// isNumberedLoopLabel: whether a label is one the program text front end gives its loops.
 #pragma once
 
 #include <string_view>

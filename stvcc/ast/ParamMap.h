@@ -1,3 +1,4 @@
+// ParamMap, the parameters of a step or trigger, and ParamNames, which shares their name texts.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Equality of program records, scalar widening, and the texts of reference kinds and variable types.
 #include "stvcc/ast/Program.h"
 
 #include <algorithm>

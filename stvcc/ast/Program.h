@@ -1,3 +1,4 @@
+// The program records: steps, triggers, chains, pages, declarations, configuration and the program itself.
 #pragma once
 
 #include <array>

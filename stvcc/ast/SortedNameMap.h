@@ -1,3 +1,4 @@
+// SortedNameMap: a small map from names to values kept as one array in byte-wise name order.
 #pragma once
 
 #include <algorithm>

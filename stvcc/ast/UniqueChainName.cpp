@@ -1,3 +1,4 @@
+// Picking a chain name no other chain has, by a list scan or by the incremental ChainNamer.
 #include "stvcc/ast/UniqueChainName.h"
 
 #include <set>

@@ -1,3 +1,4 @@
+// Unique chain names: the first free name_2, name_3, ... and ChainNamer, which gives them page by page.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Parameter values of a program: integers, floats, strings, references, reference lists and tuple lists.
 #pragma once
 
 #include <cstdint>

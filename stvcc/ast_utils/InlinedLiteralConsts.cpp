@@ -1,3 +1,4 @@
+// Finding the constants that stand only for their own name and that no reference list names.
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
 #include <variant>

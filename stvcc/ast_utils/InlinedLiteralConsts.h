@@ -1,3 +1,4 @@
+// collectInlinedLiteralConsts: the constants the program text writes as literals, declarations left out.
 #pragma once
 
 #include <set>

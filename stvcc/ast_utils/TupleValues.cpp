@@ -1,3 +1,4 @@
+// Reading a reference list or tuple list as typed tuple elements for a parameter's items.
 #include "stvcc/ast_utils/TupleValues.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// tupleValues: a parameter value's tuple elements, typed by the parameter's tuple items.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The graph integrity check: missing entry, edges to unknown nodes and repeated edges, chain by chain.
 #include "stvcc/cfg/CfgIntegrityPass.h"
 
 #include <bitset>

@@ -1,3 +1,4 @@
+// CfgIntegrityPass: checks a chain graph's own consistency (entry, edge ends, repeated edges).
 #pragma once
 
 #include <vector>

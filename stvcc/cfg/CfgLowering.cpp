@@ -1,3 +1,4 @@
+// Lowering of a program into chain graphs: node ids from step paths, parameter texts, Next/Then/Else edges.
 #include "stvcc/cfg/CfgLowering.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// CfgLowering: lowers a validated program into chain graphs, with the node ids and their mappings.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writing program values as graph value texts, quoting and unquoting strings, reading leading integers.
 #include "stvcc/cfg/CfgValueText.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The value texts of graph parameters: writing program values, quoting strings, reading leading integers.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Building a chain graph's index: dense numbering of every id and the per-id edge lists.
 #include "stvcc/cfg/ChainIndex.h"
 
 #include <algorithm>

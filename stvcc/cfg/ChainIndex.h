@@ -1,3 +1,4 @@
+// ChainIndex: dense ids, node look-up and incoming and outgoing edges of one chain graph, computed once.
 #pragma once
 
 #include <cstddef>

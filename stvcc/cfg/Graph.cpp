@@ -1,3 +1,4 @@
+// Edge kind names and the chain graph's own node and edge look-ups.
 #include "stvcc/cfg/Graph.h"
 
 #include <algorithm>

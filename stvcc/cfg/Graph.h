@@ -1,3 +1,4 @@
+// The graph model of a lowered program: variables, constants, scripts, triggers, nodes, edges and chains.
 #pragma once
 
 #include <cstdint>

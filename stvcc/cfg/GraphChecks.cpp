@@ -1,3 +1,4 @@
+// Runs the three graph checks over a lowered program and gathers their findings in order.
 #include "stvcc/cfg/GraphChecks.h"
 
 #include <iterator>

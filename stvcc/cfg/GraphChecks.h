@@ -1,3 +1,4 @@
+// runGraphChecks: the reachability, integrity and value-range checks a lowered program must pass.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

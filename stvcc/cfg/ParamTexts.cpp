@@ -1,3 +1,4 @@
+// Packing, look-up and change of ParamTexts, the one-block map of parameter names to value texts.
 #include "stvcc/cfg/ParamTexts.h"
 
 #include <algorithm>

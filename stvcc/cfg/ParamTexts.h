@@ -1,3 +1,4 @@
+// ParamTexts: a node's or trigger's parameter texts by name, packed into one heap block.
 #pragma once
 
 #include <compare>

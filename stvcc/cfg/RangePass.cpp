@@ -1,3 +1,4 @@
+// The value-range check of graph nodes: integer min/max, longest duration and string buffer capacity.
 #include "stvcc/cfg/RangePass.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// RangePass: checks node parameter values against the schema's integer, duration and string limits.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The reachability check of chain graphs: entry, nodes reached from it, and dead ends that never finish.
 #include "stvcc/cfg/ReachabilityPass.h"
 
 #include <algorithm>

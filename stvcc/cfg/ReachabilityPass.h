@@ -1,3 +1,4 @@
+// ReachabilityPass: chains without entry, unreachable nodes and reachable dead ends.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The words, wire names, global variable types and fitting widgets of each parameter type.
 #include "stvcc/config/ParamTypeNames.h"
 
 namespace stvcc::config {

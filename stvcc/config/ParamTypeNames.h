@@ -1,3 +1,4 @@
+// Names of configuration parameter types: program text words, descriptor words, globals and widgets.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Parsing and formatting script ids, and the all-zero check.
 #include "stvcc/config/ScriptId.h"
 
 #include <algorithm>

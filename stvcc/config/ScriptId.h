@@ -1,3 +1,4 @@
+// ScriptId: the 16-byte script id, read from hex or hyphenated text and written hyphenated.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Looking a word up among the reserved words of program text.
 #include "stvcc/config/TwcKeywords.h"
 
 #include <unordered_map>

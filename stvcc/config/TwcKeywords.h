@@ -1,3 +1,4 @@
+// The reserved words of program text and the look-up of a word among them.
 #pragma once
 
 #include <array>

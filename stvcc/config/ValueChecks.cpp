@@ -1,3 +1,4 @@
+// The messages for bad string values, int/float/enum constraints and defaults of configuration parameters.
 #include "stvcc/config/ValueChecks.h"
 
 #include <cmath>

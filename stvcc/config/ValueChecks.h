@@ -1,3 +1,4 @@
+// Checks of configuration parameter values: string values, constraints and defaults against them.
 #pragma once
 
 #include <cstddef>

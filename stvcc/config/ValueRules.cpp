@@ -1,3 +1,4 @@
+// Configuration value rules: decimals, ranges, identifiers, parameter look-up, ROM size and float text.
 #include "stvcc/config/ValueRules.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Small rules of configuration values: decimals, id and size ranges, identifiers, ROM size, float text.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The Unicode simple case-folding table as ranges of code points, and folding one code point.
 #pragma once
 
 #include <array>

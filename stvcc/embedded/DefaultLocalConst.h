@@ -1,3 +1,4 @@
+// The built-in local-constant catalogue, embedded as JSON text.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The built-in block schema, embedded as JSON text.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// Runs one compilation of the script compiler core: takes the lock, installs hooks, resets and collects.
 #include "stvcc/pawn/CompileJob.h"
 
 #include "stvcc/pawn/sc.h"

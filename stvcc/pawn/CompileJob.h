@@ -1,3 +1,4 @@
+// CompileJob: the single entry into the script compiler core, with its source hooks and its results.
 #pragma once
 
 // The one way into the script compiler core from outside stvcc/pawn: a command line and two source

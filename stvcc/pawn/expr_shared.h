@@ -1,3 +1,4 @@
+// Internal interface of the expression compiler: levels, calls and operator look-up shared by its files.
 #pragma once
 // Pieces of the expression compiler used across its files (levels, primaries, calls,
 // user-defined operators). Everything else sees only the entry points in scfront.h.

@@ -1,3 +1,4 @@
+// mnemonic_key: an instruction mnemonic packed into three words for fast comparison and hashing.
 #pragma once
 // A mnemonic packed, lower case, into three words: compared and hashed in a few instructions
 // where its text would be scanned byte by byte, for look-ups made once per line of code.

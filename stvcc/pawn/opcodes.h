@@ -1,3 +1,4 @@
+// Opcode table of the abstract machine: each mnemonic's opcode, pass and emitter kind for the assembler.
 #pragma once
 // The opcode table the assembler looks mnemonics up in.
 #include "stvcc/pawn/sc.h"

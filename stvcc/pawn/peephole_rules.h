@@ -1,3 +1,4 @@
+// Packed form of the peephole rule set: rule records and the byte-pair table their patterns use.
 #pragma once
 // The peephole rule set as stored: patterns packed with their own table of byte pairs.
 

@@ -1,3 +1,4 @@
+// Shared declarations of the script compiler core: cells, symbols, lists, host hooks, code generation.
 #pragma once
 // Shared core of the embedded Pawn compiler: cell type, symbol and list records,
 // memory files, the host boundary, diagnostics, tables, code generator, staging,

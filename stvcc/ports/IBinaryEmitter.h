@@ -1,3 +1,4 @@
+// IBinaryEmitter: the port that turns a linear program into device image bytes.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// ICfgLowering and ICfgLoweringWithMappings: the ports that lower a program into chain graphs.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// IFileReader: the port that reads the text of an imported file, and its read error.
 #pragma once
 
 #include <string>

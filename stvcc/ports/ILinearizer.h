@@ -1,3 +1,4 @@
+// ILinearizer: the port that turns a graph into a linear program.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

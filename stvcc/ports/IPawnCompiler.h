@@ -1,3 +1,4 @@
+// IPawnCompiler: the port that compiles one prepared script text into a script image.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// ISchemaLoader: the port that reads block-schema JSON text into a schema.
 #pragma once
 
 #include <string>

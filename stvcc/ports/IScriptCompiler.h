@@ -1,3 +1,4 @@
+// IScriptCompiler: the port that compiles every script of a checked graph, with its settings and result.
 #pragma once
 
 #include <cstddef>

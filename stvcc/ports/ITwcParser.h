@@ -1,3 +1,4 @@
+// ITwcParser: the port that parses program text into a program.
 #pragma once
 
 #include <string>

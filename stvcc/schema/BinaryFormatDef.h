@@ -1,3 +1,4 @@
+// BinaryFormatDef: the schema's device image settings, with its protocol versions.
 #pragma once
 
 #include <cstdint>

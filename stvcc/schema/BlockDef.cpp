@@ -1,3 +1,4 @@
+// How the editor shows a block's steps: if, end, goto or plain step node.
 #include "stvcc/schema/BlockDef.h"
 
 namespace stvcc::schema {

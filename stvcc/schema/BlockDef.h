@@ -1,3 +1,4 @@
+// BlockDef: one block kind of the schema, with its fields, step-field forms and editor settings.
 #pragma once
 
 #include <map>

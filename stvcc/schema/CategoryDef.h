@@ -1,3 +1,4 @@
+// CategoryDef: one editor palette category of the schema.
 #pragma once
 
 #include <cstdint>

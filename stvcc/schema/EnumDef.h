@@ -1,3 +1,4 @@
+// EnumDef: one enumeration of the schema with its values.
 #pragma once
 
 #include <cstdint>

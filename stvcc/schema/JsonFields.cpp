@@ -1,3 +1,4 @@
+// Reading strings, flags, integers and string lists from JSON members, with fallbacks.
 #include "stvcc/schema/JsonFields.h"
 
 namespace stvcc::adapters::json_fields {

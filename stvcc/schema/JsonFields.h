@@ -1,3 +1,4 @@
+// Lenient JSON field access for the schema readers: a missing or mistyped member gives the fallback.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// LocalConstDef: one device local constant of the catalogue.
 #pragma once
 
 #include <cstdint>

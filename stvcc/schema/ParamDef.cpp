@@ -1,3 +1,4 @@
+// Whether a parameter accepts a reference, from its type, accepted kinds and item type.
 #include "stvcc/schema/ParamDef.h"
 
 #include <algorithm>

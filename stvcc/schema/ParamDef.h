@@ -1,3 +1,4 @@
+// ParamDef: one parameter of a block or trigger, or one position of a tuple.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Schema: the loaded block schema, everything a device program may contain, and its mandatory constants.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Building the schema index and answering look-ups of definitions, fields and their traits.
 #include "stvcc/schema/SchemaIndex.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SchemaIndex: a schema's blocks, triggers, local constants and field traits hashed for the passes.
 #pragma once
 
 #include <cstdint>

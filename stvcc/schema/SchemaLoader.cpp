@@ -1,3 +1,4 @@
+// Loading block-schema JSON section by section, refusals and parse failures as diagnostics.
 #include "stvcc/schema/SchemaLoader.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// SchemaLoader: reads block-schema JSON into a schema and applies local-constant catalogues.
 #pragma once
 
 #include <cstdint>

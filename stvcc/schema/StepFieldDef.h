@@ -1,3 +1,4 @@
+// StepFieldDef: one step-field form of a block ("short", "extended" or "simple").
 #pragma once
 
 #include <optional>

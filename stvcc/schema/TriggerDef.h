@@ -1,3 +1,4 @@
+// TriggerDef: one trigger kind of the schema, with its repeated parameters.
 #pragma once
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// TwsCompatDef: the name tables for configurator containers.
 #pragma once
 
 #include <map>

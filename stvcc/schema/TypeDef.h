@@ -1,3 +1,4 @@
+// TypeDef: one entry of the schema's "types" section.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writing a configuration section's manifest.json and settings.xml and packing them into a stored ZIP.
 #include "stvcc/scripts/ConfigDescriptor.h"
 
 #include <algorithm>

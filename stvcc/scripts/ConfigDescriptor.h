@@ -1,3 +1,4 @@
+// ConfigDescriptor: the manifest, settings file and archive a configured program ships, and their limits.
 #pragma once
 
 #include <array>

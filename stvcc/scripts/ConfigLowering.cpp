@@ -1,3 +1,4 @@
+// Configuration lowering: parameter variables, the service module, generated scripts and held chains.
 #include "stvcc/scripts/ConfigLowering.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Lowering a configured program into an ordinary one with its service module, beside its descriptor.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

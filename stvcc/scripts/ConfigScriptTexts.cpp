@@ -1,3 +1,4 @@
+// The fixed script source of the configuration scripts: step and text checks, loading, answer writing.
 #include "stvcc/scripts/ConfigScriptTexts.h"
 
 namespace stvcc::config {

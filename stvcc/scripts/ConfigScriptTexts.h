@@ -1,3 +1,4 @@
+// The fixed script texts of the generated configuration scripts: support, init and setter parts.
 #pragma once
 
 #include <string_view>

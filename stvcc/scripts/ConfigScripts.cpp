@@ -1,3 +1,4 @@
+// Generating the configuration scripts: the per-parameter lookup functions and the fixed parts around them.
 #include "stvcc/scripts/ConfigScripts.h"
 
 #include <cstring>

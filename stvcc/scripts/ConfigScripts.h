@@ -1,3 +1,4 @@
+// The generated init and setter scripts of a configured program and their common source.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Integer and float bounds of configuration values and their number texts, whatever the locale.
 #include "stvcc/scripts/ConfigValueText.h"
 
 #include <algorithm>

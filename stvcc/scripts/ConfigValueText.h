@@ -1,3 +1,4 @@
+// The locale-independent value texts shared by the canonical text, the descriptor and the scripts.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Compiling a graph's scripts on the compile road: an adapter per compile, loaded from the natives file.
 #include "stvcc/scripts/EmbeddedScriptCompiler.h"
 
 #include "stvcc/scripts/PawnCompilerAdapter.h"

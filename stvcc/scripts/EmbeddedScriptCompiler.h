@@ -1,3 +1,4 @@
+// EmbeddedScriptCompiler: the compile road's script step over the embedded compiler.
 #pragma once
 
 #include "stvcc/ports/IScriptCompiler.h"

@@ -1,3 +1,4 @@
+// Finding the "#include" directives of a script text in one bounded scan.
 #include "stvcc/scripts/IncludeLines.h"
 
 #include "stvcc/scripts/PawnTextScan.h"

@@ -1,3 +1,4 @@
+// IncludeLine and IncludeLineFinder: the "#include" directives of a script text, found without regexes.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Reading pawn_natives.json and writing tessar.inc from it, with the standard include's marks.
 #include "stvcc/scripts/NativesFile.h"
 
 #include <cctype>

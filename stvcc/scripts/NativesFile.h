@@ -1,3 +1,4 @@
+// The natives file: device natives, constants and types it describes, and the include file made from them.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// PawnCompileOptions: stack size, automatic stack, include paths, working folder and debug level.
 #pragma once
 
 #include <cstdint>

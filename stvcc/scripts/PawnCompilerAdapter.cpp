@@ -1,3 +1,4 @@
+// Running the embedded compiler on one script: working folder, command line, stack estimate, image.
 #include "stvcc/scripts/PawnCompilerAdapter.h"
 
 #include <sys/stat.h>

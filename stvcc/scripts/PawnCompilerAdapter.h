@@ -1,3 +1,4 @@
+// PawnCompilerAdapter: compiles one script text into an image with the embedded compiler.
 #pragma once
 
 #include <cstddef>

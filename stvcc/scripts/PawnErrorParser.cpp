@@ -1,3 +1,4 @@
+// Parsing the compiler core's warning and error lines, with their line ranges, into diagnostics.
 #include "stvcc/scripts/PawnErrorParser.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// PawnErrorParser: reads the compiler core's message lines into diagnostics.
 #pragma once
 
 #include <optional>

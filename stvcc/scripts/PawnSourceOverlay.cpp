@@ -1,3 +1,4 @@
+// Writing prepared copies of included files into the working folder and naming them for the core.
 #include "stvcc/scripts/PawnSourceOverlay.h"
 
 #include <cstdint>

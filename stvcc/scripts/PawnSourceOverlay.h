@@ -1,3 +1,4 @@
+// PawnSourceOverlay: serves the compiler core prepared copies of the files a script includes.
 #pragma once
 
 #include <map>

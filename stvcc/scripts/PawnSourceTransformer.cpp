@@ -1,3 +1,4 @@
+// Script source preparation: comments, include lines, variable names and the device code page.
 #include "stvcc/scripts/PawnSourceTransformer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// PawnSourceTransformer: prepares script source for the compiler core, keeping its line count.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Small byte scanners for script source text: word characters, blanks, boundaries and skips.
 #pragma once
 
 #include <algorithm>

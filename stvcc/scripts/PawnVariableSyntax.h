@@ -1,3 +1,4 @@
+// PawnVariableSyntax: whether scripts reach variables through accessor natives or by replaced names.
 #pragma once
 
 namespace stvcc::adapters {

@@ -1,3 +1,4 @@
+// Writing a configuration section's canonical JSON text: script id, parameters and tombstones by id.
 #include "stvcc/scripts/SchemaCanonicalText.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// schemaCanonicalText: the compact JSON layout of a configuration section behind the schema hash.
 #pragma once
 
 #include <string>

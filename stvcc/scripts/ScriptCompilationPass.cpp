@@ -1,3 +1,4 @@
+// Compiling a lowered program's scripts in name order, and where each script's messages point.
 #include "stvcc/scripts/ScriptCompilationPass.h"
 
 #include <filesystem>

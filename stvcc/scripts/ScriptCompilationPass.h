@@ -1,3 +1,4 @@
+// ScriptCompilationPass: compiles every script of a lowered program, gathering all errors.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Compiling one script: preparation, the adapter, and the compiler's messages mapped to source lines.
 #include "stvcc/scripts/ScriptCompiler.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// ScriptCompiler: prepares and compiles one script, its messages placed at the script's own lines.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writing the program text of a configured program's service module.
 #include "stvcc/scripts/ServiceModuleText.h"
 
 #include "stvcc/scripts/ConfigValueText.h"

@@ -1,3 +1,4 @@
+// The service module of a configured program: its names and its program text.
 #pragma once
 
 #include <string>

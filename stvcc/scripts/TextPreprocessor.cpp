@@ -1,3 +1,4 @@
+// Removing comments from script text and pasting included files into it.
 #include "stvcc/scripts/TextPreprocessor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// TextPreprocessor: comment removal for scripts and textual preprocessing that pastes includes in.
 #pragma once
 
 #include <set>

@@ -1,3 +1,4 @@
+// Replacing variable, constant and local-constant names in scripts by hexadecimal device numbers.
 #include "stvcc/scripts/VariableSubstitution.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// VariableSubstitution: replaces the names scripts give variables and constants by device numbers.
 #pragma once
 
 #include <cstdint>

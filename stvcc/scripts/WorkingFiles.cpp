@@ -1,3 +1,4 @@
+// Writing working files without following symbolic links, and creating private working folders.
 #include "stvcc/scripts/WorkingFiles.h"
 
 #include <fcntl.h>

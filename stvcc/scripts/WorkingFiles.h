@@ -1,3 +1,4 @@
+// The script compiler's working files: writing them safely and making private working folders.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of float literals: formatting table, what parsing accepts, and round trips over bit patterns.
 #include "stvcc/FloatLiteral.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests that a name set over IdTable finds every name, short and long, across many growths.
 #include "stvcc/IdTable.h"
 
 #include <gtest/gtest.h>

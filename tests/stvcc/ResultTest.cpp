@@ -1,3 +1,4 @@
+// Tests of Result's value and error alternatives and of a diagnostic's starting locations.
 #include "stvcc/Diagnostic.h"
 #include "stvcc/Result.h"
 

@@ -1,3 +1,4 @@
+// Resolving parameter texts into typed references by field type, and lifting texts into new constants.
 #include "stvcc/adapters/transformers/ReferenceResolutionPass.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// ReferenceResolutionPass: turns names given as text into references and lifts texts into constants.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Finding the declarations chains and scripts use, following script includes on disk, and dropping the rest.
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// UnusedDeclarationsPass: drops the globals, constants and scripts that nothing uses.
 #pragma once
 
 #include <functional>

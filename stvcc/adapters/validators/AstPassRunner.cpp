@@ -1,3 +1,4 @@
+// Running the validation and resolution passes over a program in order and stopping on their errors.
 #include "stvcc/adapters/validators/AstPassRunner.h"
 
 #include "stvcc/adapters/transformers/ReferenceResolutionPass.h"

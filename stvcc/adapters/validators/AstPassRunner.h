@@ -1,3 +1,4 @@
+// runAstPasses: the program passes in their order, their modes, options and where a run stops.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

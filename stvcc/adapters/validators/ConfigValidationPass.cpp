@@ -1,3 +1,4 @@
+// The configuration section checks: ids, ROM keys, values, parameter writes, commands and script includes.
 #include "stvcc/adapters/validators/ConfigValidationPass.h"
 
 #include <algorithm>

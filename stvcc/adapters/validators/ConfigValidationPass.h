@@ -1,3 +1,4 @@
+// ConfigValidationPass: checks a configuration section and what the rest of the program does with it.
 #pragma once
 
 #include <map>

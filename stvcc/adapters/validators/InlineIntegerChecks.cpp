@@ -1,3 +1,4 @@
+// The range and kind checks of inline-integer fields, on values and on a block's JSON field values.
 #include "stvcc/adapters/validators/InlineIntegerChecks.h"
 
 #include <limits>

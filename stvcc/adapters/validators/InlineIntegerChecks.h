@@ -1,3 +1,4 @@
+// Checks of fields that take only an inline integer, against the schema's range.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Declaring every name in the symbol table, refusing clashes and reserved names, finding undeclared ones.
 #include "stvcc/adapters/validators/NameResolutionPass.h"
 
 #include <algorithm>

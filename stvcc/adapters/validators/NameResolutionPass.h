@@ -1,3 +1,4 @@
+// NameResolutionPass: enters declared names into a symbol table and reports clashes and unknown names.
 #pragma once
 
 #include <cstddef>

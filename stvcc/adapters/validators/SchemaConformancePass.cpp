@@ -1,3 +1,4 @@
+// Schema conformance: known triggers and blocks, known and required parameters, else branches, domains.
 #include "stvcc/adapters/validators/SchemaConformancePass.h"
 
 #include "stvcc/TextHash.h"

@@ -1,3 +1,4 @@
+// SchemaConformancePass: checks a program's triggers, blocks and parameters against the block schema.
 #pragma once
 
 #include <map>

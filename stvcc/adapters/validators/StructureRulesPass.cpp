@@ -1,3 +1,4 @@
+// Checking chain names, labels and goto targets of every chain.
 #include "stvcc/adapters/validators/StructureRulesPass.h"
 
 #include <utility>

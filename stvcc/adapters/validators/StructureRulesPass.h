@@ -1,3 +1,4 @@
+// StructureRulesPass: unique chain names per page, unique labels per chain, gotos to existing labels.
 #pragma once
 
 #include <map>

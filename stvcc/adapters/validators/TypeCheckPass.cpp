@@ -1,3 +1,4 @@
+// Type checking of parameter values: kinds, referenced variable types, enums, tuples and integer ranges.
 #include "stvcc/adapters/validators/TypeCheckPass.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// TypeCheckPass: checks that every parameter value fits its schema field.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Helpers for validation diagnostics: the diagnostic with its span, the current step span and its owner.
 #pragma once
 
 #include <cstdint>

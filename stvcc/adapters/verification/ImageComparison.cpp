@@ -1,3 +1,4 @@
+// Comparing two program images part by part and describing each difference and value as text.
 #include "stvcc/adapters/verification/ImageComparison.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// compareImages: every difference between two program images, with the kinds and texts it reports.
 #pragma once
 
 #include <cstddef>

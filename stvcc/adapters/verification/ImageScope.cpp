@@ -1,3 +1,4 @@
+// Reducing values to canonical image values: resolving names in scope, canonical numbers, lifted texts.
 #include "stvcc/adapters/verification/ImageScope.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The name and literal rules of program images: visible names, canonical numbers, ImageError.
 #pragma once
 
 // The name and literal rules of program images: which names a value may resolve to, and how

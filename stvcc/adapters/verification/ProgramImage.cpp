@@ -1,3 +1,4 @@
+// Building a program's canonical image: declarations by identity, numbering orders and numbered chains.
 #include "stvcc/adapters/verification/ProgramImage.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// ProgramImage: the canonical form of what a program puts on the device, and how it is built.
 #pragma once
 
 #include <cstddef>

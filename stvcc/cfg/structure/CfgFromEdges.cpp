@@ -1,3 +1,4 @@
+// Chain graphs from editor wires: steps as nodes, wires as edges, inferred Then and Else slots.
 #include "stvcc/cfg/structure/CfgFromEdges.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// CfgFromEdges: builds a chain graph from a chain's explicit editor edges.
 #pragma once
 
 #include <cstddef>

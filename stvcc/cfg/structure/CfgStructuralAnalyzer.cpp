@@ -1,3 +1,4 @@
+// Structural analysis of a chain graph for the editor-graph writer: loops, their nesting and jump classes.
 #include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"
 
 #include <algorithm>

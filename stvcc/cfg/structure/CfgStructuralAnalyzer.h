@@ -1,3 +1,4 @@
+// CfgStructuralAnalyzer: the loop forest, node-to-loop map and jump classes of one chain graph.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Dominator and post-dominator trees of a chain graph, built by iterating over reverse post-order.
 #include "stvcc/cfg/structure/DominatorTree.h"
 
 #include <deque>

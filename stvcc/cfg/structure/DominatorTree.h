@@ -1,3 +1,4 @@
+// DominatorTree: reverse post-order and immediate dominators or post-dominators of one chain graph.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Building the raw structured tree of a chain graph: sequences, regions, loops, conditions and transfers.
 #include "stvcc/cfg/structure/FlowBuilder.h"
 
 #include "stvcc/cfg/structure/DominatorTree.h"

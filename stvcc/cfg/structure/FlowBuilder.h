@@ -1,3 +1,4 @@
+// buildFlow: the raw structured tree of a chain graph over its dominator tree, and IrreducibleFlow.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Rewrites of raw structured trees: dropped transfers and regions, flat sequences, while/until/do loops.
 #include "stvcc/cfg/structure/FlowSimplification.h"
 
 #include <vector>

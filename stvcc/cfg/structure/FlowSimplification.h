@@ -1,3 +1,4 @@
+// Simplifying raw structured trees into the printed form, and queries over structured trees.
 #pragma once
 
 #include <string>

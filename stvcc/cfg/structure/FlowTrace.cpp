@@ -1,3 +1,4 @@
+// Writing one trace line of the flow analyses.
 #include "stvcc/cfg/structure/FlowTrace.h"
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// FlowTrace: the trace tags, level and stream the flow analyses write their trace lines to.
 #pragma once
 
 #include <iosfwd>

@@ -1,3 +1,4 @@
+// Loop kind classification: latch shapes, fall-through detours and paths that avoid the loop body.
 #include "stvcc/cfg/structure/LoopKindClassification.h"
 
 #include <deque>

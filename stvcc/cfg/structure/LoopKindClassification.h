@@ -1,3 +1,4 @@
+// Classifying a loop as While, DoWhile or Infinite from its header, latches and body.
 #pragma once
 
 #include <set>

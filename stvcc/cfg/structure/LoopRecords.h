@@ -1,3 +1,4 @@
+// Records of loop analysis: loop kinds, jump classes, natural loops and the analysis result.
 #pragma once
 
 #include <cstdint>

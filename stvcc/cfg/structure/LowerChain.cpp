@@ -1,3 +1,4 @@
+// Lowering a single chain into a graph by its editor edges or by its steps, errors as values.
 #include "stvcc/cfg/structure/LowerChain.h"
 
 #include <exception>

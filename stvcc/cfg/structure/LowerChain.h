@@ -1,3 +1,4 @@
+// lowerChain: one chain lowered alone into its own graph, from editor edges or from its steps.
 #pragma once
 
 #include <string>

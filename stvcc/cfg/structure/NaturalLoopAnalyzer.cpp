@@ -1,3 +1,4 @@
+// Natural loop analysis: back edges, loop bodies, kinds, exits, nesting and classes of explicit jumps.
 #include "stvcc/cfg/structure/NaturalLoopAnalyzer.h"
 
 #include <algorithm>

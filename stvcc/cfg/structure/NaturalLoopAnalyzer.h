@@ -1,3 +1,4 @@
+// NaturalLoopAnalyzer: the natural loops of a chain graph with latches, bodies, exits and nesting.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Structuring a chain graph: successor slots, raw tree, simplification and the proof that it matches.
 #include "stvcc/cfg/structure/StructureFlow.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// structureFlow: turns one chain graph into a proven tree of nested blocks, conditions and loops.
 #pragma once
 
 #include <set>

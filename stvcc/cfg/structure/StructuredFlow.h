@@ -1,3 +1,4 @@
+// StructuredFlow: the node kinds and value records of structured trees, and FlowError.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Reading an indexed chain graph into successor slots, refusing graphs that do not fit.
 #include "stvcc/cfg/structure/SuccessorSlots.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SuccessorSlots: each action's Next, or Then and Else, targets by dense id.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Verifying a structured tree by reading it back into successor slots and comparing them with the graph's.
 #include "stvcc/cfg/structure/VerifyStructuredFlow.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// verifyStructuredFlow: proves a structured tree has exactly the control flow of its chain graph.
 #pragma once
 
 #include <set>

@@ -1,3 +1,4 @@
+// IAstTransformer: a pass that returns a rewritten copy of the program.
 #pragma once
 
 #include "stvcc/SymbolTable.h"

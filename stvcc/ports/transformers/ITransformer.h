@@ -1,3 +1,4 @@
+// ITransformer: the root of every pass that returns a rewritten copy of its input.
 #pragma once
 
 namespace stvcc::ports::transformers {

@@ -1,3 +1,4 @@
+// TransformResult: a rewritten program and the diagnostics its rewrite found.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

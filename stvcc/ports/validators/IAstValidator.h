@@ -1,3 +1,4 @@
+// IAstValidator: a pass that checks a program and reports without changing it.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

@@ -1,3 +1,4 @@
+// ICfgValidator: a check over a lowered graph that reports its findings.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

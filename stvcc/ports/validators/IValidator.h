@@ -1,3 +1,4 @@
+// IValidator: the root of every checker that only reports.
 #pragma once
 
 namespace stvcc::ports::validators {

@@ -1,3 +1,4 @@
+// Small schema and program builders shared by the pass tests.
 #pragma once
 
 // Small schema and program builders shared by the pass tests.

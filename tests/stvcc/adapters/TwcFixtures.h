@@ -1,3 +1,4 @@
+// Parsing program texts with the real parser and the built-in schema, for the pass tests.
 #pragma once
 
 // Program texts parsed by the real parser against the built-in schema, for tests that drive the

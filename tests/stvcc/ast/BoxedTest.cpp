@@ -1,3 +1,4 @@
+// Tests that Boxed reads, compares and copies like the std::optional it replaced; SharedText by content.
 #include "stvcc/ast/Boxed.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of counting a chain's actions through branches against the image limit.
 #include "stvcc/ast/ImageLimits.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of which labels count as the front end's numbered loop labels.
 #include "stvcc/ast/LoopLabel.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests that ParamMap agrees with an ordered std::map under random edits and look-ups.
 #include "stvcc/ast/ParamMap.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of program records: step equality, control-flow queries and scalar value widening.
 #include "stvcc/ast/Program.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of unique chain names: the first free suffix, and ChainNamer agreeing with the list scan.
 #include "stvcc/ast/UniqueChainName.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of which constants count as inlined literals and which declarations stay.
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
 #include <gtest/gtest.h>

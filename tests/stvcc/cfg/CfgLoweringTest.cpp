@@ -1,3 +1,4 @@
+// Tests of program lowering: node ids, edge order and the edges of branches, jumps and labels.
 #include "stvcc/cfg/CfgLowering.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of graph value texts: quoting, unquoting and the text of every kind of value.
 #include "stvcc/cfg/CfgValueText.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests that ChainIndex answers as the chain graph's own look-ups, on fixed and random graphs.
 #include "stvcc/cfg/ChainIndex.h"
 
 #include <gtest/gtest.h>

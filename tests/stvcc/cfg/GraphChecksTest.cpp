@@ -1,3 +1,4 @@
+// Tests of the reachability, integrity and value-range checks on hand-built chain graphs.
 #include "stvcc/cfg/CfgIntegrityPass.h"
 #include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cfg/RangePass.h"

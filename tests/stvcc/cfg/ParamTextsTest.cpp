@@ -1,3 +1,4 @@
+// Tests of ParamTexts: order, look-up, iteration, replacement, copies and long texts.
 #include "stvcc/cfg/ParamTexts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of editor node ids and their hash against ids stored by the editor.
 #include "stvcc/UiNodeId.h"
 
 #include <gtest/gtest.h>

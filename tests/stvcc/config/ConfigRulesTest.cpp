@@ -1,3 +1,4 @@
+// Tests of configuration rules: script ids, type names, value rules and value checks.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the embedded schema and catalogue: up to date with the generator, and loading as expected.
 #include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/schema/SchemaLoader.h"
 

@@ -1,3 +1,4 @@
+// Tests of applying local-constant catalogues: messages, read failures, strict and lenient modes.
 #include "stvcc/schema/SchemaLoader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests that the schema index answers as the schema's own maps, for field traits and names of any length.
 #include "stvcc/schema/SchemaIndex.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the schema loader: parse failures, deep nesting, odd documents and refusals in order.
 #include "stvcc/schema/SchemaLoader.h"
 
 #include <gtest/gtest.h>

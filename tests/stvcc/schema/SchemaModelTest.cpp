@@ -1,3 +1,4 @@
+// Tests of the schema records: reference acceptance, editor node types, deep copies and map order.
 #include "stvcc/schema/Schema.h"
 
 #include <gtest/gtest.h>

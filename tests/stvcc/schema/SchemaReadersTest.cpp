@@ -1,3 +1,4 @@
+// Tests of the per-entry schema readers: defaults, lenient types, field order and refused fields.
 #include "stvcc/schema/SchemaLoader.h"
 
 #include <gtest/gtest.h>

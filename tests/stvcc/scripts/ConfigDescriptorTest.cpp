@@ -1,3 +1,4 @@
+// Tests of the configuration descriptor: groups, escaping, parameter lines, ROM keys and the archive.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/ConfigDescriptor.h"

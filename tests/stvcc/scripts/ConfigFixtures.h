@@ -1,3 +1,4 @@
+// Configured programs and sections for the configuration generator tests.
 #pragma once
 
 // Configured programs for the tests of the configuration-section generator: read from program

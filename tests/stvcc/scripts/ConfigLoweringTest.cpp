@@ -1,3 +1,4 @@
+// Tests of configuration lowering and of the service module's program text.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/ConfigLowering.h"

@@ -1,3 +1,4 @@
+// Tests of the generated configuration scripts' lookup functions and value checks.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/ConfigScriptTexts.h"

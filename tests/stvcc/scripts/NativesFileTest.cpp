@@ -1,3 +1,4 @@
+// Tests of natives files: the include text they give, their forms, broken files and standard natives.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/NativesFile.h"

@@ -1,3 +1,4 @@
+// Tests of the compiler adapter: command line, stack estimate and sizing, working folder and images.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

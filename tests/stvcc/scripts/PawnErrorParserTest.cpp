@@ -1,3 +1,4 @@
+// Tests of reading the compiler core's message lines into diagnostics.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/PawnErrorParser.h"

@@ -1,3 +1,4 @@
+// Tests of the source overlay: one prepared copy per file, what it leaves alone, and write failures.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/PawnSourceOverlay.h"

@@ -1,3 +1,4 @@
+// Tests of script source preparation: comments, code page, include names and include search.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/PawnSourceTransformer.h"

@@ -1,3 +1,4 @@
+// Tests of the canonical text of a configuration section and of the schema tag it gives.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>

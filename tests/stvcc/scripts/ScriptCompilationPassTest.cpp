@@ -1,3 +1,4 @@
+// Tests of compiling a program's scripts: images, errors of every script and where messages point.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/ScriptCompilationPass.h"

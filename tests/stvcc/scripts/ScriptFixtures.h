@@ -1,3 +1,4 @@
+// Shared pieces of the script tests: scratch folders, natives files and script image readers.
 #pragma once
 
 // Shared pieces of the script tests: a private scratch folder, natives files, and a reader of the

@@ -1,3 +1,4 @@
+// Tests of the text preprocessor: comment removal and pasting included files.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/PawnSourceTransformer.h"

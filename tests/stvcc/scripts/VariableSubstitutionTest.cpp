@@ -1,3 +1,4 @@
+// Tests of variable substitution in both syntaxes, its look-ups and long texts.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/VariableSubstitution.h"

@@ -1,3 +1,4 @@
+// Tests of reference resolution: texts by field type, lifted constants, local constants and tuple items.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/transformers/ReferenceResolutionPass.h"

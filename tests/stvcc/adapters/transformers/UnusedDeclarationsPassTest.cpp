@@ -1,3 +1,4 @@
+// Tests of dropping unused declarations, following script includes on disk and in include folders.
 #include <gtest/gtest.h>
 
 #include <filesystem>

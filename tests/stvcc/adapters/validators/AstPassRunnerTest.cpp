@@ -1,3 +1,4 @@
+// Tests of the pass runner: which passes run after errors, where it stops, and lenient modes.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/validators/AstPassRunner.h"

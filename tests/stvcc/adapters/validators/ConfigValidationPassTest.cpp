@@ -1,3 +1,4 @@
+// Tests of the configuration section checks and of what the rest of the program may do with it.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/validators/ConfigValidationPass.h"

@@ -1,3 +1,4 @@
+// Tests of the symbol table and of name resolution: numbering, clashes, reserved and unknown names.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/validators/NameResolutionPass.h"

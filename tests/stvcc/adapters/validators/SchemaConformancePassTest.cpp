@@ -1,3 +1,4 @@
+// Tests of schema conformance findings, their spans, and one execution domain per program.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/validators/SchemaConformancePass.h"

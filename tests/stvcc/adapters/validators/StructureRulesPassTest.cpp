@@ -1,3 +1,4 @@
+// Tests of the structure rules: chain names per page, labels and goto targets.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/validators/StructureRulesPass.h"

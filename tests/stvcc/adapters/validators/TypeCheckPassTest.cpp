@@ -1,3 +1,4 @@
+// Tests of type checking parameter values, the spans of findings and the lenient mode.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// Tests of chain graphs built from editor wires: inferred slots, trigger wires, entry and node contents.
 #include "stvcc/cfg/structure/CfgFromEdges.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of forward and post dominator trees on small chain graphs written as compact text.
 #include "stvcc/cfg/structure/DominatorTree.h"
 
 #include <gtest/gtest.h>

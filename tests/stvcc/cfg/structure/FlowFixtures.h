@@ -1,3 +1,4 @@
+// Test helpers for flow analyses: chain graphs and jumps from compact text, trees and analyses as text.
 #pragma once
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Seeded property tests of structuring, dominators and loop analysis on random chain graphs.
 #include <gtest/gtest.h>
 
 #include <pthread.h>

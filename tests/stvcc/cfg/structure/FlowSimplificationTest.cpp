@@ -1,3 +1,4 @@
+// Tests that tree simplification matches the rewrite rules applied directly, on random and built trees.
 #include "stvcc/cfg/structure/FlowSimplification.h"
 
 #include <gtest/gtest.h>

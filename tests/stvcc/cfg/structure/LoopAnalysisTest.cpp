@@ -1,3 +1,4 @@
+// Tests of natural loop analysis: loop forests, kinds, exits, jump classes and trace lines.
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// Tests of lowering a single chain by its editor edges or by its steps, and of its errors.
 #include "stvcc/cfg/structure/LowerChain.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Random chain graphs for the property tests, with independent dominator and reducibility references.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of structuring chain graphs: expected trees for graph shapes and failures as values.
 #include "stvcc/cfg/structure/StructureFlow.h"
 
 #include <gtest/gtest.h>

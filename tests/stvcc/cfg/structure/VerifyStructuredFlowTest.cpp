@@ -1,3 +1,4 @@
+// Tests that the verifier proves matching trees and names the fault in trees that do not match.
 #include "stvcc/cfg/structure/VerifyStructuredFlow.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// BackTest: the fixture of the back-end tests, a freshly reset core with the settings the system uses.
 #pragma once
 // Common state for back-end tests: a fresh core with the settings the system compiles with.
 #include "stvcc/pawn/sc.h"

@@ -1,3 +1,4 @@
+// Test abstract machine: loading an image, registering natives, running main or a public function.
 #include "tests/stvcc/pawn/run/AbstractMachine.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// AbstractMachine: a test-only runner of script images, with its natives, arguments and outcomes.
 #pragma once
 // A small interpreter of script images for tests: it runs `main` or a public function the way
 // a device would and reports how the run ended. Test code only; nothing ships it.

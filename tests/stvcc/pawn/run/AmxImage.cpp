@@ -1,3 +1,4 @@
+// Reader of script images for the test runner: header, public and native tables, code and data.
 #include "tests/stvcc/pawn/run/AmxImage.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// AmxImage: the header fields, tables, code and data of a script image as the test runner needs them.
 #pragma once
 // The parts of a script image that running it needs: header fields, the public and native
 // tables, the code and the initial data.

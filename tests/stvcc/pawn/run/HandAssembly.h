@@ -1,3 +1,4 @@
+// Test images assembled from hand-written instruction text by the core's own assembler.
 #pragma once
 // Builds images from hand-written assembler text with the core's own assembler, so the
 // instruction tests run exactly the encoding the compiler writes. Operands are hexadecimal,

@@ -1,3 +1,4 @@
+// The test runner's table of instructions: each mnemonic with its operation and operand form.
 #include "tests/stvcc/pawn/run/Instructions.h"
 
 namespace pawnrun {

@@ -1,3 +1,4 @@
+// Instruction, Op and Form: what each abstract-machine instruction means to the test runner.
 #pragma once
 // What each instruction of the abstract machine does, by mnemonic; the opcode numbers come
 // from the assembler's table, so the runner and the assembler agree on the encoding by

@@ -1,3 +1,4 @@
+// The test runner's instruction loop: decoding, executing every operation and trapping faults.
 #include "tests/stvcc/pawn/run/Interpreter.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// callFunction: runs one function of a loaded image in the test abstract machine.
 #pragma once
 // The instruction loop of the abstract machine.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The printi, printc and prints natives that test scripts print their results through.
 #include "tests/stvcc/pawn/run/PrintNatives.h"
 
 namespace pawnrun {

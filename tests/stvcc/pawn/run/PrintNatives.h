@@ -1,3 +1,4 @@
+// Output natives for test scripts: their declarations and the call that registers them.
 #pragma once
 // Output natives for scripts run in tests; each writes one line to the machine's output.
 #include "tests/stvcc/pawn/run/AbstractMachine.h"

@@ -1,3 +1,4 @@
+// Test helpers that compile a script as the script adapter does and run its main with the print natives.
 #pragma once
 // Compiles a test script the way the script adapter calls the core and runs its `main` in
 // the abstract machine with the output natives.
