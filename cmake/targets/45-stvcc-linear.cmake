@@ -1,5 +1,4 @@
-# Back end: name order, linear program with its tables, parameter words, device image emitter and
-# the variable index map for scripts.
+# Back end: name order, the linear program and its linearizer, the device image emitter and script variable numbers.
 
 stv_library(stvcc_name_order
   SOURCES
