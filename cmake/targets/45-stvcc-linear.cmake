@@ -1,5 +1,4 @@
-# Back end: name order, linear program with its tables, parameter words, device image emitter and
-# the variable index map for scripts.
+# Back end: name order, the linear program and its linearizer, the device image emitter and script variable numbers.
 
 stv_library(stvcc_name_order
   SOURCES
@@ -11,10 +10,16 @@ stv_library(stvcc_linear
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/linear/CellEncoding.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/NamePositions.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/linear/LinearizerTables.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/TablePositions.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/LinearizerDiagnostics.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/BlockFields.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/SchemaLookup.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/LiteralCollection.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/VariableTables.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/ParameterWords.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/linear/ChainLinearization.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/ActionOrder.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/ChainLinearizer.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/linear/Linearizer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/BinaryEmitter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/linear/VariableIndexingPass.cpp
   PUBLIC_DEPS stvcc_cfg stvcc_passes stvcc_text stvcc_name_order

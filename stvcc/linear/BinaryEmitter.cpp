@@ -1,3 +1,4 @@
+// The device image writer: a linear program as the bytes of the image.
 #include "stvcc/linear/BinaryEmitter.h"
 
 namespace stvcc::adapters {

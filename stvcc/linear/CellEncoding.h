@@ -1,3 +1,4 @@
+// Table cell bytes of value texts, the integer and float readings they use, and little-endian writes.
 #pragma once
 
 #include <cstdint>

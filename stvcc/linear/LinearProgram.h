@@ -1,3 +1,4 @@
+// The linear program: device numbers, tables and chains of actions as the device image lays them out.
 #pragma once
 
 #include <cstddef>

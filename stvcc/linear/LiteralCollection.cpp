@@ -13,7 +13,7 @@
 
 #include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/linear/CellEncoding.h"
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/linear/LiteralCollection.h"
 
 namespace stvcc::adapters {
 
@@ -22,13 +22,6 @@ namespace {
 bool startsWithSigilOrList(std::string_view text) {
     const char c = text[0];
     return c == '#' || c == '$' || c == '%' || c == '@' || c == '[';
-}
-
-// Whether a field of this description takes part in the general collection rule.
-bool collectedByType(const schema::ParamDef& def) {
-    if (def.type == "enum") return false;
-    if (def.type == "value") return acceptsRefWord(def);
-    return true;
 }
 
 // The numeric key of a literal text, or none when the text is no number the device tables take.
@@ -111,109 +104,33 @@ bool pooledAsString(std::string_view valueText, const NameViewSet& taken, std::s
 
 }  // namespace
 
-const Linearizer::FieldRule* Linearizer::BlockFields::find(std::string_view name) const {
-    const int at = names.find(name, [this](int n) { return rules[static_cast<std::size_t>(n)].name; });
-    return at == IdTable::NONE ? nullptr : &rules[static_cast<std::size_t>(at)];
-}
-
-const Linearizer::BlockFields::Shape& Linearizer::nodeShape(const BlockFields& known, const cfg::Node& node) {
-    BlockFields::Shape& shape = known.last;
-    const std::size_t count = node.params.size();
-    bool same = shape.names.size() == count;
-    for (std::size_t i = 0; same && i < count; ++i) same = sameText(shape.names[i], (node.params.begin() + i)->first);
-    if (same) return shape;
-
-    shape.names.resize(count);
-    shape.rules.resize(count);
-    shape.fields.clear();
-    std::size_t i = 0;
-    for (const auto& [name, value] : node.params) {
-        shape.names[i].assign(name);
-        shape.rules[i] = known.find(name);
-        ++i;
-    }
-    // The block's fields in its order (a listed field without a name has no description), then
-    // the rest of the node's in name order.
-    for (i = 0; i < count; ++i) {
-        const FieldRule* rule = shape.rules[i];
-        if (rule && rule->order >= 0) {
-            shape.fields.push_back({static_cast<std::uint32_t>(i), shape.names[i].empty() ? nullptr : &rule->kind});
-        }
-    }
-    std::sort(shape.fields.begin(), shape.fields.end(), [&](const BlockFields::Field& a, const BlockFields::Field& b) {
-        return shape.rules[a.param]->order < shape.rules[b.param]->order;
-    });
-    for (i = 0; i < count; ++i) {
-        const FieldRule* rule = shape.rules[i];
-        if (rule && rule->order >= 0) continue;
-        shape.fields.push_back({static_cast<std::uint32_t>(i), rule && !shape.names[i].empty() ? &rule->kind : nullptr});
-    }
-    return shape;
-}
-
-const Linearizer::BlockFields& Linearizer::blockFields(const schema::BlockDef& block) const {
-    auto [entry, added] = m_blockFields.try_emplace(&block);
-    BlockFields& known = entry->second;
-    if (!added) return known;
-    auto add = [&](std::string_view name) -> FieldRule& {
-        const int next = static_cast<int>(known.rules.size());
-        const int at = known.names.insert(name, next, [&](int n) { return known.rules[static_cast<std::size_t>(n)].name; });
-        if (at == next) {
-            FieldRule rule;
-            rule.name = name;
-            if (const auto def = block.fields.find(std::string(name)); def != block.fields.end()) {
-                rule.def = &def->second;
-                rule.kind = fieldKind(rule.def);
-                rule.stringType = def->second.type == "string";
-                rule.collected = collectedByType(def->second);
-                rule.notNumber = def->second.type == "string" ||
-                                 (def->second.type == "value" && !acceptsRefWord(def->second));
-            }
-            known.rules.push_back(rule);
-        }
-        return known.rules[static_cast<std::size_t>(at)];
-    };
-    known.rules.reserve(block.fieldOrder.size() + block.fields.size());
-    for (std::size_t i = 0; i < block.fieldOrder.size(); ++i) {
-        FieldRule& rule = add(block.fieldOrder[i]);
-        if (rule.order < 0) rule.order = static_cast<int>(i);
-    }
-    for (const auto& [name, def] : block.fields) add(name);
-    return known;
-}
-
-void Linearizer::collectLiteralFromValue(const std::string& valueText, std::set<std::string>& numbers,
-                                         std::set<std::string>* strings) const {
-    collectLiteral(valueText, &numbers, strings);
-}
-
-void Linearizer::collectLiteral(const std::string& valueText, std::set<std::string>* numbers,
-                                std::set<std::string>* strings) {
+void LiteralCollection::collectLiteralFromValue(const std::string& valueText, std::set<std::string>& numbers,
+                                                std::set<std::string>* strings) {
     std::string made;
-    collectLiteralInto(valueText, numbers, strings, made);
+    collectLiteralInto(valueText, &numbers, strings, made);
 }
 
-void Linearizer::preCollectStringLiterals(const cfg::Graph& graph) {
+void LiteralCollection::preCollectStringLiterals(const cfg::Graph& graph) {
     resetStringPools(graph);
-    collectTableLiterals(graph, &m_stringLiterals, nullptr);
+    collectTableLiterals(graph, &m_state.stringLiterals, nullptr);
 }
 
-void Linearizer::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const {
+void LiteralCollection::collectLiftedLiterals(const cfg::Graph& graph, std::set<std::string>& numbers) const {
     collectTableLiterals(graph, nullptr, &numbers);
 }
 
-void Linearizer::resetStringPools(const cfg::Graph& graph) {
-    m_stringLiterals.clear();
-    m_stringGlobals.clear();
+void LiteralCollection::resetStringPools(const cfg::Graph& graph) {
+    m_state.stringLiterals.clear();
+    std::set<std::string, std::less<>>& globals = m_state.stringGlobals;
+    globals.clear();
     for (const auto& [name, var] : graph.vars) {
-        if (var.type == "string") m_stringGlobals.emplace_hint(m_stringGlobals.end(), name);
+        if (var.type == "string") globals.emplace_hint(globals.end(), name);
     }
 }
 
-// One walk for both rules, each parameter's field description looked up once: the pooled
-// string literals and the numeric keys of the global table, each when asked for (not null).
-void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::string>* strings,
-                                      std::set<std::string>* numbers) const {
+// Each parameter's field description is looked up once.
+void LiteralCollection::collectTableLiterals(const cfg::Graph& graph, std::set<std::string>* strings,
+                                             std::set<std::string>* numbers) const {
     // Only the string rules ask: every declared name, and the names a plain text must not be to
     // be pooled (string globals, constants and scripts).
     NameViewSet declaredNames;
@@ -222,7 +139,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
         addNames(declaredNames, graph.vars);
         addNames(declaredNames, graph.consts);
         addNames(declaredNames, graph.scripts);
-        addNames(takenNames, m_stringGlobals);
+        addNames(takenNames, m_state.stringGlobals);
         addNames(takenNames, graph.consts);
         addNames(takenNames, graph.scripts);
     }
@@ -239,7 +156,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
     };
 
     for (const cfg::ChainGraph& chain : graph.chains) {
-        const schema::TriggerDef* trigger = triggerDef(chain.trigger.event);
+        const schema::TriggerDef* trigger = m_state.schema.trigger(chain.trigger.event);
         for (const auto& [nameText, value] : chain.trigger.params) {
             if (!trigger) {
                 collect(value, strings != nullptr, numbers != nullptr);
@@ -250,7 +167,7 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
             const schema::ParamDef* field = nullptr;
             if (auto it = trigger->fields.find(name); it != trigger->fields.end()) field = &it->second;
             const bool repeated =
-                trigger->variadicField && getVariadicIndex(name, trigger->variadicField->prefix) >= 1;
+                trigger->variadicField && schema::getVariadicIndex(name, trigger->variadicField->prefix) >= 1;
 
             bool asString = false;
             if (strings) {
@@ -274,9 +191,8 @@ void Linearizer::collectTableLiterals(const cfg::Graph& graph, std::set<std::str
         }
         for (const cfg::Node& node : chain.nodes) {
             const bool stringsOfNode = strings && node.blockName != "nop" && node.blockName != "goto";
-            const schema::BlockDef* block = blockDef(node.blockName);
-            const BlockFields* known = block ? &blockFields(*block) : nullptr;
-            const FieldRule* const* rules = known ? nodeShape(*known, node).rules.data() : nullptr;
+            const schema::BlockDef* block = m_state.schema.block(node.blockName);
+            const FieldRule* const* rules = block ? m_state.schema.fields(*block).shapeOf(node).rules.data() : nullptr;
             std::size_t k = 0;
             for (const auto& [name, value] : node.params) {
                 const FieldRule* rule = rules ? rules[k++] : nullptr;

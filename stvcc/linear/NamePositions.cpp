@@ -1,3 +1,4 @@
+// Table positions by name in a flat hash table, for the linearizer's many look-ups.
 #include "stvcc/linear/NamePositions.h"
 
 namespace stvcc::linear {

@@ -1,4 +1,4 @@
-// How one parameter value text becomes its 16-bit words.
+// How one parameter value text becomes its 16-bit words, lifting the literals that need a cell.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -9,7 +9,7 @@
 
 #include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/linear/CellEncoding.h"
-#include "stvcc/linear/Linearizer.h"
+#include "stvcc/linear/ParameterWords.h"
 
 namespace stvcc::adapters {
 
@@ -29,22 +29,29 @@ std::uint16_t offsetWord(std::uint16_t base, std::size_t position) {
     return static_cast<std::uint16_t>((base + position) & 0xFFFF);
 }
 
+// The device-number base the schema's binary format gives under `key`.
+std::uint16_t base(const schema::Schema* schema, const char* key, std::uint16_t fallback) {
+    if (!schema) return fallback;
+    const auto& offsets = schema->binaryFormat.varOffsets;
+    const auto it = offsets.find(key);
+    return it == offsets.end() ? fallback : ParameterWords::parseHexOffset(it->second);
+}
+
 }  // namespace
 
-std::uint16_t Linearizer::parseHexOffset(const std::string& text) {
+ParameterWords::ParameterWords(LinearizerState& state)
+    : m_state(state),
+      m_localConstBase(base(state.schema.schema(), "localConst", LOCAL_CONST_BASE)),
+      m_globalBase(base(state.schema.schema(), "global", GLOBAL_BASE)),
+      m_constBase(base(state.schema.schema(), "const", CONST_BASE)) {}
+
+std::uint16_t ParameterWords::parseHexOffset(const std::string& text) {
     if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return 0;
     return static_cast<std::uint16_t>(std::strtoul(text.c_str(), nullptr, 16));
 }
 
-std::uint16_t Linearizer::base(const char* key, std::uint16_t fallback) const {
-    if (!m_schema) return fallback;
-    const auto& offsets = m_schema->binaryFormat.varOffsets;
-    const auto it = offsets.find(key);
-    return it == offsets.end() ? fallback : parseHexOffset(it->second);
-}
-
-std::optional<std::uint16_t> Linearizer::resolveReference(std::string_view text, const IndexMap& constIndex,
-                                                          const IndexMap& globalIndex, const SymbolTable& symbols) {
+std::optional<std::uint16_t> ParameterWords::resolveReference(std::string_view text, const IndexMap& constIndex,
+                                                              const IndexMap& globalIndex, const SymbolTable& symbols) {
     if (text.empty()) return std::nullopt;
     const std::string_view name = text.substr(1);
     // Looked up only when the tables do not answer: most references name a table cell.
@@ -80,14 +87,14 @@ std::optional<std::uint16_t> Linearizer::resolveReference(std::string_view text,
     }
 }
 
-std::uint16_t Linearizer::referenceWord(std::string_view text, const LinearProgram& program,
-                                        const SymbolTable& symbols) {
+std::uint16_t ParameterWords::referenceWord(std::string_view text, const LinearProgram& program,
+                                            const SymbolTable& symbols) {
     if (auto word = resolveReference(text, program.constIndex, program.globalIndex, symbols)) return *word;
     report("reference '" + std::string(text) + "' names nothing declared");
     return 0;
 }
 
-std::uint16_t Linearizer::inlineWord(std::string_view text) {
+std::uint16_t ParameterWords::inlineWord(std::string_view text) {
     auto value = parseIntString(text);
     if (!value.isOk()) {
         report(value.error());
@@ -101,10 +108,11 @@ std::uint16_t Linearizer::inlineWord(std::string_view text) {
     return static_cast<std::uint16_t>(value.value() & 0xFFFF);
 }
 
-const linear::NamePositions* Linearizer::enumWords(const std::string& enumType) const {
+const linear::NamePositions* ParameterWords::enumWords(const std::string& enumType) const {
     if (const auto at = m_enumNumbers.find(enumType)) return &m_enumWords[*at];
-    const auto en = m_schema->enums.find(enumType);
-    if (en == m_schema->enums.end()) return nullptr;
+    const auto& enums = m_state.schema.schema()->enums;
+    const auto en = enums.find(enumType);
+    if (en == enums.end()) return nullptr;
     linear::NamePositions words;
     for (const auto& [name, value] : en->second.values) words.set(name, static_cast<std::uint16_t>(value.id & 0xFFFF));
     m_enumNumbers.set(enumType, static_cast<std::uint16_t>(m_enumWords.size()));
@@ -112,8 +120,9 @@ const linear::NamePositions* Linearizer::enumWords(const std::string& enumType) 
     return &m_enumWords.back();
 }
 
-std::optional<std::uint16_t> Linearizer::encodeEnumValue(std::string_view value, const std::string& enumType) const {
-    if (!m_schema || enumType.empty()) return std::nullopt;
+std::optional<std::uint16_t> ParameterWords::encodeEnumValue(std::string_view value,
+                                                             const std::string& enumType) const {
+    if (!m_state.schema.schema() || enumType.empty()) return std::nullopt;
     const linear::NamePositions* words = enumWords(enumType);
     if (!words) return std::nullopt;
     // "Type::NAME" names the value NAME of the enum Type.
@@ -124,15 +133,11 @@ std::optional<std::uint16_t> Linearizer::encodeEnumValue(std::string_view value,
     return words->find(name);
 }
 
-std::uint16_t Linearizer::liftStringLiteral(std::string_view text, LinearProgram& program) {
-    return liftString(text, program);
-}
-
-std::uint16_t Linearizer::liftString(std::string_view text, LinearProgram& program) {
-    if (const auto at = position(program.constIndex, text); at && !isMandatory(text)) {
+std::uint16_t ParameterWords::liftStringLiteral(std::string_view text, LinearProgram& program) {
+    if (const auto at = position(program.constIndex, text); at && !m_state.schema.isMandatoryConst(text)) {
         return offsetWord(CONST_BASE, *at);
     }
-    if (const auto at = m_constValueIndex.find(text); at != m_constValueIndex.end()) {
+    if (const auto at = m_state.constValueIndex.find(text); at != m_state.constValueIndex.end()) {
         return offsetWord(CONST_BASE, at->second);
     }
     const std::string name(text);
@@ -141,72 +146,54 @@ std::uint16_t Linearizer::liftString(std::string_view text, LinearProgram& progr
     if (encoded.isOk()) cell.value = std::move(encoded.value());
     const std::size_t cellPosition = program.consts.size();
     program.consts.push_back(std::move(cell));
-    setPosition(program.constIndex, name, static_cast<std::uint16_t>(cellPosition));
+    m_state.positions.set(program.constIndex, name, static_cast<std::uint16_t>(cellPosition));
     return offsetWord(CONST_BASE, cellPosition);
 }
 
-std::uint16_t Linearizer::liftIntLiteral(std::int32_t value, LinearProgram& program) {
+std::uint16_t ParameterWords::liftIntLiteral(std::int32_t value, LinearProgram& program) {
     const std::string key = std::to_string(value);
     if (const auto at = position(program.globalIndex, key)) return offsetWord(GLOBAL_BASE, *at);
     Variable cell{VarType::Int, {}};
     writeU32(cell.value, static_cast<std::uint32_t>(value));
     const std::size_t cellPosition = program.globals.size();
     program.globals.push_back(std::move(cell));
-    setPosition(program.globalIndex, key, static_cast<std::uint16_t>(cellPosition));
+    m_state.positions.set(program.globalIndex, key, static_cast<std::uint16_t>(cellPosition));
     return offsetWord(GLOBAL_BASE, cellPosition);
 }
 
-std::uint16_t Linearizer::liftFloatLiteral(float value, LinearProgram& program) {
+std::uint16_t ParameterWords::liftFloatLiteral(float value, LinearProgram& program) {
     const std::string key = floatKey(value);
     if (const auto at = position(program.globalIndex, key)) return offsetWord(GLOBAL_BASE, *at);
     Variable cell{VarType::Float, {}};
     writeU32(cell.value, std::bit_cast<std::uint32_t>(value));
     const std::size_t cellPosition = program.globals.size();
     program.globals.push_back(std::move(cell));
-    setPosition(program.globalIndex, key, static_cast<std::uint16_t>(cellPosition));
+    m_state.positions.set(program.globalIndex, key, static_cast<std::uint16_t>(cellPosition));
     return offsetWord(GLOBAL_BASE, cellPosition);
 }
 
-std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, LinearProgram& program,
-                                                   const SymbolTable& symbols) {
+std::vector<std::uint16_t> ParameterWords::encodeParam(const std::string& value, LinearProgram& program,
+                                                       const SymbolTable& symbols) {
     return encodeParam(value, program, symbols, std::string(), std::string());
 }
 
-std::vector<std::uint16_t> Linearizer::encodeParam(const std::string& value, LinearProgram& program,
-                                                   const SymbolTable& symbols, const std::string& blockName,
-                                                   const std::string& fieldName) {
+std::vector<std::uint16_t> ParameterWords::encodeParam(const std::string& value, LinearProgram& program,
+                                                       const SymbolTable& symbols, const std::string& blockName,
+                                                       const std::string& fieldName) {
+    const schema::ParamDef* def = nullptr;
+    if (const schema::BlockDef* block = fieldName.empty() ? nullptr : m_state.schema.block(blockName)) {
+        if (auto field = block->fields.find(fieldName); field != block->fields.end()) def = &field->second;
+    }
     std::vector<std::uint16_t> words;
-    appendParamWords(words, value, program, symbols, blockName, fieldName);
+    appendWords(words, value, FieldKind::of(def), program, symbols);
     return words;
 }
 
-void Linearizer::appendParamWords(std::vector<std::uint16_t>& out, const std::string& value, LinearProgram& program,
-                                  const SymbolTable& symbols, const std::string& blockName,
-                                  const std::string& fieldName) {
-    const schema::ParamDef* def = nullptr;
-    if (const schema::BlockDef* block = fieldName.empty() ? nullptr : blockDef(blockName)) {
-        if (auto field = block->fields.find(fieldName); field != block->fields.end()) def = &field->second;
-    }
-    appendWords(out, value, fieldKind(def), program, symbols);
-}
-
-Linearizer::FieldKind Linearizer::fieldKind(const schema::ParamDef* def) {
-    FieldKind kind;
-    kind.def = def;
-    if (!def) return kind;
-    const std::string& type = def->type;
-    kind.string = type == "string";
-    kind.inlineValue = type == "value" && !acceptsRefWord(*def);
-    kind.tableValue = type == "ref" || type == "array" || (type == "value" && !kind.inlineValue);
-    kind.enumValue = type == "enum" && def->enumType;
-    return kind;
-}
-
-void Linearizer::appendWords(std::vector<std::uint16_t>& out, std::string_view value, const FieldKind& kind,
-                             LinearProgram& program, const SymbolTable& symbols) {
+void ParameterWords::appendWords(std::vector<std::uint16_t>& out, std::string_view value, const FieldKind& kind,
+                                 LinearProgram& program, const SymbolTable& symbols) {
     const schema::ParamDef* def = kind.def;
     if (const QuotedText unquoted{value}) {
-        out.push_back(liftString(*unquoted, program));
+        out.push_back(liftStringLiteral(*unquoted, program));
         return;
     }
 
@@ -245,14 +232,14 @@ void Linearizer::appendWords(std::vector<std::uint16_t>& out, std::string_view v
     out.push_back(scalarWord(value, kind, program, symbols));
 }
 
-std::uint16_t Linearizer::scalarWord(std::string_view value, const FieldKind& kind, LinearProgram& program,
-                                     const SymbolTable& symbols) {
+std::uint16_t ParameterWords::scalarWord(std::string_view value, const FieldKind& kind, LinearProgram& program,
+                                         const SymbolTable& symbols) {
     if (!value.empty() && isSigil(value[0])) return referenceWord(value, program, symbols);
 
     if (kind.def) {
         if (kind.string) {
             const auto at = position(program.globalIndex, value);
-            if (at && m_stringGlobals.count(value)) return offsetWord(GLOBAL_BASE, *at);
+            if (at && m_state.stringGlobals.count(value)) return offsetWord(GLOBAL_BASE, *at);
             return liftStringLiteral(value, program);
         }
         if (kind.inlineValue) return inlineWord(value);
@@ -305,10 +292,9 @@ std::uint16_t Linearizer::scalarWord(std::string_view value, const FieldKind& ki
     return liftFloatLiteral(number, program);
 }
 
-std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
-                                                           const SymbolTable& symbols) {
-    const schema::TriggerDef* def = triggerDef(trigger.event);
-    // The schema's fields in its order, then the repeated ones by number, then the rest by name.
+std::vector<std::uint16_t> ParameterWords::encodeTriggerParams(const cfg::Trigger& trigger, LinearProgram& program,
+                                                               const SymbolTable& symbols) {
+    const schema::TriggerDef* def = m_state.schema.trigger(trigger.event);
     const cfg::ParamTexts& params = trigger.params;
     // Entries by their place in the parameter map.
     std::vector<std::size_t>& entries = m_triggerEntries;
@@ -330,7 +316,8 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
             repeated.clear();
             for (std::size_t entry = 0; entry < params.size(); ++entry) {
                 if (placed[entry]) continue;
-                const int index = getVariadicIndex(std::string(params.begin()[entry].first), def->variadicField->prefix);
+                const std::string name(params.begin()[entry].first);
+                const int index = schema::getVariadicIndex(name, def->variadicField->prefix);
                 if (index >= 1) repeated.emplace_back(index, entry);
             }
             // Names are unique and in order in the map, so its places order them.
@@ -345,8 +332,8 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
         const auto [nameText, value] = params.begin()[static_cast<std::ptrdiff_t>(entry)];
         // The schema's tables are keyed by std::string.
         const std::string name(nameText);
-        m_context.part = nameText;
-        m_context.partKind = "trigger parameter";
+        m_state.diagnostics.context.part = nameText;
+        m_state.diagnostics.context.partKind = "trigger parameter";
         const schema::ParamDef* field = nullptr;
         if (def) {
             if (auto it = def->fields.find(name); it != def->fields.end()) field = &it->second;
@@ -356,11 +343,11 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
             referenceLike = field->type == "ref" || field->type == "string";
         } else if (def && def->variadicField) {
             referenceLike = def->variadicField->param.type == "ref" &&
-                            getVariadicIndex(name, def->variadicField->prefix) >= 1;
+                            schema::getVariadicIndex(name, def->variadicField->prefix) >= 1;
         }
 
         if (const QuotedText unquoted{value}) {
-            words.push_back(liftString(*unquoted, program));
+            words.push_back(liftStringLiteral(*unquoted, program));
         } else if (field && field->type == "enum" && field->enumType) {
             if (auto id = encodeEnumValue(value, *field->enumType)) {
                 words.push_back(*id);
@@ -372,16 +359,16 @@ std::vector<std::uint16_t> Linearizer::encodeTriggerParams(const cfg::Trigger& t
             words.push_back(inlineWord(value));
         } else if (referenceLike && !value.empty() && !isSigil(value[0]) && value[0] != '[') {
             const auto at = position(program.globalIndex, value);
-            if (!at || (field && field->type == "string" && !m_stringGlobals.count(value))) {
+            if (!at || (field && field->type == "string" && !m_state.stringGlobals.count(value))) {
                 words.push_back(liftStringLiteral(value, program));
             } else {
                 words.push_back(offsetWord(GLOBAL_BASE, *at));
             }
         } else {
-            appendWords(words, value, fieldKind(nullptr), program, symbols);
+            appendWords(words, value, FieldKind::of(nullptr), program, symbols);
         }
     }
-    m_context.partKind = nullptr;
+    m_state.diagnostics.context.partKind = nullptr;
     return words;
 }
 

@@ -1,3 +1,4 @@
+// The device numbers of the names scripts may use.
 #pragma once
 
 #include <cstdint>

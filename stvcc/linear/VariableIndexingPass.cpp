@@ -1,3 +1,4 @@
+// The device numbers of a graph's names for scripts, given before the chains are linearized.
 #include "stvcc/linear/VariableIndexingPass.h"
 
 #include "stvcc/linear/Linearizer.h"

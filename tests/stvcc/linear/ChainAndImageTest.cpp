@@ -16,6 +16,15 @@ using namespace stvcc::linear::testing;
 using cfg::EdgeKind;
 using Words = std::vector<std::uint16_t>;
 
+// The parts of a linearizer that make the chains, over their own state.
+struct ChainParts {
+    explicit ChainParts(const schema::Schema* schema) : state(schema), words(state), chains(state, words) {}
+
+    LinearizerState state;
+    ParameterWords words;
+    ChainLinearizer chains;
+};
+
 struct Linearized {
     LinearChain chain;
     std::vector<std::string> order;
@@ -23,12 +32,12 @@ struct Linearized {
 };
 
 Linearized linearizeChain(const cfg::ChainGraph& graphChain, const schema::Schema* schema = &builtinSchema()) {
-    Linearizer linearizer(schema, nullptr);
+    ChainParts parts(schema);
     LinearProgram program;
     Linearized out;
-    out.order = linearizer.computeRPO(graphChain);
-    out.chain = linearizer.linearizeChain(graphChain, program, SymbolTable{});
-    out.errors = messages(linearizer.diagnostics());
+    out.order = computeRPO(graphChain);
+    out.chain = parts.chains.linearizeChain(graphChain, program, SymbolTable{});
+    out.errors = messages(parts.state.diagnostics.list);
     return out;
 }
 
@@ -90,11 +99,11 @@ TEST(ChainLinearization, OrderAliasesAndJumps) {
     }
     // One linearizer keeps its working lists from chain to chain: taking the cases one after the
     // other, both ways round, gives each the chain it gets alone.
-    Linearizer shared(&builtinSchema(), nullptr);
+    ChainParts shared(&builtinSchema());
     LinearProgram program;
     for (std::size_t i = 0; i < 2 * cases.size(); ++i) {
         const Case& c = cases[i < cases.size() ? i : 2 * cases.size() - 1 - i];
-        EXPECT_EQ(shared.linearizeChain(c.chain, program, SymbolTable{}), linearizeChain(c.chain).chain) << c.what;
+        EXPECT_EQ(shared.chains.linearizeChain(c.chain, program, SymbolTable{}), linearizeChain(c.chain).chain) << c.what;
     }
 }
 
@@ -113,9 +122,9 @@ TEST(ChainLinearization, OpcodesAndFieldOrder) {
     EXPECT_EQ(good.chain.actions[1].opcode, 0x01);
     EXPECT_EQ(good.errors, "");
     // left, right, op, then the undeclared zz; words of the lifted literals 3, 2 and 1.
-    Linearizer linearizer(&schema, nullptr);
+    ChainParts parts(&schema);
     LinearProgram program;
-    const Action action = linearizer.convertNode(node("b", "if", {{"zz", "1"}, {"op", "LT"}, {"right", "2"}, {"left", "3"}}),
+    const Action action = parts.chains.convertNode(node("b", "if", {{"zz", "1"}, {"op", "LT"}, {"right", "2"}, {"left", "3"}}),
                                                  program, SymbolTable{});
     EXPECT_EQ(action.params, (Words{0xC000, 0xC001, 0x0001, 0xC002}));
     // Nodes of one block with other parameter names in between: each is written in its own order,
@@ -129,8 +138,8 @@ TEST(ChainLinearization, OpcodesAndFieldOrder) {
         node("g", "if", {{"zz", "1"}, {"op", "LT"}, {"right", "2"}, {"left", "3"}}),
     };
     for (const cfg::Node& n : sameBlock) {
-        const Words expected = Linearizer(&schema, nullptr).convertNode(n, program, SymbolTable{}).params;
-        EXPECT_EQ(linearizer.convertNode(n, program, SymbolTable{}).params, expected) << n.id;
+        const Words expected = ChainParts(&schema).chains.convertNode(n, program, SymbolTable{}).params;
+        EXPECT_EQ(parts.chains.convertNode(n, program, SymbolTable{}).params, expected) << n.id;
     }
 
     const auto bad = linearizeChain(chain("no_such_event", {}, {node("a", "bare"), node("b", "no_such_block")}, {edge("a", "b")}), &schema);

@@ -147,7 +147,7 @@ TEST(LiteralCollection, VariadicIndex) {
         {"arg_x", -1}, {"arg_", -1}, {"argument", -1}, {"arg_2x", -1}, {"ar", -1},
         {"arg_01", -1}, {"arg_02", 2}, {"arg_2147483647", 2147483647}, {"arg_2147483648", -1}, {"", -1},
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(getVariadicIndex(name, "arg"), expected) << name;
+    for (const auto& [name, expected] : cases) EXPECT_EQ(schema::getVariadicIndex(name, "arg"), expected) << name;
 }
 
 TEST(LiteralCollection, FilesValuesIntoNumbersOrStrings) {
@@ -162,10 +162,9 @@ TEST(LiteralCollection, FilesValuesIntoNumbersOrStrings) {
         {"$x", "", ""},      {"[1,2]", "", ""},     {"", "", ""},       {"0x1G", "", "0x1G"},
         {"1e5", "", "1e5"},  {"007", "007", ""},
     };
-    Linearizer linearizer(&builtinSchema(), nullptr);
     for (const auto& c : cases) {
         std::set<std::string> numbers, strings;
-        linearizer.collectLiteralFromValue(c.text, numbers, &strings);
+        LiteralCollection::collectLiteralFromValue(c.text, numbers, &strings);
         EXPECT_EQ(numbers, c.number.empty() ? std::set<std::string>{} : std::set<std::string>{c.number}) << c.text;
         EXPECT_EQ(strings, c.string.empty() ? std::set<std::string>{} : std::set<std::string>{c.string}) << c.text;
     }
@@ -182,15 +181,16 @@ TEST(LiteralCollection, FieldTypesDecideWhatIsPooled) {
          node("n4", "init_can", {{"allow_send", "1"}, {"bitrate", "500"}, {"self_reception", "0"}}),
          node("n5", "delay", {{"duration", "abc"}})},
         {edge("n1", "n2"), edge("n2", "n3"), edge("n3", "n4", EdgeKind::Then), edge("n4", "n5")}));
-    Linearizer linearizer(&builtinSchema(), nullptr);
-    linearizer.preCollectStringLiterals(graph);
+    LinearizerState state(&builtinSchema());
+    LiteralCollection collection(state);
+    collection.preCollectStringLiterals(graph);
     // "count" quoted in a ref trigger field is pooled although a global has that name; a string
     // global named in a string field is not; the bare word in the int field is.
     // A bare word in the repeated ref field counts as text too.
-    EXPECT_EQ(linearizer.stringLiterals(), (std::set<std::string>{"5", "abc", "count", "plain"}));
-    EXPECT_EQ(linearizer.stringGlobals(), (std::set<std::string, std::less<>>{"label"}));
+    EXPECT_EQ(state.stringLiterals, (std::set<std::string>{"5", "abc", "count", "plain"}));
+    EXPECT_EQ(state.stringGlobals, (std::set<std::string, std::less<>>{"label"}));
     std::set<std::string> numbers;
-    linearizer.collectLiftedLiterals(graph, numbers);
+    collection.collectLiftedLiterals(graph, numbers);
     // Enum and int-only value fields and the repeated ref field arg_3 contribute nothing.
     EXPECT_EQ(numbers, (std::set<std::string>{"500"}));
 }

@@ -31,9 +31,9 @@ struct Fixture {
     // Words of one field, and the errors the encoding reported.
     std::pair<Words, std::string> encode(const std::string& value, const std::string& block = "",
                                          const std::string& field = "") {
-        Linearizer linearizer(&schema, nullptr);
-        auto words = linearizer.encodeParam(value, program, symbols, block, field);
-        return {words, messages(linearizer.diagnostics())};
+        LinearizerState state(&schema);
+        auto words = ParameterWords(state).encodeParam(value, program, symbols, block, field);
+        return {words, messages(state.diagnostics.list)};
     }
 };
 
@@ -123,20 +123,21 @@ TEST(ParameterWords, FieldTypesDecideTheWord) {
 
 TEST(ParameterWords, LiftingReusesCells) {
     Fixture f;
-    Linearizer linearizer(&f.schema, nullptr);
-    const auto first = linearizer.encodeParam("\"hi\"", f.program, f.symbols);
-    const auto second = linearizer.encodeParam("\"hi\"", f.program, f.symbols);
+    LinearizerState state(&f.schema);
+    ParameterWords words(state);
+    const auto first = words.encodeParam("\"hi\"", f.program, f.symbols);
+    const auto second = words.encodeParam("\"hi\"", f.program, f.symbols);
     EXPECT_EQ(first, second);
     EXPECT_EQ(f.program.consts.size(), 4u);
     // A literal spelling a constant's name stands for that constant; a mandatory one is not reused.
-    EXPECT_EQ(linearizer.encodeParam("\"c\"", f.program, f.symbols), Words{0x8000});
-    EXPECT_EQ(linearizer.encodeParam("\"ANY_TEXT\"", f.program, f.symbols), Words{0x8004});
+    EXPECT_EQ(words.encodeParam("\"c\"", f.program, f.symbols), Words{0x8000});
+    EXPECT_EQ(words.encodeParam("\"ANY_TEXT\"", f.program, f.symbols), Words{0x8004});
     // "+5" is no number for the tables: it becomes a string constant.
-    EXPECT_EQ(linearizer.encodeParam("+5", f.program, f.symbols, "delay", "duration"), Words{0x8005});
+    EXPECT_EQ(words.encodeParam("+5", f.program, f.symbols, "delay", "duration"), Words{0x8005});
     // A fresh integer gets a new global cell.
-    EXPECT_EQ(linearizer.encodeParam("77", f.program, f.symbols, "delay", "duration"), Words{0xC008});
+    EXPECT_EQ(words.encodeParam("77", f.program, f.symbols, "delay", "duration"), Words{0xC008});
     EXPECT_EQ(f.program.globals.back(), (Variable{VarType::Int, {77, 0, 0, 0}}));
-    EXPECT_TRUE(linearizer.diagnostics().empty()) << messages(linearizer.diagnostics());
+    EXPECT_TRUE(state.diagnostics.list.empty()) << messages(state.diagnostics.list);
 }
 
 TEST(ParameterWords, StringGlobalInStringField) {
@@ -151,17 +152,17 @@ TEST(ParameterWords, StringGlobalInStringField) {
 
 TEST(ParameterWords, TriggerParameters) {
     Fixture f;
-    Linearizer linearizer(&f.schema, nullptr);
+    LinearizerState state(&f.schema);
     cfg::Trigger makePhoto{"make_photo", {{"port", "NOPORT"}}};
-    EXPECT_EQ(linearizer.encodeTriggerParams(makePhoto, f.program, f.symbols), Words{0});
-    EXPECT_EQ(messages(linearizer.diagnostics()), "trigger parameter 'port': Unknown trigger enum value: NOPORT\n");
+    EXPECT_EQ(ParameterWords(state).encodeTriggerParams(makePhoto, f.program, f.symbols), Words{0});
+    EXPECT_EQ(messages(state.diagnostics.list), "trigger parameter 'port': Unknown trigger enum value: NOPORT\n");
 
-    Linearizer clean(&f.schema, nullptr);
+    LinearizerState clean(&f.schema);
     cfg::Trigger command{"incoming_command", {{"arg_3", "$g"}, {"command", "\"go\""}, {"arg", "g"}, {"arg_2", "word"}, {"zz", "@c"}}};
-    const Words words = clean.encodeTriggerParams(command, f.program, f.symbols);
+    const Words words = ParameterWords(clean).encodeTriggerParams(command, f.program, f.symbols);
     // Order: command, arg, arg_2, arg_3, zz.
     EXPECT_EQ(words, (Words{0x8003, 0xC003, 0x8004, 0xC003, 0x8000}));
-    EXPECT_TRUE(clean.diagnostics().empty()) << messages(clean.diagnostics());
+    EXPECT_TRUE(clean.diagnostics.list.empty()) << messages(clean.diagnostics.list);
 }
 
 }  // namespace
