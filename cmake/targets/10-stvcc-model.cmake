@@ -9,6 +9,7 @@ stv_library(stvcc_model
     ${PROJECT_SOURCE_DIR}/stvcc/ast/UniqueChainName.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/BlockDef.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/ParamDef.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/schema/InlineIntegerChecks.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/SchemaIndex.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/SchemaLoader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/schema/DefinitionReaders.cpp
@@ -32,6 +33,7 @@ stv_test(stvcc_model_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ProgramTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/UniqueChainNameTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/EmbeddedDataTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/InlineIntegerChecksTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/LocalConstCatalogueTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaLoaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/schema/SchemaIndexTest.cpp

@@ -7,7 +7,6 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/SchemaConformancePass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/StructureRulesPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/NameResolutionPass.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/InlineIntegerChecks.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/TypeCheckPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/ConfigValidationPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/transformers/ReferenceResolutionPass.cpp

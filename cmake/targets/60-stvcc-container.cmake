@@ -38,19 +38,26 @@ stv_library(stvcc_tws
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsValues.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsDocument.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsSlots.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsReaderState.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/SlotReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsToAstParser.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsFilterInputs.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsVarTables.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsVarNames.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsDeclarations.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsChains.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsSteps.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsCatalog.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsAutoLiterals.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsValueRefs.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsNameLookups.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsCatalog.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsStepReaders.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsStepBuilder.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsChainFinder.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsChainBuilder.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/container/TwsProgramAssembly.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/ScriptKeyHint.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsScriptSync.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_container stvcc_model stvcc_passes stvcc_name_order
+  PUBLIC_DEPS stvcc_container stvcc_model stvcc_name_order
 )
 
 stv_test(stvcc_container_tests

@@ -1,3 +1,4 @@
+// CRC-32 over bytes, as ZIP and zlib compute it.
 #include "stvcc/container/Crc32.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// CRC-32 over bytes, as ZIP and zlib compute it.
 #pragma once
 
 #include <cstddef>

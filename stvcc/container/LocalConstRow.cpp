@@ -1,3 +1,4 @@
+// A container's local constant row as the device's id of that constant.
 #include "stvcc/container/LocalConstRow.h"
 
 namespace stvcc {

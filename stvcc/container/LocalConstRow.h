@@ -1,3 +1,4 @@
+// A container's local constant row as the device's id of that constant.
 #pragma once
 
 #include <cstdint>

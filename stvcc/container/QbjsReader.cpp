@@ -1,3 +1,4 @@
+// The reader of Qt Binary JSON (version 1) into a JSON value.
 #include "stvcc/container/QbjsReader.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The script key: its bytes, where they come from (option, file, environment, built in) and how they are read.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The note after an unreadable container that tells a wrong key from a damaged file.
 #include "stvcc/container/ScriptKeyHint.h"
 
 namespace stvcc {

@@ -1,3 +1,4 @@
+// The note after an unreadable container that tells a wrong key from a damaged file.
 #pragma once
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// The stored (uncompressed) ZIP archive writer.
 #include "stvcc/container/StoredZip.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// The stored (uncompressed) ZIP archive writer.
 #pragma once
 
 #include <cstdint>

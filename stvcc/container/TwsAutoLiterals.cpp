@@ -1,16 +1,20 @@
-// Number-named globals that stand for their literal, and self-named string constants that must
-// stay references where a bare text would be taken for a declared name.
+// Auto literals (number-named globals standing for their number) and constant texts kept as references.
+#include "stvcc/container/TwsAutoLiterals.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "stvcc/container/TwsDocument.h"
-#include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
 
 namespace stvcc::adapters {
 
 namespace {
+
+using Json = nlohmann::json;
 
 bool readsWholeDouble(const std::string& text, double& value) {
     errno = 0;
@@ -41,7 +45,7 @@ void forEachStep(Steps& steps, const Visit& visit) {
 
 }  // namespace
 
-TwsToAstParser::AutoLiteral TwsToAstParser::autoLiteralValue(const std::string& text) {
+AutoLiteral autoLiteralValue(const std::string& text) {
     long long integer = 0;
     if (readsWholeInt64(text, integer)) {
         if (integer >= INT32_MIN && integer <= INT32_MAX) {
@@ -58,9 +62,9 @@ TwsToAstParser::AutoLiteral TwsToAstParser::autoLiteralValue(const std::string& 
     return text;
 }
 
-bool TwsToAstParser::isAutoLiteral(const std::string& name, const Json& entry) const {
+bool TwsAutoLiterals::isAutoLiteral(const std::string& name, const Json& entry) const {
     const std::string type = twsTextMember(entry, "type");
-    if (name.empty() || isMandatoryConst(name) || type == "string" || type == "script") {
+    if (name.empty() || schema::isMandatoryConst(m_state.schema, name) || type == "string" || type == "script") {
         return false;
     }
     double asDouble = 0.0;
@@ -90,16 +94,16 @@ bool TwsToAstParser::isAutoLiteral(const std::string& name, const Json& entry) c
     return true;
 }
 
-std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page) const {
+std::set<std::string> TwsAutoLiterals::writtenAutoLiterals(const ast::Page& page) const {
     std::set<std::string> written;
-    if (m_schema == nullptr) {
+    if (m_state.schema == nullptr) {
         return written;
     }
     std::map<std::int32_t, std::vector<std::string>> byInteger;
     // A NaN equals nothing, so it is never indexed.
     std::map<float, std::vector<std::string>> byFloat;
     std::map<std::string, std::vector<std::string>> byText;
-    for (const std::string& name : m_autoLiteralGlobals) {
+    for (const std::string& name : m_state.autoLiteralGlobals) {
         const AutoLiteral literal = autoLiteralValue(name);
         if (const auto* integer = std::get_if<std::int32_t>(&literal)) {
             byInteger[*integer].push_back(name);
@@ -127,7 +131,7 @@ std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page)
         } else if (const auto* text = std::get_if<std::string>(&value)) {
             addAll(byText, *text);
         } else if (const auto* ref = std::get_if<ast::Ref>(&value)) {
-            if (ref->kind == ast::RefKind::Global && m_autoLiteralGlobals.count(ref->name) != 0) {
+            if (ref->kind == ast::RefKind::Global && m_state.autoLiteralGlobals.count(ref->name) != 0) {
                 written.insert(ref->name);
             }
         }
@@ -152,8 +156,8 @@ std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page)
         }
     };
     for (const ast::Chain& chain : page.chains) {
-        const auto trigger = m_schema->triggers.find(chain.trigger.event);
-        if (trigger != m_schema->triggers.end()) {
+        const auto trigger = m_state.schema->triggers.find(chain.trigger.event);
+        if (trigger != m_state.schema->triggers.end()) {
             visitParams(chain.trigger.params, trigger->second.fields);
             const auto& variadic = trigger->second.variadicField;
             if (variadic && variadic->param.type == "ref") {
@@ -165,8 +169,8 @@ std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page)
             }
         }
         forEachStep(chain.steps, [&](const ast::Step& step) {
-            const auto block = m_schema->blocks.find(step.blockName);
-            if (block != m_schema->blocks.end()) {
+            const auto block = m_state.schema->blocks.find(step.blockName);
+            if (block != m_state.schema->blocks.end()) {
                 visitParams(step.params, block->second.fields);
             }
         });
@@ -174,8 +178,8 @@ std::set<std::string> TwsToAstParser::writtenAutoLiterals(const ast::Page& page)
     return written;
 }
 
-void TwsToAstParser::keepDeclaredNamesAsConstRefs(ast::Program& program) {
-    if (m_schema == nullptr) {
+void TwsAutoLiterals::keepDeclaredNamesAsConstRefs(ast::Program& program) {
+    if (m_state.schema == nullptr) {
         return;
     }
     const auto rewrite = [&](ast::ParamMap& params, const std::map<std::string, schema::ParamDef>& fields) {
@@ -186,30 +190,30 @@ void TwsToAstParser::keepDeclaredNamesAsConstRefs(ast::Program& program) {
                 continue;
             }
             const std::string s = *text;
-            if (m_selfNamedStringConsts.count(s) == 0 || m_declaredNames.count(s) == 0) {
+            if (m_state.selfNamedStringConsts.count(s) == 0 || m_state.declaredNames.count(s) == 0) {
                 continue;
             }
-            const auto position = m_constPositionByName.find(s);
-            if (position == m_constPositionByName.end()) {
+            const auto position = m_state.constPositionByName.find(s);
+            if (position == m_state.constPositionByName.end()) {
                 continue;
             }
-            const auto named = m_constNamesByPosition.find(position->second);
-            if (named == m_constNamesByPosition.end()) {
+            const auto named = m_state.constNamesByPosition.find(position->second);
+            if (named == m_state.constNamesByPosition.end()) {
                 continue;
             }
             value = ast::Ref{ast::RefKind::Const, named->second};
-            m_keptConsts.insert(s);
+            m_state.keptConsts.insert(s);
         }
     };
     for (ast::Page& page : program.pages) {
         for (ast::Chain& chain : page.chains) {
-            const auto trigger = m_schema->triggers.find(chain.trigger.event);
-            if (trigger != m_schema->triggers.end()) {
+            const auto trigger = m_state.schema->triggers.find(chain.trigger.event);
+            if (trigger != m_state.schema->triggers.end()) {
                 rewrite(chain.trigger.params, trigger->second.fields);
             }
             forEachStep(chain.steps, [&](ast::Step& step) {
-                const auto block = m_schema->blocks.find(step.blockName);
-                if (block != m_schema->blocks.end()) {
+                const auto block = m_state.schema->blocks.find(step.blockName);
+                if (block != m_state.schema->blocks.end()) {
                     rewrite(step.params, block->second.fields);
                 }
             });

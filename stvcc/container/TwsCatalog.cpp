@@ -1,7 +1,7 @@
+// The catalogue steps: configurator actions that become steps by their slot layout alone.
 #include "stvcc/container/TwsCatalog.h"
 
-#include "stvcc/container/TwsSlots.h"
-#include "stvcc/container/TwsToAstParser.h"
+#include "stvcc/container/TwsNameLookups.h"
 
 namespace stvcc::adapters {
 
@@ -43,7 +43,10 @@ const std::map<std::string, std::vector<Slot>>& catalogLayouts() {
     return layouts;
 }
 
-void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionName, const SlotReader& slots) {
+void fillCatalogStep(TwsStepReading& reading) {
+    const std::string& actionName = reading.action();
+    const SlotReader& slots = reading.slots();
+    const TwsNameLookups lookups(reading.state());
     const std::vector<Slot>& layout = catalogLayouts().at(actionName);
     const std::size_t s = layout.size();
     const std::size_t m = slots.size();
@@ -57,32 +60,33 @@ void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionN
     }
     if (hasPoints) {
         if (m < s + 1 || (m - (s - 1)) % 2 != 0) {
-            emitError(actionName + " requires " + std::to_string(s - 1) +
-                      " parameters and complete x/y point pairs, got " + std::to_string(m));
+            reading.error(actionName + " requires " + std::to_string(s - 1) +
+                          " parameters and complete x/y point pairs, got " + std::to_string(m));
             return;
         }
     } else if (m != s) {
-        emitError(actionName + " requires " + std::to_string(s) + " parameters, got " + std::to_string(m));
+        reading.error(actionName + " requires " + std::to_string(s) + " parameters, got " + std::to_string(m));
         return;
     }
     std::size_t j = 0;
     for (const Slot& slot : layout) {
         switch (slot.kind) {
             case SlotKind::Reference:
-                step.params[paramName(slot.name)] = slots.ref(j);
+                reading.param(slot.name) = slots.ref(j);
                 ++j;
                 break;
             case SlotKind::Operand:
-                step.params[paramName(slot.name)] = slots.value(j);
+                reading.param(slot.name) = slots.value(j);
                 ++j;
                 break;
             case SlotKind::Enum: {
                 if (const std::string category = slots.category(j); category != "list") {
-                    emitError(actionName + ": " + slot.name + " must be a list value, got category '" + category + "'");
-                } else if (const auto name = enumNameById(slot.enumType, slots.id(j))) {
-                    step.params[paramName(slot.name)] = *name;
+                    reading.error(actionName + ": " + slot.name + " must be a list value, got category '" + category +
+                                  "'");
+                } else if (const auto name = lookups.enumNameById(slot.enumType, slots.id(j))) {
+                    reading.param(slot.name) = *name;
                 } else {
-                    emitError(actionName + ": invalid " + slot.name + " value " + std::to_string(slots.id(j)));
+                    reading.error(actionName + ": invalid " + slot.name + " value " + std::to_string(slots.id(j)));
                 }
                 ++j;
                 break;
@@ -91,13 +95,13 @@ void TwsToAstParser::fillCatalogStep(ast::Step& step, const std::string& actionN
                 std::vector<ast::ScalarValue> points;
                 for (; j + 1 < m; ++j) {
                     if (const std::string category = slots.category(j); category != "const") {
-                        emitError(actionName + ": calibration point in parameter " + std::to_string(j) +
-                                  " must be a constant, got category '" + category + "'");
+                        reading.error(actionName + ": calibration point in parameter " + std::to_string(j) +
+                                      " must be a constant, got category '" + category + "'");
                         return;
                     }
                     points.emplace_back(slots.ref(j));
                 }
-                step.params[paramName(slot.name)] = std::move(points);
+                reading.param(slot.name) = std::move(points);
                 break;
             }
         }

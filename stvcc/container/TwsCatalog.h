@@ -1,9 +1,12 @@
+// The catalogue steps: configurator actions that become steps by their slot layout alone.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "stvcc/container/TwsStepReading.h"
 
 namespace stvcc::adapters {
 
@@ -22,5 +25,9 @@ struct Slot {
 
 // The configurator actions that become steps by their slot layout alone.
 const std::map<std::string, std::vector<Slot>>& catalogLayouts();
+
+// Fills the step of a catalogue action from its slots after checking their count against the
+// layout.
+void fillCatalogStep(TwsStepReading& reading);
 
 }  // namespace stvcc::adapters

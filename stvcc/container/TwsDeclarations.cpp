@@ -1,15 +1,20 @@
-// Container variables as the program's scripts, globals and constants, and their names.
+// Container variables as the program's scripts, globals and constants.
+#include "stvcc/container/TwsDeclarations.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <set>
 
-#include "stvcc/container/LocalConstRow.h"
 #include "stvcc/container/TwsDocument.h"
-#include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
+#include "stvcc/container/TwsVarNames.h"
 
 namespace stvcc::adapters {
 
 namespace {
+
+using Json = nlohmann::json;
 
 // A global without "value" reads its own name as a number.
 std::optional<ast::Value> numberFromName(const std::string& name) {
@@ -33,68 +38,7 @@ std::optional<ast::Value> numberFromName(const std::string& name) {
 
 }  // namespace
 
-void TwsToAstParser::assignScriptNames(const Json& vars) {
-    m_scriptNames.clear();
-    m_declaredNames.clear();
-    std::set<std::string> lowerScriptNames;
-    std::set<std::string> taken;
-    const std::size_t count = twsListSize(vars);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Json& entry = twsListEntry(vars, i, "vars");
-        const std::string name = twsTextMember(entry, "name");
-        if (twsTextMember(entry, "type") == "script") {
-            lowerScriptNames.insert(toLower(name));
-        } else {
-            taken.insert(name);
-        }
-    }
-    for (const auto& [position, name] : m_constNamesByPosition) {
-        taken.insert(name);
-    }
-    for (const auto& [container, name] : m_globalNames) {
-        taken.insert(name);
-    }
-    for (const std::string& mandatory : getMandatoryConsts()) {
-        taken.insert(mandatory);
-    }
-    std::set<std::string> assigned;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Json& entry = twsListEntry(vars, i, "vars");
-        if (twsTextMember(entry, "type") != "script") {
-            continue;
-        }
-        const std::string name = twsTextMember(entry, "name");
-        if (m_scriptNames.count(name) != 0) {
-            continue;
-        }
-        std::string chosen = name;
-        if (taken.count(name) != 0 || assigned.count(toLower(name)) != 0) {
-            const auto isFree = [&](const std::string& candidate) {
-                const std::string lower = toLower(candidate);
-                return taken.count(candidate) == 0 && assigned.count(lower) == 0 && lowerScriptNames.count(lower) == 0;
-            };
-            chosen = name + "_script";
-            for (int n = 2; !isFree(chosen); ++n) {
-                chosen = name + "_script_" + std::to_string(n);
-            }
-        }
-        m_scriptNames[name] = chosen;
-        assigned.insert(toLower(chosen));
-    }
-    for (const auto& [container, name] : m_scriptNames) {
-        m_declaredNames.insert(name);
-    }
-    for (const auto& [position, name] : m_constNamesByPosition) {
-        m_declaredNames.insert(name);
-    }
-    for (const auto& [id, name] : m_varNamesById) {
-        if (id.first == "global" && m_autoLiteralGlobals.count(name) == 0) {
-            m_declaredNames.insert(twcGlobalName(name));
-        }
-    }
-}
-
-std::vector<ast::ScriptDecl> TwsToAstParser::buildScripts(const Json& vars) {
+std::vector<ast::ScriptDecl> TwsDeclarations::buildScripts(const Json& vars) {
     std::vector<ast::ScriptDecl> scripts;
     std::set<std::string> seen;
     const std::size_t count = twsListSize(vars);
@@ -106,12 +50,13 @@ std::vector<ast::ScriptDecl> TwsToAstParser::buildScripts(const Json& vars) {
         const std::string name = twsTextMember(entry, "name");
         if (!seen.insert(name).second) {
             // Two scripts under one program name would leave only one of them in the image.
-            emitError("Script '" + name + "' appears more than once in the container; only one script may have a name");
+            emitError(m_state,
+                      "Script '" + name + "' appears more than once in the container; only one script may have a name");
             continue;
         }
         ast::ScriptDecl script;
-        const auto named = m_scriptNames.find(name);
-        script.name = named != m_scriptNames.end() ? named->second : name;
+        const auto named = m_state.scriptNames.find(name);
+        script.name = named != m_state.scriptNames.end() ? named->second : name;
         if (script.name != name) {
             script.sourceName = name;
         }
@@ -121,16 +66,16 @@ std::vector<ast::ScriptDecl> TwsToAstParser::buildScripts(const Json& vars) {
     return scripts;
 }
 
-std::vector<ast::VarDecl> TwsToAstParser::buildVars() const {
+std::vector<ast::VarDecl> TwsDeclarations::buildVars() const {
     std::vector<ast::VarDecl> globals;
-    for (const Json& entry : m_globalEntries) {
+    for (const Json& entry : m_state.globalEntries) {
         const std::string type = twsTextMember(entry, "type");
         const std::string name = twsTextMember(entry, "name");
-        if (type == "script" || m_autoLiteralGlobals.count(name) != 0) {
+        if (type == "script" || m_state.autoLiteralGlobals.count(name) != 0) {
             continue;
         }
         ast::VarDecl global;
-        global.name = twcGlobalName(name);
+        global.name = TwsVarNames(m_state).twcGlobalName(name);
         if (global.name != name) {
             global.sourceName = name;
         }
@@ -158,24 +103,25 @@ std::vector<ast::VarDecl> TwsToAstParser::buildVars() const {
     return globals;
 }
 
-std::vector<ast::ConstDecl> TwsToAstParser::buildConsts() const {
+std::vector<ast::ConstDecl> TwsDeclarations::buildConsts() const {
     std::vector<ast::ConstDecl> consts;
-    for (std::size_t p = 0; p < m_constEntries.size(); ++p) {
-        const Json& entry = m_constEntries[p];
+    for (std::size_t p = 0; p < m_state.constEntries.size(); ++p) {
+        const Json& entry = m_state.constEntries[p];
         const std::string type = twsTextMember(entry, "type");
         const std::string name = twsTextMember(entry, "name");
         if (type == "script") {
             continue;
         }
-        if (m_selfNamedStringConsts.count(name) != 0 && m_keptConsts.count(name) == 0 && !sharesRawName(name)) {
+        if (m_state.selfNamedStringConsts.count(name) != 0 && m_state.keptConsts.count(name) == 0 &&
+            !TwsVarNames(m_state).sharesRawName(name)) {
             continue;
         }
-        if (isMandatoryConst(name)) {
+        if (schema::isMandatoryConst(m_state.schema, name)) {
             continue;
         }
         ast::ConstDecl constant;
-        const auto named = m_constNamesByPosition.find(static_cast<std::int32_t>(p));
-        constant.name = named != m_constNamesByPosition.end() ? named->second : name;
+        const auto named = m_state.constNamesByPosition.find(static_cast<std::int32_t>(p));
+        constant.name = named != m_state.constNamesByPosition.end() ? named->second : name;
         constant.sourceName = name;
         const Json value = entry.contains("value") ? entry["value"] : Json();
         if (type == "int") {
@@ -193,7 +139,7 @@ std::vector<ast::ConstDecl> TwsToAstParser::buildConsts() const {
         } else if (type == "string") {
             constant.type = ast::VarType::String;
             const std::string text = twsTextMember(entry, "value");
-            constant.value = isMandatoryConst(text) ? std::string() : text;
+            constant.value = schema::isMandatoryConst(m_state.schema, text) ? std::string() : text;
         } else {
             constant.type = ast::VarType::Int;
             constant.value = std::int32_t{0};
@@ -201,40 +147,6 @@ std::vector<ast::ConstDecl> TwsToAstParser::buildConsts() const {
         consts.push_back(std::move(constant));
     }
     return consts;
-}
-
-std::string TwsToAstParser::getVarName(const std::string& category, std::int32_t number) const {
-    const std::string lower = toLower(category);
-    if (lower == "localconst") {
-        const std::int32_t id = localConstIdFromContainer(number);
-        const auto found = m_localConstNamesById.find(id);
-        return found != m_localConstNamesById.end() ? found->second : "unknown_localconst_" + std::to_string(id);
-    }
-    const auto found = m_varNamesById.find({lower, number});
-    if (found != m_varNamesById.end()) {
-        return found->second;
-    }
-    return "var_" + category + "_" + std::to_string(number);
-}
-
-std::string TwsToAstParser::twcGlobalName(const std::string& containerName) const {
-    const auto found = m_globalNames.find(containerName);
-    return found != m_globalNames.end() ? found->second : containerName;
-}
-
-bool TwsToAstParser::sharesRawName(const std::string& name) const {
-    if (m_scriptNames.count(name) != 0) {
-        return true;
-    }
-    return m_globalNamesInContainer.count(name) != 0;
-}
-
-std::int32_t TwsToAstParser::localConstIdFromContainer(std::int32_t row) const {
-    if (m_schema == nullptr) {
-        return row;
-    }
-    const auto id = containerRowToFirmwareId(row, *m_schema);
-    return id ? static_cast<std::int32_t>(*id) : row;
 }
 
 }  // namespace stvcc::adapters

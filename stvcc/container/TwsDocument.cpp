@@ -1,3 +1,4 @@
+// Readers of container document members, and the error that names a malformed one.
 #include "stvcc/container/TwsDocument.h"
 
 #include <cmath>
@@ -108,6 +109,27 @@ std::int32_t twsIntMember(const nlohmann::json& object, const char* key, std::in
         return fallback;
     }
     return static_cast<std::int32_t>(twsLineNumber(*member, quoted(key)));
+}
+
+const nlohmann::json& twsListMember(const nlohmann::json& document, const char* key) {
+    static const nlohmann::json none = nlohmann::json::array();
+    return document.contains(key) ? document[key] : none;
+}
+
+std::vector<std::int64_t> twsInputLines(const nlohmann::json& object) {
+    std::vector<std::int64_t> lines;
+    const auto found = object.find("inputLinesArray");
+    if (found == object.end() || found->is_null()) {
+        return lines;
+    }
+    if (found->is_array() || found->is_object()) {
+        for (const nlohmann::json& line : *found) {
+            lines.push_back(twsLineNumber(line, "an entry of \"inputLinesArray\""));
+        }
+    } else {
+        lines.push_back(twsLineNumber(*found, "\"inputLinesArray\""));
+    }
+    return lines;
 }
 
 std::int64_t twsLayoutVersion(const nlohmann::json& document) {

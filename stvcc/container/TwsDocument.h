@@ -1,9 +1,11 @@
+// Readers of container document members, and the error that names a malformed one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +43,9 @@ void twsReadEntry(const char* listName, std::size_t index, const Read& read) {
     }
 }
 
+// A list member of the document, or an empty list when it is missing.
+const nlohmann::json& twsListMember(const nlohmann::json& document, const char* key);
+
 // A text member; empty when missing.
 std::string twsTextMember(const nlohmann::json& object, const char* key);
 
@@ -49,6 +54,10 @@ std::string twsTextMember(const nlohmann::json& object, const char* key);
 std::int32_t twsIntMember(const nlohmann::json& object, const char* key, std::int32_t fallback);
 // The same for a line number that is no member; `what` names it in an error.
 std::int64_t twsLineNumber(const nlohmann::json& number, const std::string& what);
+
+// The input line numbers of a diagram object ("inputLinesArray": a list, an object's member values,
+// one number, or nothing).
+std::vector<std::int64_t> twsInputLines(const nlohmann::json& object);
 
 // The document's "version": 3 when missing; a whole number of the signed 64-bit range (a float is
 // cut toward zero).

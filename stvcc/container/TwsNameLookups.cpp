@@ -1,8 +1,10 @@
 // Configurator names and numbers as the schema's block, operator, enumeration and constant texts.
+#include "stvcc/container/TwsNameLookups.h"
+
 #include <array>
+#include <map>
 
 #include "stvcc/container/TwsDocument.h"
-#include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
 
 namespace stvcc::adapters {
@@ -46,19 +48,41 @@ constexpr std::array<const char*, 12> COMPARE_OPS = {"GT", "LT", "LE", "GE", "EQ
 constexpr std::array<const char*, 12> MATH_OPS = {"MUL", "DIV", "MOD", "ADD", "SUB",  "SHL",
                                                   "SHR", "AND", "XOR", "OR",  "LAND", "LOR"};
 
-}  // namespace
-
-std::string TwsToAstParser::actionNameToBlockId(const std::string& actionName) const {
-    if (m_schema != nullptr) {
-        const auto& aliases = m_schema->twsCompat.actionNameAliases;
-        const auto found = aliases.find(actionName);
-        return found != aliases.end() ? found->second : actionName;
+// A configurator name in the schema's words: the schema's alias or the name itself; without a
+// schema, the built-in table's entry or the name in lower case.
+std::string schemaName(const std::map<std::string, std::string>* aliases,
+                       const std::map<std::string, std::string>& builtIn, const std::string& name) {
+    if (aliases != nullptr) {
+        const auto found = aliases->find(name);
+        return found != aliases->end() ? found->second : name;
     }
-    const auto found = builtInBlocks().find(actionName);
-    return found != builtInBlocks().end() ? found->second : toLower(actionName);
+    const auto found = builtIn.find(name);
+    return found != builtIn.end() ? found->second : toLower(name);
 }
 
-std::optional<std::string> TwsToAstParser::getCompareOp(std::int32_t id) const {
+}  // namespace
+
+const std::map<std::string, std::string>& builtInTriggerEvents() {
+    static const std::map<std::string, std::string> events = {
+        {"DeviceStart", "device_start"},   {"IncomingSMS", "incoming_sms"},     {"IncomingCall", "incoming_call"},
+        {"RS485Handler", "rs485_data"},    {"IncomingCommand", "incoming_command"}, {"PanicButton", "panic_button"},
+        {"GetParameter", "get_parameter"}, {"MakePhotoEvent", "make_photo"},    {"IridiumRingAlert", "iridium_alert"},
+        {"IncomingEvent", "incoming_event"}, {"TimerExpired", "timer"},
+    };
+    return events;
+}
+
+std::string TwsNameLookups::actionNameToBlockId(const std::string& actionName) const {
+    return schemaName(m_state.schema != nullptr ? &m_state.schema->twsCompat.actionNameAliases : nullptr,
+                      builtInBlocks(), actionName);
+}
+
+std::string TwsNameLookups::triggerNameToEvent(const std::string& triggerName) const {
+    return schemaName(m_state.schema != nullptr ? &m_state.schema->twsCompat.triggerNameAliases : nullptr,
+                      builtInTriggerEvents(), triggerName);
+}
+
+std::optional<std::string> TwsNameLookups::getCompareOp(std::int32_t id) const {
     if (auto name = enumNameById("CompareOp", id)) {
         return name;
     }
@@ -69,7 +93,7 @@ std::optional<std::string> TwsToAstParser::getCompareOp(std::int32_t id) const {
     return std::nullopt;
 }
 
-std::optional<std::string> TwsToAstParser::getMathOp(std::int32_t id) const {
+std::optional<std::string> TwsNameLookups::getMathOp(std::int32_t id) const {
     if (auto name = enumNameById("MathOp", id)) {
         return name;
     }
@@ -79,12 +103,12 @@ std::optional<std::string> TwsToAstParser::getMathOp(std::int32_t id) const {
     return std::nullopt;
 }
 
-std::optional<std::string> TwsToAstParser::enumNameById(const std::string& enumName, std::int32_t id) const {
-    if (m_schema == nullptr) {
+std::optional<std::string> TwsNameLookups::enumNameById(const std::string& enumName, std::int32_t id) const {
+    if (m_state.schema == nullptr) {
         return std::nullopt;
     }
-    const auto found = m_schema->enums.find(enumName);
-    if (found == m_schema->enums.end()) {
+    const auto found = m_state.schema->enums.find(enumName);
+    if (found == m_state.schema->enums.end()) {
         return std::nullopt;
     }
     for (const auto& [name, value] : found->second.values) {
@@ -95,13 +119,13 @@ std::optional<std::string> TwsToAstParser::enumNameById(const std::string& enumN
     return std::nullopt;
 }
 
-std::string TwsToAstParser::lookupConstStringValue(const std::string& name) const {
+std::string TwsNameLookups::lookupConstStringValue(const std::string& name) const {
     // Indexed once per conversion: a diagram may ask for a text at every slot.
-    const auto found = m_constEntryByName.find(name);
-    if (found == m_constEntryByName.end()) {
+    const auto found = m_state.constEntryByName.find(name);
+    if (found == m_state.constEntryByName.end()) {
         return name;
     }
-    return twsTextMember(twsListEntry(m_varsJson, found->second, "vars"), "value");
+    return twsTextMember(twsListEntry(m_state.varsJson, found->second, "vars"), "value");
 }
 
 }  // namespace stvcc::adapters

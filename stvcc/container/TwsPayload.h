@@ -1,3 +1,4 @@
+// A container's bytes as its document: deciphering and reading Qt Binary JSON or JSON text.
 #pragma once
 
 #include <cstddef>

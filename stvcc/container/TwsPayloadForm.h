@@ -1,3 +1,4 @@
+// How a container's bytes held its document: open, enciphered or neither.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A container document written as its open text form.
 #include "stvcc/container/TwsPlaintext.h"
 
 #include "stvcc/container/Xtea3.h"

@@ -1,3 +1,4 @@
+// A container document written as its open text form.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Script variables of a container document replaced by the script files beside it.
 #include "stvcc/container/TwsScriptSync.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Script variables of a container document replaced by the script files beside it.
 #pragma once
 
 #include <map>

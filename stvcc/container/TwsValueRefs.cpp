@@ -1,9 +1,13 @@
 // A diagram slot (category and number) as a reference or as the literal it stands for.
+#include "stvcc/container/TwsValueRefs.h"
+
 #include <cerrno>
 #include <cstdlib>
 
-#include "stvcc/container/TwsToAstParser.h"
+#include "stvcc/container/TwsAutoLiterals.h"
+#include "stvcc/container/TwsNameLookups.h"
 #include "stvcc/container/TwsValues.h"
+#include "stvcc/container/TwsVarNames.h"
 
 namespace stvcc::adapters {
 
@@ -13,23 +17,25 @@ constexpr std::int32_t INTEGER_OVERFLOW_WARNING = 1003;
 
 }  // namespace
 
-ast::Ref TwsToAstParser::createVarRefAsRef(const std::string& category, std::int32_t number) {
+ast::Ref TwsValueRefs::createVarRefAsRef(const std::string& category, std::int32_t number) {
+    const TwsVarNames names(m_state);
     const std::string lower = toLower(category);
-    const std::string name = getVarName(category, number);
+    const std::string name = names.getVarName(category, number);
     if (lower == "localconst") {
         return ast::Ref{ast::RefKind::LocalConst, name};
     }
     if (lower == "global") {
-        return ast::Ref{ast::RefKind::Global, m_autoLiteralGlobals.count(name) != 0 ? name : twcGlobalName(name)};
+        return ast::Ref{ast::RefKind::Global, m_state.autoLiteralGlobals.count(name) != 0 ? name : names.twcGlobalName(name)};
     }
     if (lower == "const") {
-        if (m_selfNamedStringConsts.count(name) != 0) {
-            m_keptConsts.insert(name);
+        if (m_state.selfNamedStringConsts.count(name) != 0) {
+            m_state.keptConsts.insert(name);
         }
-        if (const auto named = m_constNamesByPosition.find(number); named != m_constNamesByPosition.end()) {
+        const auto& byPosition = m_state.constNamesByPosition;
+        if (const auto named = byPosition.find(number); named != byPosition.end()) {
             return ast::Ref{ast::RefKind::Const, named->second};
         }
-        if (const auto script = m_scriptNames.find(name); script != m_scriptNames.end()) {
+        if (const auto script = m_state.scriptNames.find(name); script != m_state.scriptNames.end()) {
             return ast::Ref{ast::RefKind::Const, script->second};
         }
         return ast::Ref{ast::RefKind::Const, name};
@@ -37,13 +43,13 @@ ast::Ref TwsToAstParser::createVarRefAsRef(const std::string& category, std::int
     return ast::Ref{ast::RefKind::Global, name};
 }
 
-ast::Value TwsToAstParser::createVarRef(const std::string& category, std::int32_t number) {
-    const std::string name = getVarName(category, number);
+ast::Value TwsValueRefs::createVarRef(const std::string& category, std::int32_t number) {
+    const std::string name = TwsVarNames(m_state).getVarName(category, number);
     const std::string lower = toLower(category);
-    if (lower == "const" && m_selfNamedStringConsts.count(name) != 0 && m_keptConsts.count(name) == 0) {
-        return lookupConstStringValue(name);
+    if (lower == "const" && m_state.selfNamedStringConsts.count(name) != 0 && m_state.keptConsts.count(name) == 0) {
+        return TwsNameLookups(m_state).lookupConstStringValue(name);
     }
-    if (lower == "global" && m_autoLiteralGlobals.count(name) != 0) {
+    if (lower == "global" && m_state.autoLiteralGlobals.count(name) != 0) {
         const AutoLiteral literal = autoLiteralValue(name);
         if (const auto* integer = std::get_if<std::int32_t>(&literal)) {
             return *integer;
@@ -57,10 +63,11 @@ ast::Value TwsToAstParser::createVarRef(const std::string& category, std::int32_
             const long long wide = std::strtoll(name.c_str(), &end, 10);
             if (end != name.c_str() && errno != ERANGE) {
                 const auto truncated = static_cast<std::int32_t>(static_cast<std::uint32_t>(wide));
-                m_diagnostics.emplace_back(Severity::Warning, INTEGER_OVERFLOW_WARNING,
-                                           "Integer literal '" + name + "' overflows int32, will be truncated to " +
-                                               std::to_string(truncated),
-                                           DiagnosticCategory::Validation);
+                m_state.diagnostics.emplace_back(Severity::Warning, INTEGER_OVERFLOW_WARNING,
+                                                 "Integer literal '" + name +
+                                                     "' overflows int32, will be truncated to " +
+                                                     std::to_string(truncated),
+                                                 DiagnosticCategory::Validation);
             }
         }
         return name;

@@ -1,3 +1,4 @@
+// Container values as integers and floats, and the lowering of texts the reader compares.
 #include "stvcc/container/TwsValues.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Container values as integers and floats, and the lowering of texts the reader compares.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The XTEA3 block cipher containers are enciphered with.
 #include "stvcc/container/Xtea3.h"
 
 namespace {

@@ -1,27 +1,12 @@
-// Checks of fields that take only an inline integer, against the schema's range.
+// The inline integer checks under the passes' names, for readers not yet including the schema's header.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
-#include <nlohmann/json_fwd.hpp>
-
-#include "stvcc/Diagnostic.h"
-#include "stvcc/schema/Schema.h"
+#include "stvcc/schema/InlineIntegerChecks.h"
 
 namespace stvcc::adapters::validators {
 
-// "inline integer is outside the schema range" when the value is below `min` or above `max`.
-std::optional<std::string> inlineIntegerError(std::int64_t value, const schema::ParamDef& def);
-
-// Checks a JSON value given for a field that takes only an inline integer; on a fault appends a
-// 104 diagnostic starting with `label` and ": " and returns false.
-bool validateInlineIntegerJson(const nlohmann::json& json, const schema::ParamDef& def, const std::string& label,
-                               Diagnostics& diagnostics);
-
-// Checks every integer-only "value" field of one block's JSON field values.
-void validateInlineBlockValues(const std::string& blockName, const nlohmann::json& json, const schema::Schema& schema,
-                               Diagnostics& diagnostics);
+using schema::inlineIntegerError;
+using schema::validateInlineBlockValues;
+using schema::validateInlineIntegerJson;
 
 }  // namespace stvcc::adapters::validators

@@ -1,11 +1,11 @@
-// Type checking of parameter values: kinds, referenced variable types, enums, tuples and integer ranges.
+// The type check pass: each parameter against its field's type, range and reference kinds.
 #include "stvcc/adapters/validators/TypeCheckPass.h"
 
 #include <algorithm>
 
-#include "stvcc/adapters/validators/InlineIntegerChecks.h"
 #include "stvcc/adapters/validators/ValidationDiagnostic.h"
 #include "stvcc/config/ParamTypeNames.h"
+#include "stvcc/schema/InlineIntegerChecks.h"
 
 namespace stvcc::adapters::validators {
 
@@ -165,7 +165,7 @@ void TypeCheckPass::checkParam(const std::string& paramName, const ast::Value& v
     }
     if (traits.type == Type::Value && !traits.acceptsRef) {
         if (const auto* number = std::get_if<std::int32_t>(&value)) {
-            if (auto error = inlineIntegerError(*number, def)) {
+            if (auto error = schema::inlineIntegerError(*number, def)) {
                 emitDiagnostic(Severity::Error, diagCode(1003),
                                "Parameter '" + paramName + "' in " + context + ": " + *error);
             }
@@ -226,7 +226,7 @@ void TypeCheckPass::validateTupleParam(const std::string& paramName, const ast::
         }
         // An integer of a "value" item without references was range-checked by the call above.
         if (isInteger && (item.type != "value" || item.acceptsRef())) {
-            if (auto error = inlineIntegerError(std::get<std::int32_t>(element), item)) {
+            if (auto error = schema::inlineIntegerError(std::get<std::int32_t>(element), item)) {
                 emitDiagnostic(Severity::Error, diagCode(1003),
                                "Tuple element '" + elementName + "' in " + context + ": " + *error);
             }

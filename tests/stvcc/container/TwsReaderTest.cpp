@@ -1,12 +1,18 @@
-// The container reader: diagram chains, steps, catalogue steps, declarations and the conversion's
-// own messages, each compared as one compact text per case.
+// The container reader's parts: chains, steps, catalogue steps, declarations and conversion messages.
+// Each case compares one compact text.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "stvcc/container/TwsSlots.h"
+#include "stvcc/container/SlotReader.h"
+#include "stvcc/container/TwsChainBuilder.h"
+#include "stvcc/container/TwsChainFinder.h"
+#include "stvcc/container/TwsDeclarations.h"
+#include "stvcc/container/TwsProgramAssembly.h"
+#include "stvcc/container/TwsStepBuilder.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/container/TwsValues.h"
+#include "stvcc/container/TwsVarTables.h"
 #include "tests/stvcc/container/TwsAstText.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 
@@ -38,13 +44,14 @@ const Json STEP_VARS = Json::parse(R"([
   {"name": "Calc", "category": "script", "type": "script", "value": "main() {}"}
 ])");
 
-Json documentWith(const Json& vars, const Json& objects) {
-    return Json{{"vars", vars}, {"diagramObjects", objects}};
-}
-
-// A reader whose tables hold STEP_VARS, ready for buildStep.
-void prepare(TwsToAstParser& reader) {
-    reader.parseJson(documentWith(STEP_VARS, Json::array({{{"actionName", "DeviceStart"}}})));
+// A reader's state whose tables hold STEP_VARS, as a conversion fills them before its chains.
+TwsReaderState stepState(const schema::Schema* schema) {
+    TwsReaderState state = newReaderState(schema);
+    state.varsJson = STEP_VARS;
+    TwsVarTables tables(state);
+    tables.buildVarTables(state.varsJson);
+    tables.indexConstTexts();
+    return state;
 }
 
 // Vectors, not JSON initializer lists: a one-element braced list would be read as the element.
@@ -59,20 +66,19 @@ struct StepCase {
     std::string errors;
 };
 
-void checkSteps(TwsToAstParser& reader, const std::vector<StepCase>& cases) {
-    prepare(reader);
+void checkSteps(TwsReaderState& state, const std::vector<StepCase>& cases) {
     for (const StepCase& row : cases) {
-        const std::size_t before = reader.diagnostics().size();
-        const ast::Step step = reader.buildStep(row.object);
+        const std::size_t before = state.diagnostics.size();
+        const ast::Step step = TwsStepBuilder(state).buildStep(row.object);
         EXPECT_EQ(stepText(step), row.step) << row.name;
-        EXPECT_EQ(messages(reader.diagnostics(), before), row.errors) << row.name;
+        EXPECT_EQ(messages(state.diagnostics, before), row.errors) << row.name;
     }
 }
 
 TEST(TwsSteps, ActionsUnderTheEmbeddedSchema) {
     const Json G = "global", K = "const", L = "list";
-    TwsToAstParser reader(&builtInSchema(), nullptr);
-    checkSteps(reader, {
+    TwsReaderState state = stepState(&builtInSchema());
+    checkSteps(state, {
         {"condition", object("Condition", {1, 2, 5}, {G, K, L}), "if(left=$g op=\"NE\" right=@const_2)", ""},
         {"condition two slots", object("Condition", {1, 2}, {G, K}), "if()", ""},
         {"condition unknown operator", object("Condition", {1, 2, 99}, {G, K, L}), "if(left=$g right=@const_2)",
@@ -120,13 +126,13 @@ TEST(TwsSteps, ActionsUnderTheEmbeddedSchema) {
         {"sms", object("SendSMS", {3, 3}, {K, K}), "sms(message=\"HELLO\" phone=\"HELLO\")", ""},
         {"unknown action", object("Foo", {1}, {G}), "Foo()", ""},
     });
-    EXPECT_EQ(reader.keptConsts().count("ANYREF"), 1U);
+    EXPECT_EQ(state.keptConsts.count("ANYREF"), 1U);
 }
 
 TEST(TwsSteps, CatalogueActions) {
     const Json G = "global", K = "const", L = "list";
-    TwsToAstParser reader(&builtInSchema(), nullptr);
-    checkSteps(reader, {
+    TwsReaderState state = stepState(&builtInSchema());
+    checkSteps(state, {
         {"too few", object("SetGNSS", {1, 1, 1, 1, 1, 1}, {}), "set_gnss()", "SetGNSS requires 7 parameters, got 6"},
         {"too many", object("SetGNSS", {1, 1, 1, 1, 1, 1, 1, 1}, {}), "set_gnss()", "SetGNSS requires 7 parameters, got 8"},
         {"points odd", object("FuelTarFilter", {1, 1, 750, 1, 1, 2, 2, 2, 1}, {}), "fuel_tar_filter()",
@@ -154,8 +160,8 @@ TEST(TwsSteps, CatalogueActions) {
 }
 
 TEST(TwsSteps, WithoutASchemaTheBuiltInTablesApply) {
-    TwsToAstParser reader(nullptr, nullptr);
-    checkSteps(reader, {
+    TwsReaderState state = stepState(nullptr);
+    checkSteps(state, {
         {"unknown action", object("Foo", {1}, {"global"}), "foo()", ""},
         {"known action", object("ChangeOutput", {1, 1}, {}), "setOutput(output=$g value=$g)", ""},
         {"enum without schema", object("MathFilter", {1, 1, 3, 1}, {"global", "global", "list", "global"}),
@@ -173,11 +179,11 @@ TEST(TwsChains, WorkedExample) {
       {"actionName": "Delay", "inputLinesArray": [3], "outputLineIndex": 4},
       {"actionName": "SendAnswer", "inputLinesArray": [4]}
     ])");
-    TwsToAstParser reader(nullptr, nullptr);
-    const auto chains = reader.findChains(objects);
+    TwsReaderState state = newReaderState(nullptr);
+    const auto chains = findChains(objects);
     ASSERT_EQ(chains.size(), 1U);
     EXPECT_EQ(chains[0].objectIndices, (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(chainText(reader.buildChain(chains[0], objects)),
+    EXPECT_EQ(chainText(TwsChainBuilder(state).buildChain(chains[0], objects)),
               "DeviceStart on device_start() { if() ?step_1 :step_2; step_1: set() >step_3; step_2: delay(); "
               "step_3: send_answer() }");
 }
@@ -232,15 +238,15 @@ TEST(TwsChains, ShapesOfTheDiagram) {
          "MakePhotoEvent on make_photo(port=\"RS232_1\") {  } / TimerExpired on timer(timer_id=$var_global_1) {  }"},
     };
     for (const Case& row : cases) {
-        TwsToAstParser reader(nullptr, nullptr);
+        TwsReaderState state = newReaderState(nullptr);
         const Json objects = Json::parse(row.objects);
-        const ast::Page page = reader.buildMainPage(reader.findChains(objects), objects);
+        const ast::Page page = TwsProgramAssembly(state).buildMainPage(findChains(objects), objects);
         std::string text;
         for (const ast::Chain& chain : page.chains) {
             text += (text.empty() ? "" : " / ") + chainText(chain);
         }
         EXPECT_EQ(text, row.chains) << row.name;
-        EXPECT_EQ(messages(reader.diagnostics()), "") << row.name;
+        EXPECT_EQ(messages(state.diagnostics), "") << row.name;
     }
 }
 
@@ -272,13 +278,14 @@ TEST(TwsDeclarations, NamesPositionsAndValues) {
          "int Speed=1; script Speed_script@Speed; script Run; script run_script_2@run; script run_script"},
     };
     for (const Case& row : cases) {
-        TwsToAstParser reader(&builtInSchema(), nullptr);
+        TwsReaderState state = newReaderState(&builtInSchema());
         const Json vars = Json::parse(row.vars);
-        reader.buildVarTables(vars);
+        TwsVarTables(state).buildVarTables(vars);
+        TwsDeclarations declarations(state);
         ast::Program program;
-        program.vars = reader.buildVars();
-        program.consts = reader.buildConsts();
-        program.scripts = reader.buildScripts(vars);
+        program.vars = declarations.buildVars();
+        program.consts = declarations.buildConsts();
+        program.scripts = declarations.buildScripts(vars);
         EXPECT_EQ(declarationsText(program), row.declarations) << row.name;
     }
 }

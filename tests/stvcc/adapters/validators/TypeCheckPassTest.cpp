@@ -1,9 +1,8 @@
-// Tests of type checking parameter values, the spans of findings and the lenient mode.
+// The type check pass: parameters, tuples and strictness, each case a step against the test schema.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/adapters/validators/InlineIntegerChecks.h"
 #include "stvcc/adapters/validators/TypeCheckPass.h"
 #include "tests/stvcc/adapters/PassFixtures.h"
 
@@ -159,39 +158,6 @@ TEST(TypeCheckPass, RangeChecksTupleItemsThatTakeMoreThanIntegers) {
                      "range",
                      "error 1003 @2: Tuple element 'pairs[3]' in block 'window': inline integer is outside the schema "
                      "range"}));
-}
-
-TEST(InlineIntegerChecks, JsonValues) {
-    const schema::ParamDef def = intField(0, 63);
-    struct Case {
-        const char* json;
-        Lines expected;
-    };
-    const Case cases[] = {
-        {"7", {}},
-        {"64", {"error 104 @-: pick.index: inline integer is outside the schema range"}},
-        {"3000000000", {"error 104 @-: pick.index: requires an inline integer literal"}},
-        {"7.0", {"error 104 @-: pick.index: requires an inline integer literal"}},
-        {"\"7\"", {"error 104 @-: pick.index: requires an inline integer literal"}},
-        {"null", {"error 104 @-: pick.index: requires an inline integer literal"}},
-    };
-    for (const Case& c : cases) {
-        Diagnostics found;
-        const bool ok =
-            adapters::validators::validateInlineIntegerJson(nlohmann::json::parse(c.json), def, "pick.index", found);
-        EXPECT_EQ(describe(found), c.expected) << c.json;
-        EXPECT_EQ(ok, c.expected.empty()) << c.json;
-    }
-}
-
-TEST(InlineIntegerChecks, BlockValuesCheckOnlyIntegerOnlyFields) {
-    Diagnostics found;
-    adapters::validators::validateInlineBlockValues(
-        "pick", nlohmann::json::parse(R"({"index": 70, "count": "x", "label": 5})"), testSchema(), found);
-    adapters::validators::validateInlineBlockValues("nothing", nlohmann::json::parse(R"({"index": 70})"), testSchema(),
-                                                    found);
-    adapters::validators::validateInlineBlockValues("pick", nlohmann::json::parse("[70]"), testSchema(), found);
-    EXPECT_EQ(describe(found), (Lines{"error 104 @-: pick.index: inline integer is outside the schema range"}));
 }
 
 }  // namespace

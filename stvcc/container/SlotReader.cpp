@@ -1,11 +1,12 @@
-#include "stvcc/container/TwsSlots.h"
+// The parameter slots of one diagram object: their numbers, categories, values and references.
+#include "stvcc/container/SlotReader.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 #include "stvcc/container/TwsDocument.h"
-#include "stvcc/container/TwsToAstParser.h"
+#include "stvcc/container/TwsValueRefs.h"
 #include "stvcc/container/TwsValues.h"
 
 namespace stvcc::adapters {
@@ -55,7 +56,7 @@ std::optional<std::vector<std::int32_t>> normalizeVarIds(const nlohmann::json& i
     return slots;
 }
 
-SlotReader::SlotReader(TwsToAstParser& reader, const nlohmann::json& object) : m_reader(reader) {
+SlotReader::SlotReader(TwsReaderState& state, const nlohmann::json& object) : m_state(state) {
     const nlohmann::json ids = object.contains("parametersVarIds") ? object["parametersVarIds"] : nlohmann::json::array();
     auto normalized = normalizeVarIds(ids);
     if (normalized) {
@@ -83,11 +84,11 @@ std::string SlotReader::category(std::size_t i) const {
 }
 
 ast::Value SlotReader::value(std::size_t i) const {
-    return m_reader.createVarRef(category(i), id(i));
+    return TwsValueRefs(m_state).createVarRef(category(i), id(i));
 }
 
 ast::Ref SlotReader::ref(std::size_t i) const {
-    return m_reader.createVarRefAsRef(category(i), id(i));
+    return TwsValueRefs(m_state).createVarRefAsRef(category(i), id(i));
 }
 
 }  // namespace stvcc::adapters

@@ -1,53 +1,22 @@
-// The diagram's chains: heads, the walk along the numbered lines, triggers, branches and labels.
-#include <algorithm>
-#include <deque>
-#include <memory>
+// One chain of the diagram as a program chain: its trigger, its steps, branches, jumps and labels.
+#include "stvcc/container/TwsChainBuilder.h"
 
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "stvcc/container/SlotReader.h"
 #include "stvcc/container/TwsDocument.h"
-#include "stvcc/container/TwsSlots.h"
-#include "stvcc/container/TwsToAstParser.h"
-#include "stvcc/container/TwsValues.h"
+#include "stvcc/container/TwsNameLookups.h"
+#include "stvcc/container/TwsStepBuilder.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::adapters {
 
 namespace {
 
-// The actions that start a chain, each with the event a reader without a schema gives it.
-const std::map<std::string, std::string>& builtInTriggerEvents() {
-    static const std::map<std::string, std::string> events = {
-        {"DeviceStart", "device_start"},   {"IncomingSMS", "incoming_sms"},     {"IncomingCall", "incoming_call"},
-        {"RS485Handler", "rs485_data"},    {"IncomingCommand", "incoming_command"}, {"PanicButton", "panic_button"},
-        {"GetParameter", "get_parameter"}, {"MakePhotoEvent", "make_photo"},    {"IridiumRingAlert", "iridium_alert"},
-        {"IncomingEvent", "incoming_event"}, {"TimerExpired", "timer"},
-    };
-    return events;
-}
-
-// The input line numbers of a diagram object (twsListEntry has made sure it is an object).
-std::vector<std::int64_t> inputLines(const nlohmann::json& object) {
-    std::vector<std::int64_t> lines;
-    const auto found = object.find("inputLinesArray");
-    if (found == object.end() || found->is_null()) {
-        return lines;
-    }
-    if (found->is_array() || found->is_object()) {
-        for (const nlohmann::json& line : *found) {
-            lines.push_back(twsLineNumber(line, "an entry of \"inputLinesArray\""));
-        }
-    } else {
-        lines.push_back(twsLineNumber(*found, "\"inputLinesArray\""));
-    }
-    return lines;
-}
-
-bool isChainHead(const nlohmann::json& object) {
-    if (builtInTriggerEvents().count(twsTextMember(object, "actionName")) == 0) {
-        return false;
-    }
-    const auto found = object.find("inputLinesArray");
-    return found == object.end() || twsListSize(*found) == 0;
-}
+using Json = nlohmann::json;
 
 std::string stepLabel(std::int32_t index) {
     return "step_" + std::to_string(index);
@@ -61,98 +30,9 @@ ast::Branch returnBranch() {
 
 }  // namespace
 
-TwsToAstParser::LineIndex TwsToAstParser::indexInputLines(const Json& objects) {
-    LineIndex index;
-    const std::size_t count = twsListSize(objects);
-    for (std::size_t i = 0; i < count; ++i) {
-        const nlohmann::json& object = twsListEntry(objects, i, "diagramObjects");
-        twsReadEntry("diagramObjects", i, [&] {
-            for (const std::int64_t line : inputLines(object)) {
-                std::vector<std::int32_t>& users = index[line];
-                if (users.empty() || users.back() != static_cast<std::int32_t>(i)) {
-                    users.push_back(static_cast<std::int32_t>(i));
-                }
-            }
-        });
-    }
-    return index;
-}
-
-std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChains(const Json& objects) const {
-    bool exceeded = false;
-    return findChainsWithin(objects, SIZE_MAX, exceeded);
-}
-
-std::vector<TwsToAstParser::ChainInfo> TwsToAstParser::findChainsWithin(const Json& objects, std::size_t maxObjects,
-                                                                        bool& exceeded) const {
-    exceeded = false;
-    std::size_t total = 0;
-    std::vector<ChainInfo> chains;
-    const LineIndex lines = indexInputLines(objects);
-    const std::size_t count = twsListSize(objects);
-    for (std::size_t i = 0; i < count; ++i) {
-        const Json& object = twsListEntry(objects, i, "diagramObjects");
-        if (!isChainHead(object)) {
-            continue;
-        }
-        ChainInfo chain;
-        chain.headIndex = static_cast<std::int32_t>(i);
-        chain.triggerName = twsTextMember(object, "actionName");
-        walkChainObjects(chain, objects, lines, maxObjects - total);
-        total += chain.objectIndices.size();
-        chains.push_back(std::move(chain));
-        if (total >= maxObjects) {
-            exceeded = true;
-            break;
-        }
-    }
-    return chains;
-}
-
-void TwsToAstParser::walkChainObjects(ChainInfo& chain, const Json& objects, const LineIndex& lines,
-                                      std::size_t budget) const {
-    // Breadth first; the objects a line leads to are taken in ascending index order, found through
-    // the line index rather than by scanning the diagram for every step.
-    chain.objectIndices = {chain.headIndex};
-    std::set<std::int32_t> visited = {chain.headIndex};
-    std::deque<std::int32_t> queue = {chain.headIndex};
-    static const std::vector<std::int32_t> none;
-    const auto usersOf = [&](std::int64_t line) -> const std::vector<std::int32_t>& {
-        const auto found = lines.find(line);
-        return found != lines.end() ? found->second : none;
-    };
-    std::vector<std::int32_t> next;
-    while (!queue.empty() && chain.objectIndices.size() < budget) {
-        const Json& object = objects.at(static_cast<std::size_t>(queue.front()));
-        queue.pop_front();
-        const std::int32_t out = twsIntMember(object, "outputLineIndex", -1);
-        const std::int32_t outFalse = twsIntMember(object, "outputLineIndexFalse", -1);
-        const auto& first = usersOf(out);
-        const auto& second = out == outFalse ? none : usersOf(outFalse);
-        next.clear();
-        std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(next));
-        for (const std::int32_t index : next) {
-            if (visited.insert(index).second) {
-                chain.objectIndices.push_back(index);
-                queue.push_back(index);
-            }
-        }
-    }
-}
-
-std::string TwsToAstParser::triggerNameToEvent(const std::string& triggerName) const {
-    if (m_schema != nullptr) {
-        const auto& aliases = m_schema->twsCompat.triggerNameAliases;
-        const auto found = aliases.find(triggerName);
-        return found != aliases.end() ? found->second : triggerName;
-    }
-    const auto found = builtInTriggerEvents().find(triggerName);
-    return found != builtInTriggerEvents().end() ? found->second : toLower(triggerName);
-}
-
-const schema::Schema* TwsToAstParser::resultSchema() {
-    if (m_schema != nullptr) {
-        return m_schema;
+const schema::Schema* TwsChainBuilder::resultSchema() {
+    if (m_state.schema != nullptr) {
+        return m_state.schema;
     }
     static const std::unique_ptr<const schema::Schema> canonical = []() -> std::unique_ptr<const schema::Schema> {
         try {
@@ -165,20 +45,22 @@ const schema::Schema* TwsToAstParser::resultSchema() {
         return nullptr;
     }();
     if (!canonical) {
-        emitError("Cannot load canonical result-branch schema");
+        emitError(m_state, "Cannot load canonical result-branch schema");
     }
     return canonical.get();
 }
 
-void TwsToAstParser::setTriggerParams(ast::Chain& chain, const Json& head) {
+void TwsChainBuilder::setTriggerParams(ast::Chain& chain, const Json& head) {
     const std::string& trigger = chain.name;
-    SlotReader slots(*this, head);
+    SlotReader slots(m_state, head);
     if (!slots.placeable()) {
-        emitError("Trigger '" + trigger +
-                  "': parametersVarIds has an unreadable slot before a readable one, so its parameters cannot be placed");
+        emitError(m_state, "Trigger '" + trigger +
+                               "': parametersVarIds has an unreadable slot before a readable one, so its parameters "
+                               "cannot be placed");
     }
     const std::size_t n = slots.size();
     ast::ParamMap& params = chain.trigger.params;
+    const auto paramName = [&](std::string_view text) -> const ast::ParamName& { return m_state.paramNames(text); };
     const auto value = [&](std::size_t i) -> ast::Value {
         if (slots.category(i) == "list") {
             return slots.id(i);
@@ -215,7 +97,7 @@ void TwsToAstParser::setTriggerParams(ast::Chain& chain, const Json& head) {
             if (port >= 0 && port <= 2) {
                 params[paramName("port")] = std::string(SERIAL_PORTS[static_cast<std::size_t>(port)]);
             } else {
-                emitError("MakePhotoEvent: invalid port " + std::to_string(port));
+                emitError(m_state, "MakePhotoEvent: invalid port " + std::to_string(port));
             }
         }
     } else if (trigger == "GetParameter") {
@@ -223,15 +105,15 @@ void TwsToAstParser::setTriggerParams(ast::Chain& chain, const Json& head) {
             params[paramName("parameter")] = slots.ref(0);
             params[paramName("target")] = slots.ref(1);
         } else {
-            emitError("GetParameter requires a signal reference and a destination variable");
+            emitError(m_state, "GetParameter requires a signal reference and a destination variable");
         }
     }
 }
 
-ast::Chain TwsToAstParser::buildChain(const ChainInfo& info, const Json& objects) {
+ast::Chain TwsChainBuilder::buildChain(const TwsChainInfo& info, const Json& objects) {
     ast::Chain chain;
     chain.name = info.triggerName;
-    chain.trigger.event = triggerNameToEvent(info.triggerName);
+    chain.trigger.event = TwsNameLookups(m_state).triggerNameToEvent(info.triggerName);
     setTriggerParams(chain, objects.at(static_cast<std::size_t>(info.headIndex)));
 
     std::map<std::int32_t, std::int32_t> stepOf;
@@ -239,7 +121,7 @@ ast::Chain TwsToAstParser::buildChain(const ChainInfo& info, const Json& objects
     for (std::size_t p = 1; p < info.objectIndices.size(); ++p) {
         const std::int32_t index = info.objectIndices[p];
         stepOf.emplace(index, static_cast<std::int32_t>(p - 1));
-        for (const std::int64_t line : inputLines(objects.at(static_cast<std::size_t>(index)))) {
+        for (const std::int64_t line : twsInputLines(objects.at(static_cast<std::size_t>(index)))) {
             objectsOnLine[line].push_back(index);
         }
     }
@@ -257,11 +139,12 @@ ast::Chain TwsToAstParser::buildChain(const ChainInfo& info, const Json& objects
     };
     std::vector<Built> built;
     std::set<std::int32_t> jumpedTo;  // step indices some branch or jump leads to
+    TwsStepBuilder steps(m_state);
     for (std::size_t p = 1; p < info.objectIndices.size(); ++p) {
         const auto k = static_cast<std::int32_t>(p - 1);
         const Json& object = objects.at(static_cast<std::size_t>(info.objectIndices[p]));
         Built entry;
-        entry.step = buildStep(object);
+        entry.step = steps.buildStep(object);
         entry.next = successor(twsIntMember(object, "outputLineIndex", -1));
         entry.nextFalse = successor(twsIntMember(object, "outputLineIndexFalse", -1));
         const std::string action = twsTextMember(object, "actionName");

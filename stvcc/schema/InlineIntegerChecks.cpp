@@ -1,28 +1,28 @@
-// The range and kind checks of inline-integer fields, on values and on a block's JSON field values.
-#include "stvcc/adapters/validators/InlineIntegerChecks.h"
+// Checks of values given for fields that take only an inline integer, against the field's range.
+#include "stvcc/schema/InlineIntegerChecks.h"
 
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
-namespace stvcc::adapters::validators {
+namespace stvcc::schema {
 
 namespace {
 
-bool acceptsOnlyInt(const schema::ParamDef& def) {
+bool acceptsOnlyInt(const ParamDef& def) {
     return def.accepts.size() == 1 && def.accepts.front() == "int";
 }
 
 }  // namespace
 
-std::optional<std::string> inlineIntegerError(std::int64_t value, const schema::ParamDef& def) {
+std::optional<std::string> inlineIntegerError(std::int64_t value, const ParamDef& def) {
     if ((def.min && value < *def.min) || (def.max && value > *def.max)) {
         return std::string("inline integer is outside the schema range");
     }
     return std::nullopt;
 }
 
-bool validateInlineIntegerJson(const nlohmann::json& json, const schema::ParamDef& def, const std::string& label,
+bool validateInlineIntegerJson(const nlohmann::json& json, const ParamDef& def, const std::string& label,
                                Diagnostics& diagnostics) {
     std::optional<std::string> error = std::string("requires an inline integer literal");
     if (json.is_number_integer()) {
@@ -47,7 +47,7 @@ bool validateInlineIntegerJson(const nlohmann::json& json, const schema::ParamDe
     return false;
 }
 
-void validateInlineBlockValues(const std::string& blockName, const nlohmann::json& json, const schema::Schema& schema,
+void validateInlineBlockValues(const std::string& blockName, const nlohmann::json& json, const Schema& schema,
                                Diagnostics& diagnostics) {
     auto block = schema.blocks.find(blockName);
     if (block == schema.blocks.end() || !json.is_object()) {
@@ -64,4 +64,4 @@ void validateInlineBlockValues(const std::string& blockName, const nlohmann::jso
     }
 }
 
-}  // namespace stvcc::adapters::validators
+}  // namespace stvcc::schema

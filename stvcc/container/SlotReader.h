@@ -1,6 +1,6 @@
+// The parameter slots of one diagram object: their numbers, categories, values and references.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,12 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "stvcc/ast/Value.h"
+#include "stvcc/container/TwsReaderState.h"
 
 namespace stvcc::adapters {
-
-class TwsToAstParser;
-
-inline constexpr std::array<const char*, 3> SERIAL_PORTS = {"RS232_0", "RS232_1", "RS485"};
 
 // The slot numbers of "parametersVarIds": integers and whole decimal texts, low 32 bits. Unreadable
 // entries at the end are dropped; an unreadable entry before a readable one gives nothing, since
@@ -22,10 +19,10 @@ inline constexpr std::array<const char*, 3> SERIAL_PORTS = {"RS232_0", "RS232_1"
 std::optional<std::vector<std::int32_t>> normalizeVarIds(const nlohmann::json& ids);
 
 // The parameter slots of one diagram object: numbers, lower-cased categories ("global" where the
-// list has none), and their values and references through the reader.
+// list has none), and their values and references through the reader's value references.
 class SlotReader {
 public:
-    SlotReader(TwsToAstParser& reader, const nlohmann::json& object);
+    SlotReader(TwsReaderState& state, const nlohmann::json& object);
 
     bool placeable() const { return m_placeable; }
     std::size_t size() const { return m_ids.size(); }
@@ -37,7 +34,7 @@ public:
     const nlohmann::json& rawCategories() const { return m_categories; }
 
 private:
-    TwsToAstParser& m_reader;
+    TwsReaderState& m_state;
     nlohmann::json m_categories;
     std::vector<std::int32_t> m_ids;
     bool m_placeable = true;
