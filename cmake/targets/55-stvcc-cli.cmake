@@ -22,7 +22,6 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/RunPaths.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/StepNormalization.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/LocalConsts.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/NativesFileBounds.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigSection.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerInput.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRequest.cpp
