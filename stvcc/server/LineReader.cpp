@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <new>
 
 namespace stvcc::server {
 
@@ -21,6 +22,31 @@ constexpr std::size_t HAND_OVER_AT = 1024 * 1024;
 LineReader::LineReader(int fd, std::size_t maxLineBytes) : m_fd(fd), m_maxLineBytes(maxLineBytes) {}
 
 LineReader::Next LineReader::next(std::int32_t timeoutMs) {
+    try {
+        return nextLine(timeoutMs);
+    } catch (const std::bad_alloc&) {
+        // Every step that takes memory does so before it changes the reader: the line is where it was.
+        dropCurrentLine();
+        return Next{Status::OutOfMemory, {}};
+    }
+}
+
+void LineReader::dropCurrentLine() noexcept {
+    const std::size_t feed = m_buffer.find('\n', m_start);
+    if (feed != std::string::npos) {
+        // The line was complete: the lines after it stay.
+        m_start = feed + 1;
+        m_scanned = 0;
+        dropConsumed();
+        return;
+    }
+    std::string().swap(m_buffer);
+    m_start = 0;
+    m_scanned = 0;
+    m_skipping = !m_ended;
+}
+
+LineReader::Next LineReader::nextLine(std::int32_t timeoutMs) {
     for (;;) {
         const std::size_t from = m_start + m_scanned;
         const std::size_t feed = m_buffer.find('\n', from);
@@ -74,6 +100,11 @@ LineReader::Next LineReader::next(std::int32_t timeoutMs) {
                 return last;
             }
             return Next{Status::End, {}};
+        }
+        if (m_start > 0) {
+            // The line read on starts the buffer: a long one then leaves as the buffer, not a copy.
+            m_buffer.erase(0, m_start);
+            m_start = 0;
         }
         switch (waitReadable(timeoutMs)) {
             case Wait::Timeout: return Next{Status::Timeout, {}};

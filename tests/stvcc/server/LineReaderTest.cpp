@@ -47,6 +47,7 @@ std::string readAll(LineReader& reader, int reads, std::int32_t timeoutMs = 50) 
             case Status::End: seen += "end"; break;
             case Status::Timeout: seen += "timeout"; break;
             case Status::WaitFailed: seen += "wait-failed"; break;
+            case Status::OutOfMemory: seen += "out-of-memory"; break;
         }
     }
     return seen;
