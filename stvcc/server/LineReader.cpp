@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 
 namespace stvcc::server {
@@ -140,22 +141,35 @@ LineReader::Wait LineReader::waitReadable(std::int32_t timeoutMs) const {
 }
 
 void LineReader::readMore() {
-    const std::size_t had = m_buffer.size();
-    m_buffer.resize(had + READ_CHUNK);
-    ssize_t got = -1;
-    do {
-        got = ::read(m_fd, m_buffer.data() + had, READ_CHUNK);
-    } while (got < 0 && errno == EINTR);
-    if (got > 0) {
-        m_buffer.resize(had + static_cast<std::size_t>(got));
+    if (m_skipping) {
+        // A refused line passes through the stack and is never kept, so that a reader with no
+        // memory left still gets past it; only what follows its end is kept.
+        char chunk[READ_CHUNK];
+        const std::size_t got = readInto(chunk, sizeof chunk);
+        if (const auto* feed = static_cast<const char*>(std::memchr(chunk, '\n', got))) {
+            m_buffer.assign(feed, static_cast<std::size_t>(chunk + got - feed));
+        }
         return;
     }
-    m_buffer.resize(had);
+    const std::size_t had = m_buffer.size();
+    m_buffer.resize(had + READ_CHUNK);
+    m_buffer.resize(had + readInto(m_buffer.data() + had, READ_CHUNK));
+}
+
+std::size_t LineReader::readInto(char* into, std::size_t room) {
+    ssize_t got = -1;
+    do {
+        got = ::read(m_fd, into, room);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        return static_cast<std::size_t>(got);
+    }
     // A non-blocking descriptor with nothing after all waits again; a read error ends the input
     // like its end does.
     if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
         m_ended = true;
     }
+    return 0;
 }
 
 void LineReader::dropConsumed() {

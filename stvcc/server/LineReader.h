@@ -45,6 +45,9 @@ private:
     enum class Wait { Readable, Timeout, Failed };
     Wait waitReadable(std::int32_t timeoutMs) const;
     void readMore();
+    // What the descriptor has, at most `room` bytes; 0 when nothing came, and then the input has
+    // ended if that was its end or a read error.
+    std::size_t readInto(char* into, std::size_t room);
     void dropConsumed();
 
     int m_fd;
