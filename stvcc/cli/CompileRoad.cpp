@@ -1,3 +1,4 @@
+// The compile road's steps in order; memory that runs out leaves it named after its step.
 #include "stvcc/cli/CompileRoad.h"
 
 #include <exception>

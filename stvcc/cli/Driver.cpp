@@ -1,3 +1,4 @@
+// stvcc's run modes and the process around them, down to the one line for memory that ran out.
 #include "stvcc/cli/Driver.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The schema read from a JSON text (the bounded reader's) or the built-in one, section by section.
 #include "stvcc/schema/SchemaLoader.h"
 
 #include <map>

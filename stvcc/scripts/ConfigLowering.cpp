@@ -1,3 +1,4 @@
+// A program's configuration section lowered to globals, the service module and held chains.
 #include "stvcc/scripts/ConfigLowering.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The natives file read by the bounded JSON reader and checked entry by entry; the include text from it.
 #include "stvcc/scripts/NativesFile.h"
 
 #include <cctype>

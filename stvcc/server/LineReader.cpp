@@ -1,3 +1,4 @@
+// The server's line reader: buffered reads, the length limit, and a line dropped when memory runs out.
 #include "stvcc/server/LineReader.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// Request lines read from a descriptor through a buffer, with a length limit and a refusal for lack of memory.
 #pragma once
 
 #include <cstddef>

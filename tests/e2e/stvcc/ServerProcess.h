@@ -1,3 +1,4 @@
+// The editor server run as a child process over pipes, optionally under a launcher such as prlimit.
 #pragma once
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// The line reader over a real pipe: lines across reads, the length limit, timeouts and lack of memory.
 #include <gtest/gtest.h>
 
 #include <signal.h>
