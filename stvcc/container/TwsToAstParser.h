@@ -1,3 +1,4 @@
+// The container reader: a configurator container's file or bytes turned into a program.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ enum class TwsDecryptStatus : std::uint8_t {
     OpenFailed = 1,
     BadSize = 2,
     ParseFailed = 3,
+    TextRefused = 4,  // open JSON text nested too deep or too large for its size: no key would help
 };
 
 // Turns a configurator container (its diagram and variables) into a program like the one the
