@@ -22,7 +22,6 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/RunPaths.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/StepNormalization.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/LocalConsts.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/NativesFileBounds.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigSection.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerInput.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRequest.cpp
@@ -61,7 +60,8 @@ endif()
 # stvcc under an address-space limit. Not in the sanitizer builds, whose allocators cannot run
 # under one.
 if(NOT STV_SANITIZE)
-  stv_test(stvcc_memory_limit_tests SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/MemoryLimitTest.cpp)
+  stv_test(stvcc_memory_limit_tests SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/MemoryLimitTest.cpp
+    DEPS nlohmann_json::nlohmann_json)
   if(TARGET stvcc_memory_limit_tests)
     add_dependencies(stvcc_memory_limit_tests stvcc)
   endif()

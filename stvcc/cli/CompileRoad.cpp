@@ -1,3 +1,4 @@
+// The compile road's steps in order; memory that runs out leaves it named after its step.
 #include "stvcc/cli/CompileRoad.h"
 
 #include <exception>
@@ -21,7 +22,6 @@
 #include "stvcc/cli/FilesystemFileReader.h"
 #include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/LocalConsts.h"
-#include "stvcc/cli/NativesFileBounds.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/RunPaths.h"
 #include "stvcc/cli/StepNormalization.h"
@@ -441,10 +441,6 @@ private:
         }
         const std::string label = natives.value().explicitlyNamed ? "--pawn-natives" : "pawn_natives.json";
         m_sink.progress("  Using natives: " + nativesPath);
-        if (const std::string beyond = nativesFileBeyondBounds(nativesPath); !beyond.empty()) {
-            refuseNatives(label + ": " + nativesPath + ": " + beyond);
-            return false;
-        }
 
         ports::ScriptCompileSettings settings;
         settings.nativesPath = nativesPath;

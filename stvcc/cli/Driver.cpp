@@ -1,3 +1,4 @@
+// stvcc's run modes and the process around them, down to the one line for memory that ran out.
 #include "stvcc/cli/Driver.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
 #include "stvcc/cli/InputPath.h"
-#include "stvcc/cli/NativesFileBounds.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/StreamTee.h"
 #include "stvcc/cli/Usage.h"
@@ -65,11 +65,9 @@ int checkNativesFile(const Options& options, stvcc::ICompileSink& sink) {
         return fail(resolved.error());
     }
     // Only proves that the file loads; the compile loads it again when the program has scripts.
-    std::string problem = nativesFileBeyondBounds(resolved.value().path);
-    if (problem.empty()) {
-        problem = stvcc::adapters::PawnCompilerAdapter(resolved.value().path, stvcc::adapters::PawnCompileOptions{})
-                      .nativesError();
-    }
+    const std::string problem =
+        stvcc::adapters::PawnCompilerAdapter(resolved.value().path, stvcc::adapters::PawnCompileOptions{})
+            .nativesError();
     if (!problem.empty()) {
         const std::string message = "--pawn-natives: " + resolved.value().path + ": " + problem;
         sink.codedMessage("Error: " + message, stvcc::adapters::nativesFileDiagnostic(message));

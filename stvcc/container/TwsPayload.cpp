@@ -8,7 +8,7 @@
 
 namespace stvcc {
 
-nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length) {
+nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length, std::string* refusal) {
     if (adapters::QbjsReader::isQbjs(bytes, length)) {
         nlohmann::json binary = adapters::QbjsReader::parse(bytes, length);
         if (!binary.is_null()) {
@@ -19,6 +19,12 @@ nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length) {
     // than its size, is no document.
     io::JsonRead read = io::readBoundedJson(std::string_view(reinterpret_cast<const char*>(bytes), length));
     if (!read.ok()) {
+        // Only JSON text reads far enough to be nested too deep or to grow too large: enciphered
+        // bytes fail at once.
+        if (refusal != nullptr &&
+            (read.outcome == io::JsonRead::Outcome::TooDeep || read.outcome == io::JsonRead::Outcome::TooLarge)) {
+            *refusal = std::move(read.problem);
+        }
         return nullptr;
     }
     return std::move(read.value);
@@ -34,11 +40,17 @@ void decryptTwsPayload(std::uint8_t* bytes, std::size_t length, const std::uint8
 }
 
 nlohmann::json readTwsPayload(std::uint8_t* bytes, std::size_t length, const std::uint8_t* key,
-                              TwsPayloadForm& form) {
-    nlohmann::json document = parseTwsPayload(bytes, length);
+                              TwsPayloadForm& form, std::string* refusal) {
+    std::string refused;
+    nlohmann::json document = parseTwsPayload(bytes, length, &refused);
     if (document.is_object()) {
         form = TwsPayloadForm::Plain;
         return document;
+    }
+    if (!refused.empty()) {
+        form = TwsPayloadForm::RefusedText;
+        if (refusal != nullptr) *refusal = std::move(refused);
+        return nullptr;
     }
     if (length == 0 || length % XTEA3_BLOCK_SIZE != 0) {
         form = TwsPayloadForm::NotBlockAligned;

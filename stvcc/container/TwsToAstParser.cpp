@@ -63,7 +63,8 @@ TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
         m_decryptStatus = TwsDecryptStatus::OpenFailed;
         return nullptr;
     }
-    Json document = readTwsPayload(bytes.data(), bytes.size(), m_key, m_payloadForm);
+    std::string refusal;
+    Json document = readTwsPayload(bytes.data(), bytes.size(), m_key, m_payloadForm, &refusal);
     switch (m_payloadForm) {
         case TwsPayloadForm::Plain:
         case TwsPayloadForm::Encrypted: {
@@ -80,6 +81,10 @@ TwsToAstParser::Json TwsToAstParser::decryptToJson(const std::string& path) {
             }
             return document;
         }
+        case TwsPayloadForm::RefusedText:
+            m_decryptStatus = TwsDecryptStatus::TextRefused;
+            m_lastError = "JSON text refused: " + refusal;
+            return nullptr;
         case TwsPayloadForm::NotBlockAligned:
             m_decryptStatus = TwsDecryptStatus::BadSize;
             m_lastError = "File size is not multiple of XTEA block length";

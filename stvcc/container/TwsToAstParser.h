@@ -24,6 +24,7 @@ enum class TwsDecryptStatus : std::uint8_t {
     OpenFailed = 1,
     BadSize = 2,
     ParseFailed = 3,
+    TextRefused = 4,  // open JSON text nested too deep or too large for its size: no key would help
 };
 
 // Turns a configurator container (its diagram and variables) into a program like the one the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "stvcc/json/NumberText.h"
 
@@ -46,6 +47,17 @@ private:
     bool readScalarValue();
     void emit(Node node);
     void refuse(ReadResult::Outcome outcome);
+    // Takes memory for the document's values or its decoded text; when there is none the text is
+    // still checked to its end and the kept root members still read, as for a document refused
+    // for its size.
+    template <typename Take>
+    void takeOrRefuse(const Take& take) {
+        try {
+            take();
+        } catch (const std::bad_alloc&) {
+            refuse(ReadResult::Outcome::OutOfMemory);
+        }
+    }
     std::string decode(std::uint32_t offset, std::uint32_t length) const;
     bool fail(const char* reason) {
         m_problem = reason;
@@ -168,7 +180,7 @@ DocumentReader::DocumentReader(std::string text, const ReadOptions& options)
     m_budget = std::max(size * options.limits.bytesPerTextByte, options.limits.minBytes);
     // A value takes at least two bytes of text with its separator, so this is all the document
     // can take: the room is set aside once and only what is written is ever touched.
-    m_store->nodes.reserve(std::min(size / 2 + 2, m_budget / sizeof(Node) + 1));
+    takeOrRefuse([&] { m_store->nodes.reserve(std::min(size / 2 + 2, m_budget / sizeof(Node) + 1)); });
     m_open.reserve(std::min<std::size_t>(options.limits.maxDepth + 1, 1024));
 }
 
@@ -199,7 +211,7 @@ ReadResult DocumentReader::read() {
         result.document = Document(std::move(m_store));
         return result;
     }
-    if (m_refusal == ReadResult::Outcome::TooLarge) {
+    if (m_refusal == ReadResult::Outcome::TooLarge || m_refusal == ReadResult::Outcome::OutOfMemory) {
         // The kept members as a small object whose numbers still point into the text.
         auto kept = std::make_unique<detail::Store>();
         kept->text = std::move(m_store->text);
@@ -352,12 +364,9 @@ bool DocumentReader::readString(std::string* name) {
         emit(detail::makeNode(NodeKind::String, offset, length));
         return true;
     }
-    if (m_store->decoded.capacity() == 0) {
-        // Decoded text is never longer than its escaped text: room for all of it at once.
-        m_store->decoded.reserve(m_store->text.size());
-    }
     const auto start = static_cast<std::uint32_t>(m_store->decoded.size());
-    decodeEscapes(m_store->decoded, m_begin + offset, m_begin + offset + length);
+    takeOrRefuse([&] { decodeEscapes(m_store->decoded, m_begin + offset, m_begin + offset + length); });
+    if (!m_building) return true;
     emit(detail::makeNode(NodeKind::DecodedString, start, static_cast<std::uint32_t>(m_store->decoded.size()) - start));
     return true;
 }

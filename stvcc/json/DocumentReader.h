@@ -26,7 +26,8 @@ struct ReadOptions {
     // A text whose value is not an object is only checked, not kept.
     bool objectRootOnly = false;
     // Members of the root object whose numbers, booleans and nulls are kept when the document is
-    // refused for its memory (the last of each name), so that the refusal can still name them.
+    // refused for its memory or finds none (the last of each name), so that the refusal can still
+    // name them.
     std::vector<std::string> keptRootMembers;
 };
 
@@ -41,6 +42,8 @@ struct ReadResult {
         TooLarge,     // JSON whose document would pass the memory budget (or a text past
                       // MAX_TEXT_BYTES); `document` holds the kept root members as an object
         NotAnObject,  // JSON, but with `objectRootOnly` not an object
+        OutOfMemory,  // JSON whose document found no memory to be built in; `document` holds
+                      // the kept root members as an object
     };
     Outcome outcome = Outcome::Malformed;
     Document document;

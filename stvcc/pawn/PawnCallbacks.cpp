@@ -187,7 +187,9 @@ void pc_resetasm(void* handle) {
 }
 
 int pc_writeasm(void* handle, const char* str) {
-    return mfputs(static_cast<memfile_t*>(handle), str);
+    // Text that found no room would be missing from the assembly, and so from the image.
+    if (!mfputs(static_cast<memfile_t*>(handle), str)) error(103);
+    return 1;
 }
 
 char* pc_readasm(void* handle, char* target, int maxchars) {

@@ -183,8 +183,9 @@ int scan_utf8(void* fp, const char* filename) {
     scanslot = resetpos;
     auto* line = static_cast<unsigned char*>(std::malloc(sLINEMAX + 1));
     if (line == nullptr) {
+        // Taking the file for another encoding would change its strings.
         pc_resetsrc(fp, resetpos);
-        return 0;
+        error(103);
     }
     bool utf8 = true, firstchar = true, bom = false;
     // A sequence may straddle two reads of the line buffer; the unfinished tail is

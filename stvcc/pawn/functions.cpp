@@ -128,6 +128,7 @@ void readValueDefault(arginfo_t& arg, int argtag) {
             error(20, str);
         } else {
             arg.defsymname = duplicatestring(str);
+            if (arg.defsymname == nullptr) error(103);
         }
         int levels = 0;
         if (tok == TK_SIZEOF) {

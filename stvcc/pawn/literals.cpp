@@ -280,7 +280,7 @@ int scanellipsis(const unsigned char* lptr) {
     if (*lptr != '\0') return std::strncmp(reinterpret_cast<const char*>(lptr), "...", 3) == 0 ? 1 : 0;
     if (inpf == nullptr || pc_eofsrc(inpf)) return 0;
     auto* buffer = static_cast<unsigned char*>(std::malloc(sLINEMAX + 1));
-    if (buffer == nullptr) return 0;
+    if (buffer == nullptr) error(103);   // a guess would change what the initialiser means
     void* pos = pc_getpossrc(inpf, ellipsisSlot);
     if (pos == nullptr) {
         std::free(buffer);

@@ -505,7 +505,7 @@ int pc_compile(int argc, char* argv[]) {
         freading = 1;
 
         outf = pc_openasm(outfname);
-        if (outf == nullptr) error(101, outfname);
+        if (outf == nullptr) error(103);   // the assembly is kept in memory
         if (!sc_asmfile && !sc_listing) {
             binf = pc_openbin(binfname);
             if (binf == nullptr) error(101, binfname);

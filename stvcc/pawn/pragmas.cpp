@@ -103,6 +103,7 @@ int dopragma() {
         while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
         std::free(pc_deprecate);
         pc_deprecate = duplicatestring(text.c_str());
+        if (pc_deprecate == nullptr) error(103);
         while (*lptr != '\0') ++lptr;
     } else if (keyword == "dynamic") {
         pc_stksize = exprValue();

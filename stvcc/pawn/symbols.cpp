@@ -458,7 +458,7 @@ bool refer_symbol(symbol_t* entry, symbol_t* bywhom) {
         int count = entry->referrer_count * 2;
         auto* grown = new (std::nothrow) symbol_t*[count];
         if (grown == nullptr)
-            return false;
+            error(103);   // a lost referrer would let its function be dropped as unused
         for (int i = 0; i < count; ++i)
             grown[i] = i < entry->referrer_count ? entry->referrers[i] : nullptr;
         freeslot = entry->referrer_count;

@@ -130,8 +130,14 @@ Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::st
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::loadBuiltIn() {
     // Our own text, parsed at every compile: the nesting limit guards against outside input only,
-    // and the plain parser is several times cheaper than the one calling back for every value.
-    return read(Json::parse(embedded::DEFAULT_SCHEMA), "");
+    // and the library's own builder, the one its plain parse uses, is several times cheaper than
+    // one called back for every value. It builds into a value of ours, so that memory running out
+    // part way is given back without the library's destructor, which needs memory of its own.
+    Json root;
+    const io::JsonRelease release(root);
+    nlohmann::detail::json_sax_dom_parser<Json> builder(root, true);
+    Json::sax_parse(embedded::DEFAULT_SCHEMA, &builder);
+    return read(root, "");
 }
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::read(const Json& root, const std::string& source) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/scripts/ConfigScripts.h"
@@ -98,6 +99,8 @@ LoweredProgram lower(const ast::Program& program, const schema::Schema& schema) 
     const ast::ConfigDecl& section = *program.config;
     try {
         lowerSection(result, program, section, schema);
+    } catch (const std::bad_alloc&) {
+        throw;  // the run's, not the generator's
     } catch (const std::exception& fault) {
         // The generator's own fault, never the user's: reported as one, not as a crash.
         result.diagnostics.clear();

@@ -22,7 +22,8 @@ struct LoweredProgram {
 // Turns a validated program with a configuration section into an ordinary program: one global
 // variable per parameter, the service module with its generated init and setter scripts, and
 // every chain of the program held at its start until the parameters are loaded. The descriptor
-// comes beside it. Never throws: a fault of the generator is an error 680.
+// comes beside it. A fault of the generator is an error 680; only memory that runs out throws
+// (std::bad_alloc).
 LoweredProgram lower(const ast::Program& program, const schema::Schema& schema);
 
 }  // namespace stvcc::config

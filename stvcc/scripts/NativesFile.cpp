@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/io/JsonParseFailure.h"
+#include "stvcc/io/BoundedJson.h"
 #include "stvcc/io/RegularFile.h"
 
 namespace stvcc::adapters {
@@ -210,14 +210,16 @@ Result<std::size_t, std::string> loadNativesFile(const std::string& path, Native
     if (const io::FileReadFailure failure = io::readRegularFile(path, text); failure != io::FileReadFailure::None) {
         return R::fail(failure == io::FileReadFailure::NotRegular ? "not a regular file" : "cannot read file");
     }
-    Json root;
-    try {
-        root = Json::parse(text, nullptr, true, false);
-    } catch (const Json::exception&) {  // a syntax error, or a number beyond a double's range
-        return R::fail("invalid JSON: " + io::jsonParseFailure(text));
+    // Nesting is refused where it is met and the document may take only a small multiple of the
+    // file: a file of brackets or of empty objects costs no more than that.
+    io::JsonRead read = io::readBoundedJson(text);
+    const io::JsonRelease release(read.value);
+    if (!read.ok()) {
+        return R::fail(read.outcome == io::JsonRead::Outcome::Malformed ? "invalid JSON: " + read.problem
+                                                                        : read.problem);
     }
     try {
-        readSections(root, into);
+        readSections(read.value, into);
     } catch (const std::invalid_argument& unknownSyntax) {
         clearLists(into);
         return R::fail(unknownSyntax.what());

@@ -2,7 +2,9 @@
 #include "stvcc/server/JsonRpcServer.h"
 
 #include <exception>
+#include <new>
 
+#include "stvcc/OutOfMemory.h"
 #include "stvcc/server/AnswerWriter.h"
 #include "stvcc/server/MethodTable.h"
 #include "stvcc/server/RequestReader.h"
@@ -43,7 +45,7 @@ std::string dispatch(EditorService& service, const Request& request) {
     if (entry->readsParams && !params.isObject()) {
         return errorAnswer(id, INVALID_PARAMS, "params must be an object");
     }
-    return entry->handler(service, id, params);
+    return whileDoing(entry->activity, [&] { return entry->handler(service, id, params); });
 }
 
 }  // namespace
@@ -52,12 +54,15 @@ std::string JsonRpcServer::answer(std::string line) {
     // The request's id once read; until then a fault answers -1.
     int answerId = -1;
     try {
-        const RequestRead read = readRequest(std::move(line));
+        const RequestRead read = whileDoing("reading the request", [&] { return readRequest(std::move(line)); });
         answerId = read.id;
         if (!read.request) {
             return errorAnswer(read.id, read.code, read.message);
         }
         return dispatch(m_service, *read.request);
+    } catch (const std::bad_alloc& exhausted) {
+        // What the request held is free again by now; the next request finds the memory it left.
+        return outOfMemoryAnswer(answerId, activityOf(exhausted, "answering the request"));
     } catch (const std::exception& error) {
         // A fault inside a method costs this request, never the server.
         return errorAnswer(answerId, INTERNAL_ERROR, std::string("Internal error: ") + error.what());

@@ -14,7 +14,9 @@ class JsonRpcServer {
 public:
     explicit JsonRpcServer(EditorService& service) : m_service(service) {}
 
-    // The answer (without line feed) to one non-empty request line.
+    // The answer (without line feed) to one non-empty request line. Memory that runs out while
+    // the request is served is answered -32603 "out of memory while …" with the request's id;
+    // UnwrittenAnswer leaves when even that answer finds no memory.
     std::string answer(std::string line);
 
 private:

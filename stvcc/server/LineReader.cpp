@@ -1,3 +1,4 @@
+// The server's line reader: buffered reads, the length limit, and a line dropped when memory runs out.
 #include "stvcc/server/LineReader.h"
 
 #include <poll.h>
@@ -5,6 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <new>
 
 namespace stvcc::server {
 
@@ -21,6 +24,31 @@ constexpr std::size_t HAND_OVER_AT = 1024 * 1024;
 LineReader::LineReader(int fd, std::size_t maxLineBytes) : m_fd(fd), m_maxLineBytes(maxLineBytes) {}
 
 LineReader::Next LineReader::next(std::int32_t timeoutMs) {
+    try {
+        return nextLine(timeoutMs);
+    } catch (const std::bad_alloc&) {
+        // Every step that takes memory does so before it changes the reader: the line is where it was.
+        dropCurrentLine();
+        return Next{Status::OutOfMemory, {}};
+    }
+}
+
+void LineReader::dropCurrentLine() noexcept {
+    const std::size_t feed = m_buffer.find('\n', m_start);
+    if (feed != std::string::npos) {
+        // The line was complete: the lines after it stay.
+        m_start = feed + 1;
+        m_scanned = 0;
+        dropConsumed();
+        return;
+    }
+    std::string().swap(m_buffer);
+    m_start = 0;
+    m_scanned = 0;
+    m_skipping = !m_ended;
+}
+
+LineReader::Next LineReader::nextLine(std::int32_t timeoutMs) {
     for (;;) {
         const std::size_t from = m_start + m_scanned;
         const std::size_t feed = m_buffer.find('\n', from);
@@ -75,6 +103,11 @@ LineReader::Next LineReader::next(std::int32_t timeoutMs) {
             }
             return Next{Status::End, {}};
         }
+        if (m_start > 0) {
+            // The line read on starts the buffer: a long one then leaves as the buffer, not a copy.
+            m_buffer.erase(0, m_start);
+            m_start = 0;
+        }
         switch (waitReadable(timeoutMs)) {
             case Wait::Timeout: return Next{Status::Timeout, {}};
             case Wait::Failed: return Next{Status::WaitFailed, {}};
@@ -109,22 +142,35 @@ LineReader::Wait LineReader::waitReadable(std::int32_t timeoutMs) const {
 }
 
 void LineReader::readMore() {
-    const std::size_t had = m_buffer.size();
-    m_buffer.resize(had + READ_CHUNK);
-    ssize_t got = -1;
-    do {
-        got = ::read(m_fd, m_buffer.data() + had, READ_CHUNK);
-    } while (got < 0 && errno == EINTR);
-    if (got > 0) {
-        m_buffer.resize(had + static_cast<std::size_t>(got));
+    if (m_skipping) {
+        // A refused line passes through the stack and is never kept, so that a reader with no
+        // memory left still gets past it; only what follows its end is kept.
+        char chunk[READ_CHUNK];
+        const std::size_t got = readInto(chunk, sizeof chunk);
+        if (const auto* feed = static_cast<const char*>(std::memchr(chunk, '\n', got))) {
+            m_buffer.assign(feed, static_cast<std::size_t>(chunk + got - feed));
+        }
         return;
     }
-    m_buffer.resize(had);
+    const std::size_t had = m_buffer.size();
+    m_buffer.resize(had + READ_CHUNK);
+    m_buffer.resize(had + readInto(m_buffer.data() + had, READ_CHUNK));
+}
+
+std::size_t LineReader::readInto(char* into, std::size_t room) {
+    ssize_t got = -1;
+    do {
+        got = ::read(m_fd, into, room);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        return static_cast<std::size_t>(got);
+    }
     // A non-blocking descriptor with nothing after all waits again; a read error ends the input
     // like its end does.
     if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
         m_ended = true;
     }
+    return 0;
 }
 
 void LineReader::dropConsumed() {

@@ -1,3 +1,4 @@
+// Request lines read from a descriptor through a buffer, with a length limit and a refusal for lack of memory.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +20,12 @@ public:
     static constexpr std::size_t MAX_LINE_BYTES = json::MAX_TEXT_BYTES;
 
     enum class Status {
-        Line,        // `line` holds the next line, without its line feed
-        TooLong,     // a line longer than the limit was dropped
-        End,         // end of input (or a read error)
-        Timeout,     // nothing arrived within the timeout
-        WaitFailed,  // waiting for input failed
+        Line,         // `line` holds the next line, without its line feed
+        TooLong,      // a line longer than the limit was dropped
+        OutOfMemory,  // memory ran out while the line was read; it was dropped
+        End,          // end of input (or a read error)
+        Timeout,      // nothing arrived within the timeout
+        WaitFailed,   // waiting for input failed
     };
 
     struct Next {
@@ -38,9 +40,15 @@ public:
     Next next(std::int32_t timeoutMs);
 
 private:
+    Next nextLine(std::int32_t timeoutMs);
+    // Gives up the line being read, and all memory it held, when no more could be had for it.
+    void dropCurrentLine() noexcept;
     enum class Wait { Readable, Timeout, Failed };
     Wait waitReadable(std::int32_t timeoutMs) const;
     void readMore();
+    // What the descriptor has, at most `room` bytes; 0 when nothing came, and then the input has
+    // ended if that was its end or a read error.
+    std::size_t readInto(char* into, std::size_t room);
     void dropConsumed();
 
     int m_fd;

@@ -88,20 +88,20 @@ constexpr std::array<std::string_view, 10> NAMES{
     "parseToFlowGraph", "printFromFlowGraph", "getServerInfo", "getEditorProfile",   "checkStructure"};
 
 const std::array METHODS{
-    MethodEntry{NAMES[0], false, FormatRule::Ignored,
+    MethodEntry{NAMES[0], "serving initialize", false, FormatRule::Ignored,
                 [](EditorService& service, int id, const Value&) {
                     const ServerIdentity identity = service.identity();
                     return resultAnswer(id, [&](JsonWriter& out) { writeInitializeResult(out, identity, NAMES); });
                 }},
-    MethodEntry{NAMES[1], true, FormatRule::Ignored,
+    MethodEntry{NAMES[1], "serving formatTwc", true, FormatRule::Ignored,
                 [](EditorService& service, int id, const Value& params) {
                     return answerWith(id, service.formatTwc(source(params)), writeFormatResult);
                 }},
-    MethodEntry{NAMES[2], true, FormatRule::Ignored,
+    MethodEntry{NAMES[2], "serving validateTwc", true, FormatRule::Ignored,
                 [](EditorService& service, int id, const Value& params) {
                     return answerWith(id, service.validateTwc(source(params)), writeValidateResult);
                 }},
-    MethodEntry{NAMES[3], true, FormatRule::TwcOrTws,
+    MethodEntry{NAMES[3], "serving parseToEditorGraph", true, FormatRule::TwcOrTws,
                 [](EditorService& service, int id, const Value& params) {
                     const auto flat = flatMode(params);
                     if (!flat) {
@@ -114,13 +114,13 @@ const std::array METHODS{
                     return answerWith(id, service.parseToEditorGraph(source(params), format(params), *flat, *paths),
                                       writeGraphResult);
                 }},
-    MethodEntry{NAMES[4], true, FormatRule::TwcOnly,
+    MethodEntry{NAMES[4], "serving printFromEditorGraph", true, FormatRule::TwcOnly,
                 [](EditorService& service, int id, const Value& params) {
                     return withGraph(id, params, "graph", [&](const Value& graph) {
                         return answerWith(id, service.printFromEditorGraph(graph), writeFormatResult);
                     });
                 }},
-    MethodEntry{NAMES[5], true, FormatRule::TwcOrTws,
+    MethodEntry{NAMES[5], "serving parseToFlowGraph", true, FormatRule::TwcOrTws,
                 [](EditorService& service, int id, const Value& params) {
                     const auto paths = includePaths(params);
                     if (!paths) {
@@ -129,21 +129,21 @@ const std::array METHODS{
                     return answerWith(id, service.parseToFlowGraph(source(params), format(params), *paths),
                                       writeGraphResult);
                 }},
-    MethodEntry{NAMES[6], true, FormatRule::TwcOnly,
+    MethodEntry{NAMES[6], "serving printFromFlowGraph", true, FormatRule::TwcOnly,
                 [](EditorService& service, int id, const Value& params) {
                     return withGraph(id, params, "flowGraph", [&](const Value& graph) {
                         return answerWith(id, service.printFromFlowGraph(graph), writeFormatResult);
                     });
                 }},
-    MethodEntry{NAMES[7], false, FormatRule::Ignored,
+    MethodEntry{NAMES[7], "serving getServerInfo", false, FormatRule::Ignored,
                 [](EditorService& service, int id, const Value&) {
                     return answerWith(id, service.identity(), writeServerInfoResult);
                 }},
-    MethodEntry{NAMES[8], false, FormatRule::Ignored,
+    MethodEntry{NAMES[8], "serving getEditorProfile", false, FormatRule::Ignored,
                 [](EditorService& service, int id, const Value&) {
                     return answerWith(id, service.editorProfile(), writeEditorProfileResult);
                 }},
-    MethodEntry{NAMES[9], true, FormatRule::Ignored,
+    MethodEntry{NAMES[9], "serving checkStructure", true, FormatRule::Ignored,
                 [](EditorService& service, int id, const Value& params) {
                     return withGraph(id, params, "flowGraph", [&](const Value& graph) {
                         return answerWith(id, service.checkStructure(graph), writeCheckStructureResult);

@@ -23,6 +23,8 @@ using MethodHandler = std::string (*)(EditorService& service, int id, const json
 
 struct MethodEntry {
     std::string_view name;
+    // What an answer says the server was doing when memory ran out inside the method.
+    const char* activity;
     // Methods that read members of "params" refuse params that are not an object.
     bool readsParams;
     FormatRule format;

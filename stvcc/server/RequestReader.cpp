@@ -80,6 +80,13 @@ json::Value emptyObject() {
     return empty.root();
 }
 
+// The id of a request whose document was not built, from the root members the reader kept.
+int keptId(const json::Document& document) {
+    const json::Value kept = document.root();
+    const std::optional<json::Value> id = kept.isObject() ? kept.find("id") : std::nullopt;
+    return id ? readId(*id).value_or(-1) : -1;
+}
+
 RequestRead refusal(int id, int code, std::string message) {
     RequestRead read;
     read.id = id;
@@ -103,13 +110,12 @@ RequestRead readRequest(std::string line) {
             return refusal(-1, PARSE_ERROR, "Parse error: " + describeMalformed(read.text, read.problem));
         case Outcome::TooDeep: return refusal(-1, PARSE_ERROR, "Parse error: " + read.problem);
         case Outcome::NotAnObject: return refusal(-1, INVALID_REQUEST, "Invalid Request: expected object");
-        case Outcome::TooLarge: {
-            const json::Value kept = read.document.root();
-            const std::optional<json::Value> id = kept.isObject() ? kept.find("id") : std::nullopt;
-            return refusal(id ? readId(*id).value_or(-1) : -1, INVALID_REQUEST,
+        case Outcome::TooLarge:
+            return refusal(keptId(read.document), INVALID_REQUEST,
                            "Invalid Request: request needs more than " + std::to_string(REQUEST_BYTES_PER_LINE_BYTE) +
                                " bytes of memory per byte of its line to read");
-        }
+        case Outcome::OutOfMemory:
+            return refusal(keptId(read.document), INTERNAL_ERROR, "out of memory while reading the request");
         case Outcome::Read: break;
     }
 

@@ -40,7 +40,8 @@ struct RequestRead {
 // Reads the line and checks the envelope in order: JSON (-32700), an object, "jsonrpc" "2.0",
 // an "id" that is a number or boolean within 32 bits, a "method" string (-32600), a "source"
 // parameter that is a string when present (-32602). A request that names a usable id gets it back
-// on every refusal after reading, the version check and the memory refusal included.
+// on every refusal after reading, the version check and the memory refusals included: a document
+// past its budget (-32600) and one that found no memory to be built in (-32603).
 RequestRead readRequest(std::string line);
 
 }  // namespace stvcc::server

@@ -103,7 +103,7 @@ public:
     void printTrigger(std::ostringstream& out, const ast::Trigger& trigger) const;
     // A chain body from the chain's graph: nested if, while, do and scope blocks when the graph
     // structures, else every action under a label in one `scope _cfg_exit` with explicit jumps.
-    // Appends one record to `chainPrints`; never throws.
+    // Appends one record to `chainPrints`; throws only std::bad_alloc, when memory runs out.
     void printVerifiedChain(std::ostringstream& out, const ast::Chain& chain, int indent) const;
     // The head of a conditional step, without brace or line end. Throws std::invalid_argument
     // for a step it cannot write as a condition.

@@ -403,6 +403,8 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
             }
         } catch (const UnreachableInput&) {
             record.kind = ChainPrint::UNREACHABLE;
+        } catch (const std::bad_alloc&) {
+            throw;  // the run's, not the chain's: no goto form instead
         } catch (const std::exception& error) {
             record.kind = ChainPrint::STRUCTURING_FAILED;
             record.detail = error.what();
@@ -413,6 +415,8 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
     diagnostics.resize(diagnosticsBefore);
     try {
         printGotoForm(out, flow, indent);
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
         printFailure(error.what());
         return;

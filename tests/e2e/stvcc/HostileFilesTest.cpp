@@ -66,7 +66,9 @@ TEST_F(StvccHostileFiles, EachReaderRefusesThemEarlyNamingTheFile) {
          R"({"blocks": {}, "triggers": {}, "enums": []})",
          badSchema + "not a block schema: its \"enums\" section is an array, not an object\n"},
         {"container, brackets", {"c.tws"}, "c.tws", brackets,
-         "Parse error:\nerror: Failed to read TWS file: Failed to parse JSON from TWS payload\n"},
+         "Parse error:\nerror: Failed to read TWS file: JSON text refused: " + deep + "\n"},
+        {"container, objects", {"c.tws"}, "c.tws", emptyObjects,
+         "Parse error:\nerror: Failed to read TWS file: JSON text refused: " + large + "\n"},
     };
     for (const auto& row : rows) {
         fs::remove_all(m_work / "hello.bin");

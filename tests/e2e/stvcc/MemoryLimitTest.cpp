@@ -1,12 +1,15 @@
 // stvcc run under an address-space limit (prlimit --as): memory that runs out is one line and a
-// failure status, with no output left behind, and a limit twice the compile's peak is enough.
+// failure status, with no output left behind, and a limit twice the compile's peak is enough; the
+// editor server answers the request that ran out and serves the next.
 // Built only without the sanitizers: their allocators reserve terabytes of shadow memory and never
 // throw, so no limit can be tried with them.
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "tests/e2e/stvcc/StvccProcess.h"
+#include <nlohmann/json.hpp>
+
+#include "tests/e2e/stvcc/ServerProcess.h"
 
 namespace stvcc::e2e {
 namespace {
@@ -65,6 +68,48 @@ TEST_F(StvccMemoryLimit, TooLittleIsOneLineAndNothingWrittenTwiceThePeakCompiles
     EXPECT_EQ(starved.out, "");
     EXPECT_TRUE(std::regex_match(starved.err, std::regex("Error: out of memory while [a-z' ]+\n"))) << starved.err;
     EXPECT_EQ(listing(), std::vector<std::string>{"many.twc"});
+}
+
+// Two requests the server has no memory for, each followed by a small one, in one session: a line
+// longer than the memory left, and a program whose imported script is larger than it. Each is
+// answered -32603 with the request's id where it could be read, and the server goes on. The limit
+// stays well above the ~50 MiB the server takes to start.
+TEST_F(StvccMemoryLimit, TheServerAnswersWhatFindsNoMemoryAndServesTheNextRequest) {
+    if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    constexpr long LIMIT_MIB = 72;
+    fs::create_directories(m_work / "lib");
+    std::ofstream(m_work / "lib" / "big.p") << "main() {}\n// " << std::string(60 << 20, 'x') << "\n";
+    const auto request = [](int id, const std::string& method, const nlohmann::json& params) {
+        nlohmann::json line{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+        if (!params.is_null()) line["params"] = params;
+        return line.dump() + "\n";
+    };
+    const struct {
+        const char* name;
+        std::string line;
+        std::string answer;
+    } rows[] = {
+        {"a line longer than the memory left",
+         R"({"id":1,"jsonrpc":"2.0","method":"validateTwc","params":{"source":")" + std::string(128 << 20, 'x') +
+             "\"}}\n",
+         R"({"error":{"code":-32603,"message":"out of memory while reading the request line"},"id":-1,"jsonrpc":"2.0"})"},
+        {"a program importing a script larger than the memory left",
+         request(2, "parseToFlowGraph",
+                 {{"source", "program \"big\"\nimport \"big.p\"\n"}, {"include_paths", {(m_work / "lib").string()}}}),
+         R"({"error":{"code":-32603,"message":"out of memory while reading the program"},"id":2,"jsonrpc":"2.0"})"},
+    };
+    ServerProcess server(EXECUTABLE, {}, m_work, m_root / "capture",
+                         {PRLIMIT.string(), "--as=" + std::to_string(LIMIT_MIB << 20), "--"});
+    int small = 100;
+    for (const auto& row : rows) {
+        ASSERT_TRUE(server.send(row.line + request(++small, "getServerInfo", nullptr))) << row.name;
+        EXPECT_EQ(server.readLine().value_or("no answer"), row.answer) << row.name;
+        const std::string next = server.readLine().value_or("no answer");
+        EXPECT_TRUE(next.starts_with(R"({"id":)" + std::to_string(small) + R"(,"jsonrpc":"2.0","result":{)"))
+            << row.name << ": " << next.substr(0, 200);
+    }
+    EXPECT_TRUE(server.finish().empty());
+    EXPECT_EQ(server.status(), 0) << server.err();
 }
 
 }  // namespace

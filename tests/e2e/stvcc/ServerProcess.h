@@ -1,3 +1,4 @@
+// The editor server run as a child process over pipes, optionally under a launcher such as prlimit.
 #pragma once
 
 #include <poll.h>
@@ -20,19 +21,23 @@
 namespace stvcc::e2e {
 
 // `stvcc --server` as a child process: its standard input and output are pipes the test holds,
-// its standard error goes to a file read at the end.
+// its standard error goes to a file read at the end. A launcher (`prlimit --as=… --`) runs it
+// when one is given.
 class ServerProcess {
 public:
     ServerProcess(const fs::path& executable, const std::vector<std::string>& args, const fs::path& workDir,
-                  const fs::path& captureDir)
+                  const fs::path& captureDir, const std::vector<std::string>& launcher = {})
         : m_errPath(captureDir / "stderr") {
         int toChild[2];
         int fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
             return;
         }
-        std::vector<std::string> argvText{"stvcc", "--server"};
+        std::vector<std::string> argvText = launcher;
+        argvText.push_back(launcher.empty() ? "stvcc" : executable.string());
+        argvText.push_back("--server");
         argvText.insert(argvText.end(), args.begin(), args.end());
+        const std::string program = launcher.empty() ? executable.string() : launcher.front();
         std::vector<char*> argv;
         for (std::string& text : argvText) {
             argv.push_back(text.data());
@@ -50,7 +55,7 @@ public:
             close(fromChild[0]);
             close(fromChild[1]);
             unsetenv("STAVROLUX_SCRIPT_KEY_HEX");
-            execv(executable.c_str(), argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(toChild[0]);

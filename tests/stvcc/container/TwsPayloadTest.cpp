@@ -166,7 +166,7 @@ TEST(TwsPayload, FormsUnderEachKey) {
         {"enciphered under another key", enciphered, &wrong, TwsPayloadForm::Undecodable},
         {"enciphered under the zero key", enciphered, &ZERO_KEY, TwsPayloadForm::Undecodable},
         {"binary version 2, odd length", qbjs(arrayBase(0, 0), 2), &right, TwsPayloadForm::NotBlockAligned},
-        {"text nested without end", deepText, &right, TwsPayloadForm::NotBlockAligned},
+        {"text nested without end", deepText, &right, TwsPayloadForm::RefusedText},
     };
     const Json demo = Json::parse(readBytes(FIXTURES / "demo.json"));
     for (Case row : cases) {
@@ -199,6 +199,12 @@ TEST(TwsPayload, FileDecodingStatusAndLastError) {
     EXPECT_TRUE(reader.decryptToJson(write("blocks.tws", std::string(32, 'x'))).is_null());
     EXPECT_EQ(reader.decryptStatus(), adapters::TwsDecryptStatus::ParseFailed);
     EXPECT_EQ(reader.lastError(), "Failed to parse JSON from TWS payload");
+
+    // Open text refused by the JSON reader is reported with its reason, and no key is blamed: the
+    // length (a multiple of the block) would otherwise send it to deciphering.
+    EXPECT_TRUE(reader.decryptToJson(write("deep.tws", std::string(512, '['))).is_null());
+    EXPECT_EQ(reader.decryptStatus(), adapters::TwsDecryptStatus::TextRefused);
+    EXPECT_EQ(reader.lastError(), "JSON text refused: nested deeper than 256 levels");
 
     EXPECT_EQ(reader.decryptToJson(write("open.tws", "{\"a\": 1}")), Json::parse("{\"a\": 1}"));
     EXPECT_EQ(reader.decryptStatus(), adapters::TwsDecryptStatus::Ok);

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -247,6 +253,65 @@ TEST(DocumentReader, TheBudgetIsAMultipleOfTheText) {
         options.limits = ReadLimits{10, bytesPerTextByte, 0};
         EXPECT_EQ(readDocument(text, options).outcome, outcome) << bytesPerTextByte;
     }
+}
+
+// A document that finds no memory is refused like one past its budget: the text is still
+// checked, and the root members asked for are kept, so the editor server can still answer the
+// request with its id. Run in a child under an address-space limit 4 MiB above what it holds,
+// for the values' block and for the decoded text. Not under the sanitizers, whose allocators
+// reserve terabytes of shadow memory and never fail.
+TEST(DocumentReader, NoMemoryForTheDocumentKeepsTheRootMembers) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "no address-space limit under the sanitizers";
+#endif
+#endif
+    int verdict[2];
+    ASSERT_EQ(pipe(verdict), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(verdict[0]);
+        // Large blocks are mapped and given back one by one, never kept for later: the limit then
+        // measures what the reader asks for.
+        mallopt(M_MMAP_THRESHOLD, 1 << 17);
+        // 8 MiB of text each: the values' block would take twice that, the decoded text half.
+        std::string plain = R"({"id":5,"source":")" + std::string(8 << 20, 'x') + R"("})";
+        std::string newlines = "\\n";
+        while (newlines.size() < (8u << 20)) newlines += newlines;
+        std::string escaped = R"({"id":6,"source":")" + newlines + R"("})";
+        newlines.clear();
+        newlines.shrink_to_fit();
+        ReadOptions options;
+        options.objectRootOnly = true;
+        options.keptRootMembers = {"id"};
+        ReadOptions smallBudget = options;
+        smallBudget.limits.bytesPerTextByte = 0;
+        std::string seen;
+        for (auto& [text, rowOptions] : {std::pair{&plain, &options}, std::pair{&escaped, &smallBudget}}) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlimit limit{static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4u << 20),
+                               RLIM_INFINITY};
+            setrlimit(RLIMIT_AS, &limit);
+            const ReadResult read = readDocument(std::move(*text), *rowOptions);
+            seen += (read.outcome == Outcome::OutOfMemory ? "out-of-memory " : "other ") +
+                    toLibraryJson(read.document.root()).dump() + ";";
+        }
+        _exit(write(verdict[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 1);
+    }
+    close(verdict[1]);
+    std::string seen;
+    char chunk[256];
+    for (ssize_t got; (got = read(verdict[0], chunk, sizeof chunk)) > 0;) seen.append(chunk, static_cast<std::size_t>(got));
+    close(verdict[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(seen, R"(out-of-memory {"id":5};out-of-memory {"id":6};)");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// The line reader over a real pipe: lines across reads, the length limit, timeouts and lack of memory.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -47,6 +48,7 @@ std::string readAll(LineReader& reader, int reads, std::int32_t timeoutMs = 50) 
             case Status::End: seen += "end"; break;
             case Status::Timeout: seen += "timeout"; break;
             case Status::WaitFailed: seen += "wait-failed"; break;
+            case Status::OutOfMemory: seen += "out-of-memory"; break;
         }
     }
     return seen;
