@@ -1,3 +1,4 @@
+// Tests of docs/language.md: its examples compiled by stvcc, its reference tables held against the schema.
 'use strict';
 // docs/language.md as a reader uses it: every program example compiled by this build's stvcc with
 // the command beside it, and the reference tables of triggers, blocks and enumerations held against

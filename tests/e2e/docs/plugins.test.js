@@ -1,3 +1,4 @@
+// Tests of docs/plugins.md: its examples run by node with the plug-ins, and a row for each exported function.
 'use strict';
 // docs/plugins.md as a reader uses it: every example run by node with this build's plug-ins on
 // NODE_PATH, and every exported function of both plug-ins named in the document.

@@ -1,3 +1,4 @@
+// Tests of docs/qorcc-project.md: its examples run with this build's qorcc as a user of the repository would.
 'use strict';
 // docs/qorcc-project.md as a reader uses it: every example run with this build's qorcc, with no
 // compiler worker and no natives include named in the environment, as a user of the repository has.

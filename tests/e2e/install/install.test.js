@@ -1,3 +1,4 @@
+// Tests of the install: what lands under the prefix, and the installed stvcc and quick start at work.
 'use strict';
 // `cmake --install` of this build tree into a scratch prefix, then the installed tools used as a
 // user would: stvcc compiles the scripted example with no option, finding its natives file and

@@ -1,3 +1,4 @@
+// Tests of the README's quick start run as written, then the tests that read examples/ on its copy.
 'use strict';
 // The README's quick start, run as written: every `sh` block in order in one shell, in a scratch
 // folder that holds a copy of the shipped examples and a build/release that is this build tree.

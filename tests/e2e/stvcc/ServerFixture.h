@@ -1,3 +1,4 @@
+// The server tests' fixture: a copy of the programs per test, fresh `stvcc --server` runs and requests.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Runs the real stvcc in a test's own work folder, under limits, and collects status, output and peak memory.
 #pragma once
 
 #include <sys/resource.h>

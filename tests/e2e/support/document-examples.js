@@ -1,3 +1,4 @@
+// Runs the file and console examples of a docs/ document in scratch folders and checks what they print.
 'use strict';
 // Runs the examples of a document in docs/ as its reader would. An example is one or more file
 // blocks followed by a `console` block:

@@ -1,3 +1,4 @@
+// Markdown reading for the document tests: sections, fenced blocks, shell steps and expected-output patterns.
 'use strict';
 // What the tests of the README and of docs/ read from a Markdown document: its sections, its fenced
 // blocks with the line written above each, and the text a block says a command prints, where "..."

@@ -1,3 +1,4 @@
+// Runs a document's `sh` blocks in one bash and checks that each prints what its `text` block shows.
 'use strict';
 // Runs a document's `sh` blocks in order in one bash, as a user pasting them would, and checks that
 // each prints what the `text` block under it shows.

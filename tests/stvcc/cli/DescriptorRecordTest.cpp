@@ -1,3 +1,4 @@
+// Tests of the descriptor record: its footer's bytes and checksums, and image, archive and footer in order.
 #include "stvcc/cli/DescriptorRecord.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the server payloads: the raw one's pages, trailer, checksum, name and fill; the enciphered one.
 #include "stvcc/cli/ServerPayload.h"
 
 #include <gtest/gtest.h>

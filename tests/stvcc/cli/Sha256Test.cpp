@@ -1,3 +1,4 @@
+// Tests of SHA-256: published examples, lengths around the padding boundary fed in pieces, lower-case hex.
 #include "stvcc/cli/Sha256.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of CRC-32: published check values, empty input, and the raw register continued across pieces.
 #include "stvcc/container/Crc32.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the script key: option and environment precedence, key files and their errors, texts, wiping.
 #include "stvcc/container/ScriptKey.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the stored ZIP writer: its bytes and offsets, input it refuses, and Python's zipfile reading it.
 #include "stvcc/container/StoredZip.h"
 
 #include <gtest/gtest.h>

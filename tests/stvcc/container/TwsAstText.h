@@ -1,3 +1,4 @@
+// One-line texts of container reader output: values, steps, chains and declarations.
 #pragma once
 
 // Compact one-line texts of reader output, so a test compares a whole chain or step with one literal.

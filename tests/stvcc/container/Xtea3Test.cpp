@@ -1,3 +1,4 @@
+// Tests of the XTEA cipher: deciphering undoes enciphering, every key and block byte matters, null pointers.
 #include "stvcc/container/Xtea3.h"
 
 #include <gtest/gtest.h>

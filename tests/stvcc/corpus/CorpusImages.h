@@ -1,3 +1,4 @@
+// Compiles corpus programs to device images with stamped scripts, or checks them as the editor server does.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The device image of a program read back from an editor document as flat steps with drawn edges.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The program corpus: corpus files, the shipped example and end-to-end inputs the converters must keep.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the bounded JSON reader: reads as the library within its limits, refuses depth and size past them.
 #include "stvcc/io/BoundedJson.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of JSON parse failure messages: where the parser stopped, in our own words.
 #include "stvcc/io/JsonParseFailure.h"
 
 #include <gtest/gtest.h>

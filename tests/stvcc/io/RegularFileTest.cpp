@@ -1,3 +1,4 @@
+// Tests of reading regular files: other kinds refused and named, no link followed beneath a folder, messages.
 #include "stvcc/io/RegularFile.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of cell encoding: each type little-endian, whole-text integer reading, float keys, quoted values.
 #include <gtest/gtest.h>
 
 #include <cstdint>

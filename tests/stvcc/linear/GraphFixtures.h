@@ -1,3 +1,4 @@
+// Builders of control-flow graphs for the linear tests: nodes, edges, chains, globals and constants.
 #pragma once
 
 #include <algorithm>

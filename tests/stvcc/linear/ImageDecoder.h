@@ -1,3 +1,4 @@
+// Reads a device image back into cells, actions and chains, checking the layout's rules on the way.
 #pragma once
 
 // Reads a device image back into its records, checking every rule of the layout on the way:

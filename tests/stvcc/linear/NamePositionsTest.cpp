@@ -1,3 +1,4 @@
+// Tests of the name-to-position table against an ordered map as the table grows.
 #include <gtest/gtest.h>
 
 #include <cstdint>

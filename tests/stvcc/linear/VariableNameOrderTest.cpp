@@ -1,3 +1,4 @@
+// Tests of variable name order: folded UTF-16 comparison, broken sequences, stable sort, the fold table.
 #include <gtest/gtest.h>
 
 #include <algorithm>

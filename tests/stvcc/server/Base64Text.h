@@ -1,3 +1,4 @@
+// Standard Base64 encoding with padding, for server tests that send containers as the editor does.
 #pragma once
 
 #include <cstdint>

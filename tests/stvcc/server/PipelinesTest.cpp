@@ -1,3 +1,4 @@
+// Tests of the server's pipelines: strict Base64, text pipeline stages, include folders, containers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

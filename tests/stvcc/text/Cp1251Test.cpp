@@ -1,3 +1,4 @@
+// Tests of the CP1251 conversion: what converts and what is refused, the upper half against another codec.
 #include "stvcc/text/Cp1251.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The embedded default block schema for tests, alone or with the built-in local-constant catalogue.
 #pragma once
 
 #include <cstdlib>

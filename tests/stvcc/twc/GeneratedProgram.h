@@ -1,3 +1,4 @@
+// A generated program text of many chains using every kind of statement, and the parser's reading of it.
 #pragma once
 
 #include <string>

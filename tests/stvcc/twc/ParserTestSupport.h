@@ -1,3 +1,4 @@
+// Helpers of the parser tests: a small device-like schema, an in-memory file reader, compact dumps of output.
 #pragma once
 
 #include <cstdio>

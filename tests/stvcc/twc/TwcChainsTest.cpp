@@ -1,3 +1,4 @@
+// Tests of reading pages, chains, triggers and placements, and where an unnamed page is placed.
 #include <gtest/gtest.h>
 
 #include <string>

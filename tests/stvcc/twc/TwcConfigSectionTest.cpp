@@ -1,3 +1,4 @@
+// Tests of reading the configuration section: rows, attributes and errors, script ids, second sections.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the lexer: token streams and diagnostics, spans, reuse, keywords, and arbitrary bytes.
 #include "stvcc/twc/TwcLexer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of lowering loops to labelled steps: break, continue, scopes, labels per chain, spans.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the parser on large, deeply nested, garbled and truncated texts, and of its reuse.
 #include <gtest/gtest.h>
 
 #include <algorithm>

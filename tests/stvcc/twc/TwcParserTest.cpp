@@ -1,3 +1,4 @@
+// Tests of the parser: header, declarations, imports, operands, statements, missing tokens, step spans.
 #include <gtest/gtest.h>
 
 #include <string>

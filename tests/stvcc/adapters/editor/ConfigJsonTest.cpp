@@ -1,3 +1,4 @@
+// Tests of the configuration section's JSON: each refusal's code, path and reason; writer-reader round trips.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/ConfigJson.h"

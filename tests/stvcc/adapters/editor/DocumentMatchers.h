@@ -1,3 +1,4 @@
+// Compares a written editor document with expected JSON whose "@id:" strings stand for generated ids.
 #pragma once
 
 #include <string>

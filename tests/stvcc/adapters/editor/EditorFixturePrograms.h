@@ -1,3 +1,4 @@
+// Hand-built programs reaching every shape the editor documents hold: labels, jumps, declarations, config.
 #pragma once
 
 #include <string>

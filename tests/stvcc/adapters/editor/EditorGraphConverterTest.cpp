@@ -1,3 +1,4 @@
+// Tests of the editor-graph converter: the mode it writes, mapping integrity warnings, the diagnostics' order.
 #include <gtest/gtest.h>
 
 #include <functional>

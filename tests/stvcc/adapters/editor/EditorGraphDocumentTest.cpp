@@ -1,3 +1,4 @@
+// Tests of reading editor-graph documents: version keys, number and list rules, parameters, placement, meta.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/DocumentInput.h"

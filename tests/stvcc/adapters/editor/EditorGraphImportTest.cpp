@@ -1,3 +1,4 @@
+// Tests of importing an editor graph: shape diagnostics at their JSON path, declarations, edges, number kinds.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/EditorGraphConverter.h"

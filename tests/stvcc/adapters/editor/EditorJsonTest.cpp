@@ -1,3 +1,4 @@
+// Tests of the editor JSON pieces: values, quoted formats, placement, trigger ids and parameters, meta.
 #include <gtest/gtest.h>
 
 #include "stvcc/UiNodeId.h"

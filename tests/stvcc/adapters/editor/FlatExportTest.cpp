@@ -1,3 +1,4 @@
+// Tests of the flat editor-graph export: labels moved onto elements, declarations, hints, values, its text.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/EditorGraphConverter.h"

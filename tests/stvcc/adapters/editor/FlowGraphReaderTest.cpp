@@ -1,3 +1,4 @@
+// Tests of the flow-graph reader: chains, declarations, values, edges, and each refused document's JSON path.
 #include <gtest/gtest.h>
 
 #include "tests/stvcc/adapters/editor/FlowGraphTestSupport.h"

@@ -1,3 +1,4 @@
+// Helpers of the flow-graph tests: one-chain programs, placed steps and jumps, a document's shape in one line.
 #pragma once
 
 #include <map>

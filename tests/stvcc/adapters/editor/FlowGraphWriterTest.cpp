@@ -1,3 +1,4 @@
+// Tests of the flow-graph writer: node ids, declarations, chain shapes, and what it reports or refuses.
 #include <gtest/gtest.h>
 
 #include "stvcc/UiNodeId.h"

@@ -1,3 +1,4 @@
+// Tests of the JSON text writer, and of parameters and hints as text, against what the JSON library writes.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/EditorJson.h"

@@ -1,3 +1,4 @@
+// Tests of the read-only graph document: a node per trigger and top-level step, next and goto edges, its text.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/EditorGraphConverter.h"

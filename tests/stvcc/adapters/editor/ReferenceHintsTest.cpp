@@ -1,3 +1,4 @@
+// Tests of reference hints: when written, read back into references, bad hints, inlined constants removed.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/DocumentInput.h"

@@ -1,3 +1,4 @@
+// Tests of importing a chain's step elements: loops, branches and jumps lowered to labelled steps.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/DocumentInput.h"

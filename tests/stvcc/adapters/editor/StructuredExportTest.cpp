@@ -1,3 +1,4 @@
+// Tests of the structured editor-graph export: loops, break, continue, kept labels and jumps, flat fallback.
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/EditorGraphConverter.h"

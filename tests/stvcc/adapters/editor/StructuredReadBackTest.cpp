@@ -1,3 +1,4 @@
+// Tests that structured loops and branches written as text import back as the steps the import reads.
 #include <gtest/gtest.h>
 
 #include <deque>

@@ -1,3 +1,4 @@
+// Helpers of the printer tests: loop detection per chain, parsing with a global x, printing a program.
 #pragma once
 
 #include <gtest/gtest.h>

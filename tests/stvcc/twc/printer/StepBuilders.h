@@ -1,3 +1,4 @@
+// Builders of hand-made steps in shapes the text front end never writes, as containers and editor graphs can.
 #pragma once
 
 #include <string>

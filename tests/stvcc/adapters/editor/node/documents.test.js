@@ -1,3 +1,4 @@
+// Tests of the written editor documents against the JSON Schemas, and of the schemas refusing wrong shapes.
 'use strict';
 // Validates every document the C++ writers produced for the fixture programs and the program
 // corpus against the project's JSON Schemas. The documents come from stvcc_editor_document_writer, which ctest runs
