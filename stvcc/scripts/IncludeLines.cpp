@@ -1,10 +1,10 @@
 #include "stvcc/scripts/IncludeLines.h"
 
-#include "stvcc/scripts/PawnTextScan.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters {
 
-std::size_t IncludeLineFinder::skipSpaces(std::size_t pos) const { return pawn_scan::skipSpaces(m_text, pos); }
+std::size_t IncludeLineFinder::skipSpaces(std::size_t pos) const { return text::pawn_scan::skipSpaces(m_text, pos); }
 
 std::size_t IncludeLineFinder::nextClosingMark(std::size_t from) {
     if (from >= m_markFrom && from <= m_markAt) {

@@ -12,7 +12,7 @@
 
 #include "stvcc/scripts/PawnSourceOverlay.h"
 #include "stvcc/scripts/PawnSourceTransformer.h"
-#include "stvcc/scripts/PawnTextScan.h"
+#include "stvcc/text/PawnTextScan.h"
 #include "stvcc/scripts/WorkingFiles.h"
 
 namespace stvcc::adapters {
@@ -83,7 +83,7 @@ Result<std::size_t, std::string> PawnCompilerAdapter::loadNatives(const std::str
 int PawnCompilerAdapter::parseEstimatedStackSize(const std::string& log) {
     for (std::size_t at = log.find(kEstimateLabel); at != std::string::npos; at = log.find(kEstimateLabel, at + 1)) {
         std::size_t pos = at + kEstimateLabel.size();
-        auto spaces = [&] { pos = pawn_scan::skipSpaces(log, pos); };
+        auto spaces = [&] { pos = text::pawn_scan::skipSpaces(log, pos); };
         spaces();
         if (log.compare(pos, 3, "use") != 0) continue;
         pos += 3;

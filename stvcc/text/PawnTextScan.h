@@ -1,3 +1,4 @@
+// Byte scanners over Pawn source text, shared by the passes and the script preparation.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 // Small scanners for Pawn source text, shared by the script preparation and the passes that read scripts. They stand in for regular expressions so that a long
 // script cannot exhaust the stack of a backtracking matcher; word characters and white space
 // follow the ECMAScript meaning of \w and \s on bytes.
-namespace stvcc::adapters::pawn_scan {
+namespace stvcc::text::pawn_scan {
 
 inline bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -72,4 +73,4 @@ inline std::size_t openParenAfter(std::string_view text, std::size_t pos) {
     return pos < text.size() && text[pos] == '(' ? pos + 1 : std::string_view::npos;
 }
 
-}  // namespace stvcc::adapters::pawn_scan
+}  // namespace stvcc::text::pawn_scan
