@@ -24,7 +24,7 @@ stv_library(stvcc_scripts
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigScripts.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigLowering.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_model stvcc_cfg stvcc_text stvcc_pawn stvcc_config stvcc_twc stvcc_container stvcc_artifacts
+  PUBLIC_DEPS stvcc_model stvcc_cfg stvcc_text stvcc_pawn stvcc_config stvcc_twc stvcc_container stvcc_sha256
     nlohmann_json::nlohmann_json
 )
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "stvcc/cli/Sha256.h"
+#include "stvcc/io/Sha256.h"
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/config/ValueRules.h"
 #include "stvcc/container/StoredZip.h"
@@ -195,8 +195,8 @@ ConfigDescriptor describe(const ast::Program& program) {
     descriptor.scriptId = section.scriptId;
     descriptor.scriptIdHex = scriptIdHex(section);
     const std::string canonical = schemaCanonicalText(section);
-    const Sha256Digest digest = sha256(reinterpret_cast<const std::uint8_t*>(canonical.data()), canonical.size());
-    descriptor.schemaHash = toLowerHex(digest.data(), digest.size());
+    const io::Sha256Digest digest = io::sha256(reinterpret_cast<const std::uint8_t*>(canonical.data()), canonical.size());
+    descriptor.schemaHash = io::toLowerHex(digest.data(), digest.size());
     descriptor.schemaTag = descriptor.schemaHash.substr(0, 8);
     descriptor.manifest = manifestText(program, descriptor);
     descriptor.settings = settingsText(program, descriptor);

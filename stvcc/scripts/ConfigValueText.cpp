@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/cli/Sha256.h"
+#include "stvcc/io/Sha256.h"
 #include "stvcc/config/ValueRules.h"
 
 namespace stvcc::config {
@@ -46,7 +46,7 @@ std::vector<const ast::ParamDecl*> paramsById(const ast::ConfigDecl& section) {
 }
 
 std::string scriptIdHex(const ast::ConfigDecl& section) {
-    return toLowerHex(section.scriptId.data(), section.scriptId.size());
+    return io::toLowerHex(section.scriptId.data(), section.scriptId.size());
 }
 
 }  // namespace stvcc::config

@@ -1,11 +1,11 @@
-#include "stvcc/cli/Sha256.h"
+#include "stvcc/io/Sha256.h"
 
 #include <openssl/evp.h>
 
 #include <new>
 #include <stdexcept>
 
-namespace stvcc {
+namespace stvcc::io {
 
 struct Sha256::Context {
     EVP_MD_CTX* digest = nullptr;
@@ -64,4 +64,4 @@ std::string toLowerHex(const std::uint8_t* data, std::size_t length) {
     return text;
 }
 
-}  // namespace stvcc
+}  // namespace stvcc::io

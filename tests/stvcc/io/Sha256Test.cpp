@@ -1,4 +1,4 @@
-#include "stvcc/cli/Sha256.h"
+#include "stvcc/io/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@ namespace {
 
 std::string hexDigest(const std::string& message) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(message.data());
-    const stvcc::Sha256Digest digest = stvcc::sha256(bytes, message.size());
-    return stvcc::toLowerHex(digest.data(), digest.size());
+    const stvcc::io::Sha256Digest digest = stvcc::io::sha256(bytes, message.size());
+    return stvcc::io::toLowerHex(digest.data(), digest.size());
 }
 
 TEST(Sha256, PublishedExamples) {
@@ -51,10 +51,10 @@ TEST(Sha256, PaddingBoundariesInAnyPieces) {
     for (const Row& row : rows) {
         std::vector<std::uint8_t> data(row.length);
         for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        const stvcc::Sha256Digest whole = stvcc::sha256(data.data(), data.size());
-        EXPECT_EQ(stvcc::toLowerHex(whole.data(), whole.size()), row.digest) << row.length;
+        const stvcc::io::Sha256Digest whole = stvcc::io::sha256(data.data(), data.size());
+        EXPECT_EQ(stvcc::io::toLowerHex(whole.data(), whole.size()), row.digest) << row.length;
         for (std::size_t piece : {1u, 3u, 17u, 55u, 63u, 64u}) {
-            stvcc::Sha256 hasher;
+            stvcc::io::Sha256 hasher;
             for (std::size_t offset = 0; offset < data.size(); offset += piece) {
                 hasher.update(data.data() + offset, std::min(piece, data.size() - offset));
             }
@@ -65,8 +65,8 @@ TEST(Sha256, PaddingBoundariesInAnyPieces) {
 
 TEST(Sha256, LowerHex) {
     const std::uint8_t bytes[] = {0x00, 0xAB, 0xFF};
-    EXPECT_EQ(stvcc::toLowerHex(bytes, 3), "00abff");
-    EXPECT_EQ(stvcc::toLowerHex(bytes, 0), "");
+    EXPECT_EQ(stvcc::io::toLowerHex(bytes, 3), "00abff");
+    EXPECT_EQ(stvcc::io::toLowerHex(bytes, 0), "");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace stvcc {
+namespace stvcc::io {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -33,4 +33,4 @@ Sha256Digest sha256(const std::uint8_t* data, std::size_t length);
 // Two lower-case hex digits per byte, high digit first.
 std::string toLowerHex(const std::uint8_t* data, std::size_t length);
 
-}  // namespace stvcc
+}  // namespace stvcc::io
