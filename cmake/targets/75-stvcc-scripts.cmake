@@ -70,7 +70,7 @@ endif()
 if(TARGET stvcc_pawn_run)
   stv_test(stvcc_config_scripts_run_tests
     SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ConfigScriptsRunTest.cpp
-    DEPS stvcc_cli stvcc_scripts stvcc_pawn_run
+    DEPS stvcc_road stvcc_scripts stvcc_pawn_run
   )
   add_dependencies(stvcc_config_scripts_run_tests stvcc_pawn_include)
 endif()
@@ -87,5 +87,5 @@ endif()
 # A program with 100 scripts of 50 lines each, compiled whole.
 stv_bench(stvcc_scripts_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/scripts/ScriptsCompileBench.cpp
-  DEPS stvcc_cli stvcc_scripts
+  DEPS stvcc_road stvcc_scripts
 )

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
 
 namespace stvcc {

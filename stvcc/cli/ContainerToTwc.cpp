@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "stvcc/cli/ArtifactPlan.h"
-#include "stvcc/cli/ContainerInput.h"
-#include "stvcc/cli/FileIo.h"
+#include "stvcc/cli/road/ContainerInput.h"
+#include "stvcc/cli/road/FileIo.h"
 #include "stvcc/cli/LedgerObserver.h"
-#include "stvcc/cli/LocalConsts.h"
+#include "stvcc/cli/road/LocalConsts.h"
 #include "stvcc/cli/Refusals.h"
-#include "stvcc/cli/RunPaths.h"
-#include "stvcc/cli/StepNormalization.h"
+#include "stvcc/cli/road/RunPaths.h"
+#include "stvcc/cli/road/StepNormalization.h"
 #include "stvcc/cli/TwcExport.h"
 #include "stvcc/schema/SchemaLoader.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "stvcc/cli/Options.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/container/ScriptKey.h"
 
 // --to-tws: the container's script variables take their sources from <name>.p files and the

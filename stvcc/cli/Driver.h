@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/Options.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/cli/RunLog.h"
 #include "stvcc/container/ScriptKey.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/Options.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/PathLedger.h"
 
 // The run's ledger learns every file a road reads; at the road's checkpoints a --log that names
 // one of them stops the run.

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "stvcc/cli/ArtifactPlan.h"
+#include "stvcc/cli/road/InputPath.h"
 
 namespace fs = std::filesystem;
 
@@ -23,15 +24,6 @@ bool refuseTarget(const std::string& path, const std::string& expectedRole, cons
 }
 
 }  // namespace
-
-std::string foldAsciiCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 stvcc::PathLedger buildPathLedger(const Options& options) {
     stvcc::PathLedger ledger;

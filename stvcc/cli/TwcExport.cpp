@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "stvcc/cli/FileReplacement.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/PathLedger.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "stvcc/cli/FileIo.h"
+#include "stvcc/cli/road/FileIo.h"
 #include "stvcc/io/Descriptor.h"
 #include "stvcc/io/RegularFile.h"
 

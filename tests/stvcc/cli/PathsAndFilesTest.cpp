@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "stvcc/cli/ConfigResolver.h"
+#include "stvcc/cli/road/ConfigResolver.h"
 #include "stvcc/cli/FileReplacement.h"
-#include "stvcc/cli/FilesystemFileReader.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/FilesystemFileReader.h"
+#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/cli/Refusals.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/ports/IScriptCompiler.h"
 
 // Corpus programs on the compile road: compiled to device images, or checked as the editor

@@ -13,7 +13,7 @@
 #include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cfg/structure/LowerChain.h"
-#include "stvcc/cli/ConfigSection.h"
+#include "stvcc/cli/road/ConfigSection.h"
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"
 #include "stvcc/linear/VariableIndexingPass.h"

@@ -1,9 +1,9 @@
-#include "stvcc/cli/FilesystemFileReader.h"
+#include "stvcc/cli/road/FilesystemFileReader.h"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "stvcc/cli/FileIo.h"
+#include "stvcc/cli/road/FileIo.h"
 
 namespace fs = std::filesystem;
 

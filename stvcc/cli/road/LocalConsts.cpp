@@ -1,12 +1,12 @@
-#include "stvcc/cli/LocalConsts.h"
+#include "stvcc/cli/road/LocalConsts.h"
 
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/cli/ConfigResolver.h"
-#include "stvcc/cli/FileIo.h"
-#include "stvcc/cli/Refusals.h"
+#include "stvcc/cli/road/ConfigResolver.h"
+#include "stvcc/cli/road/FileIo.h"
+#include "stvcc/cli/road/PathRoles.h"
 #include "stvcc/io/BoundedJson.h"
 
 namespace {

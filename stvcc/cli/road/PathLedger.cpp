@@ -1,4 +1,4 @@
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/PathLedger.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <string>
 
+// The text with A to Z as a to z and every other byte as it is.
+std::string foldAsciiCase(std::string text);
+
 // The text after the input's last "." (the whole input when it has none), lower-cased: the
 // input format is chosen without regard to case.
 std::string inputExtension(const std::string& input);

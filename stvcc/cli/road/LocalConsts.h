@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "stvcc/cli/CompileSink.h"
-#include "stvcc/cli/RunPaths.h"
+#include "stvcc/cli/road/CompileSink.h"
+#include "stvcc/cli/road/RunPaths.h"
 #include "stvcc/schema/Schema.h"
 #include "stvcc/schema/SchemaLoader.h"
 

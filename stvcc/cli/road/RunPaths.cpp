@@ -1,4 +1,4 @@
-#include "stvcc/cli/RunPaths.h"
+#include "stvcc/cli/road/RunPaths.h"
 
 namespace stvcc {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "stvcc/cli/CompileOutcome.h"
-#include "stvcc/cli/CompileRequest.h"
-#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/road/CompileOutcome.h"
+#include "stvcc/cli/road/CompileRequest.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/schema/Schema.h"
 
 namespace stvcc {

@@ -1,10 +1,17 @@
-#include "stvcc/cli/InputPath.h"
+#include "stvcc/cli/road/InputPath.h"
 
 #include <system_error>
 
-#include "stvcc/cli/Refusals.h"
-
 namespace fs = std::filesystem;
+
+std::string foldAsciiCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
 
 std::string inputExtension(const std::string& input) {
     const auto dot = input.rfind('.');

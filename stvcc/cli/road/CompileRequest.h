@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "stvcc/ast/Program.h"
-#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/ports/IFileReader.h"
 #include "stvcc/ports/IScriptCompiler.h"

@@ -1,4 +1,4 @@
-#include "stvcc/cli/FileIo.h"
+#include "stvcc/cli/road/FileIo.h"
 
 #include <algorithm>
 #include <cstdint>

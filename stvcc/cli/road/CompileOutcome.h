@@ -9,7 +9,7 @@
 #include "stvcc/SymbolTable.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/Graph.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/scripts/ConfigDescriptor.h"
 
 namespace stvcc {

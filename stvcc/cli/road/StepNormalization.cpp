@@ -1,4 +1,4 @@
-#include "stvcc/cli/StepNormalization.h"
+#include "stvcc/cli/road/StepNormalization.h"
 
 #include <utility>
 

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/cli/DescriptorRecord.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/linear/VariableIndexingPass.h"

@@ -1,4 +1,4 @@
-#include "stvcc/cli/CompileRequest.h"
+#include "stvcc/cli/road/CompileRequest.h"
 
 namespace stvcc {
 

@@ -1,7 +1,7 @@
 // Folding goto-only "nop" steps into the step before them, and the reverse rewrite for printing.
 #include <gtest/gtest.h>
 
-#include "stvcc/cli/StepNormalization.h"
+#include "stvcc/cli/road/StepNormalization.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "stvcc/Diagnostic.h"
 #include "stvcc/Result.h"
 #include "stvcc/ast/Program.h"
-#include "stvcc/cli/CompileSink.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/container/ScriptKey.h"
 #include "stvcc/schema/Schema.h"
 

@@ -1,4 +1,4 @@
-#include "stvcc/cli/ContainerInput.h"
+#include "stvcc/cli/road/ContainerInput.h"
 
 #include <sstream>
 

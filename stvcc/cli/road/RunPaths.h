@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/cli/CompileSink.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/CompileSink.h"
+#include "stvcc/cli/road/PathLedger.h"
 
 namespace stvcc {
 

@@ -1,7 +1,7 @@
-#include "stvcc/cli/ConfigSection.h"
+#include "stvcc/cli/road/ConfigSection.h"
 
 #include "stvcc/adapters/validators/AstPassRunner.h"
-#include "stvcc/cli/StepNormalization.h"
+#include "stvcc/cli/road/StepNormalization.h"
 #include "stvcc/scripts/ConfigLowering.h"
 
 using Outcome = stvcc::Result<LoweredConfigSection, stvcc::Diagnostics>;

@@ -1,4 +1,4 @@
-#include "stvcc/cli/ConfigResolver.h"
+#include "stvcc/cli/road/ConfigResolver.h"
 
 #include <unistd.h>
 

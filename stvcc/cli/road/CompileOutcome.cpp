@@ -1,4 +1,4 @@
-#include "stvcc/cli/CompileOutcome.h"
+#include "stvcc/cli/road/CompileOutcome.h"
 
 #include "stvcc/adapters/validators/AstPassRunner.h"
 

@@ -1,4 +1,4 @@
-#include "stvcc/cli/NativesFileBounds.h"
+#include "stvcc/cli/road/NativesFileBounds.h"
 
 #include "stvcc/io/BoundedJson.h"
 #include "stvcc/io/RegularFile.h"
