@@ -79,7 +79,8 @@ int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& k
     std::vector<stvcc::PathLedger::Entry> read;
     stvcc::RunPaths paths(read, &observer);
     if (!applyLocalConsts(loader, schema, LocalConstSource{options.executableDir, "", options.localConstPath}, sink,
-                          paths)) {
+                          paths)
+             .goOn) {
         return 1;
     }
 

@@ -153,7 +153,7 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
             return fail("--to-tws requires .tws input file");
         }
         return stvcc::whileDoing("writing the scripts into the container",
-                                 [&] { return runContainerUpdate(options, selection, ledger); });
+                                 [&] { return runContainerUpdate(options, selection, ledger, sink); });
     }
     if (options.toTwc) {
         if (extension == "twc") {

@@ -3,7 +3,6 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <system_error>
 #include <type_traits>
 
@@ -39,36 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Passes everything on, and keeps the first "Error: " message as the outcome's error text.
-class RecordingSink : public ICompileSink {
-public:
-    RecordingSink(ICompileSink& inner, std::string& firstError) : m_inner(inner), m_firstError(firstError) {}
-
-    void progress(const std::string& line) override { m_inner.progress(line); }
-    void report(const std::string& header, const Diagnostics& diagnostics) override {
-        m_inner.report(header, diagnostics);
-    }
-    void message(const std::string& line) override {
-        keepFirstError(line);
-        m_inner.message(line);
-    }
-    void codedMessage(const std::string& line, const Diagnostic& diagnostic) override {
-        keepFirstError(line);
-        m_inner.codedMessage(line, diagnostic);
-    }
-
-private:
-    void keepFirstError(const std::string& line) {
-        constexpr std::string_view prefix = "Error: ";
-        if (m_firstError.empty() && line.compare(0, prefix.size(), prefix) == 0) {
-            m_firstError = line.substr(prefix.size());
-        }
-    }
-
-    ICompileSink& m_inner;
-    std::string& m_firstError;
-};
-
 void append(Diagnostics& into, const Diagnostics& more) { into.insert(into.end(), more.begin(), more.end()); }
 
 // The first of pawn-include, pawn/include and share/stvcc/pawn-include holding float.inc, in the
@@ -95,7 +64,7 @@ std::optional<std::string> findStandardIncludeDir(const std::string& executableD
 class Road {
 public:
     Road(const CompileRequest& request, ICompileSink& sink)
-        : m_request(request), m_sink(sink, m_out.error), m_paths(m_out.paths, request.paths) {}
+        : m_request(request), m_sink(sink), m_paths(m_out.paths, request.paths) {}
 
     CompileOutcome run() {
         try {
@@ -106,7 +75,8 @@ public:
             // Not a failure of the program: reported once, at the top, with the step it hit.
             throw OutOfMemory(stepActivity(m_current));
         } catch (const std::exception& error) {
-            m_sink.message(std::string("Error: ") + error.what());
+            m_out.error = error.what();
+            m_sink.message("Error: " + m_out.error);
             stopped();
         }
         return std::move(m_out);
@@ -132,11 +102,13 @@ private:
     }
 
     void refuse(const std::string& message) {
+        m_out.error = message;
         m_sink.message("Error: " + message);
         stopped();
     }
 
     void refuseNatives(const std::string& message) {
+        m_out.error = message;
         m_sink.codedMessage("Error: " + message, adapters::nativesFileDiagnostic(message));
         stopped();
     }
@@ -196,9 +168,11 @@ private:
         passed({});
 
         enter(CompileStep::LocalConsts);
-        if (!applyLocalConsts(loader, *m_ownSchema,
-                              LocalConstSource{m_request.executableDir, schemaPath, m_request.localConstPath}, m_sink,
-                              m_paths)) {
+        LocalConstsApplied applied = applyLocalConsts(
+            loader, *m_ownSchema, LocalConstSource{m_request.executableDir, schemaPath, m_request.localConstPath}, m_sink,
+            m_paths);
+        if (!applied.goOn) {
+            m_out.error = std::move(applied.error);
             stopped();
             return false;
         }
@@ -507,7 +481,7 @@ private:
 
     const CompileRequest& m_request;
     CompileOutcome m_out;
-    RecordingSink m_sink;
+    ICompileSink& m_sink;
     RunPaths m_paths;
     CompileStep m_current = CompileStep::LoadSchema;
     std::optional<schema::Schema> m_ownSchema;

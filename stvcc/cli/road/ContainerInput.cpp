@@ -16,21 +16,26 @@ Read readWith(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelecti
     auto result = parse(reader);
     if (!result.isOk()) {
         sink.report(header, result.error());
-        std::ostringstream hint;
-        stvcc::printScriptKeyHint(reader.decryptStatus(), key, hint);
-        std::string text = hint.str();
-        if (!text.empty()) {
-            if (text.back() == '\n') {
-                text.pop_back();
-            }
-            sink.message(text);
-        }
+        reportScriptKeyHint(reader.decryptStatus(), key, sink);
         return Read::fail(std::move(result.error()));
     }
     return Read::ok(ContainerProgram{std::move(result.value()), reader.diagnostics()});
 }
 
 }  // namespace
+
+void reportScriptKeyHint(stvcc::adapters::TwsDecryptStatus status, const stvcc::ScriptKeySelection& key,
+                         stvcc::ICompileSink& sink) {
+    std::ostringstream hint;
+    stvcc::printScriptKeyHint(status, key, hint);
+    std::string text = hint.str();
+    if (!text.empty()) {
+        if (text.back() == '\n') {
+            text.pop_back();
+        }
+        sink.message(text);
+    }
+}
 
 Read readContainerInput(const stvcc::schema::Schema& schema, const stvcc::ScriptKeySelection& key,
                         const std::string& path, stvcc::ICompileSink& sink, const std::string& header) {

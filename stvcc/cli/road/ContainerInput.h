@@ -10,6 +10,7 @@
 #include "stvcc/ast/Program.h"
 #include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/container/ScriptKey.h"
+#include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/schema/Schema.h"
 
 // A configurator container read for the compile road, in place of parsing program text.
@@ -27,6 +28,10 @@ stvcc::Result<ContainerProgram, stvcc::Diagnostics> readContainerInput(const stv
                                                                          const std::string& path,
                                                                          stvcc::ICompileSink& sink,
                                                                          const std::string& header = "Parse error:");
+// After a container could not be read: the script-key note, when there is one, as a message.
+void reportScriptKeyHint(stvcc::adapters::TwsDecryptStatus status, const stvcc::ScriptKeySelection& key,
+                         stvcc::ICompileSink& sink);
+
 stvcc::Result<ContainerProgram, stvcc::Diagnostics> readContainerBytes(const stvcc::schema::Schema& schema,
                                                                          const stvcc::ScriptKeySelection& key,
                                                                          std::vector<std::uint8_t> bytes,

@@ -54,22 +54,22 @@ bool warnIfUnusable(const std::string& path, stvcc::ICompileSink& sink) {
 
 }  // namespace
 
-bool applyLocalConsts(const stvcc::adapters::SchemaLoader& loader, stvcc::schema::Schema& schema,
-                      const LocalConstSource& source, stvcc::ICompileSink& sink, stvcc::RunPaths& paths) {
+LocalConstsApplied applyLocalConsts(const stvcc::adapters::SchemaLoader& loader, stvcc::schema::Schema& schema,
+                                    const LocalConstSource& source, stvcc::ICompileSink& sink, stvcc::RunPaths& paths) {
     const ConfigResolver resolver(
         ConfigResolverOptions{source.executableDir, source.schemaPath, source.localConstPath, ""});
     const auto resolved = resolver.resolveLocalConst();
     if (!resolved.isOk()) {
         sink.message("Error: " + resolved.error());
-        return false;
+        return {false, resolved.error()};
     }
     const auto& file = resolved.value();
     if (file.path.empty()) {
-        return true;
+        return {};
     }
     paths.use(file.path, file.explicitlyNamed ? ROLE_LOCAL_CONST : ROLE_FOUND_LOCAL_CONST);
     if (paths.refused()) {
-        return false;
+        return {false, ""};
     }
     if (file.explicitlyNamed) {
         const auto applied = loader.loadLocalConstsChecked(file.path, schema);
@@ -77,10 +77,10 @@ bool applyLocalConsts(const stvcc::adapters::SchemaLoader& loader, stvcc::schema
             const std::string message = "--local-const: " + file.path + ": " + applied.error();
             sink.codedMessage("Error: " + message, stvcc::Diagnostic(stvcc::Severity::Error, LOCAL_CONST_FILE_CODE,
                                                                      message, stvcc::DiagnosticCategory::Schema));
-            return false;
+            return {false, message};
         }
         sink.progress("  LocalConst: " + file.path + " (" + std::to_string(applied.value()) + " constants)");
-        return true;
+        return {};
     }
     if (!warnIfUnusable(file.path, sink)) {
         const stvcc::Diagnostics skipped = loader.loadLocalConsts(file.path, schema);
@@ -89,5 +89,5 @@ bool applyLocalConsts(const stvcc::adapters::SchemaLoader& loader, stvcc::schema
         }
     }
     sink.progress("  LocalConst: " + file.path);
-    return true;
+    return {};
 }

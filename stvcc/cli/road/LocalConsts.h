@@ -18,7 +18,14 @@ struct LocalConstSource {
     std::string localConstPath;
 };
 
+// Where applying the catalogue left the run.
+struct LocalConstsApplied {
+    bool goOn = true;
+    // Why the run ends, as shown after "Error: "; empty when the path observer refused.
+    std::string error;
+};
+
 // Applies the run's local-constant catalogue to the schema: the one named by --local-const
-// strictly, a discovered one leniently. False (after a message) ends the run.
-bool applyLocalConsts(const stvcc::adapters::SchemaLoader& loader, stvcc::schema::Schema& schema,
-                      const LocalConstSource& source, stvcc::ICompileSink& sink, stvcc::RunPaths& paths);
+// strictly, a discovered one leniently. A run that cannot go on has been told why through the sink.
+LocalConstsApplied applyLocalConsts(const stvcc::adapters::SchemaLoader& loader, stvcc::schema::Schema& schema,
+                                    const LocalConstSource& source, stvcc::ICompileSink& sink, stvcc::RunPaths& paths);
