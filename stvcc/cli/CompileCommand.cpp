@@ -1,3 +1,4 @@
+// The compile command: the request made from the options, the compile road run, its artifacts written.
 #include <exception>
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// The command line's sink: progress on standard output with -v, messages and reports on standard error.
 #pragma once
 
 #include <string>

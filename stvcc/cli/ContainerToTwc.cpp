@@ -1,3 +1,4 @@
+// --to-twc: reading the container, placing its inline scripts, printing and writing the program text.
 #include "stvcc/cli/ContainerToTwc.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// --to-twc: a container's program printed as proven program text, with its inline scripts beside it.
 #pragma once
 
 #include "stvcc/cli/road/CompileSink.h"

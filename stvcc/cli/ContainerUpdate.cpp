@@ -1,3 +1,4 @@
+// --to-tws: reading the container, syncing its scripts from <name>.p files, refusals, writing it back.
 #include "stvcc/cli/ContainerUpdate.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// --to-tws: a container's script variables updated from script files and written back open.
 #pragma once
 
 #include "stvcc/cli/Options.h"

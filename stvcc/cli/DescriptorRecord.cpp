@@ -1,3 +1,4 @@
+// Building the configured program's artifact: image, descriptor archive and "SVDF" footer.
 #include "stvcc/cli/DescriptorRecord.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// The stvcc process: option checks, the run mode chosen, the run log, standard-error capture and JSON mode.
 #include "stvcc/cli/Driver.h"
 
 #include <algorithm>

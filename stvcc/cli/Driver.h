@@ -1,3 +1,4 @@
+// The stvcc process: run modes in their fixed order, the path ledger and run log around a run.
 #pragma once
 
 #include <functional>

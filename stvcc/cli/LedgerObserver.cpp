@@ -1,3 +1,4 @@
+// The path observer of a command-line run, over the run's ledger and its --log clash check.
 #include "stvcc/cli/LedgerObserver.h"
 
 #include "stvcc/cli/Refusals.h"

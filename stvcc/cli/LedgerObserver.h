@@ -1,3 +1,4 @@
+// The path observer of a command-line run: the ledger learns the files the road reads.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The command line's refusals and the path ledger of a run's named files and outputs.
 #include "stvcc/cli/Refusals.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The command line's refusals: conflicting modes and outputs that would overwrite a file the run uses.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Printing a program as proven program text and writing it with its script files, all or none.
 #include "stvcc/cli/TwcExport.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SHA-256 over the system's libcrypto, and lower-case hex of bytes.
 #include "stvcc/io/Sha256.h"
 
 #include <openssl/evp.h>

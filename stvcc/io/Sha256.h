@@ -1,3 +1,4 @@
+// SHA-256, incremental and whole, over the system's libcrypto, and lower-case hex of bytes.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The configuration section's descriptor: its parameters, the schema's hash and the stored archive.
 #include "stvcc/scripts/ConfigDescriptor.h"
 
 #include <algorithm>

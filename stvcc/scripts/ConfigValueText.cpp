@@ -1,3 +1,4 @@
+// Configuration values as the generated texts write them, and the script id as hex.
 #include "stvcc/scripts/ConfigValueText.h"
 
 #include <algorithm>

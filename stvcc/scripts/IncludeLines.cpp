@@ -1,3 +1,4 @@
+// Finding the #include and #tryinclude lines of Pawn source text.
 #include "stvcc/scripts/IncludeLines.h"
 
 #include "stvcc/text/PawnTextScan.h"

@@ -1,3 +1,4 @@
+// The adapter over the embedded script compiler core: settings, natives, sources and its messages.
 #include "stvcc/scripts/PawnCompilerAdapter.h"
 
 #include <sys/stat.h>

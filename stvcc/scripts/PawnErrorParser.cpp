@@ -1,3 +1,4 @@
+// Reading the script compiler's message lines into diagnostics.
 #include "stvcc/scripts/PawnErrorParser.h"
 
 #include <charconv>

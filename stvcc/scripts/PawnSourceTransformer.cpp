@@ -1,3 +1,4 @@
+// Preparing Pawn source for the compiler core, every change keeping the line count.
 #include "stvcc/scripts/PawnSourceTransformer.h"
 
 #include <algorithm>

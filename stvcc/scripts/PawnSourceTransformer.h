@@ -1,3 +1,4 @@
+// Pawn source prepared for the compiler core: comments, include lines, variable names, code page.
 #pragma once
 
 #include <string>

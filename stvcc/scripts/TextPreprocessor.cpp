@@ -1,3 +1,4 @@
+// The script text preprocessor: comment removal, and the textual preprocessing that pastes includes in.
 #include "stvcc/scripts/TextPreprocessor.h"
 
 #include <algorithm>

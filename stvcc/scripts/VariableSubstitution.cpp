@@ -1,3 +1,4 @@
+// Variable names in script accessor calls replaced by their device numbers.
 #include "stvcc/scripts/VariableSubstitution.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The server's reader of imported files: regular files inside the request's folders only.
 #include "stvcc/server/IncludePathFileReader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pruning unused declarations: what chains and scripts use, scripts' includes read as they are.
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The configuration section's checks: parameters, values, pages and the scripts it configures.
 #include "stvcc/adapters/validators/ConfigValidationPass.h"
 
 #include <algorithm>

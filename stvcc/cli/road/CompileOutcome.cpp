@@ -1,3 +1,4 @@
+// The compile road's steps: their report headers and activities, and the outcome's warnings.
 #include "stvcc/cli/road/CompileOutcome.h"
 
 #include "stvcc/adapters/validators/AstPassRunner.h"

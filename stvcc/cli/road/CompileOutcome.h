@@ -1,3 +1,4 @@
+// What one run of the compile road did: its steps with their diagnostics, its error, program, image.
 #pragma once
 
 #include <cstdint>

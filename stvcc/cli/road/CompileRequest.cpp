@@ -1,3 +1,4 @@
+// Requests to compile program text in memory against a loaded schema.
 #include "stvcc/cli/road/CompileRequest.h"
 
 namespace stvcc {

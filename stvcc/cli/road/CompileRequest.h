@@ -1,3 +1,4 @@
+// What the compile road is asked to do: the input, schema, mode, configuration files and scripts.
 #pragma once
 
 #include <cstdint>

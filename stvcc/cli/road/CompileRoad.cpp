@@ -1,3 +1,4 @@
+// The compile road's steps, run in order, reported through the sink, gathered into the outcome.
 #include "stvcc/cli/road/CompileRoad.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// The one road of a compile, from schema and input to device image, for every caller.
 #pragma once
 
 #include <string>

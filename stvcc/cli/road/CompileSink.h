@@ -1,3 +1,4 @@
+// Where the compile road reports as it runs, and the observer of the files it reads.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Finding a run's configuration files, named or discovered beside the executable.
 #include "stvcc/cli/road/ConfigResolver.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Finding a run's configuration files: the local-constant catalogue and the script natives file.
 #pragma once
 
 #include <string>

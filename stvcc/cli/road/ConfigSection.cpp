@@ -1,3 +1,4 @@
+// Lowering a program's configuration section and proving the generated program with the AST passes.
 #include "stvcc/cli/road/ConfigSection.h"
 
 #include "stvcc/adapters/validators/AstPassRunner.h"

@@ -1,3 +1,4 @@
+// A program's configuration section lowered to the generated program and checked.
 #pragma once
 
 #include "stvcc/Diagnostic.h"

@@ -1,3 +1,4 @@
+// Reading a configurator container for the compile road, reporting why when it cannot be read.
 #include "stvcc/cli/road/ContainerInput.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// A configurator container read for the compile road, and the script-key note after a failed read.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Whole-file reads and writes of a run, bounded in size and regular files only.
 #include "stvcc/cli/road/FileIo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Whole-file reads and writes of a run, and the test for bytes no text file holds.
 #pragma once
 
 #include <cstdint>

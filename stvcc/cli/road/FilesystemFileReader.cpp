@@ -1,3 +1,4 @@
+// The reader of the files a program imports, telling each path before it is opened.
 #include "stvcc/cli/road/FilesystemFileReader.h"
 
 #include <filesystem>

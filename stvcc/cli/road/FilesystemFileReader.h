@@ -1,3 +1,4 @@
+// The reader of the files a program imports, relative to the input's directory.
 #pragma once
 
 #include <functional>

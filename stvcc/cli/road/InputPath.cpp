@@ -1,3 +1,4 @@
+// The input's extension and directory, and ASCII case folding.
 #include "stvcc/cli/road/InputPath.h"
 
 #include <system_error>

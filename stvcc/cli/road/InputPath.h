@@ -1,3 +1,4 @@
+// The input's extension, without regard to case, and its directory, made absolute.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Applying a run's local-constant catalogue to its schema, with the warnings of an unusable found one.
 #include "stvcc/cli/road/LocalConsts.h"
 
 #include <filesystem>

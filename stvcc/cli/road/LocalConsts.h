@@ -1,3 +1,4 @@
+// A run's local-constant catalogue applied to its schema, strictly when named, leniently when found.
 #pragma once
 
 #include <string>

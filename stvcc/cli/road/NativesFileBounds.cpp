@@ -1,3 +1,4 @@
+// Checking a natives file against the bounded JSON reader's limits before the loader reads it.
 #include "stvcc/cli/road/NativesFileBounds.h"
 
 #include "stvcc/io/BoundedJson.h"

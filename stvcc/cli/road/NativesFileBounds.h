@@ -1,3 +1,4 @@
+// Why a natives file must not reach the script compiler's loader: too deep or too large a document.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The ledger of a run's paths, compared as files.
 #include "stvcc/cli/road/PathLedger.h"
 
 #include <filesystem>

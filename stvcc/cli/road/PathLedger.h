@@ -1,3 +1,4 @@
+// The ledger of every path a run reads or will write, with its role in the run.
 #pragma once
 
 #include <string>

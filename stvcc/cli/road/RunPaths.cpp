@@ -1,3 +1,4 @@
+// The files one compile road reads, recorded and told to the observer.
 #include "stvcc/cli/road/RunPaths.h"
 
 namespace stvcc {

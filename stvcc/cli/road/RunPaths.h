@@ -1,3 +1,4 @@
+// The files one compile road reads, kept for its outcome and told to the caller's observer.
 #pragma once
 
 #include <string>

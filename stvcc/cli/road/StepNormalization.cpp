@@ -1,3 +1,4 @@
+// Folding goto-only steps for the image and unfolding a container's "goto" blocks for printing.
 #include "stvcc/cli/road/StepNormalization.h"
 
 #include <utility>

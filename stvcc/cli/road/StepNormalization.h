@@ -1,3 +1,4 @@
+// Goto-only steps folded into the step before them for the image, and back into "nop" for printing.
 #pragma once
 
 #include <vector>

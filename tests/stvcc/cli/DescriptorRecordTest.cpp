@@ -1,3 +1,4 @@
+// The configured program's artifact: the footer of its archive and the order of image, archive and footer.
 #include "stvcc/cli/DescriptorRecord.h"
 
 #include <gtest/gtest.h>

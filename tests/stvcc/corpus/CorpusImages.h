@@ -1,3 +1,4 @@
+// The program corpus on the compile road: compiled to device images, or checked as the editor server checks them.
 #pragma once
 
 #include <cstdint>

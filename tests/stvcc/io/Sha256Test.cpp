@@ -1,3 +1,4 @@
+// SHA-256 against known digests, whole and fed in pieces, and the hex of bytes.
 #include "stvcc/io/Sha256.h"
 
 #include <gtest/gtest.h>

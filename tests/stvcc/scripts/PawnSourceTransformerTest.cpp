@@ -1,3 +1,4 @@
+// Preparing Pawn source for the compiler: code page, include names, variables, line counts.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/PawnSourceTransformer.h"

@@ -1,3 +1,4 @@
+// Script text preprocessing: comments removed as the transformer removes them, includes pasted.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/TextPreprocessor.h"
