@@ -99,6 +99,7 @@ stv_test(stvcc_cli_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/OptionsAndPlanTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/ReportingTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/PathsAndFilesTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/ContainerUpdateTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/TwcExportTest.cpp
   DEPS stvcc_cli
 )

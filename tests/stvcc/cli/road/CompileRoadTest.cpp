@@ -548,6 +548,22 @@ TEST(CompileRoad, AnUnreadableInputStopsTheRoadWithAMessage) {
     EXPECT_EQ(sink.events.back(), "message Error: Cannot open file: no/such/input.twc");
 }
 
+// A local-constant catalogue named for the run that cannot be used stops the road; the outcome
+// carries the error the sink was told.
+TEST(CompileRoad, AnUnusableLocalConstFileIsTheOutcomesError) {
+    ScratchDir dir;
+    for (const std::string& named : {dir.path("missing.json"), dir.write("bad.json", "{\"localConst\": 3}")}) {
+        CompileRequest request;
+        request.input = ProgramTextInput{"program \"p\"\n", "p.twc", nullptr};
+        request.localConstPath = named;
+        CollectingSink sink;
+        const CompileOutcome outcome = runCompileRoad(request, sink);
+        EXPECT_EQ(outcome.failedStep, CompileStep::LocalConsts) << named;
+        EXPECT_NE(outcome.error.find(named), std::string::npos) << outcome.error;
+        EXPECT_EQ(sink.events.back(), "message Error: " + outcome.error);
+    }
+}
+
 // The sink hears the progress and the failing step's report as the road runs; the report holds
 // the parser's warnings too, as the run's diagnostics so far.
 TEST(CompileRoad, TheSinkHearsProgressThenTheFailingStepsReport) {
