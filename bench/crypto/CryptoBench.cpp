@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "stvcc/io/Sha256.h"
 #include "stvcc/container/Crc32.h"
 #include "stvcc/container/Xtea3.h"
+#include "stvcc/io/Sha256.h"
 
 namespace {
 

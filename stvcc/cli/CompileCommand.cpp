@@ -5,11 +5,11 @@
 #include "stvcc/OutOfMemory.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ArtifactWriter.h"
-#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/cli/Driver.h"
-#include "stvcc/cli/road/InputPath.h"
 #include "stvcc/cli/LedgerObserver.h"
 #include "stvcc/cli/Refusals.h"
+#include "stvcc/cli/road/CompileRoad.h"
+#include "stvcc/cli/road/InputPath.h"
 #include "stvcc/scripts/EmbeddedScriptCompiler.h"
 
 namespace {

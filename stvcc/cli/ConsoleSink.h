@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
+#include "stvcc/cli/road/CompileSink.h"
 
 namespace stvcc {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "stvcc/cli/ArtifactPlan.h"
+#include "stvcc/cli/LedgerObserver.h"
+#include "stvcc/cli/Refusals.h"
+#include "stvcc/cli/TwcExport.h"
 #include "stvcc/cli/road/ContainerInput.h"
 #include "stvcc/cli/road/FileIo.h"
-#include "stvcc/cli/LedgerObserver.h"
 #include "stvcc/cli/road/LocalConsts.h"
-#include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/road/RunPaths.h"
 #include "stvcc/cli/road/StepNormalization.h"
-#include "stvcc/cli/TwcExport.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "stvcc/io/Sha256.h"
 #include "stvcc/container/Crc32.h"
+#include "stvcc/io/Sha256.h"
 
 namespace stvcc::container {
 

@@ -13,17 +13,17 @@
 
 #include "stvcc/OutOfMemory.h"
 #include "stvcc/cli/ArtifactPlan.h"
-#include "stvcc/cli/road/ConfigResolver.h"
 #include "stvcc/cli/ConsoleSink.h"
 #include "stvcc/cli/ContainerToTwc.h"
 #include "stvcc/cli/ContainerUpdate.h"
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
-#include "stvcc/cli/road/InputPath.h"
-#include "stvcc/cli/road/NativesFileBounds.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/StreamTee.h"
 #include "stvcc/cli/Usage.h"
+#include "stvcc/cli/road/ConfigResolver.h"
+#include "stvcc/cli/road/InputPath.h"
+#include "stvcc/cli/road/NativesFileBounds.h"
 #include "stvcc/scripts/PawnCompilerAdapter.h"
 
 namespace fs = std::filesystem;

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/Options.h"
-#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/cli/RunLog.h"
+#include "stvcc/cli/road/CompileSink.h"
+#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/container/ScriptKey.h"
 
 // What a --server run takes from the command line: the script-key options, proven to resolve

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/Options.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/road/PathLedger.h"
 
 // The run's ledger learns every file a road reads; at the road's checkpoints a --log that names

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "stvcc/io/Sha256.h"
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/config/ValueRules.h"
 #include "stvcc/container/StoredZip.h"
+#include "stvcc/io/Sha256.h"
 #include "stvcc/scripts/ConfigValueText.h"
 #include "stvcc/scripts/SchemaCanonicalText.h"
 

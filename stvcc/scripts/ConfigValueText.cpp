@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/io/Sha256.h"
 #include "stvcc/config/ValueRules.h"
+#include "stvcc/io/Sha256.h"
 
 namespace stvcc::config {
 

@@ -13,8 +13,8 @@
 
 #include "stvcc/scripts/PawnSourceOverlay.h"
 #include "stvcc/scripts/PawnSourceTransformer.h"
-#include "stvcc/text/PawnTextScan.h"
 #include "stvcc/scripts/WorkingFiles.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "stvcc/io/Sha256.h"
 #include "stvcc/container/Crc32.h"
 #include "stvcc/container/StoredZip.h"
+#include "stvcc/io/Sha256.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "stvcc/cli/road/ConfigResolver.h"
 #include "stvcc/cli/FileReplacement.h"
+#include "stvcc/cli/Refusals.h"
+#include "stvcc/cli/road/ConfigResolver.h"
 #include "stvcc/cli/road/FilesystemFileReader.h"
 #include "stvcc/cli/road/PathLedger.h"
-#include "stvcc/cli/Refusals.h"
 
 namespace {
 

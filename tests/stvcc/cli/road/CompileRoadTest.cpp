@@ -12,8 +12,8 @@
 #include <set>
 #include <sstream>
 
-#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/cli/DescriptorRecord.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/container/TwsToAstParser.h"
 #include "stvcc/linear/VariableIndexingPass.h"
 #include "tests/stvcc/corpus/ProgramCorpus.h"
