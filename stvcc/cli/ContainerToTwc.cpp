@@ -76,7 +76,7 @@ int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& k
         return 1;
     }
     stvcc::schema::Schema& schema = loaded.value();
-    LedgerObserver observer(options, ledger);
+    LedgerObserver observer(options, ledger, sink);
     std::vector<stvcc::PathLedger::Entry> read;
     stvcc::RunPaths paths(read, &observer);
     if (!applyLocalConsts(loader, schema, LocalConstSource{options.executableDir, "", options.localConstPath}, sink,
@@ -118,7 +118,7 @@ int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& k
         ledger.reserve(script.path, ROLE_INLINE_SCRIPT);
         scriptPaths.push_back(script.path);
     }
-    if (refuseLogClash(options, ledger) || refuseTargetClash(output, scriptPaths, ledger)) return 1;
+    if (refuseLogClash(options, ledger, sink) || refuseTargetClash(output, scriptPaths, ledger, sink)) return 1;
 
     std::vector<std::string> blocked;
     std::vector<std::string> overwritten;

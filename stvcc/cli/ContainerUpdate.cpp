@@ -162,7 +162,7 @@ int runContainerUpdate(const Options& options, const stvcc::ScriptKeySelection& 
         ledger.reserve(update.path, ROLE_SCRIPT_READ);
         sink.message("note: script '" + update.name + "' <- " + update.path + (update.changed ? "" : " (unchanged)"));
     }
-    if (refuseLogClash(options, ledger) || refuseOutputClash(output, ledger)) {
+    if (refuseLogClash(options, ledger, sink) || refuseOutputClash(output, ledger, sink)) {
         return 1;
     }
     std::string text;

@@ -186,7 +186,7 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
         printUsage(programText);
         return 0;
     }
-    if (refuseConflictingModes(options)) {
+    if (refuseConflictingModes(options, sink)) {
         return 1;
     }
     if (!options.pawnNativesPath.empty() && (options.toTwc || options.toTws)) {
@@ -232,7 +232,7 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
         return fail("--diagnostics-format is not supported with --server (the server returns diagnostics in its responses)");
     }
     stvcc::PathLedger ledger = buildPathLedger(options);
-    if (refuseLogClash(options, ledger)) {
+    if (refuseLogClash(options, ledger, sink)) {
         return 1;
     }
     if (options.logPath.empty()) {

@@ -5,4 +5,4 @@
 
 void LedgerObserver::pathUsed(const std::string& path, const std::string& role) { m_ledger.reserve(path, role); }
 
-bool LedgerObserver::refusesRun() { return refuseLogClash(m_options, m_ledger); }
+bool LedgerObserver::refusesRun() { return refuseLogClash(m_options, m_ledger, m_sink); }

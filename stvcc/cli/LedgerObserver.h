@@ -8,10 +8,11 @@
 #include "stvcc/cli/road/PathLedger.h"
 
 // The run's ledger learns every file a road reads; at the road's checkpoints a --log that names
-// one of them stops the run.
+// one of them stops the run, with its refusal told to the sink.
 class LedgerObserver final : public stvcc::IRunPathObserver {
 public:
-    LedgerObserver(const Options& options, stvcc::PathLedger& ledger) : m_options(options), m_ledger(ledger) {}
+    LedgerObserver(const Options& options, stvcc::PathLedger& ledger, stvcc::ICompileSink& sink)
+        : m_options(options), m_ledger(ledger), m_sink(sink) {}
 
     void pathUsed(const std::string& path, const std::string& role) override;
     bool refusesRun() override;
@@ -19,4 +20,5 @@ public:
 private:
     const Options& m_options;
     stvcc::PathLedger& m_ledger;
+    stvcc::ICompileSink& m_sink;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stvcc/cli/Options.h"
+#include "stvcc/cli/road/CompileSink.h"
 #include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/cli/road/PathRoles.h"
 
@@ -13,12 +14,12 @@ stvcc::PathLedger buildPathLedger(const Options& options);
 
 std::string conversionModeName(const Options& options);
 
-// Each prints its message on standard error and returns true when it refuses.
-bool refuseConflictingModes(const Options& options);
-bool refuseLogClash(const Options& options, const stvcc::PathLedger& ledger);
+// Each reports its message to the sink and returns true when it refuses.
+bool refuseConflictingModes(const Options& options, stvcc::ICompileSink& sink);
+bool refuseLogClash(const Options& options, const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink);
 // A compile's artifact that names a file the run reads (its input, a configuration file, an
 // import): writing it would destroy the very file the image was made from.
-bool refuseArtifactClash(const Options& options, const stvcc::PathLedger& ledger);
-bool refuseOutputClash(const std::string& output, const stvcc::PathLedger& ledger);
+bool refuseArtifactClash(const Options& options, const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink);
+bool refuseOutputClash(const std::string& output, const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink);
 bool refuseTargetClash(const std::string& output, const std::vector<std::string>& scriptPaths,
-                       const stvcc::PathLedger& ledger);
+                       const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink);
