@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"

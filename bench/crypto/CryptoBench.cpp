@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "stvcc/cli/Sha256.h"
 #include "stvcc/container/Crc32.h"
 #include "stvcc/container/Xtea3.h"
+#include "stvcc/io/Sha256.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void BM_Crc32_Zlib(benchmark::State& state) {
 void BM_Sha256(benchmark::State& state) {
     const std::vector<std::uint8_t> data = sampleData();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(stvcc::sha256(data.data(), data.size()));
+        benchmark::DoNotOptimize(stvcc::io::sha256(data.data(), data.size()));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
 }

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/scripts/EmbeddedScriptCompiler.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 

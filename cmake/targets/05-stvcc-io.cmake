@@ -4,11 +4,20 @@ stv_library(stvcc_io
           ${PROJECT_SOURCE_DIR}/stvcc/io/JsonParseFailure.cpp ${PROJECT_SOURCE_DIR}/stvcc/io/BoundedJson.cpp
 )
 
+# SHA-256 over the system's libcrypto: a library of its own, so that only what hashes (the
+# configuration section, the artifacts) links libcrypto, not everything that reads a file.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+stv_library(stvcc_sha256
+  SOURCES ${PROJECT_SOURCE_DIR}/stvcc/io/Sha256.cpp
+  DEPS OpenSSL::Crypto
+)
+
 stv_test(stvcc_io_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/io/RegularFileTest.cpp
           ${PROJECT_SOURCE_DIR}/tests/stvcc/io/JsonParseFailureTest.cpp
           ${PROJECT_SOURCE_DIR}/tests/stvcc/io/BoundedJsonTest.cpp
-  DEPS stvcc_io
+          ${PROJECT_SOURCE_DIR}/tests/stvcc/io/Sha256Test.cpp
+  DEPS stvcc_io stvcc_sha256
 )
 
 # mimalloc's settings and the operator new that throws std::bad_alloc when memory runs out; linked

@@ -1,14 +1,17 @@
 # Subsystem 2: program text front end (lexer, parser, loop lowering) and configuration-parameter rules.
 
-# UTF-8 to Windows-1251, shared by the configuration rules and the back end.
+# UTF-8 to Windows-1251, shared by the configuration rules and the back end; the scanners and
+# comment removal of Pawn source text, shared by the passes and the script preparation.
 stv_library(stvcc_text
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/text/Cp1251.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/text/PawnComments.cpp
 )
 
 stv_test(stvcc_text_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/text/Cp1251Test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/text/PawnCommentsTest.cpp
   DEPS stvcc_text
 )
 

@@ -15,7 +15,8 @@ stv_library(stvcc_structure
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/CfgStructuralAnalyzer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/CfgFromEdges.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/structure/LowerChain.cpp
-  PUBLIC_DEPS stvcc_cfg stvcc_passes
+  # Below the passes: lowerChain's callers hand it the chain rules.
+  PUBLIC_DEPS stvcc_cfg
 )
 
 stv_test(stvcc_structure_tests

@@ -26,7 +26,7 @@ stv_test(stvcc_printer_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/TwcPrinterStepsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/VerifiedChainPrinterTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/printer/VerifiedPrintTest.cpp
-  DEPS stvcc_printer stvcc_cli
+  DEPS stvcc_printer stvcc_road
 )
 
 stv_bench(stvcc_printer_bench

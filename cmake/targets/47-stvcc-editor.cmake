@@ -106,5 +106,5 @@ stv_test(stvcc_editor_round_trip_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlowGraphRoundTripTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphRoundTripTest.cpp
-  DEPS stvcc_editor stvcc_cli stvcc_structure
+  DEPS stvcc_editor stvcc_road stvcc_structure
 )

@@ -1,5 +1,38 @@
-# Subsystem 5: the stvcc command line (options, run modes, the compile road, artifacts, run log,
-# diagnostics transcript, path ledger) as one library, and the stvcc executable on top of it.
+# Subsystem 5: the compile road (stvcc/cli/road) as a library of its own, which the command line and
+# the editor server both use; the stvcc command line (options, run modes, artifacts, run log,
+# diagnostics transcript, conversions) as another on top of it, and the stvcc executable.
+
+# The road: program text or a container in, a device image and what the run read out, reported
+# through the caller's sink; it prints nothing and writes no file.
+stv_library(stvcc_road
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/PathLedger.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/RunPaths.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/FileIo.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/InputPath.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/ConfigResolver.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/FilesystemFileReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/StepNormalization.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/LocalConsts.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/ConfigSection.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/ContainerInput.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/CompileRequest.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/CompileOutcome.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/cli/road/CompileRoad.cpp
+  DEPS stvcc_io
+  # .tws input goes through the container reader (fragment 60), scripts through the script
+  # compilation (fragment 75).
+  PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model stvcc_twc stvcc_passes stvcc_cfg stvcc_linear
+    stvcc_tws stvcc_scripts nlohmann_json::nlohmann_json
+)
+
+stv_test(stvcc_road_tests
+  SOURCES
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/road/StepNormalizationTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/road/CompileRoadTest.cpp
+  DEPS stvcc_road
+)
+
 stv_library(stvcc_cli
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Options.cpp
@@ -9,24 +42,11 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/DiagnosticCapture.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/StreamTee.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/RunLog.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/PathLedger.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Refusals.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ArtifactPlan.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/FileIo.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/InputPath.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/FileReplacement.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ArtifactWriter.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigResolver.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/FilesystemFileReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ConsoleSink.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/RunPaths.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/StepNormalization.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/LocalConsts.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/ConfigSection.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerInput.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRequest.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileOutcome.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileRoad.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/LedgerObserver.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/CompileCommand.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerUpdate.cpp
@@ -34,10 +54,9 @@ stv_library(stvcc_cli
     ${PROJECT_SOURCE_DIR}/stvcc/cli/ContainerToTwc.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cli/Driver.cpp
   DEPS stvcc_io
-  # .tws input and --to-tws go through the container reader (fragment 60); --to-twc prints through
-  # verified printing (fragment 46).
-  PUBLIC_DEPS stvcc_artifacts stvcc_container stvcc_text stvcc_model stvcc_twc stvcc_passes stvcc_cfg stvcc_linear
-    stvcc_tws stvcc_scripts stvcc_printer nlohmann_json::nlohmann_json
+  # --to-tws goes through the container reader (fragment 60); --to-twc prints through verified
+  # printing (fragment 46).
+  PUBLIC_DEPS stvcc_road stvcc_artifacts stvcc_container stvcc_tws stvcc_printer nlohmann_json::nlohmann_json
 )
 
 stv_executable(stvcc
@@ -80,8 +99,7 @@ stv_test(stvcc_cli_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/OptionsAndPlanTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/ReportingTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/PathsAndFilesTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/StepNormalizationTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/CompileRoadTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/ContainerUpdateTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/cli/TwcExportTest.cpp
   DEPS stvcc_cli
 )
@@ -89,7 +107,7 @@ stv_test(stvcc_cli_tests
 # The whole compile road in process, program text to device image.
 stv_bench(stvcc_compile_road_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/cli/CompileRoadBench.cpp
-  DEPS stvcc_cli
+  DEPS stvcc_road
 )
 
 stv_fuzzer(stvcc_command_line_fuzzer

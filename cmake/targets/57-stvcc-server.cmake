@@ -1,7 +1,7 @@
 # Subsystem 13: the editor's JSON-RPC 2.0 server (`stvcc --server`): the editor service (records in,
 # records out, no JSON) and the protocol layer that reads requests and writes answers with
 # stvcc_json. The service checks programs on the compile road in check mode, so it sits above the
-# command-line library; the executable wires it in.
+# road's library (not the command line's); the executable wires it in.
 stv_library(stvcc_server
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/server/SchemaStore.cpp
@@ -21,7 +21,7 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/LineReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/ServerLoop.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_cli stvcc_printer stvcc_editor stvcc_json nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_road stvcc_printer stvcc_editor stvcc_json nlohmann_json::nlohmann_json
 )
 
 # The executable's main hands --server runs to this library.

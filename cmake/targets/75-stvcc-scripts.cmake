@@ -24,7 +24,7 @@ stv_library(stvcc_scripts
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigScripts.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/scripts/ConfigLowering.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_model stvcc_cfg stvcc_text stvcc_pawn stvcc_config stvcc_twc stvcc_container stvcc_artifacts
+  PUBLIC_DEPS stvcc_model stvcc_cfg stvcc_text stvcc_pawn stvcc_config stvcc_twc stvcc_container stvcc_sha256
     nlohmann_json::nlohmann_json
 )
 
@@ -70,7 +70,7 @@ endif()
 if(TARGET stvcc_pawn_run)
   stv_test(stvcc_config_scripts_run_tests
     SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/scripts/ConfigScriptsRunTest.cpp
-    DEPS stvcc_cli stvcc_scripts stvcc_pawn_run
+    DEPS stvcc_road stvcc_scripts stvcc_pawn_run
   )
   add_dependencies(stvcc_config_scripts_run_tests stvcc_pawn_include)
 endif()
@@ -87,5 +87,5 @@ endif()
 # A program with 100 scripts of 50 lines each, compiled whole.
 stv_bench(stvcc_scripts_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/scripts/ScriptsCompileBench.cpp
-  DEPS stvcc_cli stvcc_scripts
+  DEPS stvcc_road stvcc_scripts
 )

@@ -1,3 +1,4 @@
+// Planning a compile run's artifacts from its options: default names beside the input, -o, --emit.
 #include "stvcc/cli/ArtifactPlan.h"
 
 #include <filesystem>

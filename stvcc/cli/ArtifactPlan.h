@@ -1,3 +1,4 @@
+// The artifacts a compile run writes: their kinds, paths and the output the run's mode names.
 #pragma once
 
 #include <string>

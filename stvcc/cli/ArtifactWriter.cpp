@@ -1,3 +1,4 @@
+// Writing a compile run's planned artifacts: payloads built, every file written beside its target first.
 #include "stvcc/cli/ArtifactWriter.h"
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// Writing a compile run's planned artifacts, server payloads included, all or nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,15 @@
+// The compile command: the request made from the options, the compile road run, its artifacts written.
 #include <exception>
 #include <iostream>
 
 #include "stvcc/OutOfMemory.h"
 #include "stvcc/cli/ArtifactPlan.h"
 #include "stvcc/cli/ArtifactWriter.h"
-#include "stvcc/cli/CompileRoad.h"
 #include "stvcc/cli/Driver.h"
-#include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/LedgerObserver.h"
 #include "stvcc/cli/Refusals.h"
+#include "stvcc/cli/road/CompileRoad.h"
+#include "stvcc/cli/road/InputPath.h"
 #include "stvcc/scripts/EmbeddedScriptCompiler.h"
 
 namespace {
@@ -42,10 +43,10 @@ stvcc::CompileRequest compileRequest(const Options& options, const stvcc::Script
 int compileAndWrite(Options& options, const stvcc::ScriptKeySelection& key, stvcc::RunLog* log,
                     stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     options.output = effectiveOutputPath(options);
-    if (refuseArtifactClash(options, ledger)) {
+    if (refuseArtifactClash(options, ledger, sink)) {
         return 1;
     }
-    LedgerObserver paths(options, ledger);
+    LedgerObserver paths(options, ledger, sink);
     stvcc::adapters::EmbeddedScriptCompiler scripts;
     const stvcc::CompileOutcome outcome = stvcc::runCompileRoad(compileRequest(options, key, paths, scripts), sink);
     if (!outcome.succeeded()) {
@@ -54,7 +55,7 @@ int compileAndWrite(Options& options, const stvcc::ScriptKeySelection& key, stvc
     if (log != nullptr) {
         log->addArtifact("local-raw", outcome.artifact);
     }
-    if (refuseLogClash(options, ledger) || refuseArtifactClash(options, ledger)) {
+    if (refuseLogClash(options, ledger, sink) || refuseArtifactClash(options, ledger, sink)) {
         return 1;
     }
     if (!stvcc::whileDoing("writing the artifacts",

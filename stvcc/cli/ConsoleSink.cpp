@@ -1,3 +1,4 @@
+// The command line's sink: where a run's progress lines, messages and step reports are written.
 #include "stvcc/cli/ConsoleSink.h"
 
 #include <iostream>

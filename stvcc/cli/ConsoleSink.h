@@ -1,9 +1,10 @@
+// The command line's sink: progress on standard output with -v, messages and reports on standard error.
 #pragma once
 
 #include <string>
 
-#include "stvcc/cli/CompileSink.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
+#include "stvcc/cli/road/CompileSink.h"
 
 namespace stvcc {
 

@@ -1,3 +1,4 @@
+// --to-twc: reading the container, placing its inline scripts, printing and writing the program text.
 #include "stvcc/cli/ContainerToTwc.h"
 
 #include <filesystem>
@@ -8,14 +9,14 @@
 #include <vector>
 
 #include "stvcc/cli/ArtifactPlan.h"
-#include "stvcc/cli/ContainerInput.h"
-#include "stvcc/cli/FileIo.h"
 #include "stvcc/cli/LedgerObserver.h"
-#include "stvcc/cli/LocalConsts.h"
 #include "stvcc/cli/Refusals.h"
-#include "stvcc/cli/RunPaths.h"
-#include "stvcc/cli/StepNormalization.h"
 #include "stvcc/cli/TwcExport.h"
+#include "stvcc/cli/road/ContainerInput.h"
+#include "stvcc/cli/road/FileIo.h"
+#include "stvcc/cli/road/LocalConsts.h"
+#include "stvcc/cli/road/RunPaths.h"
+#include "stvcc/cli/road/StepNormalization.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace fs = std::filesystem;
@@ -75,11 +76,12 @@ int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& k
         return 1;
     }
     stvcc::schema::Schema& schema = loaded.value();
-    LedgerObserver observer(options, ledger);
+    LedgerObserver observer(options, ledger, sink);
     std::vector<stvcc::PathLedger::Entry> read;
     stvcc::RunPaths paths(read, &observer);
     if (!applyLocalConsts(loader, schema, LocalConstSource{options.executableDir, "", options.localConstPath}, sink,
-                          paths)) {
+                          paths)
+             .goOn) {
         return 1;
     }
 
@@ -116,7 +118,7 @@ int runContainerToTwc(const Options& options, const stvcc::ScriptKeySelection& k
         ledger.reserve(script.path, ROLE_INLINE_SCRIPT);
         scriptPaths.push_back(script.path);
     }
-    if (refuseLogClash(options, ledger) || refuseTargetClash(output, scriptPaths, ledger)) return 1;
+    if (refuseLogClash(options, ledger, sink) || refuseTargetClash(output, scriptPaths, ledger, sink)) return 1;
 
     std::vector<std::string> blocked;
     std::vector<std::string> overwritten;

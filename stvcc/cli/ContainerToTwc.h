@@ -1,8 +1,9 @@
+// --to-twc: a container's program printed as proven program text, with its inline scripts beside it.
 #pragma once
 
-#include "stvcc/cli/CompileSink.h"
 #include "stvcc/cli/Options.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/CompileSink.h"
+#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/container/ScriptKey.h"
 
 // --to-twc: the container's program printed as proven program text, every inline script written

@@ -1,10 +1,11 @@
+// Building the configured program's artifact: image, descriptor archive and "SVDF" footer.
 #include "stvcc/cli/DescriptorRecord.h"
 
 #include <limits>
 #include <stdexcept>
 
-#include "stvcc/cli/Sha256.h"
 #include "stvcc/container/Crc32.h"
+#include "stvcc/io/Sha256.h"
 
 namespace stvcc::container {
 
@@ -37,7 +38,7 @@ std::vector<std::uint8_t> buildFooter(const ScriptId& scriptId, const std::vecto
     appendU16(footer, 0);  // reserved
     appendU32(footer, static_cast<std::uint32_t>(archive.size()));
     footer.insert(footer.end(), scriptId.begin(), scriptId.end());
-    const Sha256Digest digest = sha256(archive.data(), archive.size());
+    const io::Sha256Digest digest = io::sha256(archive.data(), archive.size());
     footer.insert(footer.end(), digest.begin(), digest.end());
     appendU32(footer, crc32(footer.data(), static_cast<std::int32_t>(CHECKED_FOOTER_BYTES), CRC32_POLYNOMIAL));
     return footer;

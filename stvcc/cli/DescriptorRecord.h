@@ -1,3 +1,4 @@
+// The configured program's artifact: image, descriptor archive and the 64-byte "SVDF" footer.
 #pragma once
 
 #include <array>

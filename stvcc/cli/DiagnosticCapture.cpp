@@ -1,3 +1,4 @@
+// Capture of a stream's text into the diagnostics transcript: the stream buffer that feeds it.
 #include "stvcc/cli/DiagnosticCapture.h"
 
 #include <string_view>

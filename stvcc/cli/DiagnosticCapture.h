@@ -1,3 +1,4 @@
+// Capture of a stream's text into the diagnostics transcript, until stopped.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The transcript of what a run reported on standard error, rendered as text or as one JSON document.
 #include "stvcc/cli/DiagnosticTranscript.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// The transcript of what a run reported on standard error, and its JSON document.
 #pragma once
 
 #include <cstdint>

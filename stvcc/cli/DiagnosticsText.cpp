@@ -1,3 +1,4 @@
+// Diagnostics rendered as the command line prints them.
 #include "stvcc/cli/DiagnosticsText.h"
 
 namespace stvcc {

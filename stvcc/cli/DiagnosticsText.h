@@ -1,3 +1,4 @@
+// Diagnostics as the command line prints them: a header line, then severity, message and spans.
 #pragma once
 
 #include <string>

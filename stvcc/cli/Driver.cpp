@@ -1,4 +1,4 @@
-// stvcc's run modes and the process around them, down to the one line for memory that ran out.
+// The stvcc process: option checks, the run mode chosen, the run log, standard-error capture and JSON mode.
 #include "stvcc/cli/Driver.h"
 
 #include <algorithm>
@@ -13,16 +13,16 @@
 
 #include "stvcc/OutOfMemory.h"
 #include "stvcc/cli/ArtifactPlan.h"
-#include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/ConsoleSink.h"
 #include "stvcc/cli/ContainerToTwc.h"
 #include "stvcc/cli/ContainerUpdate.h"
 #include "stvcc/cli/DiagnosticCapture.h"
 #include "stvcc/cli/DiagnosticTranscript.h"
-#include "stvcc/cli/InputPath.h"
 #include "stvcc/cli/Refusals.h"
 #include "stvcc/cli/StreamTee.h"
 #include "stvcc/cli/Usage.h"
+#include "stvcc/cli/road/ConfigResolver.h"
+#include "stvcc/cli/road/InputPath.h"
 #include "stvcc/scripts/PawnCompilerAdapter.h"
 
 namespace fs = std::filesystem;
@@ -151,7 +151,7 @@ int runConvertOrCompile(Options& options, stvcc::RunLog* log, stvcc::PathLedger&
             return fail("--to-tws requires .tws input file");
         }
         return stvcc::whileDoing("writing the scripts into the container",
-                                 [&] { return runContainerUpdate(options, selection, ledger); });
+                                 [&] { return runContainerUpdate(options, selection, ledger, sink); });
     }
     if (options.toTwc) {
         if (extension == "twc") {
@@ -183,7 +183,7 @@ int runStvcc(Options& options, const std::string& programText, stvcc::RunLog* lo
         printUsage(programText);
         return 0;
     }
-    if (refuseConflictingModes(options)) {
+    if (refuseConflictingModes(options, sink)) {
         return 1;
     }
     if (!options.pawnNativesPath.empty() && (options.toTwc || options.toTws)) {
@@ -229,7 +229,7 @@ int runMain(Options& options, const char* const* argv, stvcc::ICompileSink& sink
         return fail("--diagnostics-format is not supported with --server (the server returns diagnostics in its responses)");
     }
     stvcc::PathLedger ledger = buildPathLedger(options);
-    if (refuseLogClash(options, ledger)) {
+    if (refuseLogClash(options, ledger, sink)) {
         return 1;
     }
     if (options.logPath.empty()) {

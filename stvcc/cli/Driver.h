@@ -1,12 +1,13 @@
+// The stvcc process: run modes in their fixed order, the path ledger and run log around a run.
 #pragma once
 
 #include <functional>
 #include <string>
 
-#include "stvcc/cli/CompileSink.h"
 #include "stvcc/cli/Options.h"
-#include "stvcc/cli/PathLedger.h"
 #include "stvcc/cli/RunLog.h"
+#include "stvcc/cli/road/CompileSink.h"
+#include "stvcc/cli/road/PathLedger.h"
 #include "stvcc/container/ScriptKey.h"
 
 // What a --server run takes from the command line: the script-key options, proven to resolve

@@ -1,3 +1,4 @@
+// All-or-nothing file writes: claims beside the targets, locked while held, renamed onto them at the end.
 #include "stvcc/cli/FileReplacement.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// All-or-nothing file writes: each file written beside its target, then every target replaced.
 #pragma once
 
 #include <cstdint>

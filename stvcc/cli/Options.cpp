@@ -1,3 +1,4 @@
+// Parsing the stvcc command line: every argument read, every bad one reported.
 #include "stvcc/cli/Options.h"
 
 #include <algorithm>

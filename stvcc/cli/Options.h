@@ -1,3 +1,4 @@
+// The stvcc command line parsed into options.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,10 @@
+// The command line's refusals and the path ledger of a run's named files and outputs.
 #include "stvcc/cli/Refusals.h"
 
 #include <filesystem>
-#include <iostream>
 
 #include "stvcc/cli/ArtifactPlan.h"
+#include "stvcc/cli/road/InputPath.h"
 
 namespace fs = std::filesystem;
 
@@ -11,27 +12,18 @@ namespace {
 
 // No roles, or only the expected one, pass; otherwise the other role is named.
 bool refuseTarget(const std::string& path, const std::string& expectedRole, const std::string& label,
-                  const stvcc::PathLedger& ledger) {
+                  const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     const std::vector<std::string> roles = ledger.rolesOf(path);
     if (roles.empty() || (roles.size() == 1 && roles.front() == expectedRole)) {
         return false;
     }
     const std::string& reported = roles.front() == expectedRole ? roles[1] : roles.front();
-    std::cerr << "Error: " << label << " is " << (reported == expectedRole ? "also " : "") << reported
-              << "; it would be overwritten\n";
+    sink.message("Error: " + label + " is " + (reported == expectedRole ? "also " : "") + reported +
+                 "; it would be overwritten");
     return true;
 }
 
 }  // namespace
-
-std::string foldAsciiCase(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 stvcc::PathLedger buildPathLedger(const Options& options) {
     stvcc::PathLedger ledger;
@@ -60,15 +52,15 @@ std::string conversionModeName(const Options& options) {
     return {};
 }
 
-bool refuseConflictingModes(const Options& options) {
+bool refuseConflictingModes(const Options& options, stvcc::ICompileSink& sink) {
     if (options.toTwc && options.toTws) {
-        std::cerr << "Error: --to-twc and --to-tws are different conversions of the same input; name one of them\n";
+        sink.message("Error: --to-twc and --to-tws are different conversions of the same input; name one of them");
         return true;
     }
     return false;
 }
 
-bool refuseLogClash(const Options& options, const stvcc::PathLedger& ledger) {
+bool refuseLogClash(const Options& options, const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     if (options.logPath.empty()) {
         return false;
     }
@@ -76,15 +68,15 @@ bool refuseLogClash(const Options& options, const stvcc::PathLedger& ledger) {
     if (role.empty()) {
         return false;
     }
-    std::cerr << "Error: --log " << options.logPath << " is " << role << "; it would be overwritten\n";
+    sink.message("Error: --log " + options.logPath + " is " + role + "; it would be overwritten");
     return true;
 }
 
-bool refuseArtifactClash(const Options& options, const stvcc::PathLedger& ledger) {
+bool refuseArtifactClash(const Options& options, const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     for (const PlannedArtifact& artifact : planArtifacts(options)) {
         for (const std::string& role : ledger.rolesOf(artifact.path)) {
             if (role != ROLE_OUTPUT) {
-                std::cerr << "Error: output " << artifact.path << " is " << role << "; it would be overwritten\n";
+                sink.message("Error: output " + artifact.path + " is " + role + "; it would be overwritten");
                 return true;
             }
         }
@@ -92,10 +84,10 @@ bool refuseArtifactClash(const Options& options, const stvcc::PathLedger& ledger
     return false;
 }
 
-bool refuseOutputClash(const std::string& output, const stvcc::PathLedger& ledger) {
+bool refuseOutputClash(const std::string& output, const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     for (const std::string& role : ledger.rolesOf(output)) {
         if (role != ROLE_CONVERSION_OUTPUT && role != ROLE_INPUT) {
-            std::cerr << "Error: -o " << output << " is " << role << "; it would be overwritten\n";
+            sink.message("Error: -o " + output + " is " + role + "; it would be overwritten");
             return true;
         }
     }
@@ -103,7 +95,7 @@ bool refuseOutputClash(const std::string& output, const stvcc::PathLedger& ledge
 }
 
 bool refuseTargetClash(const std::string& output, const std::vector<std::string>& scriptPaths,
-                       const stvcc::PathLedger& ledger) {
+                       const stvcc::PathLedger& ledger, stvcc::ICompileSink& sink) {
     std::vector<std::string> targets{output};
     targets.insert(targets.end(), scriptPaths.begin(), scriptPaths.end());
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -111,17 +103,17 @@ bool refuseTargetClash(const std::string& output, const std::vector<std::string>
         for (std::size_t j = i + 1; j < targets.size(); ++j) {
             const std::string nameJ = fs::path(targets[j]).filename().string();
             if (nameI != nameJ && foldAsciiCase(nameI) == foldAsciiCase(nameJ)) {
-                std::cerr << "Error: output files " << targets[i] << " and " << targets[j]
-                          << " differ only in letter case\n";
+                sink.message("Error: output files " + targets[i] + " and " + targets[j] +
+                             " differ only in letter case");
                 return true;
             }
         }
     }
-    if (refuseTarget(output, ROLE_CONVERSION_OUTPUT, "-o " + output, ledger)) {
+    if (refuseTarget(output, ROLE_CONVERSION_OUTPUT, "-o " + output, ledger, sink)) {
         return true;
     }
     for (const std::string& script : scriptPaths) {
-        if (refuseTarget(script, ROLE_INLINE_SCRIPT, "script file " + script, ledger)) {
+        if (refuseTarget(script, ROLE_INLINE_SCRIPT, "script file " + script, ledger, sink)) {
             return true;
         }
     }

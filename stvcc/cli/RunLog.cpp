@@ -1,3 +1,4 @@
+// The run log that --log writes, rendered and written.
 #include "stvcc/cli/RunLog.h"
 
 #include <cstdio>

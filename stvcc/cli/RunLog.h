@@ -1,3 +1,4 @@
+// The run log that --log writes: compiler, input, standard error, image and how the run ended.
 #pragma once
 
 #include <cstdint>

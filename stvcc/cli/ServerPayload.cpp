@@ -1,3 +1,4 @@
+// Building the server artifacts from a device image.
 #include "stvcc/cli/ServerPayload.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The server artifacts: "server-raw" (the image with its trailer) and "server-enc" (enciphered).
 #pragma once
 
 #include <cstdint>

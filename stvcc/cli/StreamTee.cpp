@@ -1,3 +1,4 @@
+// A copy of everything written to a stream: the stream buffer that keeps and forwards it.
 #include "stvcc/cli/StreamTee.h"
 
 namespace stvcc {

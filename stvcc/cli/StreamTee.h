@@ -1,3 +1,4 @@
+// A copy of everything written to a stream, taken while it passes on unchanged.
 #pragma once
 
 #include <memory>

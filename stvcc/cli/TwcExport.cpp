@@ -1,10 +1,11 @@
+// Printing a program as proven program text and writing it with its script files, all or none.
 #include "stvcc/cli/TwcExport.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "stvcc/cli/FileReplacement.h"
-#include "stvcc/cli/PathLedger.h"
+#include "stvcc/cli/road/PathLedger.h"
 
 namespace fs = std::filesystem;
 

@@ -1,3 +1,4 @@
+// Proven program text written with its script files, all or none.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The usage text and the version banner of stvcc.
 #include "stvcc/cli/Usage.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// The usage text, the version banner and the version of the run log's compiler line.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The stvcc executable: the command line, with the editor server wired in for --server.
 #include <unistd.h>
 
 #include <iostream>

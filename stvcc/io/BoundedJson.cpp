@@ -1,3 +1,4 @@
+// Reading a JSON document from outside within limits of nesting and size.
 #include "stvcc/io/BoundedJson.h"
 
 #include <algorithm>

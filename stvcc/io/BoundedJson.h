@@ -1,3 +1,4 @@
+// JSON documents from outside read within limits of nesting and size.
 #pragma once
 
 #include <cstddef>

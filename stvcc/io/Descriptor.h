@@ -1,3 +1,4 @@
+// An owned file descriptor, closed however its owner ends.
 #pragma once
 
 #include <unistd.h>

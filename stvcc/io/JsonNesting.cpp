@@ -1,3 +1,4 @@
+// Counting how deep JSON text nests arrays and objects, outside strings and without recursing.
 #include "stvcc/io/JsonNesting.h"
 
 namespace stvcc::io {

@@ -1,3 +1,4 @@
+// Whether JSON text nests arrays and objects deeper than a limit, found without recursing.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Why JSON text does not parse, told from the parser's exception with line and column.
 #include "stvcc/io/JsonParseFailure.h"
 
 #include <algorithm>

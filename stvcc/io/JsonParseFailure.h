@@ -1,3 +1,4 @@
+// Why JSON text does not parse, in words for the file's author, with line and column.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Reading regular files whole, refusing what is not one before it is waited on.
 #include "stvcc/io/RegularFile.h"
 
 #include <fcntl.h>

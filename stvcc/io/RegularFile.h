@@ -1,3 +1,4 @@
+// Reading regular files whole; FIFOs, devices and sockets refused at once.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,13 @@
-// Writing a configuration section's manifest.json and settings.xml and packing them into a stored ZIP.
+// The configuration section's descriptor: its parameters, the schema's hash and the stored archive.
 #include "stvcc/scripts/ConfigDescriptor.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "stvcc/cli/Sha256.h"
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/config/ValueRules.h"
 #include "stvcc/container/StoredZip.h"
+#include "stvcc/io/Sha256.h"
 #include "stvcc/scripts/ConfigValueText.h"
 #include "stvcc/scripts/SchemaCanonicalText.h"
 
@@ -196,8 +196,8 @@ ConfigDescriptor describe(const ast::Program& program) {
     descriptor.scriptId = section.scriptId;
     descriptor.scriptIdHex = scriptIdHex(section);
     const std::string canonical = schemaCanonicalText(section);
-    const Sha256Digest digest = sha256(reinterpret_cast<const std::uint8_t*>(canonical.data()), canonical.size());
-    descriptor.schemaHash = toLowerHex(digest.data(), digest.size());
+    const io::Sha256Digest digest = io::sha256(reinterpret_cast<const std::uint8_t*>(canonical.data()), canonical.size());
+    descriptor.schemaHash = io::toLowerHex(digest.data(), digest.size());
     descriptor.schemaTag = descriptor.schemaHash.substr(0, 8);
     descriptor.manifest = manifestText(program, descriptor);
     descriptor.settings = settingsText(program, descriptor);

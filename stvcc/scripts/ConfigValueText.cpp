@@ -1,4 +1,4 @@
-// Integer and float bounds of configuration values and their number texts, whatever the locale.
+// Configuration values as the generated texts write them, and the script id as hex.
 #include "stvcc/scripts/ConfigValueText.h"
 
 #include <algorithm>
@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/cli/Sha256.h"
 #include "stvcc/config/ValueRules.h"
+#include "stvcc/io/Sha256.h"
 
 namespace stvcc::config {
 
@@ -47,7 +47,7 @@ std::vector<const ast::ParamDecl*> paramsById(const ast::ConfigDecl& section) {
 }
 
 std::string scriptIdHex(const ast::ConfigDecl& section) {
-    return toLowerHex(section.scriptId.data(), section.scriptId.size());
+    return io::toLowerHex(section.scriptId.data(), section.scriptId.size());
 }
 
 }  // namespace stvcc::config

@@ -1,11 +1,11 @@
-// Finding the "#include" directives of a script text in one bounded scan.
+// Finding the #include and #tryinclude lines of Pawn source text.
 #include "stvcc/scripts/IncludeLines.h"
 
-#include "stvcc/scripts/PawnTextScan.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters {
 
-std::size_t IncludeLineFinder::skipSpaces(std::size_t pos) const { return pawn_scan::skipSpaces(m_text, pos); }
+std::size_t IncludeLineFinder::skipSpaces(std::size_t pos) const { return text::pawn_scan::skipSpaces(m_text, pos); }
 
 std::size_t IncludeLineFinder::nextClosingMark(std::size_t from) {
     if (from >= m_markFrom && from <= m_markAt) {

@@ -1,4 +1,4 @@
-// Running the embedded compiler on one script: working folder, command line, stack estimate, image.
+// The adapter over the embedded script compiler core: settings, natives, sources and its messages.
 #include "stvcc/scripts/PawnCompilerAdapter.h"
 
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 
 #include "stvcc/scripts/PawnSourceOverlay.h"
 #include "stvcc/scripts/PawnSourceTransformer.h"
-#include "stvcc/scripts/PawnTextScan.h"
 #include "stvcc/scripts/WorkingFiles.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters {
 
@@ -84,7 +84,7 @@ Result<std::size_t, std::string> PawnCompilerAdapter::loadNatives(const std::str
 int PawnCompilerAdapter::parseEstimatedStackSize(const std::string& log) {
     for (std::size_t at = log.find(kEstimateLabel); at != std::string::npos; at = log.find(kEstimateLabel, at + 1)) {
         std::size_t pos = at + kEstimateLabel.size();
-        auto spaces = [&] { pos = pawn_scan::skipSpaces(log, pos); };
+        auto spaces = [&] { pos = text::pawn_scan::skipSpaces(log, pos); };
         spaces();
         if (log.compare(pos, 3, "use") != 0) continue;
         pos += 3;

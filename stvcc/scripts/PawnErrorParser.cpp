@@ -1,17 +1,17 @@
-// Parsing the compiler core's warning and error lines, with their line ranges, into diagnostics.
+// Reading the script compiler's message lines into diagnostics.
 #include "stvcc/scripts/PawnErrorParser.h"
 
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
-#include "stvcc/scripts/PawnTextScan.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters {
 
 namespace {
 
-using pawn_scan::isSpace;
+using text::pawn_scan::isSpace;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -65,7 +65,7 @@ private:
         }
         return false;
     }
-    void spaces() { m_pos = pawn_scan::skipSpaces(m_line, m_pos); }
+    void spaces() { m_pos = text::pawn_scan::skipSpaces(m_line, m_pos); }
     bool number(std::int32_t& value) {
         const std::size_t start = m_pos;
         while (m_pos < m_line.size() && isDigit(m_line[m_pos])) ++m_pos;

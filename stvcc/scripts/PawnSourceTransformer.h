@@ -1,4 +1,4 @@
-// PawnSourceTransformer: prepares script source for the compiler core, keeping its line count.
+// Pawn source prepared for the compiler core: comments, include lines, variable names, code page.
 #pragma once
 
 #include <string>
@@ -24,12 +24,6 @@ public:
     // Windows-1251, except the lines that name files (#include, #tryinclude, #file), which the core
     // passes to the file system as they are.
     static std::string encodeForCompiler(const std::string& text);
-    // Drops "/* ... */" comments but keeps their line feeds.
-    static std::string removeBlockComments(const std::string& text);
-    // Drops "// ..." comments up to, not including, the line feed.
-    static std::string removeLineComments(const std::string& text);
-    // Both kinds in one scan: the same text as removing block comments, then line comments.
-    static std::string removeComments(const std::string& text);
     // Backslashes in the names of #include lines become slashes.
     static std::string normalizeBackslashesInIncludes(const std::string& text);
 

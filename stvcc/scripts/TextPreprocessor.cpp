@@ -1,4 +1,4 @@
-// Removing comments from script text and pasting included files into it.
+// The script text preprocessor: comment removal, and the textual preprocessing that pastes includes in.
 #include "stvcc/scripts/TextPreprocessor.h"
 
 #include <algorithm>
@@ -7,22 +7,22 @@
 
 #include "stvcc/io/RegularFile.h"
 #include "stvcc/scripts/IncludeLines.h"
-#include "stvcc/scripts/PawnSourceTransformer.h"
+#include "stvcc/text/PawnComments.h"
 
 namespace stvcc::adapters {
 
 namespace fs = std::filesystem;
 
 std::string TextPreprocessor::removeBlockComments(const std::string& text) const {
-    return PawnSourceTransformer::removeBlockComments(text);
+    return text::removeBlockComments(text);
 }
 
 std::string TextPreprocessor::removeLineComments(const std::string& text) const {
-    return PawnSourceTransformer::removeLineComments(text);
+    return text::removeLineComments(text);
 }
 
 std::string TextPreprocessor::removeComments(const std::string& text) const {
-    return PawnSourceTransformer::removeComments(text);
+    return text::removeComments(text);
 }
 
 std::string TextPreprocessor::process(const std::string& text, const std::string& baseDir) const {

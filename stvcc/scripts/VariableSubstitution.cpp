@@ -1,4 +1,4 @@
-// Replacing variable, constant and local-constant names in scripts by hexadecimal device numbers.
+// Variable names in script accessor calls replaced by their device numbers.
 #include "stvcc/scripts/VariableSubstitution.h"
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stvcc/scripts/PawnTextScan.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters {
 
@@ -67,7 +67,7 @@ std::string VariableSubstitution::substituteAccessors(const std::string& text) c
     const std::size_t size = text.size();
     std::string out;
     std::size_t copied = 0;
-    auto skipSpaces = [&](std::size_t pos) { return pawn_scan::skipSpaces(text, pos); };
+    auto skipSpaces = [&](std::size_t pos) { return text::pawn_scan::skipSpaces(text, pos); };
     auto wordEnd = [&](std::size_t pos) {
         while (pos < size && isIdentifierChar(static_cast<unsigned char>(text[pos]))) ++pos;
         return pos;

@@ -1,3 +1,4 @@
+// The server's reader of imported files: regular files inside the request's folders only.
 #include "stvcc/server/IncludePathFileReader.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "stvcc/cli/FileIo.h"
+#include "stvcc/cli/road/FileIo.h"
 #include "stvcc/io/Descriptor.h"
 #include "stvcc/io/RegularFile.h"
 

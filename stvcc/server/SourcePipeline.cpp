@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/server/IncludePathFileReader.h"
 #include "stvcc/server/StrictBase64.h"
 

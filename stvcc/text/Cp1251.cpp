@@ -1,3 +1,4 @@
+// UTF-8 to Windows-1251: the code page's table and the conversion.
 #include "stvcc/text/Cp1251.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// UTF-8 to Windows-1251, the device's code page.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Finding the declarations chains and scripts use, following script includes on disk, and dropping the rest.
+// Pruning unused declarations: what chains and scripts use, scripts' includes read as they are.
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 
 #include <algorithm>
@@ -14,14 +14,14 @@
 #include "stvcc/TextHash.h"
 #include "stvcc/io/RegularFile.h"
 #include "stvcc/schema/SchemaIndex.h"
-#include "stvcc/scripts/PawnTextScan.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters::transformers {
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace pawn_scan;
+using namespace text::pawn_scan;
 
 constexpr std::array<std::string_view, 5> kAccessors = {"SetVar", "GetVar", "GetVarAddr", "GetStringVar",
                                                         "SetStringVar"};

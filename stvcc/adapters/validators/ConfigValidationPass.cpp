@@ -1,4 +1,4 @@
-// The configuration section checks: ids, ROM keys, values, parameter writes, commands and script includes.
+// The configuration section's checks: parameters, values, pages and the scripts it configures.
 #include "stvcc/adapters/validators/ConfigValidationPass.h"
 
 #include <algorithm>
@@ -7,17 +7,17 @@
 #include <map>
 #include <set>
 
-#include "stvcc/scripts/PawnSourceTransformer.h"
-#include "stvcc/scripts/PawnTextScan.h"
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/config/ValueChecks.h"
 #include "stvcc/config/ValueRules.h"
+#include "stvcc/text/PawnComments.h"
+#include "stvcc/text/PawnTextScan.h"
 
 namespace stvcc::adapters::validators {
 
 namespace {
 
-using namespace pawn_scan;
+using namespace text::pawn_scan;
 
 constexpr std::string_view CATCH_ALL_TRIGGER = "incoming_command";
 constexpr std::string_view CATCH_ALL_FIELD = "command";
@@ -531,7 +531,7 @@ void ConfigValidationPass::checkLabels(const std::vector<ast::Step>& steps) {
 void ConfigValidationPass::checkScripts(const ast::ConfigDecl& section) {
     for (const ast::ScriptDecl& script : m_program->scripts) {
         const std::string& s = script.name;
-        const std::string withoutComments = PawnSourceTransformer::removeComments(script.code);
+        const std::string withoutComments = stvcc::text::removeComments(script.code);
 
         for (const std::string& included : includedFiles(withoutComments)) {
             const std::string file = trimBlanks(included);

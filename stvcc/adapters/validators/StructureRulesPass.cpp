@@ -1,4 +1,4 @@
-// Checking chain names, labels and goto targets of every chain.
+// The structure rules of chains: unique chain names and labels, and goto targets that exist.
 #include "stvcc/adapters/validators/StructureRulesPass.h"
 
 #include <utility>
@@ -36,6 +36,8 @@ Diagnostics StructureRulesPass::validateChain(const ast::Chain& chain) {
     checkChain(chain);
     return std::move(m_diagnostics);
 }
+
+Diagnostics chainStructureRules(const ast::Chain& chain) { return StructureRulesPass().validateChain(chain); }
 
 void StructureRulesPass::checkChain(const ast::Chain& chain) {
     m_labels.clear();

@@ -1,4 +1,4 @@
-// StructureRulesPass: unique chain names per page, unique labels per chain, gotos to existing labels.
+// The structure rules of chains: unique chain names and labels, and goto targets that exist.
 #pragma once
 
 #include <map>
@@ -36,5 +36,8 @@ private:
     std::set<std::string> m_labels;
     std::map<std::string, std::optional<Span>> m_gotoReferences;
 };
+
+// The rules of one chain alone, by a pass of its own: the rules callers hand to lowerChain.
+Diagnostics chainStructureRules(const ast::Chain& chain);
 
 }  // namespace stvcc::adapters::validators

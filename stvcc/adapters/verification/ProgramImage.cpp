@@ -1,4 +1,4 @@
-// Building a program's canonical image: declarations by identity, numbering orders and numbered chains.
+// A program reduced to what reaches the device (values, chains as actions and edges), compared by verified printing.
 #include "stvcc/adapters/verification/ProgramImage.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "stvcc/VariableNameOrder.h"
 #include "stvcc/adapters/transformers/ReferenceResolutionPass.h"
 #include "stvcc/adapters/validators/NameResolutionPass.h"
+#include "stvcc/adapters/validators/StructureRulesPass.h"
 #include "stvcc/adapters/verification/ImageScope.h"
 #include "stvcc/cfg/structure/LowerChain.h"
 
@@ -152,7 +153,7 @@ public:
                                              canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
         }
 
-        auto lowered = lowerChain(m_chain, &m_schema);
+        auto lowered = lowerChain(m_chain, validators::chainStructureRules);
         if (!lowered.isOk()) throw ImageError(m_prefix + lowered.error());
         m_actions.reserve(lowered.value().stepsById.size());
         for (const auto& [id, step] : lowered.value().stepsById) {

@@ -1,11 +1,10 @@
-// Lowering a single chain into a graph by its editor edges or by its steps, errors as values.
+// One chain lowered alone, from its editor edges or from its steps after the rules its caller gives.
 #include "stvcc/cfg/structure/LowerChain.h"
 
 #include <exception>
 #include <utility>
 
 #include "stvcc/cfg/CfgLowering.h"
-#include "stvcc/adapters/validators/StructureRulesPass.h"
 #include "stvcc/cfg/structure/CfgFromEdges.h"
 
 namespace stvcc::adapters {
@@ -27,10 +26,9 @@ Outcome fromEdges(const ast::Chain& chain, const cfg::FlowTrace& trace) {
     return Outcome::ok(std::move(lowered));
 }
 
-Outcome fromSteps(const ast::Chain& chain, const schema::Schema* schema) {
-    if (schema) {
-        const Diagnostics rules = validators::StructureRulesPass().validateChain(chain);
-        for (const Diagnostic& diagnostic : rules) {
+Outcome fromSteps(const ast::Chain& chain, const ChainRules& rules) {
+    if (rules) {
+        for (const Diagnostic& diagnostic : rules(chain)) {
             if (diagnostic.severity == Severity::Error) return Outcome::fail(diagnostic.message);
         }
     }
@@ -57,10 +55,10 @@ ast::Step flatStep(const ast::Step& step) {
     return copy;
 }
 
-Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const schema::Schema* schema,
+Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const ChainRules& rules,
                                              const cfg::FlowTrace& trace) {
     try {
-        return chain.edges.empty() ? fromSteps(chain, schema) : fromEdges(chain, trace);
+        return chain.edges.empty() ? fromSteps(chain, rules) : fromEdges(chain, trace);
     } catch (const std::bad_alloc&) {
         throw;  // the run's, not the chain's
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
-// lowerChain: one chain lowered alone into its own graph, from editor edges or from its steps.
+// One chain lowered alone to a graph of its own, with the step each node stands for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -8,7 +9,6 @@
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/Graph.h"
 #include "stvcc/cfg/structure/FlowTrace.h"
-#include "stvcc/schema/Schema.h"
 
 namespace stvcc::adapters {
 
@@ -24,11 +24,15 @@ struct LoweredChain {
 // control-flow fields and no spans.
 ast::Step flatStep(const ast::Step& step);
 
+// Rules a chain's steps must pass before they are lowered (the passes' chain structure rules);
+// empty: none. The caller hands them in, so the analyses stay below the passes.
+using ChainRules = std::function<Diagnostics(const ast::Chain&)>;
+
 // Lowers one chain alone: from its explicit editor edges when it has any (node ids are the
 // steps' editor ids, which must all be present and distinct), otherwise from its steps through
-// the graph lowering, after the structure rules when a schema is given. Never throws; the error
-// is the message of the first problem. The edges road writes its trace lines to `trace`.
-Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const schema::Schema* schema,
+// the graph lowering, after the given rules. Never throws; the error is the message of the first
+// problem. The edges road writes its trace lines to `trace`.
+Result<LoweredChain, std::string> lowerChain(const ast::Chain& chain, const ChainRules& rules,
                                              const cfg::FlowTrace& trace = {});
 
 }  // namespace stvcc::adapters

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "stvcc/adapters/validators/StructureRulesPass.h"
 #include "stvcc/cfg/structure/LowerChain.h"
 #include "stvcc/cfg/structure/StructureFlow.h"
 #include "stvcc/twc/TwcParser.h"
@@ -358,7 +359,8 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
         chainPrints.push_back(record);
     };
 
-    const auto lowered = adapters::lowerChain(chain, schema, flowTrace);
+    const auto lowered =
+        adapters::lowerChain(chain, schema ? adapters::validators::chainStructureRules : adapters::ChainRules(), flowTrace);
     if (!lowered.isOk()) {
         // Nothing of the chain is written; the record must not claim it was printed.
         record.kind = ChainPrint::NOT_PRINTED;

@@ -1,11 +1,11 @@
-// Tests of the descriptor record: its footer's bytes and checksums, and image, archive and footer in order.
+// The configured program's artifact: the footer of its archive and the order of image, archive and footer.
 #include "stvcc/cli/DescriptorRecord.h"
 
 #include <gtest/gtest.h>
 
-#include "stvcc/cli/Sha256.h"
 #include "stvcc/container/Crc32.h"
 #include "stvcc/container/StoredZip.h"
+#include "stvcc/io/Sha256.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(DescriptorRecord, FooterOfTheOneEntryArchive) {
     const Bytes archive = stvcc::container::buildStoredZip({{"a", "x"}});
     const Bytes footer = stvcc::container::buildFooter(sampleScriptId(), archive);
     // Magic, version 1, reserved, length 101, script id, SHA-256 of the archive, CRC-32 of the rest.
-    EXPECT_EQ(stvcc::toLowerHex(footer.data(), footer.size()),
+    EXPECT_EQ(stvcc::io::toLowerHex(footer.data(), footer.size()),
               "535644460100000065000000101112131415161718191a1b1c1d1e1f"
               "bd4a9e26360a60b27df02b82834b2a8e56b2ecb0ac49b3058d9d7b7270bbdd01"
               "529347e6");
@@ -36,7 +36,7 @@ TEST(DescriptorRecord, FooterChecksumCoversItsFirstSixtyBytes) {
         EXPECT_EQ(Bytes(footer.begin() + 60, footer.end()),
                   (Bytes{static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
                          static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)}));
-        const stvcc::Sha256Digest digest = stvcc::sha256(archive.data(), archive.size());
+        const stvcc::io::Sha256Digest digest = stvcc::io::sha256(archive.data(), archive.size());
         EXPECT_EQ(Bytes(footer.begin() + 28, footer.begin() + 60), Bytes(digest.begin(), digest.end()));
     }
 }

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "stvcc/cli/ConfigResolver.h"
 #include "stvcc/cli/FileReplacement.h"
-#include "stvcc/cli/FilesystemFileReader.h"
-#include "stvcc/cli/PathLedger.h"
 #include "stvcc/cli/Refusals.h"
+#include "stvcc/cli/road/ConfigResolver.h"
+#include "stvcc/cli/road/FilesystemFileReader.h"
+#include "stvcc/cli/road/PathLedger.h"
 
 namespace {
 
@@ -53,14 +53,23 @@ protected:
     fs::path m_dir;
 };
 
-// Runs a refusal and returns what it printed, "" when it let the run go on.
+// The message lines a refusal told its sink, each with its line feed.
+struct MessageSink : stvcc::ICompileSink {
+    std::string text;
+    void progress(const std::string&) override {}
+    void report(const std::string&, const stvcc::Diagnostics&) override {}
+    void message(const std::string& line) override { text += line + "\n"; }
+};
+
+using Sink = stvcc::ICompileSink;
+
+// Runs a refusal and returns what it told its sink, "" when it let the run go on.
 template <typename Refusal>
 std::string refusal(Refusal refuse) {
-    testing::internal::CaptureStderr();
-    const bool refused = refuse();
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(refused, !message.empty());
-    return message;
+    MessageSink sink;
+    const bool refused = refuse(sink);
+    EXPECT_EQ(refused, !sink.text.empty());
+    return sink.text;
 }
 
 TEST_F(PathsAndFiles, SameFileComparesFilesNotTexts) {
@@ -90,8 +99,8 @@ TEST_F(PathsAndFiles, ConversionOutputRefusals) {
     options.output = input;
     stvcc::PathLedger ledger = buildPathLedger(options);
     ledger.reserve(path("src/a.p"), ROLE_SCRIPT_READ);
-    EXPECT_EQ(refusal([&] { return refuseOutputClash(input, ledger); }), "");
-    EXPECT_EQ(refusal([&] { return refuseOutputClash(path("src/a.p"), ledger); }),
+    EXPECT_EQ(refusal([&](Sink& sink) { return refuseOutputClash(input, ledger, sink); }), "");
+    EXPECT_EQ(refusal([&](Sink& sink) { return refuseOutputClash(path("src/a.p"), ledger, sink); }),
               "Error: -o " + path("src/a.p") + " is a script file this conversion reads; it would be overwritten\n");
 
     options.toTws = false;
@@ -100,19 +109,21 @@ TEST_F(PathsAndFiles, ConversionOutputRefusals) {
     stvcc::PathLedger twc = buildPathLedger(options);
     const std::vector<std::string> scripts{path("out/a.p"), path("out/b.p")};
     for (const std::string& script : scripts) twc.reserve(script, ROLE_INLINE_SCRIPT);
-    EXPECT_EQ(refusal([&] { return refuseTargetClash(options.output, scripts, twc); }), "");
-    EXPECT_EQ(refusal([&] { return refuseTargetClash(input, scripts, twc); }),
+    EXPECT_EQ(refusal([&](Sink& sink) { return refuseTargetClash(options.output, scripts, twc, sink); }), "");
+    EXPECT_EQ(refusal([&](Sink& sink) { return refuseTargetClash(input, scripts, twc, sink); }),
               "Error: -o " + input + " is the input file of this run; it would be overwritten\n");
-    EXPECT_EQ(refusal([&] { return refuseTargetClash(options.output, {path("out/a.p"), path("other/A.p")}, twc); }),
+    EXPECT_EQ(refusal([&](Sink& sink) {
+                  return refuseTargetClash(options.output, {path("out/a.p"), path("other/A.p")}, twc, sink);
+              }),
               "Error: output files " + path("out/a.p") + " and " + path("other/A.p") + " differ only in letter case\n");
     twc.reserve(path("out/a.p"), ROLE_INLINE_SCRIPT);
-    EXPECT_EQ(refusal([&] { return refuseTargetClash(options.output, scripts, twc); }),
+    EXPECT_EQ(refusal([&](Sink& sink) { return refuseTargetClash(options.output, scripts, twc, sink); }),
               "Error: script file " + path("out/a.p") +
                   " is also an inline script of this conversion; it would be overwritten\n");
 
     Options both;
     both.toTwc = both.toTws = true;
-    EXPECT_EQ(refusal([&] { return refuseConflictingModes(both); }),
+    EXPECT_EQ(refusal([&](Sink& sink) { return refuseConflictingModes(both, sink); }),
               "Error: --to-twc and --to-tws are different conversions of the same input; name one of them\n");
 }
 

@@ -1,4 +1,4 @@
-// Compiles corpus programs to device images with stamped scripts, or checks them as the editor server does.
+// The program corpus on the compile road: compiled to device images, or checked as the editor server checks them.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/ports/IScriptCompiler.h"
 
 // Corpus programs on the compile road: compiled to device images, or checked as the editor

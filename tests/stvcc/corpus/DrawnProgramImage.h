@@ -1,4 +1,4 @@
-// The device image of a program read back from an editor document as flat steps with drawn edges.
+// The device image of a program read back from an editor document: drawn chains lowered from their edges.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +8,12 @@
 #include "stvcc/Result.h"
 #include "stvcc/adapters/transformers/UnusedDeclarationsPass.h"
 #include "stvcc/adapters/validators/AstPassRunner.h"
+#include "stvcc/adapters/validators/StructureRulesPass.h"
 #include "stvcc/cfg/CfgLowering.h"
 #include "stvcc/cfg/CfgValueText.h"
 #include "stvcc/cfg/GraphChecks.h"
 #include "stvcc/cfg/structure/LowerChain.h"
-#include "stvcc/cli/ConfigSection.h"
+#include "stvcc/cli/road/ConfigSection.h"
 #include "stvcc/linear/BinaryEmitter.h"
 #include "stvcc/linear/Linearizer.h"
 #include "stvcc/linear/VariableIndexingPass.h"
@@ -31,15 +32,14 @@ inline cfg::ParamTexts valueTexts(const ast::ParamMap& params) {
 // A drawn chain behind the barrier a configured program puts in front of every chain: the
 // barrier's steps lowered alone up to a marker step, whose incoming edges are led to the drawn
 // chain's entry instead.
-inline Result<cfg::ChainGraph, std::string> behindBarrier(const std::vector<ast::Step>& barrier, cfg::ChainGraph drawn,
-                                                          const schema::Schema& schema) {
+inline Result<cfg::ChainGraph, std::string> behindBarrier(const std::vector<ast::Step>& barrier, cfg::ChainGraph drawn) {
     using Out = Result<cfg::ChainGraph, std::string>;
     ast::Chain chain;
     chain.steps = barrier;
     ast::Step marker;
     marker.blockName = "nop";
     chain.steps.push_back(marker);
-    auto lowered = adapters::lowerChain(chain, &schema);
+    auto lowered = adapters::lowerChain(chain, adapters::validators::chainStructureRules);
     if (!lowered.isOk()) return Out("barrier: " + lowered.error());
     cfg::ChainGraph graph = std::move(lowered.value().graph);
     if (graph.nodes.empty() || graph.nodes.back().blockName != "nop") return Out("barrier: no marker at its end");
@@ -92,14 +92,14 @@ inline Result<std::vector<std::uint8_t>, std::string> drawnProgramImage(const as
             const std::vector<ast::Step> barrier(chain.steps.begin(), chain.steps.begin() + barrierSteps);
             chain.steps.erase(chain.steps.begin(), chain.steps.begin() + barrierSteps);
             chain.edges = program.pages[p].chains[c].edges;
-            auto lowered = adapters::lowerChain(chain, &schema);
+            auto lowered = adapters::lowerChain(chain, adapters::validators::chainStructureRules);
             if (!lowered.isOk()) return Out("chain '" + chain.name + "': " + lowered.error());
             // The drawn graph's own texts serve structuring (lists without sigils); the back end
             // reads the texts the graph lowering writes, made from the steps the nodes stand for.
             for (cfg::Node& node : lowered.value().graph.nodes) node.params = valueTexts(lowered.value().stepsById.at(node.id)->params);
             lowered.value().graph.trigger.params = valueTexts(chain.trigger.params);
             if (!barrier.empty()) {
-                auto behind = behindBarrier(barrier, std::move(lowered.value().graph), schema);
+                auto behind = behindBarrier(barrier, std::move(lowered.value().graph));
                 if (!behind.isOk()) return Out("chain '" + chain.name + "': " + behind.error());
                 lowered.value().graph = std::move(behind.value());
             }

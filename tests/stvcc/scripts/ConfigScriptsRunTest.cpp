@@ -9,7 +9,7 @@
 #include <map>
 #include <optional>
 
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/scripts/EmbeddedScriptCompiler.h"
 #include "tests/stvcc/pawn/run/AbstractMachine.h"
 #include "tests/stvcc/scripts/ScriptFixtures.h"

@@ -1,4 +1,4 @@
-// Tests of script source preparation: comments, code page, include names and include search.
+// Preparing Pawn source for the compiler: code page, include names, variables, line counts.
 #include <gtest/gtest.h>
 
 #include "stvcc/scripts/PawnSourceTransformer.h"
@@ -6,37 +6,6 @@
 
 namespace stvcc::adapters {
 namespace {
-
-TEST(PawnSourceTransformer, RemovesCommentsAndKeepsLines) {
-    struct Case {
-        const char* input;
-        const char* withoutBlock;
-        const char* withoutLine;
-    };
-    const Case cases[] = {
-        {"a/*x\ny*/b", "a\nb", "a/*x\ny*/b"},
-        {"a // note\nb", "a // note\nb", "a \nb"},
-        {"s = \"//\"; // c", "s = \"//\"; // c", "s = \"//\"; "},
-        {"s = \"/*\" /* c */", "s = \"/*\" ", "s = \"/*\" /* c */"},
-        {"// a /* b\nc */ d", "// a /* b\nc */ d", "\nc */ d"},
-        {"/* a // b */ c", " c", "/* a // b */ c"},
-        {"x = \"a\\\"/*\" y", "x = \"a\\\"/*\" y", "x = \"a\\\"/*\" y"},
-        {"\"open\n/* c */", "\"open\n", "\"open\n/* c */"},
-        {"a /* never closed\n\n", "a \n\n", "a /* never closed\n\n"},
-        {"c = '\"'; /* x */", "c = '\"'; /* x */", "c = '\"'; /* x */"},
-        {"", "", ""},
-        {"tail \\", "tail \\", "tail \\"},
-        {"a/*x*//b\n/", "a/b\n/", "a/*x*//b\n/"},
-        {"s = \"\\\n/* c */\"", "s = \"\\\n/* c */\"", "s = \"\\\n/* c */\""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PawnSourceTransformer::removeBlockComments(c.input), c.withoutBlock) << c.input;
-        EXPECT_EQ(PawnSourceTransformer::removeLineComments(c.input), c.withoutLine) << c.input;
-        EXPECT_EQ(PawnSourceTransformer::removeComments(c.input),
-                  PawnSourceTransformer::removeLineComments(c.withoutBlock))
-            << c.input;
-    }
-}
 
 TEST(PawnSourceTransformer, EncodesForTheCompilerExceptTheLinesThatNameFiles) {
     // "Привет" in UTF-8 and in Windows-1251.

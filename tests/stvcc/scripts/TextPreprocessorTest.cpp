@@ -1,8 +1,8 @@
-// Tests of the text preprocessor: comment removal and pasting included files.
+// Script text preprocessing: comments removed as the transformer removes them, includes pasted.
 #include <gtest/gtest.h>
 
-#include "stvcc/scripts/PawnSourceTransformer.h"
 #include "stvcc/scripts/TextPreprocessor.h"
+#include "stvcc/text/PawnComments.h"
 #include "tests/stvcc/scripts/ScriptFixtures.h"
 
 namespace stvcc::adapters {
@@ -13,8 +13,8 @@ using scripts_test::ScratchDir;
 TEST(TextPreprocessor, RemovesCommentsLikeTheTransformer) {
     const TextPreprocessor preprocessor({});
     for (const std::string text : {"a/*x\ny*/b // c\n", "s = \"/*\"; // \"x\n", "/* open"}) {
-        EXPECT_EQ(preprocessor.removeBlockComments(text), PawnSourceTransformer::removeBlockComments(text));
-        EXPECT_EQ(preprocessor.removeLineComments(text), PawnSourceTransformer::removeLineComments(text));
+        EXPECT_EQ(preprocessor.removeBlockComments(text), text::removeBlockComments(text));
+        EXPECT_EQ(preprocessor.removeLineComments(text), text::removeLineComments(text));
     }
 }
 

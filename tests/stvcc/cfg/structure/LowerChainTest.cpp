@@ -1,11 +1,9 @@
-// Tests of lowering a single chain by its editor edges or by its steps, and of its errors.
+// Lowering one chain alone: from editor edges, or from steps after the rules the caller gives.
 #include "stvcc/cfg/structure/LowerChain.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "tests/stvcc/twc/BuiltInSchema.h"
 
 namespace stvcc::adapters {
 namespace {
@@ -32,8 +30,8 @@ ast::Chain chainOf(std::vector<ast::Step> steps, std::vector<ast::EditorChainEdg
     return chain;
 }
 
-std::string lowered(const ast::Chain& chain, const schema::Schema* schema) {
-    const auto result = lowerChain(chain, schema);
+std::string lowered(const ast::Chain& chain, const ChainRules& rules = {}) {
+    const auto result = lowerChain(chain, rules);
     if (result.isError()) return "error: " + result.error();
     // The steps are a look-up table without order: shown by id.
     const std::map<std::string, const ast::Step*> byId(result.value().stepsById.begin(),
@@ -43,36 +41,43 @@ std::string lowered(const ast::Chain& chain, const schema::Schema* schema) {
     return out;
 }
 
-const schema::Schema* const SCHEMA = &twc::testing::builtInSchema();
+constexpr DiagnosticCategory V = DiagnosticCategory::Validation;
+
+// Rules that report what they are given, in order.
+ChainRules reporting(Diagnostics found) {
+    return [found](const ast::Chain&) { return found; };
+}
+
+const ChainRules NO_PROBLEM = reporting({});
 
 TEST(LowerChain, ExplicitEdgesNeedOneEditorIdPerStep) {
     const std::vector<ast::EditorChainEdge> edges{{"a", "b", 0}};
     const char* refusal = "error: explicit CFG requires unique action identities";
-    EXPECT_EQ(lowered(chainOf({step("set", "a"), step("set")}, edges), nullptr), refusal);
-    EXPECT_EQ(lowered(chainOf({step("set", "a"), step("if", "a")}, edges), SCHEMA), refusal);
+    EXPECT_EQ(lowered(chainOf({step("set", "a"), step("set")}, edges)), refusal);
+    EXPECT_EQ(lowered(chainOf({step("set", "a"), step("if", "a")}, edges), NO_PROBLEM), refusal);
 
-    // The structure rules do not run on this road: a goto to nowhere is not reported.
+    // The rules do not run on this road: a goto to nowhere is not reported.
     ast::Step lost = jumpTo("nowhere");
     lost.ui = ast::UiMetadata{"b", std::nullopt, std::nullopt};
-    for (const schema::Schema* schema : {static_cast<const schema::Schema*>(nullptr), SCHEMA}) {
-        const auto result = lowerChain(chainOf({step("set", "a"), lost}, edges), schema);
+    const ChainRules refusing = reporting({Diagnostic(Severity::Error, 1, "refused", V)});
+    for (const ChainRules& rules : {ChainRules(), refusing}) {
+        const auto result = lowerChain(chainOf({step("set", "a"), lost}, edges), rules);
         ASSERT_TRUE(result.isOk()) << result.error();
         EXPECT_EQ(result.value().graph.entry, "a");
         ASSERT_EQ(result.value().graph.edges.size(), 1u);
-        EXPECT_EQ(lowered(chainOf({step("set", "a"), lost}, edges), schema), "a=set b=nop");
+        EXPECT_EQ(lowered(chainOf({step("set", "a"), lost}, edges), rules), "a=set b=nop");
     }
 }
 
 TEST(LowerChain, StepsRoadReportsTheFirstProblem) {
+    // The first error of the rules, before the lowering looks; their warnings do not stop it.
     const ast::Chain lost = chainOf({step("set"), jumpTo("L")});
-    EXPECT_EQ(lowered(lost, SCHEMA), "error: Goto target label 'L' does not exist");
-    EXPECT_EQ(lowered(lost, nullptr), "error: Unresolved label reference 'L' from node node_0_0_1");
-
-    ast::Step first = step("set");
-    first.fields.label = "L";
-    ast::Step second = step("set");
-    second.fields.label = "L";
-    EXPECT_EQ(lowered(chainOf({first, second}), SCHEMA), "error: Duplicate label 'L' in chain");
+    const Diagnostics found{Diagnostic(Severity::Warning, 1, "only a warning", V), Diagnostic(Severity::Error, 2, "first", V),
+                            Diagnostic(Severity::Error, 3, "second", V)};
+    EXPECT_EQ(lowered(lost, reporting(found)), "error: first");
+    EXPECT_EQ(lowered(lost, reporting({found[0]})), "error: Unresolved label reference 'L' from node node_0_0_1");
+    EXPECT_EQ(lowered(lost), "error: Unresolved label reference 'L' from node node_0_0_1");
+    EXPECT_EQ(lowered(chainOf({step("set")}), reporting({found[0]})), "node_0_0_0=set");
 }
 
 TEST(LowerChain, StepsRoadKeysEveryStepByItsNode) {
@@ -83,13 +88,13 @@ TEST(LowerChain, StepsRoadKeysEveryStepByItsNode) {
     condition.fields.label = "top";
     const ast::Chain chain = chainOf({condition, step("return")});
 
-    const auto result = lowerChain(chain, SCHEMA);
+    const auto result = lowerChain(chain, NO_PROBLEM);
     ASSERT_TRUE(result.isOk()) << result.error();
     const LoweredChain& out = result.value();
     EXPECT_EQ(out.graph.pageId, "page_0");
     EXPECT_EQ(out.graph.pageName, "");
     EXPECT_EQ(out.graph.name, "c");
-    EXPECT_EQ(lowered(chain, SCHEMA), "node_0_0_0=if node_0_0_0_then_0=set node_0_0_1=return");
+    EXPECT_EQ(lowered(chain, NO_PROBLEM), "node_0_0_0=if node_0_0_0_then_0=set node_0_0_1=return");
 
     // The chain's own steps, nested ones included.
     const ast::Step* top = out.stepsById.at("node_0_0_0");
@@ -113,7 +118,7 @@ TEST(LowerChain, ExceptionsBecomeTheError) {
     ast::Step bad = step("set", "a");
     bad.params["text"] = std::string("$\xff");
     for (const auto& edges : {std::vector<ast::EditorChainEdge>{}, std::vector<ast::EditorChainEdge>{{"a", "a", 0}}}) {
-        const auto result = lowerChain(chainOf({bad}, edges), nullptr);
+        const auto result = lowerChain(chainOf({bad}, edges), {});
         ASSERT_TRUE(result.isError());
         EXPECT_NE(result.error().find("UTF-8"), std::string::npos) << result.error();
     }

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "PrinterTestSupport.h"
-#include "stvcc/cli/CompileRoad.h"
+#include "stvcc/cli/road/CompileRoad.h"
 #include "stvcc/config/ScriptId.h"
 #include "stvcc/twc/printer/VerifiedPrint.h"
 #include "tests/stvcc/corpus/CorpusImages.h"

@@ -1,0 +1,45 @@
+// Whole-file reads and writes of a run, bounded in size and regular files only.
+#include "stvcc/cli/road/FileIo.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+
+#include "stvcc/container/ScriptKey.h"
+#include "stvcc/io/RegularFile.h"
+
+std::string readFile(const std::string& path) {
+    std::string text;
+    const stvcc::io::FileReadFailure failure = stvcc::io::readRegularFile(path, text, MAX_INPUT_FILE_SIZE);
+    if (failure != stvcc::io::FileReadFailure::None) {
+        throw std::runtime_error(stvcc::io::readFailureMessage(stvcc::shownArgument(path), failure, MAX_INPUT_FILE_SIZE));
+    }
+    return text;
+}
+
+void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* stream = std::fopen(path.c_str(), "wb");
+    if (stream == nullptr) {
+        throw std::runtime_error("Cannot create file: " + path);
+    }
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    const bool flushed = std::fflush(stream) == 0;
+    const bool closed = std::fclose(stream) == 0;
+    if (!written || !flushed || !closed) {
+        throw std::runtime_error("Cannot write file: " + path);
+    }
+}
+
+std::optional<std::size_t> firstBinaryByte(const std::string& content) {
+    // Bit n set: control byte n is binary. Tab to carriage return and escape are text.
+    constexpr std::uint32_t binaryControls = ~((0x1Fu << '\t') | (1u << 0x1B));
+    const auto found = std::find_if(content.begin(), content.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 && ((binaryControls >> byte) & 1u) != 0;
+    });
+    if (found == content.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(found - content.begin());
+}
