@@ -56,7 +56,7 @@ void TwcPrinter::prepareState(PrintState& state, const ast::Program& program) {
 }
 
 std::string TwcPrinter::print(const ast::Program& program, const ChainLoops& loops) const {
-    PrintState state{options};
+    PrintState state{*this};
     prepareState(state, program);
     std::ostringstream out;
     printProgram(out, state, program, loops);

@@ -17,17 +17,18 @@ namespace stvcc::twc {
 // is written as well as it can be and reported as a warning with code 700, so that a caller who
 // must prove the text can refuse it.
 //
-// Each print works on a fresh `PrintState`; its chain records and diagnostics stay readable until
-// the next print. One printer serves one thread at a time.
-class TwcPrinter {
+// The options are the printer's own fields, set by the owner between prints. Each print works on
+// a fresh `PrintState`; its chain records and diagnostics stay readable until the next print. One
+// printer serves one thread at a time.
+class TwcPrinter : public PrintOptions {
 public:
     using ChainLoops = twc::ChainLoops;
     using ChainKey = twc::ChainKey;
     using ChainPrint = twc::ChainPrint;
 
-    explicit TwcPrinter(const schema::Schema* schema, bool verifiedChains = false) {
-        options.schema = schema;
-        options.verifiedChains = verifiedChains;
+    explicit TwcPrinter(const schema::Schema* printSchema, bool printVerifiedChains = false) {
+        schema = printSchema;
+        verifiedChains = printVerifiedChains;
     }
 
     // The whole program text. A chain with an entry in `loops` prints its detected loops as loops;
@@ -37,8 +38,6 @@ public:
     // Fills what every part of a print of `program` looks up: the globals that are no texts, the
     // printed names and the constants' values.
     static void prepareState(PrintState& state, const ast::Program& program);
-
-    PrintOptions options;
 
     // Of the last print: how each chain was printed in verified-chain mode, and the diagnostics.
     mutable std::vector<ChainPrint> chainPrints;

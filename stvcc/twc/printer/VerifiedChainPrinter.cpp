@@ -52,7 +52,8 @@ bool isLoop(FlowKind kind) {
 // What one chain's printing shares: its lowered steps and which of them branch.
 class ChainFlow {
 public:
-    ChainFlow(PrintState& state, const adapters::LoweredChain& lowered) : m_state(state), m_lowered(lowered) {
+    ChainFlow(const VerifiedChainPrinter& printer, const adapters::LoweredChain& lowered)
+        : m_state(printer.state()), m_lowered(lowered) {
         for (const cfg::Edge& edge : lowered.graph.edges) {
             if (edge.kind == cfg::EdgeKind::Then || edge.kind == cfg::EdgeKind::Else) m_conditionalSources.insert(edge.from);
         }
@@ -372,7 +373,7 @@ void VerifiedChainPrinter::print(std::ostringstream& out, const ast::Chain& chai
         printFailure(lowered.error());
         return;
     }
-    const ChainFlow flow(m_state, lowered.value());
+    const ChainFlow flow(*this, lowered.value());
     const std::size_t diagnosticsBefore = m_state.diagnostics.size();
 
     if (m_state.options.gotoChains.count({m_state.currentPage, m_state.currentChain}) != 0) {

@@ -19,6 +19,8 @@ public:
     // for a step it cannot write as a condition.
     void printConditionHead(std::ostringstream& out, const ast::Step& step, int indent);
 
+    PrintState& state() const { return m_state; }
+
 private:
     PrintState& m_state;
 };

@@ -1,4 +1,4 @@
-// Verified printing: program text that is returned only once it reads back to the program's own image.
+// Printing a program as program text that is proven by reading it back to the same image.
 #include "stvcc/twc/printer/VerifiedPrint.h"
 
 #include <algorithm>
@@ -150,8 +150,8 @@ VerifiedPrintResult unproven(const Attempt& attempt) {
 VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::Schema& schema,
                                      const VerifiedPrintHooks& hooks) {
     TwcPrinter printer(&schema, true);
-    printer.options.onChain = hooks.onChain;
-    printer.options.flowTrace = hooks.trace;
+    printer.onChain = hooks.onChain;
+    printer.flowTrace = hooks.trace;
 
     Attempt first = printAttempt(printer, program);
     if (!first.diagnostics.empty()) return unproven(first);
@@ -175,7 +175,7 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
         }
     }
 
-    for (const auto& [key, detail] : details) printer.options.gotoChains.insert(key);
+    for (const auto& [key, detail] : details) printer.gotoChains.insert(key);
     Attempt second = printAttempt(printer, program);
     if (!second.diagnostics.empty()) return unproven(second);
     checkAttempt(second, schema, reference.value(), hooks, 1);

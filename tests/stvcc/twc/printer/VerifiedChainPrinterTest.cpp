@@ -38,8 +38,8 @@ ast::Program withChain(std::vector<ast::Step> steps) {
 Printed printVerified(const ast::Program& program, std::set<TwcPrinter::ChainKey> gotoChains = {},
                       std::function<void(const ast::Chain&)> onChain = {}) {
     TwcPrinter printer(&builtInSchema(), true);
-    printer.options.gotoChains = std::move(gotoChains);
-    printer.options.onChain = std::move(onChain);
+    printer.gotoChains = std::move(gotoChains);
+    printer.onChain = std::move(onChain);
     const std::string text = printer.print(program, {});
     Printed out;
     const auto chains = text.find("\nchain ");
