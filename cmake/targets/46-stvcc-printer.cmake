@@ -4,10 +4,14 @@ stv_library(stvcc_printer
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPatternDetector.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/TwcPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/DeclarationPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PagePrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PrinterText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PrinterNames.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PrinterValues.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/PrinterTokens.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/StepPrinter.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/JumpPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LabelFlowPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/LoopPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/printer/ExecutableGraph.cpp

@@ -1,3 +1,4 @@
+// Texts of NUMBER tokens: which are floats, which are malformed, and their integer values.
 #pragma once
 
 #include <cstdint>

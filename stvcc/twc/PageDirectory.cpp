@@ -1,3 +1,4 @@
+// The pages of the program being parsed, found by name, and the unique chain names within each page.
 #include "stvcc/twc/PageDirectory.h"
 
 #include <algorithm>

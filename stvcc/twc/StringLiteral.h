@@ -1,3 +1,4 @@
+// The value of a STRING token's text, its escapes decoded.
 #pragma once
 
 #include <string>

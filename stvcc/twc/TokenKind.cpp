@@ -1,3 +1,4 @@
+// Display names of the token kinds.
 #include "stvcc/twc/TokenKind.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The kinds of program text tokens and their display names.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The tokens of one program text, held compactly as kinds and byte ranges of the source.
 #include "stvcc/twc/TokenList.h"
 
 #include <algorithm>

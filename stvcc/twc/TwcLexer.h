@@ -1,3 +1,4 @@
+// The program text lexer: bytes to tokens, with statement-ending line breaks and lexical diagnostics.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The parser's entry and core: token access, diagnostics, recovery, and the program's top-level declarations.
 #include "stvcc/twc/TwcParser.h"
 
 #include "stvcc/ast/ImageLimits.h"

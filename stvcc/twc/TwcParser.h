@@ -1,3 +1,4 @@
+// The program text parser: tokens to a program, with diagnostics; its parts are in the TwcParser*.cpp files.
 #pragma once
 
 #include <algorithm>

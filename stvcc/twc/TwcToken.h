@@ -1,3 +1,4 @@
+// One token with its own text and span, as the lexer's token vector holds it.
 #pragma once
 
 #include <string>

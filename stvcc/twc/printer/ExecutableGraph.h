@@ -1,3 +1,4 @@
+// A chain graph reduced to its actions: routing-only nodes removed, nodes in walk order.
 #pragma once
 
 #include <set>

@@ -1,10 +1,12 @@
-// Step lists whose control flow is written with labels and jumps: which parts print as nested
-// if/else blocks and loops, and which labels and goto lines stay.
+// Step lists written with labels and jumps: which parts nest as if/else blocks and loops, which labels stay.
+#include "stvcc/twc/printer/LabelFlowPrinter.h"
+
 #include <algorithm>
 #include <variant>
 
 #include "stvcc/twc/TwcParser.h"
-#include "stvcc/twc/printer/TwcPrinter.h"
+#include "stvcc/twc/printer/LoopPrinter.h"
+#include "stvcc/twc/printer/PrinterText.h"
 
 namespace stvcc::twc {
 
@@ -20,15 +22,15 @@ const std::string* branchLabel(const ast::OptionalBranch& branch) {
     return branch ? std::get_if<std::string>(&*branch) : nullptr;
 }
 
-TwcPrinter::LabelIndex buildLabelIndex(const Steps& steps) {
-    TwcPrinter::LabelIndex index;
+LabelIndex buildLabelIndex(const Steps& steps) {
+    LabelIndex index;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         if (steps[i].fields.label) index[*steps[i].fields.label] = i;
     }
     return index;
 }
 
-std::optional<std::size_t> indexOf(const TwcPrinter::LabelIndex& labels, const std::optional<std::string>& label) {
+std::optional<std::size_t> indexOf(const LabelIndex& labels, const std::optional<std::string>& label) {
     if (!label) return std::nullopt;
     const auto found = labels.find(*label);
     if (found == labels.end()) return std::nullopt;
@@ -36,7 +38,7 @@ std::optional<std::size_t> indexOf(const TwcPrinter::LabelIndex& labels, const s
 }
 
 // Where control really goes from `index`: through plain jumps, at most one move per step.
-std::size_t resolveJumps(const Steps& steps, std::size_t index, const TwcPrinter::LabelIndex& labels) {
+std::size_t resolveJumps(const Steps& steps, std::size_t index, const LabelIndex& labels) {
     for (std::size_t moves = 0; moves < steps.size() && index < steps.size(); ++moves) {
         const ast::Step& step = steps[index];
         if (step.blockName != "nop" || step.isConditional()) break;
@@ -47,7 +49,7 @@ std::size_t resolveJumps(const Steps& steps, std::size_t index, const TwcPrinter
     return index;
 }
 
-bool decidesGotoMode(const Steps& steps, const TwcPrinter::LabelIndex& labels, const LoopDetectionResult* loops) {
+bool decidesGotoMode(const Steps& steps, const LabelIndex& labels, const LoopDetectionResult* loops) {
     for (std::size_t k = 0; k < steps.size(); ++k) {
         const ast::Step& step = steps[k];
         if (step.blockName != "if") continue;
@@ -118,46 +120,10 @@ void collectReferencedLabels(const Steps& steps, std::set<std::string>& labels) 
     for (const auto& step : steps) forEachJumpTarget(step, [&](const std::string& label) { labels.insert(label); });
 }
 
-void TwcPrinter::printLabelLine(std::ostringstream& out, const std::string& label, int indent) const {
-    writeIndent(out, indent);
-    out << printableName("label", label) << ":\n";
-}
-
-void TwcPrinter::printGotoLine(std::ostringstream& out, const std::string& label, int indent) const {
-    writeIndent(out, indent);
-    out << "goto " << printableName("label", label) << '\n';
-}
-
-void TwcPrinter::printJump(std::ostringstream& out, const std::string& target, int indent) const {
-    if (!loopStack.empty()) {
-        const LoopPrintContext& innermost = loopStack.back();
-        if (innermost.breakLabel == target || innermost.continueLabel == target) {
-            const bool isBreak = innermost.breakLabel == target;
-            if (isBreak) jumpedLabels.insert(target);
-            writeIndent(out, indent);
-            out << (isBreak ? "break" : "continue") << '\n';
-            return;
-        }
-        // Leaving an enclosing loop that the text names L: the reader reserves L's exit marker
-        // "L_end" for its own, so a goto to it and a label line of it would not read back.
-        for (auto loop = loopStack.rbegin() + 1; loop != loopStack.rend(); ++loop) {
-            if (loop->breakLabel != target || target != loop->continueLabel + "_end" ||
-                loop->continueLabel.starts_with("_loop_")) {
-                continue;
-            }
-            jumpedLabels.insert(target);
-            writeIndent(out, indent);
-            out << "break " << printableName("label", loop->continueLabel) << '\n';
-            return;
-        }
-    }
-    printGotoLine(out, target, indent);
-}
-
-void TwcPrinter::printSteps(std::ostringstream& out, const Steps& steps, int indent,
-                            const LoopDetectionResult* loops) const {
+void LabelFlowPrinter::printSteps(std::ostringstream& out, const Steps& steps, int indent,
+                            const LoopDetectionResult* loops) {
     const LabelIndex labels = buildLabelIndex(steps);
-    collectReferencedLabels(steps, referencedLabels);
+    collectReferencedLabels(steps, m_state.referencedLabels);
     const bool gotoMode = decidesGotoMode(steps, labels, loops);
     // Returns at the very end need no statement: the chain ends there anyway.
     std::size_t end = steps.size();
@@ -165,9 +131,9 @@ void TwcPrinter::printSteps(std::ostringstream& out, const Steps& steps, int ind
     printStepRange(out, steps, 0, end, indent, loops, labels, gotoMode);
 }
 
-void TwcPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std::size_t from, std::size_t to,
+void LabelFlowPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std::size_t from, std::size_t to,
                                 int indent, const LoopDetectionResult* loops, const LabelIndex& labelIndex,
-                                bool gotoMode) const {
+                                bool gotoMode) {
     std::map<std::size_t, const DetectedLoop*> loopTable;
     std::set<std::size_t> covered;
     std::set<std::string> localKept;
@@ -225,10 +191,10 @@ void TwcPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std
         if (loop->kind != DetectedLoopKind::While || !loop->exitLabel) continue;
         if (header + 1 < steps.size() && steps[header + 1].fields.label == loop->exitLabel) continue;
         localKept.insert(*loop->exitLabel);
-        referencedLabels.insert(*loop->exitLabel);
+        m_state.referencedLabels.insert(*loop->exitLabel);
     }
-    localKept.insert(keptLabels.begin(), keptLabels.end());
-    const KeptLabelsScope keptScope(keptLabels, localKept);
+    localKept.insert(m_state.keptLabels.begin(), m_state.keptLabels.end());
+    const KeptLabelsScope keptScope(m_state.keptLabels, localKept);
     for (const auto& [header, loop] : loopTable) {
         if (localKept.count(loop->headerLabel) != 0 && loop->endLabel == loop->headerLabel + "_end") {
             suppressedEnds.insert(*loop->endLabel);
@@ -251,22 +217,24 @@ void TwcPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std
             if (const auto loop = loopTable.find(i); loop != loopTable.end()) {
                 std::ostringstream text;
                 const DetectedLoop& detected = *loop->second;
+                LoopPrinter loopPrinter(m_state);
                 switch (detected.kind) {
-                    case DetectedLoopKind::DoWhile: printDoWhileLoop(text, detected, steps, indent, loops); break;
-                    case DetectedLoopKind::While: printWhileLoop(text, detected, steps, indent, loops); break;
-                    case DetectedLoopKind::Infinite: printInfiniteLoop(text, detected, steps, indent, loops); break;
+                    case DetectedLoopKind::DoWhile: loopPrinter.printDoWhileLoop(text, detected, steps, indent); break;
+                    case DetectedLoopKind::While: loopPrinter.printWhileLoop(text, detected, steps, indent); break;
+                    case DetectedLoopKind::Infinite: loopPrinter.printInfiniteLoop(text, detected, steps, indent); break;
                 }
-                if (label && (localKept.count(*label) != 0 || namesLabel(text.view(), printableName("label", *label)))) {
-                    if (endsWithLabelLine(out)) printGotoLine(out, *label, indent);
-                    printLabelLine(out, *label, indent);
-                    jumpedLabels.insert(*label);
+                if (label && (localKept.count(*label) != 0 ||
+                              namesLabel(text.view(), m_names.printableName("label", *label)))) {
+                    if (endsWithLabelLine(out)) m_jumps.printGotoLine(out, *label, indent);
+                    m_jumps.printLabelLine(out, *label, indent);
+                    m_state.jumpedLabels.insert(*label);
                     if (detected.endLabel == *label + "_end") suppressedEnds.insert(*detected.endLabel);
                 }
                 out << text.view();
             } else if (gotoMode && step.blockName == "nop" && label && localKept.count(*label) != 0 &&
-                       suppressedEnds.count(*label) == 0 && jumpedLabels.count(*label) == 0) {
-                printLabelLine(out, *label, indent);
-                jumpedLabels.insert(*label);
+                       suppressedEnds.count(*label) == 0 && m_state.jumpedLabels.count(*label) == 0) {
+                m_jumps.printLabelLine(out, *label, indent);
+                m_state.jumpedLabels.insert(*label);
                 if (!step.fields.gotoTarget) finishBareLabel(i);
             }
             ++i;
@@ -275,8 +243,9 @@ void TwcPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std
 
         bool labelPrinted = false;
         if (gotoMode && label && suppressedEnds.count(*label) == 0 &&
-            (localKept.count(*label) != 0 || jumpedLabels.count(*label) == 0) && referencedLabels.count(*label) != 0) {
-            printLabelLine(out, *label, indent);
+            (localKept.count(*label) != 0 || m_state.jumpedLabels.count(*label) == 0) &&
+            m_state.referencedLabels.count(*label) != 0) {
+            m_jumps.printLabelLine(out, *label, indent);
             labelPrinted = true;
         }
         if (step.blockName == "if" && (branchLabel(step.fields.thenBranch) || branchLabel(step.fields.elseBranch))) {
@@ -288,7 +257,7 @@ void TwcPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std
         if (step.blockName == "nop" && !step.isConditional()) {
             if (gotoMode && jumpsAway) {
                 if (label && step.ui) printUiAnnotation(out, *step.ui, indent);
-                printGotoLine(out, *step.fields.gotoTarget, indent);
+                m_jumps.printGotoLine(out, *step.fields.gotoTarget, indent);
             } else if (labelPrinted) {
                 finishBareLabel(i);
             }
@@ -296,15 +265,15 @@ void TwcPrinter::printStepRange(std::ostringstream& out, const Steps& steps, std
             continue;
         }
         if (step.ui) printUiAnnotation(out, *step.ui, indent);
-        printStep(out, step, indent);
-        if (gotoMode && jumpsAway) printGotoLine(out, *step.fields.gotoTarget, indent);
+        m_steps.printStep(out, step, indent);
+        if (gotoMode && jumpsAway) m_jumps.printGotoLine(out, *step.fields.gotoTarget, indent);
         ++i;
     }
 }
 
-std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& steps, std::size_t index, int indent,
+std::size_t LabelFlowPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& steps, std::size_t index, int indent,
                                           const LabelIndex& labelIndex, const LoopDetectionResult* loops,
-                                          bool gotoMode, std::size_t to) const {
+                                          bool gotoMode, std::size_t to) {
     const ast::Step& step = steps[index];
     const std::string* thenLabel = branchLabel(step.fields.thenBranch);
     const std::string* elseLabel = branchLabel(step.fields.elseBranch);
@@ -312,7 +281,7 @@ std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& 
     const auto e = elseLabel != nullptr ? labelIndex.find(*elseLabel) : labelIndex.end();
     if (t == labelIndex.end() || e == labelIndex.end()) {
         if (step.ui) printUiAnnotation(out, *step.ui, indent);
-        printStep(out, step, indent);
+        m_steps.printStep(out, step, indent);
         return index + 1;
     }
     const std::size_t thenTarget = resolveJumps(steps, t->second, labelIndex);
@@ -322,13 +291,14 @@ std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& 
     // Branches that lead back to the if itself or before it cannot nest as blocks after it; and
     // however long a list is, its blocks nest no deeper than the parser reads.
     const bool backwards = thenTarget <= index || elseTarget <= index;
-    if (std::min(t->second, e->second) > index + 1 || gotoMode || backwards || m_nestedLabelIfs >= TwcParser::MAX_NESTING) {
-        printIfCondition(out, step, indent);
+    if (std::min(t->second, e->second) > index + 1 || gotoMode || backwards ||
+        m_state.nestedLabelIfs >= TwcParser::MAX_NESTING) {
+        m_steps.printIfCondition(out, step, indent);
         out << " {\n";
-        printGotoLine(out, *thenLabel, indent + 4);
+        m_jumps.printGotoLine(out, *thenLabel, indent + 4);
         writeIndent(out, indent);
         out << "} else {\n";
-        printGotoLine(out, *elseLabel, indent + 4);
+        m_jumps.printGotoLine(out, *elseLabel, indent + 4);
         writeIndent(out, indent);
         out << "}\n";
         return index + 1;
@@ -348,11 +318,11 @@ std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& 
         end = join == hi && returns ? to : std::min(join, to);
     }
     auto range = [&](std::size_t from, std::size_t until) {
-        ++m_nestedLabelIfs;
+        ++m_state.nestedLabelIfs;
         printStepRange(out, steps, from, until, indent + 4, loops, labelIndex, false);
-        --m_nestedLabelIfs;
+        --m_state.nestedLabelIfs;
     };
-    printIfCondition(out, step, indent);
+    m_steps.printIfCondition(out, step, indent);
     if (elseTarget < thenTarget) {
         out << " {\n";
         if (thenTarget < end) range(thenTarget, end);
@@ -374,9 +344,9 @@ std::size_t TwcPrinter::printLabelBasedIf(std::ostringstream& out, const Steps& 
     return std::max(index + 1, end);
 }
 
-void TwcPrinter::printBranchBody(std::ostringstream& out, const ast::Branch& branch, int indent) const {
+void LabelFlowPrinter::printBranchBody(std::ostringstream& out, const ast::Branch& branch, int indent) {
     if (const auto* label = std::get_if<std::string>(&branch)) {
-        printJump(out, *label, indent);
+        m_jumps.printJump(out, *label, indent);
         return;
     }
     const Steps& steps = std::get<Steps>(branch);
@@ -390,9 +360,9 @@ void TwcPrinter::printBranchBody(std::ostringstream& out, const ast::Branch& bra
     for (std::size_t j = 0; j < steps.size(); ++j) {
         const ast::Step& step = steps[j];
         const bool labelPrinted = step.fields.label && referenced.count(*step.fields.label) != 0;
-        if (labelPrinted) printLabelLine(out, *step.fields.label, indent);
+        if (labelPrinted) m_jumps.printLabelLine(out, *step.fields.label, indent);
         if (step.ui) printUiAnnotation(out, *step.ui, indent);
-        printStep(out, step, indent);
+        m_steps.printStep(out, step, indent);
         if (step.blockName == "nop") {
             if (labelPrinted && !step.fields.gotoTarget && (j + 1 == steps.size() || steps[j + 1].fields.label)) {
                 writeIndent(out, indent);

@@ -1,3 +1,4 @@
+// Loop shapes in a flat list of labelled steps and jumps, as the program text printer reads them.
 #include "stvcc/twc/printer/LoopPatternDetector.h"
 
 #include <algorithm>

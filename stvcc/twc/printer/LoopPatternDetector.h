@@ -1,3 +1,4 @@
+// Loop shapes in a flat list of labelled steps and jumps, as the program text printer reads them.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,6 @@
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
 
-// Loop shapes in a flat list of labelled steps and jumps, as the program text printer reads them.
 // The editor namespace is historical: the printer is the only reader.
 namespace stvcc::adapters::editor {
 

@@ -1,7 +1,10 @@
 // Detected loops: while, endless and do-while loops with their break and continue.
+#include "stvcc/twc/printer/LoopPrinter.h"
+
 #include <variant>
 
-#include "stvcc/twc/printer/TwcPrinter.h"
+#include "stvcc/twc/printer/LabelFlowPrinter.h"
+#include "stvcc/twc/printer/PrinterText.h"
 
 namespace stvcc::twc {
 
@@ -29,15 +32,14 @@ ast::Step loopBodyStep(ast::Step step, const DetectedLoop& loop) {
 
 }  // namespace
 
-void TwcPrinter::printLoopBody(std::ostringstream& out, const Steps& body, int indent, LoopPrintContext context) const {
-    loopStack.push_back(std::move(context));
+void LoopPrinter::printLoopBody(std::ostringstream& out, const Steps& body, int indent, LoopPrintContext context) {
+    m_state.loopStack.push_back(std::move(context));
     const LoopDetectionResult detected = LoopPatternDetector().detect(body, "");
-    printSteps(out, body, indent, &detected);
-    loopStack.pop_back();
+    LabelFlowPrinter(m_state).printSteps(out, body, indent, &detected);
+    m_state.loopStack.pop_back();
 }
 
-void TwcPrinter::printWhileLoop(std::ostringstream& out, const DetectedLoop& loop, const Steps& steps, int indent,
-                                const LoopDetectionResult*) const {
+void LoopPrinter::printWhileLoop(std::ostringstream& out, const DetectedLoop& loop, const Steps& steps, int indent) {
     if (loop.headerIndex >= steps.size()) return;
     const ast::Step& header = steps[loop.headerIndex];
     if (header.ui) printUiAnnotation(out, *header.ui, indent);
@@ -46,11 +48,11 @@ void TwcPrinter::printWhileLoop(std::ostringstream& out, const DetectedLoop& loo
     if (loop.negated) {
         out << "true";
     } else {
-        printComparison(out, header, false);
+        m_steps.printComparison(out, header, false);
     }
     out << " {\n";
     if (loop.negated) {
-        printIfCondition(out, header, indent + 4);
+        m_steps.printIfCondition(out, header, indent + 4);
         out << " {\n";
         writeIndent(out, indent + 8);
         out << "break\n";
@@ -75,12 +77,11 @@ void TwcPrinter::printWhileLoop(std::ostringstream& out, const DetectedLoop& loo
 
     if (loop.exitLabel &&
         !(loop.headerIndex + 1 < steps.size() && steps[loop.headerIndex + 1].fields.label == loop.exitLabel)) {
-        printBranchBody(out, ast::Branch(*loop.exitLabel), indent);
+        LabelFlowPrinter(m_state).printBranchBody(out, ast::Branch(*loop.exitLabel), indent);
     }
 }
 
-void TwcPrinter::printInfiniteLoop(std::ostringstream& out, const DetectedLoop& loop, const Steps& steps, int indent,
-                                   const LoopDetectionResult*) const {
+void LoopPrinter::printInfiniteLoop(std::ostringstream& out, const DetectedLoop& loop, const Steps& steps, int indent) {
     writeIndent(out, indent);
     out << "while true {\n";
     Steps body;
@@ -95,8 +96,7 @@ void TwcPrinter::printInfiniteLoop(std::ostringstream& out, const DetectedLoop& 
     out << "}\n";
 }
 
-void TwcPrinter::printDoWhileLoop(std::ostringstream& out, const DetectedLoop& loop, const Steps& steps, int indent,
-                                  const LoopDetectionResult*) const {
+void LoopPrinter::printDoWhileLoop(std::ostringstream& out, const DetectedLoop& loop, const Steps& steps, int indent) {
     writeIndent(out, indent);
     out << "do {\n";
     const bool hasCondition = loop.conditionIndex && *loop.conditionIndex < steps.size();
@@ -123,9 +123,9 @@ void TwcPrinter::printDoWhileLoop(std::ostringstream& out, const DetectedLoop& l
     const ast::Step& condition = steps[*loop.conditionIndex];
     if (condition.ui) printUiAnnotation(out, *condition.ui, indent);
     writeIndent(out, indent);
-    if (hasComparison(condition)) {
+    if (StepPrinter::hasComparison(condition)) {
         out << "} while ";
-        printComparison(out, condition, loop.negated);
+        m_steps.printComparison(out, condition, loop.negated);
         out << '\n';
     } else {
         out << "} while true\n";

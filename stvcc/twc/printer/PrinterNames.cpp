@@ -1,12 +1,12 @@
-// Identifiers: sanitizing, the declared-name map, numeric-literal names and the constants that
-// are written as literals.
+// Identifiers: sanitizing, the declared-name map, numeric-literal names and the constants that are written as literals.
+#include "stvcc/twc/printer/PrinterNames.h"
+
 #include <algorithm>
 #include <variant>
 
 #include "stvcc/VariableNameOrder.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 #include "stvcc/twc/TwcLexer.h"
-#include "stvcc/twc/printer/TwcPrinter.h"
 
 namespace stvcc::twc {
 
@@ -16,7 +16,7 @@ bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool isIdentifier(const std::string& text) { return TwcPrinter::sanitizeIdentifier(text) == text; }
+bool isIdentifier(const std::string& text) { return PrinterNames::sanitizeIdentifier(text) == text; }
 
 void collectReferencedTexts(const ast::ParamMap& params, std::set<std::string>& texts) {
     for (const auto& [name, value] : params) {
@@ -49,7 +49,7 @@ std::optional<std::string> constantKey(const ast::ConstDecl& constant) {
 
 }  // namespace
 
-std::string TwcPrinter::sanitizeIdentifier(const std::string& text) {
+std::string PrinterNames::sanitizeIdentifier(const std::string& text) {
     if (text.empty()) return "_empty";
     std::string out;
     out.reserve(text.size() + 2);
@@ -62,34 +62,34 @@ std::string TwcPrinter::sanitizeIdentifier(const std::string& text) {
     return out;
 }
 
-std::string TwcPrinter::sanitized(const std::string& name) const {
-    const auto found = sanitizedNames.find(name);
-    if (found == sanitizedNames.end()) return sanitizeIdentifier(name);
-    if (!m_unprintableSymbols.empty() && m_unprintableSymbols.count(found->second) != 0) {
+std::string PrinterNames::sanitized(const std::string& name) {
+    const auto found = m_state.sanitizedNames.find(name);
+    if (found == m_state.sanitizedNames.end()) return sanitizeIdentifier(name);
+    if (!m_state.unprintableSymbols.empty() && m_state.unprintableSymbols.count(found->second) != 0) {
         return printableName("configuration parameter", found->second);
     }
     return found->second;
 }
 
-void TwcPrinter::buildSanitizedNameMap(const ast::Program& program) const {
-    sanitizedNames.clear();
-    m_unprintableSymbols.clear();
+void PrinterNames::buildSanitizedNameMap(const ast::Program& program) {
+    m_state.sanitizedNames.clear();
+    m_state.unprintableSymbols.clear();
     std::set<std::string> used;
     if (program.config) {
         for (const auto& param : program.config->params) {
-            sanitizedNames[param.symbol] = param.symbol;
+            m_state.sanitizedNames[param.symbol] = param.symbol;
             used.insert(param.symbol);
-            if (!isIdentifier(param.symbol)) m_unprintableSymbols.insert(param.symbol);
+            if (!isIdentifier(param.symbol)) m_state.unprintableSymbols.insert(param.symbol);
         }
     }
     auto take = [&](const std::string& name, bool validPass) {
         const std::string base = sanitizeIdentifier(name);
-        if ((base == name) != validPass || sanitizedNames.count(name) != 0) return;
+        if ((base == name) != validPass || m_state.sanitizedNames.count(name) != 0) return;
         std::string candidate = base;
         for (unsigned long counter = 2; used.count(candidate) != 0; ++counter) {
             candidate = base + "_" + std::to_string(counter);
         }
-        sanitizedNames[name] = candidate;
+        m_state.sanitizedNames[name] = candidate;
         used.insert(candidate);
     };
     for (const bool validPass : {true, false}) {
@@ -99,7 +99,7 @@ void TwcPrinter::buildSanitizedNameMap(const ast::Program& program) const {
     }
 }
 
-bool TwcPrinter::isNumericLiteralRef(const std::string& name) {
+bool PrinterNames::isNumericLiteralRef(const std::string& name) {
     std::size_t i = name.empty() || name.front() != '-' ? 0 : 1;
     if (i == name.size()) return false;
     if (name.size() - i > 2 && name[i] == '0' && (name[i + 1] == 'x' || name[i + 1] == 'X')) {
@@ -119,9 +119,9 @@ bool TwcPrinter::isNumericLiteralRef(const std::string& name) {
     return digit;
 }
 
-void TwcPrinter::collectInlinedLiteralConsts(const ast::Program& program) const {
-    inlinedConsts = ast_utils::collectInlinedLiteralConsts(program);
-    if (inlinedConsts.empty()) return;
+void PrinterNames::collectInlinedLiteralConsts(const ast::Program& program) {
+    m_state.inlinedConsts = ast_utils::collectInlinedLiteralConsts(program);
+    if (m_state.inlinedConsts.empty()) return;
 
     std::set<std::string> referenced;
     for (const auto& page : program.pages) {
@@ -141,15 +141,15 @@ void TwcPrinter::collectInlinedLiteralConsts(const ast::Program& program) const 
     }
     for (std::size_t i = 0; i < program.consts.size(); ++i) {
         const std::string& name = program.consts[i].name;
-        if (inlinedConsts.count(name) == 0) continue;
+        if (m_state.inlinedConsts.count(name) == 0) continue;
         const std::u16string own = keys[i] ? *keys[i] : std::u16string();
         const auto shared = keyCounts.find(own);
         const int others = shared == keyCounts.end() ? 0 : shared->second - (keys[i] ? 1 : 0);
-        if (referenced.count(name) == 0 || others > 0) inlinedConsts.erase(name);
+        if (referenced.count(name) == 0 || others > 0) m_state.inlinedConsts.erase(name);
     }
 }
 
-std::string TwcPrinter::printableName(const char* what, const std::string& name) const {
+std::string PrinterNames::printableName(const char* what, const std::string& name) {
     std::string printed = sanitizeIdentifier(name);
     if (printed == name) return printed;
     warn(std::string(what) + " name '" + name + "' is not a TWC identifier and is printed as '" + printed +
@@ -157,10 +157,10 @@ std::string TwcPrinter::printableName(const char* what, const std::string& name)
     return printed;
 }
 
-void TwcPrinter::warn(std::string message) const {
+void PrinterNames::warn(std::string message) {
     // One warning per distinct problem, however often the name is printed.
-    if (!m_warned.insert(message).second) return;
-    diagnostics.emplace_back(Severity::Warning, 700, std::move(message), DiagnosticCategory::Validation);
+    if (!m_state.warned.insert(message).second) return;
+    m_state.diagnostics.emplace_back(Severity::Warning, 700, std::move(message), DiagnosticCategory::Validation);
 }
 
 }  // namespace stvcc::twc

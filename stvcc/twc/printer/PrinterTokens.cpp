@@ -1,11 +1,11 @@
 // Texts of comparison and arithmetic operators and of durations.
+#include "stvcc/twc/printer/PrinterTokens.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string_view>
-
-#include "stvcc/twc/printer/TwcPrinter.h"
 
 namespace stvcc::twc {
 
@@ -40,11 +40,11 @@ std::string lookup(const OpToken (&table)[N], const std::string& op) {
 
 }  // namespace
 
-std::string TwcPrinter::compareOpToToken(const std::string& op) { return lookup(COMPARE_TOKENS, op); }
+std::string compareOpToToken(const std::string& op) { return lookup(COMPARE_TOKENS, op); }
 
-std::string TwcPrinter::mathOpToToken(const std::string& op) { return lookup(MATH_TOKENS, op); }
+std::string mathOpToToken(const std::string& op) { return lookup(MATH_TOKENS, op); }
 
-bool TwcPrinter::hasCompoundAssignment(const std::string& op) {
+bool hasCompoundAssignment(const std::string& op) {
     if (op == "LAND" || op == "LOR") return false;
     for (const OpToken& entry : MATH_TOKENS) {
         if (entry.op == op) return true;
@@ -52,9 +52,9 @@ bool TwcPrinter::hasCompoundAssignment(const std::string& op) {
     return false;
 }
 
-std::string TwcPrinter::negatedCompareOp(const std::string& op) { return lookup(NEGATED_COMPARES, op); }
+std::string negatedCompareOp(const std::string& op) { return lookup(NEGATED_COMPARES, op); }
 
-std::string TwcPrinter::formatDuration(std::int32_t milliseconds) {
+std::string formatDuration(std::int32_t milliseconds) {
     const std::int32_t m = milliseconds;
     if (m <= 0) return std::to_string(m);
     if (m % 3600000 == 0) return std::to_string(m / 3600000) + "h";

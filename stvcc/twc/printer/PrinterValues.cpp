@@ -1,11 +1,14 @@
 // Parameter values: numbers, texts, references, reference lists, trigger and configuration values.
+#include "stvcc/twc/printer/PrinterValues.h"
+
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <variant>
 
 #include "stvcc/FloatLiteral.h"
 #include "stvcc/twc/TwcLexer.h"
-#include "stvcc/twc/printer/TwcPrinter.h"
+#include "stvcc/twc/printer/PrinterText.h"
 
 namespace stvcc::twc {
 
@@ -29,7 +32,11 @@ bool isHexNumberText(const std::string& text) {
 
 }  // namespace
 
-void TwcPrinter::printValue(std::ostringstream& out, const ast::Value& value) const {
+bool PrinterValues::startsLikeReference(const std::string& text) {
+    return !text.empty() && std::string_view("$@#%[\"").find(text.front()) != std::string_view::npos;
+}
+
+void PrinterValues::printValue(std::ostringstream& out, const ast::Value& value) {
     if (const auto* number = std::get_if<std::int32_t>(&value)) {
         out << *number;
     } else if (const auto* real = std::get_if<float>(&value)) {
@@ -40,13 +47,13 @@ void TwcPrinter::printValue(std::ostringstream& out, const ast::Value& value) co
         std::ostringstream text;
         text << *real;
         out << text.str();
-        diagnostics.emplace_back(Severity::Warning, 700, "float value " + text.str() + " has no TWC literal form",
+        m_state.diagnostics.emplace_back(Severity::Warning, 700, "float value " + text.str() + " has no TWC literal form",
                                  DiagnosticCategory::Validation);
     } else if (const auto* text = std::get_if<std::string>(&value)) {
-        if (inlinedConsts.count(*text) != 0) {
+        if (m_state.inlinedConsts.count(*text) != 0) {
             printString(out, *text);
-        } else if (sanitizedNames.count(*text) != 0) {
-            out << sanitized(*text);
+        } else if (m_state.sanitizedNames.count(*text) != 0) {
+            out << m_names.sanitized(*text);
         } else if (isAsciiIdentifier(*text) && TwcLexer::keywordKind(*text) == TokenKind::Ident) {
             // A keyword would not read back as a text; it is quoted like any other word.
             out << *text;
@@ -58,62 +65,65 @@ void TwcPrinter::printValue(std::ostringstream& out, const ast::Value& value) co
     } else if (const auto* ref = std::get_if<ast::Ref>(&value)) {
         switch (ref->kind) {
             case ast::RefKind::Const: {
-                if (inlinedConsts.count(ref->name) != 0) {
+                if (m_state.inlinedConsts.count(ref->name) != 0) {
                     printString(out, ref->name);
                     return;
                 }
-                if (!isNumericLiteralRef(ref->name)) {
-                    out << sanitized(ref->name);
+                if (!PrinterNames::isNumericLiteralRef(ref->name)) {
+                    out << m_names.sanitized(ref->name);
                     return;
                 }
-                const auto found = constValues.find(ref->name);
-                if (found == constValues.end()) {
+                const auto found = m_state.constValues.find(ref->name);
+                if (found == m_state.constValues.end()) {
                     out << ref->name;
-                } else if (m_substituting.count(ref->name) != 0) {
+                } else if (m_state.substituting.count(ref->name) != 0) {
                     // The constant's value leads back to itself: there is no value to write.
                     out << ref->name;
-                    warn("constant '" + ref->name + "' takes its value from itself and has no TWC literal form");
+                    m_names.warn("constant '" + ref->name +
+                                 "' takes its value from itself and has no TWC literal form");
                 } else if (const auto* constText = std::get_if<std::string>(&found->second)) {
                     printString(out, *constText);
                 } else {
-                    m_substituting.insert(ref->name);
+                    m_state.substituting.insert(ref->name);
                     printValue(out, found->second);
-                    m_substituting.erase(ref->name);
+                    m_state.substituting.erase(ref->name);
                 }
                 return;
             }
-            case ast::RefKind::Script: out << sanitized(ref->name); return;
-            default: out << (isNumericLiteralRef(ref->name) ? ref->name : sanitized(ref->name)); return;
+            case ast::RefKind::Script: out << m_names.sanitized(ref->name); return;
+            default:
+                out << (PrinterNames::isNumericLiteralRef(ref->name) ? ref->name : m_names.sanitized(ref->name));
+                return;
         }
     } else if (const auto* refs = std::get_if<std::vector<ast::Ref>>(&value)) {
         out << '[';
         for (std::size_t i = 0; i < refs->size(); ++i) {
             if (i != 0) out << ", ";
             const std::string& name = (*refs)[i].name;
-            out << (isNumericLiteralRef(name) ? name : sanitized(name));
+            out << (PrinterNames::isNumericLiteralRef(name) ? name : m_names.sanitized(name));
         }
         out << ']';
     }
     // A tuple list has no form of its own; the block printers write it by its field definition.
 }
 
-void TwcPrinter::printTriggerValue(std::ostringstream& out, const ast::Value& value) const {
+void PrinterValues::printTriggerValue(std::ostringstream& out, const ast::Value& value) {
     const auto* text = std::get_if<std::string>(&value);
     if (text == nullptr) {
         printValue(out, value);
         return;
     }
-    if (inlinedConsts.count(*text) != 0) {
+    if (m_state.inlinedConsts.count(*text) != 0) {
         printString(out, *text);
         return;
     }
-    if (sanitizedNames.count(*text) != 0 && !startsLikeReference(*text)) {
-        out << sanitized(*text);
+    if (m_state.sanitizedNames.count(*text) != 0 && !startsLikeReference(*text)) {
+        out << m_names.sanitized(*text);
         return;
     }
     bool bare = *text == "ANY_TEXT";
-    if (schema != nullptr && !schema->twsCompat.mandatoryConsts.empty()) {
-        const auto& mandatory = schema->twsCompat.mandatoryConsts;
+    if (m_state.options.schema != nullptr && !m_state.options.schema->twsCompat.mandatoryConsts.empty()) {
+        const auto& mandatory = m_state.options.schema->twsCompat.mandatoryConsts;
         bare = std::find(mandatory.begin(), mandatory.end(), *text) != mandatory.end();
     }
     if (bare) {
@@ -123,7 +133,7 @@ void TwcPrinter::printTriggerValue(std::ostringstream& out, const ast::Value& va
     }
 }
 
-void TwcPrinter::printConfigNumber(std::ostringstream& out, const ast::Value& value) const {
+void PrinterValues::printConfigNumber(std::ostringstream& out, const ast::Value& value) {
     if (const auto* number = std::get_if<std::int32_t>(&value)) {
         out << *number;
     } else if (const auto* real = std::get_if<float>(&value)) {

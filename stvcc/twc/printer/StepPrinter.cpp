@@ -1,9 +1,14 @@
-// One step: statements for set, math, if, wait_until, return and save_point, and the call form
-// of every other block, with or without the schema's field order.
+// One step: statements for set, math, if, wait_until, return and save_point, and the call form of every other block.
+#include "stvcc/twc/printer/StepPrinter.h"
+
+#include <string_view>
 #include <variant>
 
 #include "stvcc/ast_utils/TupleValues.h"
-#include "stvcc/twc/printer/TwcPrinter.h"
+#include "stvcc/twc/printer/JumpPrinter.h"
+#include "stvcc/twc/printer/LabelFlowPrinter.h"
+#include "stvcc/twc/printer/PrinterText.h"
+#include "stvcc/twc/printer/PrinterTokens.h"
 
 namespace stvcc::twc {
 
@@ -54,7 +59,7 @@ std::vector<std::string> writtenListPieces(std::string text) {
 
 }  // namespace
 
-void TwcPrinter::printStep(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printStep(std::ostringstream& out, const ast::Step& step, int indent) {
     const std::string& block = step.blockName;
     if (block == "__break__" || block == "__continue__") {
         writeIndent(out, indent);
@@ -74,12 +79,12 @@ void TwcPrinter::printStep(std::ostringstream& out, const ast::Step& step, int i
     } else if (block == "save_point") {
         printSavePointBlock(out, indent);
     } else if (block == "nop") {
-        printJump(out, *step.fields.gotoTarget, indent);
+        JumpPrinter(m_state).printJump(out, *step.fields.gotoTarget, indent);
     } else {
         const schema::BlockDef* def = nullptr;
-        if (schema != nullptr) {
-            const auto found = schema->blocks.find(block);
-            if (found != schema->blocks.end() && found->second.hasFieldOrder) def = &found->second;
+        if (m_state.options.schema != nullptr) {
+            const auto found = m_state.options.schema->blocks.find(block);
+            if (found != m_state.options.schema->blocks.end() && found->second.hasFieldOrder) def = &found->second;
         }
         if (def != nullptr) {
             printSchemaBlock(out, step, indent, *def, false);
@@ -89,19 +94,19 @@ void TwcPrinter::printStep(std::ostringstream& out, const ast::Step& step, int i
     }
 }
 
-void TwcPrinter::printSetBlock(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printSetBlock(std::ostringstream& out, const ast::Step& step, int indent) {
     writeIndent(out, indent);
     const ast::Value* result = param(step, "result");
     const ast::Value* value = param(step, "value");
     if (result != nullptr && value != nullptr) {
-        printValue(out, *result);
+        m_values.printValue(out, *result);
         out << " = ";
-        printValue(out, *value);
+        m_values.printValue(out, *value);
     }
     out << '\n';
 }
 
-void TwcPrinter::printMathBlock(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printMathBlock(std::ostringstream& out, const ast::Step& step, int indent) {
     writeIndent(out, indent);
     const ast::Value* result = param(step, "result");
     const ast::Value* left = param(step, "left");
@@ -115,38 +120,34 @@ void TwcPrinter::printMathBlock(std::ostringstream& out, const ast::Step& step, 
     const auto* opText = std::get_if<std::string>(op);
     const std::string opName = opText != nullptr ? *opText : std::string();
     if (!target.empty() && target == plainName(left) && (opName == "SET" || hasCompoundAssignment(opName))) {
-        out << sanitized(target);
+        out << m_names.sanitized(target);
         if (opName == "SET") {
             out << " = ";
         } else {
             out << ' ' << mathOpToToken(opName) << "= ";
         }
-        printValue(out, *right);
+        m_values.printValue(out, *right);
         out << '\n';
         return;
     }
-    printValue(out, *result);
+    m_values.printValue(out, *result);
     out << " = ";
-    printValue(out, *left);
+    m_values.printValue(out, *left);
     out << ' ' << mathOpToToken(opName) << ' ';
-    printValue(out, *right);
+    m_values.printValue(out, *right);
     out << '\n';
 }
 
-bool TwcPrinter::hasComparison(const ast::Step& step) {
+bool StepPrinter::hasComparison(const ast::Step& step) {
     return param(step, "left") != nullptr && param(step, "op") != nullptr && param(step, "right") != nullptr;
 }
 
-bool TwcPrinter::startsLikeReference(const std::string& text) {
-    return !text.empty() && std::string_view("$@#%[\"").find(text.front()) != std::string_view::npos;
-}
-
-void TwcPrinter::printComparison(std::ostringstream& out, const ast::Step& step, bool negated) const {
+void StepPrinter::printComparison(std::ostringstream& out, const ast::Step& step, bool negated) {
     if (!hasComparison(step)) return;
     const ast::Value* left = param(step, "left");
     const ast::Value* op = param(step, "op");
     const ast::Value* right = param(step, "right");
-    printValue(out, *left);
+    m_values.printValue(out, *left);
     out << ' ';
     if (const auto* opText = std::get_if<std::string>(op)) {
         out << compareOpToToken(negated ? negatedCompareOp(*opText) : *opText);
@@ -157,35 +158,35 @@ void TwcPrinter::printComparison(std::ostringstream& out, const ast::Step& step,
         out << "==";
     }
     out << ' ';
-    printValue(out, *right);
+    m_values.printValue(out, *right);
 }
 
-void TwcPrinter::printIfCondition(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printIfCondition(std::ostringstream& out, const ast::Step& step, int indent) {
     writeIndent(out, indent);
     out << "if ";
     printComparison(out, step, false);
 }
 
-void TwcPrinter::printBranchBlocks(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printBranchBlocks(std::ostringstream& out, const ast::Step& step, int indent) {
     out << " {\n";
-    if (step.fields.thenBranch) printBranchBody(out, *step.fields.thenBranch, indent + 4);
+    if (step.fields.thenBranch) LabelFlowPrinter(m_state).printBranchBody(out, *step.fields.thenBranch, indent + 4);
     writeIndent(out, indent);
     out << '}';
     if (step.fields.elseBranch) {
         out << " else {\n";
-        printBranchBody(out, *step.fields.elseBranch, indent + 4);
+        LabelFlowPrinter(m_state).printBranchBody(out, *step.fields.elseBranch, indent + 4);
         writeIndent(out, indent);
         out << '}';
     }
 }
 
-void TwcPrinter::printIfBlock(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printIfBlock(std::ostringstream& out, const ast::Step& step, int indent) {
     printIfCondition(out, step, indent);
     printBranchBlocks(out, step, indent);
     out << '\n';
 }
 
-void TwcPrinter::printWaitBlock(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printWaitBlock(std::ostringstream& out, const ast::Step& step, int indent) {
     writeIndent(out, indent);
     out << "wait_until";
     if (hasComparison(step)) {
@@ -196,7 +197,7 @@ void TwcPrinter::printWaitBlock(std::ostringstream& out, const ast::Step& step, 
             if (const auto* milliseconds = std::get_if<std::int32_t>(timeout)) {
                 out << formatDuration(*milliseconds);
             } else {
-                printValue(out, *timeout);
+                m_values.printValue(out, *timeout);
             }
         }
     }
@@ -204,20 +205,20 @@ void TwcPrinter::printWaitBlock(std::ostringstream& out, const ast::Step& step, 
     out << '\n';
 }
 
-void TwcPrinter::printFinishBlock(std::ostringstream& out, int indent) const {
+void StepPrinter::printFinishBlock(std::ostringstream& out, int indent) {
     writeIndent(out, indent);
     out << "return\n";
 }
 
-void TwcPrinter::printSavePointBlock(std::ostringstream& out, int indent) const {
+void StepPrinter::printSavePointBlock(std::ostringstream& out, int indent) {
     writeIndent(out, indent);
     out << "save_point\n";
 }
 
-void TwcPrinter::printSchemaBlock(std::ostringstream& out, const ast::Step& step, int indent,
-                                  const schema::BlockDef& blockDef, bool headOnly) const {
+void StepPrinter::printSchemaBlock(std::ostringstream& out, const ast::Step& step, int indent,
+                                  const schema::BlockDef& blockDef, bool headOnly) {
     writeIndent(out, indent);
-    out << printableName("block", step.blockName) << '(';
+    out << m_names.printableName("block", step.blockName) << '(';
     std::set<std::string> printed;
     bool stop = false;
     bool first = true;
@@ -230,7 +231,9 @@ void TwcPrinter::printSchemaBlock(std::ostringstream& out, const ast::Step& step
         const auto found = blockDef.fields.find(name);
         return found == blockDef.fields.end() ? nullptr : &found->second;
     };
-    auto listItem = [&](const std::string& name) { argument() << (isNumericLiteralRef(name) ? name : sanitized(name)); };
+    auto listItem = [&](const std::string& name) {
+        argument() << (PrinterNames::isNumericLiteralRef(name) ? name : m_names.sanitized(name));
+    };
 
     for (const auto& field : blockDef.fieldOrder) {
         if (step.blockName == "run_event" && field == "channel") continue;
@@ -274,7 +277,7 @@ void TwcPrinter::printSchemaBlock(std::ostringstream& out, const ast::Step& step
         } else if (def->variadic && isVariadicList(value)) {
             warnUnprintableParam(step.blockName, name, "variadic parameters have no named form");
         }
-        argument() << printableName("parameter", name) << ": ";
+        argument() << m_names.printableName("parameter", name) << ": ";
         printSchemaFieldValue(out, value, def);
     }
     out << ')';
@@ -284,13 +287,13 @@ void TwcPrinter::printSchemaBlock(std::ostringstream& out, const ast::Step& step
     out << '\n';
 }
 
-void TwcPrinter::printGenericBlock(std::ostringstream& out, const ast::Step& step, int indent) const {
+void StepPrinter::printGenericBlock(std::ostringstream& out, const ast::Step& step, int indent) {
     writeIndent(out, indent);
-    out << printableName("block", step.blockName) << '(';
+    out << m_names.printableName("block", step.blockName) << '(';
     const schema::BlockDef* def = nullptr;
-    if (schema != nullptr) {
-        const auto found = schema->blocks.find(step.blockName);
-        if (found != schema->blocks.end()) def = &found->second;
+    if (m_state.options.schema != nullptr) {
+        const auto found = m_state.options.schema->blocks.find(step.blockName);
+        if (found != m_state.options.schema->blocks.end()) def = &found->second;
     }
     bool first = true;
     for (const auto& [name, value] : step.params) {
@@ -305,7 +308,7 @@ void TwcPrinter::printGenericBlock(std::ostringstream& out, const ast::Step& ste
                 warnUnprintableParam(step.blockName, name, "block does not declare this parameter");
             }
         }
-        out << printableName("parameter", name) << ": ";
+        out << m_names.printableName("parameter", name) << ": ";
         printSchemaFieldValue(out, value, field);
     }
     out << ')';
@@ -313,10 +316,10 @@ void TwcPrinter::printGenericBlock(std::ostringstream& out, const ast::Step& ste
     out << '\n';
 }
 
-void TwcPrinter::printSchemaFieldValue(std::ostringstream& out, const ast::Value& value,
-                                       const schema::ParamDef* fieldDef) const {
+void StepPrinter::printSchemaFieldValue(std::ostringstream& out, const ast::Value& value,
+                                       const schema::ParamDef* fieldDef) {
     if (fieldDef == nullptr) {
-        printValue(out, value);
+        m_values.printValue(out, value);
         return;
     }
     if (!fieldDef->tupleItems.empty()) {
@@ -341,39 +344,33 @@ void TwcPrinter::printSchemaFieldValue(std::ostringstream& out, const ast::Value
     const auto& kinds = fieldDef->refKind;
     if (std::find(kinds.begin(), kinds.end(), "script") != kinds.end()) {
         if (text != nullptr) {
-            out << sanitized(*text);
+            out << m_names.sanitized(*text);
         } else {
-            printValue(out, value);
+            m_values.printValue(out, value);
         }
         return;
     }
     if (fieldDef->type == "string" && text != nullptr) {
         const bool literal =
-            sanitizedNames.count(*text) == 0 || nonStringGlobals.count(*text) != 0 || startsLikeReference(*text);
+            m_state.sanitizedNames.count(*text) == 0 || m_state.nonStringGlobals.count(*text) != 0 ||
+            PrinterValues::startsLikeReference(*text);
         if (literal) {
             printString(out, *text);
             return;
         }
     }
-    printValue(out, value);
+    m_values.printValue(out, value);
 }
 
-void TwcPrinter::warnUnprintableParam(const std::string& blockName, const std::string& paramName,
-                                      const std::string& reason) const {
-    diagnostics.emplace_back(Severity::Warning, 700,
+void StepPrinter::warnUnprintableParam(const std::string& blockName, const std::string& paramName,
+                                      const std::string& reason) {
+    m_state.diagnostics.emplace_back(Severity::Warning, 700,
                              "parameter '" + paramName + "' of block '" + blockName + "' cannot be expressed in TWC: " +
                                  reason + " \xE2\x80\x94 the printed text will not parse",
                              DiagnosticCategory::Validation);
 }
 
-bool TwcPrinter::hasLabelBranches(const ast::Step& step) {
-    auto isLabel = [](const ast::OptionalBranch& branch) {
-        return branch && std::holds_alternative<std::string>(*branch);
-    };
-    return step.blockName == "if" && (isLabel(step.fields.thenBranch) || isLabel(step.fields.elseBranch));
-}
-
-bool TwcPrinter::isVariadicList(const ast::Value& value) {
+bool StepPrinter::isVariadicList(const ast::Value& value) {
     if (std::holds_alternative<std::vector<ast::Ref>>(value) || std::holds_alternative<std::vector<ast::ScalarValue>>(value)) {
         return true;
     }

@@ -1,5 +1,6 @@
-// A chain body printed from the chain's control-flow graph: structured into nested blocks and
-// loops when the graph allows it, else in goto form (every action under a label, explicit jumps).
+// A chain body printed from the chain's control-flow graph: structured into nested blocks and loops, else in goto form.
+#include "stvcc/twc/printer/VerifiedChainPrinter.h"
+
 #include <exception>
 #include <map>
 #include <set>
@@ -12,7 +13,10 @@
 #include "stvcc/cfg/structure/StructureFlow.h"
 #include "stvcc/twc/TwcParser.h"
 #include "stvcc/twc/printer/ExecutableGraph.h"
-#include "stvcc/twc/printer/TwcPrinter.h"
+#include "stvcc/twc/printer/PrinterText.h"
+#include "stvcc/twc/printer/PrinterTokens.h"
+#include "stvcc/twc/printer/PrinterValues.h"
+#include "stvcc/twc/printer/StepPrinter.h"
 
 namespace stvcc::twc {
 
@@ -49,7 +53,8 @@ bool isLoop(FlowKind kind) {
 // What one chain's printing shares: its lowered steps and which of them branch.
 class ChainFlow {
 public:
-    ChainFlow(const TwcPrinter& printer, const adapters::LoweredChain& lowered) : m_printer(printer), m_lowered(lowered) {
+    ChainFlow(const VerifiedChainPrinter& printer, const adapters::LoweredChain& lowered)
+        : m_state(printer.state()), m_lowered(lowered) {
         for (const cfg::Edge& edge : lowered.graph.edges) {
             if (edge.kind == cfg::EdgeKind::Then || edge.kind == cfg::EdgeKind::Else) m_conditionalSources.insert(edge.from);
         }
@@ -73,14 +78,14 @@ public:
     }
 
     void uiLine(std::ostringstream& out, const ast::Step& s, int indent) const {
-        if (s.ui) TwcPrinter::printUiAnnotation(out, *s.ui, indent);
+        if (s.ui) printUiAnnotation(out, *s.ui, indent);
     }
 
-    const TwcPrinter& printer() const { return m_printer; }
+    PrintState& state() const { return m_state; }
     const adapters::LoweredChain& lowered() const { return m_lowered; }
 
 private:
-    const TwcPrinter& m_printer;
+    PrintState& m_state;
     const adapters::LoweredChain& m_lowered;
     // The steps with control-flow fields, without them; the others are read where they are.
     std::unordered_map<std::string, ast::Step> m_flat;
@@ -88,15 +93,16 @@ private:
 };
 
 // "left op right" of a loop condition; every part must be there and the operator a word.
-void printLoopComparison(std::ostringstream& out, const TwcPrinter& printer, const ast::Step& step) {
+void printLoopComparison(std::ostringstream& out, PrintState& state, const ast::Step& step) {
     const ast::Value& left = requiredParam(step, "left");
     const ast::Value& op = requiredParam(step, "op");
     const ast::Value& right = requiredParam(step, "right");
     const auto* opText = std::get_if<std::string>(&op);
     if (opText == nullptr) throw std::invalid_argument("the comparison operator of '" + step.blockName + "' is not a text");
-    printer.printValue(out, left);
-    out << ' ' << TwcPrinter::compareOpToToken(*opText) << ' ';
-    printer.printValue(out, right);
+    PrinterValues values(state);
+    values.printValue(out, left);
+    out << ' ' << compareOpToToken(*opText) << ' ';
+    values.printValue(out, right);
 }
 
 // A chain whose steps only pass control on has no action left to print, yet its entry makes it a
@@ -108,7 +114,7 @@ bool needsRoutingStep(const cfg::ChainGraph& exec, const ChainFlow& flow) {
 // One "nop" in its place, with the placement of the chain's first step.
 void printRoutingStep(std::ostringstream& out, const ChainFlow& flow, int indent) {
     flow.uiLine(out, flow.step(flow.lowered().graph.entry), indent);
-    TwcPrinter::writeIndent(out, indent);
+    writeIndent(out, indent);
     out << "nop\n";
 }
 
@@ -136,7 +142,7 @@ public:
     }
 
     void print(std::ostringstream& out, const StructuredFlow& flow, int n) {
-        const TwcPrinter& printer = m_flow.printer();
+        PrintState& state = m_flow.state();
         switch (flow.kind) {
             case FlowKind::Sequence:
                 for (const StructuredFlow& child : flow.children) print(out, child, n);
@@ -155,9 +161,9 @@ public:
                 const ast::Step& head = m_flow.step(flow.identity);
                 if (head.blockName == "if") {
                     m_flow.uiLine(out, head, n);
-                    TwcPrinter::writeIndent(out, n);
+                    writeIndent(out, n);
                     out << labelPrefix(flow.identity) << "while ";
-                    printLoopComparison(out, printer, head);
+                    printLoopComparison(out, state, head);
                     out << " {\n";
                     loopBody(out, flow, n + 4);
                     line(out, n, "}");
@@ -187,9 +193,9 @@ public:
                     line(out, n, labelPrefix(flow.identity) + "do {");
                     loopBody(out, flow, n + 4);
                     m_flow.uiLine(out, latch, n);
-                    TwcPrinter::writeIndent(out, n);
+                    writeIndent(out, n);
                     out << "} while ";
-                    printLoopComparison(out, printer, latch);
+                    printLoopComparison(out, state, latch);
                     out << '\n';
                     return;
                 }
@@ -203,7 +209,7 @@ public:
             case FlowKind::Finish: {
                 const ast::Step& action = m_flow.step(flow.identity);
                 m_flow.uiLine(out, action, n);
-                printer.printStep(out, action, n);
+                StepPrinter(state).printStep(out, action, n);
                 return;
             }
             case FlowKind::Condition: {
@@ -234,7 +240,7 @@ public:
 
 private:
     static void line(std::ostringstream& out, int indent, const std::string& text) {
-        TwcPrinter::writeIndent(out, indent);
+        writeIndent(out, indent);
         out << text << '\n';
     }
 
@@ -253,7 +259,7 @@ private:
 
     void headLine(std::ostringstream& out, const ast::Step& head, int n) const {
         m_flow.uiLine(out, head, n);
-        m_flow.printer().printConditionHead(out, head, n);
+        VerifiedChainPrinter(m_flow.state()).printConditionHead(out, head, n);
         out << " {\n";
     }
 
@@ -312,11 +318,11 @@ void printGotoForm(std::ostringstream& out, const ChainFlow& flow, int indent) {
         slots.at(edge.from)[slot] = edge.to;
     }
     auto jump = [&](const std::string& target, int n) {
-        TwcPrinter::writeIndent(out, n);
+        writeIndent(out, n);
         out << (target.empty() ? "break _cfg_exit" : "goto " + labels.at(target)) << '\n';
     };
 
-    TwcPrinter::writeIndent(out, indent);
+    writeIndent(out, indent);
     out << "scope _cfg_exit {\n";
     if (needsRoutingStep(exec, flow)) printRoutingStep(out, flow, indent + 4);
     if (!exec.nodes.empty() && exec.entry.empty()) jump("", indent + 4);
@@ -324,11 +330,11 @@ void printGotoForm(std::ostringstream& out, const ChainFlow& flow, int indent) {
     for (const cfg::Node& node : exec.nodes) {
         const ast::Step& step = flow.step(node.id);
         const std::vector<std::string>& targets = slots.at(node.id);
-        TwcPrinter::writeIndent(out, m);
+        writeIndent(out, m);
         out << labels.at(node.id) << ":\n";
         flow.uiLine(out, step, m);
         if (targets.size() == 1) {
-            flow.printer().printStep(out, step, m);
+            StepPrinter(flow.state()).printStep(out, step, m);
             if (step.blockName == "return") {
                 if (!targets[0].empty()) throw std::invalid_argument("finish action has outgoing control flow");
             } else {
@@ -336,31 +342,33 @@ void printGotoForm(std::ostringstream& out, const ChainFlow& flow, int indent) {
             }
             continue;
         }
-        flow.printer().printConditionHead(out, step, m);
+        VerifiedChainPrinter(flow.state()).printConditionHead(out, step, m);
         out << " {\n";
         jump(targets[0], m + 4);
-        TwcPrinter::writeIndent(out, m);
+        writeIndent(out, m);
         out << "} else {\n";
         jump(targets[1], m + 4);
-        TwcPrinter::writeIndent(out, m);
+        writeIndent(out, m);
         out << "}\n";
     }
-    TwcPrinter::writeIndent(out, indent);
+    writeIndent(out, indent);
     out << "}\n";
 }
 
 }  // namespace
 
-void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& chain, int indent) const {
-    ChainPrint record{currentPage, currentChain, ChainPrint::STRUCTURED, {}};
+void VerifiedChainPrinter::print(std::ostringstream& out, const ast::Chain& chain, int indent) {
+    ChainPrint record{m_state.currentPage, m_state.currentChain, ChainPrint::STRUCTURED, {}};
     auto printFailure = [&](const std::string& message) {
-        diagnostics.emplace_back(Severity::Error, diagCode(500), "cannot structure chain '" + chain.name + "': " + message,
-                                 DiagnosticCategory::Editor);
-        chainPrints.push_back(record);
+        m_state.diagnostics.emplace_back(Severity::Error, diagCode(500),
+                                         "cannot structure chain '" + chain.name + "': " + message,
+                                         DiagnosticCategory::Editor);
+        m_state.chainPrints.push_back(record);
     };
 
-    const auto lowered =
-        adapters::lowerChain(chain, schema ? adapters::validators::chainStructureRules : adapters::ChainRules(), flowTrace);
+    const auto lowered = adapters::lowerChain(
+        chain, m_state.options.schema ? adapters::validators::chainStructureRules : adapters::ChainRules(),
+        m_state.options.flowTrace);
     if (!lowered.isOk()) {
         // Nothing of the chain is written; the record must not claim it was printed.
         record.kind = ChainPrint::NOT_PRINTED;
@@ -369,17 +377,17 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
         return;
     }
     const ChainFlow flow(*this, lowered.value());
-    const std::size_t diagnosticsBefore = diagnostics.size();
+    const std::size_t diagnosticsBefore = m_state.diagnostics.size();
 
-    if (gotoChains.count({currentPage, currentChain}) != 0) {
+    if (m_state.options.gotoChains.count({m_state.currentPage, m_state.currentChain}) != 0) {
         record.kind = ChainPrint::GOTO_REQUESTED;
     } else {
         try {
-            if (onChain) onChain(chain);
+            if (m_state.options.onChain) m_state.options.onChain(chain);
             const cfg::ChainGraph exec = executableGraph(lowered.value().graph, {}, false);
             if (needsRoutingStep(exec, flow)) {
                 printRoutingStep(out, flow, indent);
-                chainPrints.push_back(record);
+                m_state.chainPrints.push_back(record);
                 return;
             }
             std::set<std::string> conditionals;
@@ -400,7 +408,7 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
                 std::ostringstream body;
                 tree.print(body, structured.value(), indent);
                 out << body.str();
-                chainPrints.push_back(record);
+                m_state.chainPrints.push_back(record);
                 return;
             }
         } catch (const UnreachableInput&) {
@@ -414,7 +422,7 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
     }
 
     // Warnings of the structured attempt belong to text that is not written.
-    diagnostics.resize(diagnosticsBefore);
+    m_state.diagnostics.resize(diagnosticsBefore);
     try {
         printGotoForm(out, flow, indent);
     } catch (const std::bad_alloc&) {
@@ -423,33 +431,33 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
         printFailure(error.what());
         return;
     }
-    chainPrints.push_back(record);
+    m_state.chainPrints.push_back(record);
 }
 
-void TwcPrinter::printConditionHead(std::ostringstream& out, const ast::Step& step, int indent) const {
+void VerifiedChainPrinter::printConditionHead(std::ostringstream& out, const ast::Step& step, int indent) {
     if (step.blockName == "if") {
-        printIfCondition(out, step, indent);
+        StepPrinter(m_state).printIfCondition(out, step, indent);
         return;
     }
     if (step.blockName == "wait_until") {
         writeIndent(out, indent);
         out << "wait_until ";
-        printLoopComparison(out, *this, step);
+        printLoopComparison(out, m_state, step);
         const auto timeout = step.params.find("timeout");
         if (timeout != step.params.end()) {
             out << ", ";
             if (const auto* milliseconds = std::get_if<std::int32_t>(&timeout->second)) {
                 out << formatDuration(*milliseconds);
             } else {
-                printValue(out, timeout->second);
+                PrinterValues(m_state).printValue(out, timeout->second);
             }
         }
         return;
     }
-    if (schema != nullptr) {
-        const auto found = schema->blocks.find(step.blockName);
-        if (found != schema->blocks.end()) {
-            printSchemaBlock(out, step, indent, found->second, true);
+    if (m_state.options.schema != nullptr) {
+        const auto found = m_state.options.schema->blocks.find(step.blockName);
+        if (found != m_state.options.schema->blocks.end()) {
+            StepPrinter(m_state).printSchemaBlock(out, step, indent, found->second, true);
             return;
         }
     }

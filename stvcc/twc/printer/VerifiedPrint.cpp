@@ -1,3 +1,4 @@
+// Printing a program as program text that is proven by reading it back to the same image.
 #include "stvcc/twc/printer/VerifiedPrint.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Verified printing: program text that is returned only once it reads back to the program's own image.
 #pragma once
 
 #include <functional>

@@ -1,4 +1,4 @@
-// Helpers of the printer tests: loop detection per chain, parsing with a global x, printing a program.
+// Helpers of the printer tests: loop detection per chain, a part's print state, and whole prints.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "stvcc/ast/Program.h"
 #include "stvcc/twc/printer/LoopPatternDetector.h"
 #include "stvcc/twc/TwcParser.h"
+#include "stvcc/twc/printer/PrintState.h"
 #include "stvcc/twc/printer/TwcPrinter.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
 
@@ -22,6 +23,19 @@ inline TwcPrinter::ChainLoops detectChainLoops(const ast::Program& program) {
     }
     return loops;
 }
+
+// A print's state for driving one part's printer alone, set up as a print of `program` sets it up.
+struct PartPrint {
+    explicit PartPrint(const schema::Schema* schema, const ast::Program& program = {}) {
+        options.schema = schema;
+        TwcPrinter::prepareState(state, program);
+    }
+    PartPrint(const PartPrint&) = delete;
+    PartPrint& operator=(const PartPrint&) = delete;
+
+    PrintOptions options;
+    PrintState state{options};
+};
 
 struct Printed {
     std::string text;

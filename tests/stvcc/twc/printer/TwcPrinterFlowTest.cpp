@@ -1,8 +1,8 @@
-// Step lists with labels and jumps: which parts print as nested blocks and loops, and which
-// labels and goto lines stay.
+// Step lists with labels and jumps: which parts print as nested blocks and loops, which labels and gotos stay.
 #include <gtest/gtest.h>
 
 #include "PrinterTestSupport.h"
+#include "stvcc/twc/printer/LabelFlowPrinter.h"
 #include "StepBuilders.h"
 #include "tests/stvcc/twc/ParserTestSupport.h"
 
@@ -29,11 +29,10 @@ std::string reprinted(const std::string& body) {
 
 // A hand-built list at indent 0, with or without a loop detection result.
 std::string printList(const Steps& steps, bool detect) {
-    const TwcPrinter printer(&fixtureSchema());
-    printer.print(ast::Program{}, {});
+    PartPrint print(&fixtureSchema());
     const auto loops = adapters::editor::LoopPatternDetector().detect(steps, "");
     std::ostringstream out;
-    printer.printSteps(out, steps, 0, detect ? &loops : nullptr);
+    LabelFlowPrinter(print.state).printSteps(out, steps, 0, detect ? &loops : nullptr);
     return out.str();
 }
 

@@ -1,11 +1,13 @@
-// Whole programs on hand-built input: layout, declarations, names, the configuration section,
-// triggers and values, compared byte for byte.
+// Whole programs on hand-built input: layout, declarations, names, configuration, triggers and values, byte for byte.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "PrinterTestSupport.h"
+#include "stvcc/twc/printer/PrinterNames.h"
+#include "stvcc/twc/printer/PrinterText.h"
+#include "stvcc/twc/printer/PrinterValues.h"
 #include "StepBuilders.h"
 #include "tests/stvcc/twc/ParserTestSupport.h"
 
@@ -140,7 +142,7 @@ TEST(TwcPrinterLayout, SanitizingTable) {
         {"a-b", "a_b"}, {"1st", "_1st"}, {"if", "if_"}, {"", "_empty"}, {"wait_until", "wait_until_"},
         {"ok_1", "ok_1"}, {"\xD0\xBC\xD0\xB0", "\xD0\xBC\xD0\xB0"}, {"a\"b\nc", "a_b_c"}, {"9", "_9"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(TwcPrinter::sanitizeIdentifier(text), expected) << text;
+    for (const auto& [text, expected] : cases) EXPECT_EQ(PrinterNames::sanitizeIdentifier(text), expected) << text;
 }
 
 TEST(TwcPrinterLayout, ConfigurationSection) {
@@ -241,9 +243,9 @@ TEST(TwcPrinterLayout, PagesAndChains) {
 
 TEST(TwcPrinterLayout, EditorIdsAreQuotedWithEscapesAndCoordinatesStayInRange) {
     std::ostringstream out;
-    TwcPrinter::printUiAnnotation(out, ast::UiMetadata{"a\"b\nc\\", std::nullopt, 5.0}, 2);
-    TwcPrinter::printUiAnnotation(out, ast::UiMetadata{"big", 1e12, -std::numeric_limits<double>::infinity()}, 0);
-    TwcPrinter::printUiAnnotation(out, ast::UiMetadata{"nan", std::nan(""), -0.9}, 0);
+    printUiAnnotation(out, ast::UiMetadata{"a\"b\nc\\", std::nullopt, 5.0}, 2);
+    printUiAnnotation(out, ast::UiMetadata{"big", 1e12, -std::numeric_limits<double>::infinity()}, 0);
+    printUiAnnotation(out, ast::UiMetadata{"nan", std::nan(""), -0.9}, 0);
     EXPECT_EQ(out.str(),
               "  @ui(id: \"a\\\"b\\nc\\\\\")\n"
               "@ui(id: \"big\", x: 2147483647, y: -2147483648)\n"
@@ -330,20 +332,19 @@ TEST(TwcPrinterLayout, ValuesByKind) {
     ast::Program program;
     program.vars = {var("a b")};
     program.consts = {constant("5", 5), constant("7", std::string("seven"))};
-    const TwcPrinter printer(&fixtureSchema());
-    printer.print(program, {});
+    PartPrint print(&fixtureSchema(), program);
     for (const Case& c : cases) {
         std::ostringstream out;
-        printer.printValue(out, c.value);
+        PrinterValues(print.state).printValue(out, c.value);
         EXPECT_EQ(out.str(), c.expected) << dumpValue(c.value);
     }
-    EXPECT_EQ(dumpDiagnostics(printer.diagnostics), "");
+    EXPECT_EQ(dumpDiagnostics(print.state.diagnostics), "");
 }
 
 TEST(TwcPrinterLayout, NumericLiteralNames) {
-    for (const char* number : {"5", "-1.5", ".5", "7.", "0x1F", "-0X1f"}) EXPECT_TRUE(TwcPrinter::isNumericLiteralRef(number)) << number;
+    for (const char* number : {"5", "-1.5", ".5", "7.", "0x1F", "-0X1f"}) EXPECT_TRUE(PrinterNames::isNumericLiteralRef(number)) << number;
     for (const char* other : {"", "-", ".", "0x", "1.2.3", "1e5", "x1", "0x1G", "--1"}) {
-        EXPECT_FALSE(TwcPrinter::isNumericLiteralRef(other)) << other;
+        EXPECT_FALSE(PrinterNames::isNumericLiteralRef(other)) << other;
     }
 }
 

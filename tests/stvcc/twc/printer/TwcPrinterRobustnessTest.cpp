@@ -4,6 +4,7 @@
 #include <random>
 
 #include "PrinterTestSupport.h"
+#include "stvcc/twc/printer/LabelFlowPrinter.h"
 #include "StepBuilders.h"
 #include "tests/stvcc/twc/ParserTestSupport.h"
 
@@ -68,7 +69,11 @@ TEST(TwcPrinterRobustness, RandomLabelAndJumpShapesPrintWithoutFault) {
             if (withLoops) loops["c"] = detected;
             const TwcPrinter printer(&fixtureSchema());
             EXPECT_NO_THROW(printer.print(program, loops)) << seed;
-            EXPECT_TRUE(printer.loopStack.empty()) << seed;
+            // Every loop entered while printing the list is left again.
+            PartPrint print(&fixtureSchema());
+            std::ostringstream out;
+            LabelFlowPrinter(print.state).printSteps(out, steps, 0, withLoops ? &detected : nullptr);
+            EXPECT_TRUE(print.state.loopStack.empty()) << seed;
         }
     }
 }
@@ -98,10 +103,9 @@ TEST(TwcPrinterRobustness, LongChainsOfLabelBranchesNestBoundedly) {
     }
     steps.push_back(block("delay").label("A" + std::to_string(count - 1)).param("duration", 1));
     steps.push_back(block("delay").label("END").param("duration", 2));
-    const TwcPrinter printer(&fixtureSchema());
-    printer.print(ast::Program{}, {});
+    PartPrint print(&fixtureSchema());
     std::ostringstream out;
-    printer.printSteps(out, steps, 0, nullptr);
+    LabelFlowPrinter(print.state).printSteps(out, steps, 0, nullptr);
     const std::string text = out.str();
     const std::size_t deepest = std::string::size_type(TwcParser::MAX_NESTING) * 4;
     std::size_t widest = 0;

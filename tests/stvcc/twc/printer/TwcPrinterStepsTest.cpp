@@ -1,8 +1,9 @@
-// Single steps and blocks, operators and durations, and the warning for what the text cannot
-// express, compared byte for byte.
+// Single steps and blocks, operators and durations, and the warning for what the text cannot express, byte for byte.
 #include <gtest/gtest.h>
 
 #include "PrinterTestSupport.h"
+#include "stvcc/twc/printer/PrinterTokens.h"
+#include "stvcc/twc/printer/StepPrinter.h"
 #include "StepBuilders.h"
 #include "tests/stvcc/twc/ParserTestSupport.h"
 
@@ -35,19 +36,18 @@ struct Printed {
 };
 
 // One step at indent 4, after a print that set up the names of a program with x, y and "a b".
-Printed printStep(const ast::Step& step, const std::vector<TwcPrinter::LoopPrintContext>& loops = {}) {
+Printed printStep(const ast::Step& step, const std::vector<LoopPrintContext>& loops = {}) {
     ast::Program program;
     for (const char* name : {"x", "y", "a b"}) {
         ast::VarDecl var;
         var.name = name;
         program.vars.push_back(var);
     }
-    const TwcPrinter printer(&stepSchema());
-    printer.print(program, {});
-    printer.loopStack = loops;
+    PartPrint print(&stepSchema(), program);
+    print.state.loopStack = loops;
     std::ostringstream out;
-    printer.printStep(out, step, 4);
-    return {out.str(), dumpDiagnostics(printer.diagnostics)};
+    StepPrinter(print.state).printStep(out, step, 4);
+    return {out.str(), dumpDiagnostics(print.state.diagnostics)};
 }
 
 StepBuilder math(ast::Value result, ast::Value left, std::string op, ast::Value right) {
@@ -102,13 +102,13 @@ TEST(TwcPrinterSteps, StatementForms) {
 }
 
 TEST(TwcPrinterSteps, JumpsInsideALoopAreBreakAndContinueOfTheInnermostLoopOnly) {
-    const std::vector<TwcPrinter::LoopPrintContext> loops = {{"outer", std::string("outer_end")}, {"inner", std::string("inner_end")}};
+    const std::vector<LoopPrintContext> loops = {{"outer", std::string("outer_end")}, {"inner", std::string("inner_end")}};
     EXPECT_EQ(printStep(jumpTo("inner_end"), loops).text, "    break\n");
     EXPECT_EQ(printStep(jumpTo("inner"), loops).text, "    continue\n");
     EXPECT_EQ(printStep(jumpTo("outer"), loops).text, "    goto outer\n");
     // The reader keeps "outer_end" for the exit of a loop labelled outer: no goto can name it.
     EXPECT_EQ(printStep(jumpTo("outer_end"), loops).text, "    break outer\n");
-    const std::vector<TwcPrinter::LoopPrintContext> numbered = {{"_loop_0", std::string("_loop_0_end")}, {"inner", std::string("inner_end")}};
+    const std::vector<LoopPrintContext> numbered = {{"_loop_0", std::string("_loop_0_end")}, {"inner", std::string("inner_end")}};
     EXPECT_EQ(printStep(jumpTo("_loop_0_end"), numbered).text, "    goto _loop_0_end\n");
     EXPECT_EQ(printStep(ifStep("x", "EQ", 1).then("inner_end").otherwise("inner"), loops).text,
               "    if x == 1 {\n        break\n    } else {\n        continue\n    }\n");
@@ -226,11 +226,11 @@ TEST(TwcPrinterSteps, AComparisonOperatorThatIsNoTextIsReportedNotThrown) {
 TEST(TwcPrinterSteps, OperatorTokens) {
     const std::vector<std::pair<const char*, const char*>> compares = {
         {"GT", ">"}, {"LT", "<"}, {"GE", ">="}, {"LE", "<="}, {"EQ", "=="}, {"NE", "!="}, {"ODD", "ODD"}};
-    for (const auto& [op, token] : compares) EXPECT_EQ(TwcPrinter::compareOpToToken(op), token);
+    for (const auto& [op, token] : compares) EXPECT_EQ(compareOpToToken(op), token);
     const std::vector<std::pair<const char*, const char*>> maths = {
         {"ADD", "+"}, {"SUB", "-"}, {"MUL", "*"}, {"DIV", "/"}, {"MOD", "%"},  {"SHL", "<<"},  {"SHR", ">>"},
         {"AND", "&"}, {"XOR", "^"}, {"OR", "|"},  {"LAND", "&&"}, {"LOR", "||"}, {"SET", "SET"}};
-    for (const auto& [op, token] : maths) EXPECT_EQ(TwcPrinter::mathOpToToken(op), token);
+    for (const auto& [op, token] : maths) EXPECT_EQ(mathOpToToken(op), token);
 }
 
 TEST(TwcPrinterSteps, Durations) {
@@ -240,7 +240,7 @@ TEST(TwcPrinterSteps, Durations) {
         {1500, "1.5s"},     {1234, "1.234s"}, {2001, "2.001s"},       {1001, "1001ms"},   {1005, "1005ms"},
         {123456, "123.456s"}, {1234567, "1234567ms"}, {2147483647, "2147483647ms"},
     };
-    for (const auto& [milliseconds, text] : cases) EXPECT_EQ(TwcPrinter::formatDuration(milliseconds), text) << milliseconds;
+    for (const auto& [milliseconds, text] : cases) EXPECT_EQ(formatDuration(milliseconds), text) << milliseconds;
 
     // Every duration the printer writes reads back as the same number of milliseconds.
     for (const auto& [milliseconds, text] : cases) {

@@ -1,10 +1,10 @@
-// Chains printed from their graphs: the structured form, the goto form it falls back to, and the
-// record every chain leaves behind.
+// Chains printed from their graphs: the structured form, its goto fallback, and the record every chain leaves.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "PrinterTestSupport.h"
+#include "stvcc/twc/printer/VerifiedChainPrinter.h"
 #include "StepBuilders.h"
 #include "stvcc/twc/TwcParser.h"
 #include "tests/stvcc/twc/BuiltInSchema.h"
@@ -284,10 +284,10 @@ TEST(VerifiedChainPrinter, TheObserverSeesOnlyChainsItMayStructure) {
 }
 
 TEST(VerifiedChainPrinter, ConditionHeadsOfEveryKind) {
-    TwcPrinter printer(&builtInSchema(), true);
+    testing::PartPrint print(&builtInSchema());
     auto head = [&](const ast::Step& step) {
         std::ostringstream out;
-        printer.printConditionHead(out, step, 2);
+        VerifiedChainPrinter(print.state).printConditionHead(out, step, 2);
         return out.str();
     };
     EXPECT_EQ(head(ifStep("x", "LE", 3)), "  if x <= 3");
