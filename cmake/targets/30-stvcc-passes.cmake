@@ -15,7 +15,7 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/AstPassRunner.cpp
   DEPS stvcc_io
   # The configured-script checks strip comments with the script preparation's own routine.
-  PUBLIC_DEPS stvcc_model stvcc_config stvcc_twc stvcc_scripts nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_model stvcc_config stvcc_twc stvcc_scripts stvcc_json nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_passes_tests

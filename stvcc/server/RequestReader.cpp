@@ -74,12 +74,6 @@ std::optional<int> readId(const json::Value& value) {
     return std::nullopt;
 }
 
-// The value of "params" when a request names none.
-json::Value emptyObject() {
-    static const json::Document empty = json::readDocument("{}").document;
-    return empty.root();
-}
-
 RequestRead refusal(int id, int code, std::string message) {
     RequestRead read;
     read.id = id;
@@ -133,7 +127,7 @@ RequestRead readRequest(std::string line) {
     if (!method || !method->isString()) {
         return refusal(answerId, INVALID_REQUEST, "Invalid Request: missing method");
     }
-    const json::Value params = root.find("params").value_or(emptyObject());
+    const json::Value params = root.find("params").value_or(json::emptyObject());
     if (params.isObject()) {
         const std::optional<json::Value> source = params.find("source");
         if (source && !source->isString()) {

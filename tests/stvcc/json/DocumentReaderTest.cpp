@@ -9,17 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/json/LibraryJson.h"
+#include "tests/stvcc/json/LibraryJson.h"
 
 namespace stvcc::json {
 namespace {
 
 using Outcome = ReadResult::Outcome;
+using testing::toLibraryJson;
 
 // The reader accepts what the library's parser accepts and reads the same value from it; the one
 // exception is a NUL byte, which the library takes for the end of its input.
 void expectReadAsTheLibraryReadsIt(const std::string& text) {
-    const std::string shown = "text: " + testing::PrintToString(text);
+    const std::string shown = "text: " + ::testing::PrintToString(text);
     const ReadResult read = readDocument(text);
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded() || text.find('\0') != std::string::npos) {

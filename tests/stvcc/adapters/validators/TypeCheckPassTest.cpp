@@ -5,6 +5,7 @@
 #include "stvcc/adapters/validators/InlineIntegerChecks.h"
 #include "stvcc/adapters/validators/TypeCheckPass.h"
 #include "tests/stvcc/adapters/PassFixtures.h"
+#include "tests/stvcc/json/TextDocument.h"
 
 namespace stvcc::test {
 namespace {
@@ -186,10 +187,13 @@ TEST(InlineIntegerChecks, JsonValues) {
 TEST(InlineIntegerChecks, BlockValuesCheckOnlyIntegerOnlyFields) {
     Diagnostics found;
     adapters::validators::validateInlineBlockValues(
-        "pick", nlohmann::json::parse(R"({"index": 70, "count": "x", "label": 5})"), testSchema(), found);
-    adapters::validators::validateInlineBlockValues("nothing", nlohmann::json::parse(R"({"index": 70})"), testSchema(),
-                                                    found);
-    adapters::validators::validateInlineBlockValues("pick", nlohmann::json::parse("[70]"), testSchema(), found);
+        "pick", json::testing::documentOf(R"({"index": 70, "count": "x", "label": 5})").root(), testSchema(), found);
+    adapters::validators::validateInlineBlockValues("nothing", json::testing::documentOf(R"({"index": 70})").root(),
+                                                    testSchema(), found);
+    adapters::validators::validateInlineBlockValues("pick", json::testing::documentOf("[70]").root(), testSchema(), found);
+    // Of a repeated name the last counts.
+    adapters::validators::validateInlineBlockValues(
+        "pick", json::testing::documentOf(R"({"index": 70, "index": 7})").root(), testSchema(), found);
     EXPECT_EQ(describe(found), (Lines{"error 104 @-: pick.index: inline integer is outside the schema range"}));
 }
 
