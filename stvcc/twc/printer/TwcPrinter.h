@@ -1,3 +1,4 @@
+// Prints a program as program text, either from its steps or from each chain's control-flow graph.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,10 @@
 #include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/schema/Schema.h"
 #include "stvcc/twc/printer/LoopPatternDetector.h"
+
+namespace stvcc::adapters {
+struct LoweredChain;
+}  // namespace stvcc::adapters
 
 namespace stvcc::twc {
 
@@ -74,6 +79,9 @@ public:
     std::function<void(const ast::Chain&)> onChain;
     // Where lowering a chain drawn with explicit edges writes its trace lines.
     cfg::FlowTrace flowTrace;
+    // Told of every chain lowered for printing in verified-chain mode, so that a proof can use the
+    // lowering instead of making it again; what it throws leaves the print.
+    std::function<void(const ChainKey&, const ast::Chain&, const adapters::LoweredChain&)> onLowered;
 
     // Per-print state.
     mutable std::size_t currentPage = 0;

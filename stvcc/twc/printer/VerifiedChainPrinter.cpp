@@ -366,6 +366,7 @@ void TwcPrinter::printVerifiedChain(std::ostringstream& out, const ast::Chain& c
         printFailure(lowered.error());
         return;
     }
+    if (onLowered) onLowered({currentPage, currentChain}, chain, lowered.value());
     const ChainFlow flow(*this, lowered.value());
     const std::size_t diagnosticsBefore = diagnostics.size();
 
