@@ -1,3 +1,4 @@
+// Reading a request's imports from inside its include folders, links resolved.
 #include "stvcc/server/IncludePathFileReader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Request lines read from a descriptor: buffering, the length limit and skipping an over-long line.
 #include "stvcc/server/LineReader.h"
 
 #include <poll.h>

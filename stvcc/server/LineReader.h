@@ -1,3 +1,4 @@
+// Request lines read from a descriptor through one buffer, with a line length limit.
 #pragma once
 
 #include <cstddef>

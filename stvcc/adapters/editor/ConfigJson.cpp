@@ -1,3 +1,4 @@
+// Writing and reading the configuration section of the editor documents.
 #include "stvcc/adapters/editor/ConfigJson.h"
 
 #include <charconv>

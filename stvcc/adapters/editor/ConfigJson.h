@@ -1,3 +1,4 @@
+// The configuration section as both editor documents write and read it.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// How the editor documents are read from a request's document, and bad input made diagnostics.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The editor-graph document: a program written in structured or flat mode, and read back.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Reading rules of the editor-graph document: members, kinds and paths in messages.
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Reading rules that the readers of the editor-graph document share.
 #pragma once
 
 #include <cstdint>

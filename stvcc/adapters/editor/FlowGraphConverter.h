@@ -1,3 +1,4 @@
+// The flow-graph document of the editor's node view: writing and reading.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The reference hints of the editor documents: which parameters hold references.
 #pragma once
 
 #include <set>

@@ -1,3 +1,4 @@
+// Step elements of an editor graph read into steps: blocks, branches, jumps and lowered loops.
 #include "stvcc/adapters/editor/StepImport.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Reading the step elements of an editor graph into program steps.
 #pragma once
 
 #include <cstdint>
