@@ -1,6 +1,7 @@
 // The request reader: the document, then the envelope's checks.
 #include "stvcc/server/RequestReader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,13 @@
 namespace stvcc::server {
 
 namespace {
+
+// A number as its shortest text that reads back as it ("1.7").
+std::string shortestText(double value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
 
 // Collects the JSON library's description of why a text is no JSON, building nothing.
 class LibraryVerdict : public nlohmann::json_sax<nlohmann::json> {
@@ -101,7 +109,7 @@ RequestRead readRequest(std::string line) {
             const json::Value kept = read.document.root();
             const std::optional<json::Value> id = kept.isObject() ? kept.find("id") : std::nullopt;
             return refusal(id ? readId(*id).value_or(-1) : -1, INVALID_REQUEST,
-                           "Invalid Request: request needs more than " + std::to_string(REQUEST_BYTES_PER_LINE_BYTE) +
+                           "Invalid Request: request needs more than " + shortestText(REQUEST_BYTES_PER_LINE_BYTE) +
                                " bytes of memory per byte of its line to read");
         }
         case Outcome::Read: break;

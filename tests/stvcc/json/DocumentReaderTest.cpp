@@ -243,7 +243,7 @@ TEST(DocumentReader, TheBudgetIsAMultipleOfTheText) {
     std::string members;
     for (int index = 0; index < 1000; ++index) members += R"("kk":"vv",)";
     const std::string text = "{" + members + R"("kk":"vv"})";
-    for (const auto& [bytesPerTextByte, outcome] : {std::pair{1u, Outcome::TooLarge}, std::pair{2u, Outcome::Read}}) {
+    for (const auto& [bytesPerTextByte, outcome] : {std::pair{1.0, Outcome::TooLarge}, std::pair{2.0, Outcome::Read}}) {
         ReadOptions options;
         options.limits = ReadLimits{10, bytesPerTextByte, 0};
         EXPECT_EQ(readDocument(text, options).outcome, outcome) << bytesPerTextByte;
