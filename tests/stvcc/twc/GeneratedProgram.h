@@ -22,6 +22,9 @@ struct GeneratedProgramOptions {
     ChainShape shape = ChainShape::EveryStatement;
     // A script declaration and a configuration section, which a compile compiles and lowers.
     bool scriptsAndConfig = true;
+    // The chains' command texts repeat after this many (0: one per chain). Each distinct text is a
+    // cell of the image's constant table, which holds 16,384.
+    int distinctCommands = 0;
 };
 
 // A program text of `chains` chains, for size and speed checks.
@@ -44,6 +47,8 @@ inline std::string generatedProgram(int chains, const GeneratedProgramOptions& o
     const int chainsPerPage = options.chainsPerPage;
     for (int c = 0; c < chains; ++c) {
         const std::string n = std::to_string(c);
+        const int commandNumber = options.distinctCommands > 0 ? c % options.distinctCommands : c;
+        const std::string command = "CMD" + std::to_string(commandNumber);
         const std::string v = "counter" + std::to_string(c % 20);
         const bool paged = chainsPerPage > 0;
         if (paged && c % chainsPerPage == 0) text += "page \"Page " + n + "\" {\n";
@@ -51,7 +56,7 @@ inline std::string generatedProgram(int chains, const GeneratedProgramOptions& o
         if (branching) {
             const std::string level = "level" + std::to_string(c % 20);
             const std::string limit = "LIMIT" + std::to_string(c % 7);
-            text += "chain handler" + n + " on incoming_command(\"CMD" + n + "\", " + v + ") {\n";
+            text += "chain handler" + n + " on incoming_command(\"" + command + "\", " + v + ") {\n";
             text += "  " + v + " = " + v + " + 1\n  " + level + " = " + level + " + 0.5\n";
             text += "  if " + v + " > " + limit + " {\n    diag(\"over\", " + v + ", " + level + ")\n    if " + level +
                     " > 50.5 {\n      " + level + " = 0.0\n      sms(\"+100\", \"reset\", " + v +
@@ -60,7 +65,7 @@ inline std::string generatedProgram(int chains, const GeneratedProgramOptions& o
                     v + ")\n    }\n  }\n";
             text += "  save_point\n  @ui(id: \"s" + n + "\")\n  sms(\"+100\", \"value\", " + v + ")\n}\n";
         } else {
-            text += "chain worker" + n + " on incoming_command(\"CMD" + n + "\", " + v + ") {\n";
+            text += "chain worker" + n + " on incoming_command(\"" + command + "\", " + v + ") {\n";
             text += "  " + v + " = " + v + " + 1\n";
             text += "  if " + v + " > LIMIT3 {\n    diag(\"over\", " + v + ", level1)\n  } else if " + v +
                     " == 0 {\n    goto done\n  } else {\n    delay(250ms)\n  }\n";
