@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
+# The editor server's answer times beside a compile of the same program without scripts.
 """The editor server as the editor waits on it, beside a compile of the same program.
 
 One `stvcc --server` process answers every method N times on generated programs of 92, 1,000 and
-10,000 chains; the table gives each method's p50 and p99 and the ratio of its p50 to the median
-time of `stvcc prog.twc -o out.bin` compiling the same program as a process, measured in the same
-run, in wall time and in processor time (the server's own, the compile's user and system time). Then one session of 1,000 requests on the smallest
-program: the p50 of the last 100 beside the first 100, and the server's resident memory.
+10,000 chains, in two shapes: every kind of statement, and branches nested among plain steps. The
+yardstick is `stvcc prog.twc -o out.bin` compiling the same program as a process, without its
+script and its configuration section (the server never compiles scripts or lowers a
+configuration section). Compiles and requests alternate: each run compiles once and then sends
+every request once, and each request's ratio is taken to the compile of its own run. The table
+gives each method's p50 and p99 and the median ratio of the pairs with their range, in wall time
+and in processor time (the server's own, the compile's user and system time). Then one session of
+1,000 requests on the smallest program: the p50 of the last 100 beside the first 100, and the
+server's resident memory.
 
   scripts/build.sh bench && bench/server/server_speed.py [options]
-    --runs N          requests per method and compiles per program (default 7; 3 at 10,000 chains)
+    --runs N          pairs per program (default 7; 3 at 10,000 chains)
     --chains "A B"    program sizes in chains (default "92 1000 10000")
+    --shapes "A B"    program shapes: "statements" and "branching" (default both)
     --session N       requests in the one-session run (default 1000; 0 skips it)
     --build DIR       build tree holding stvcc and stvcc_generated_program (default build/bench)
     --stvcc PATH      the compiler and server to time (default DIR/stvcc)
@@ -36,18 +43,9 @@ KINDS = [
     ("printFromFlowGraph", "printFromFlowGraph", "parseToFlowGraph", {}),
     ("checkStructure", "checkStructure", "parseToFlowGraph", {}),
 ]
-# What the generated configuration scripts call, for the compiles (config/pawn_natives.json in
-# the folder they run in).
-NATIVES = {"natives": [
-    {"id": 1, "name": "GetVar", "params": ["id"]},
-    {"id": 2, "name": "SetVar", "params": ["id", "value"]},
-    {"id": 3, "name": "GetStringVar", "params": ["id", "dest[]", "size"]},
-    {"id": 4, "name": "SetStringVar", "params": ["id", "const value[]", "size"]},
-    {"id": 5, "name": "ROMReadEx", "params": ["key", "data[]", "size"]},
-    {"id": 6, "name": "ROMWrite", "params": ["key", "const data[]", "size"]},
-    {"id": 7, "name": "FormatFloat", "params": ["Float:value", "text[]", "size"]}],
-    "defines": [{"name": "COMMAND_TEXT", "value": "0x401E"}]}
-# The targets of the issue, as a multiple of the compile.
+# The program shapes, as the generator's options.
+SHAPES = {"statements": [], "branching": ["--branching"]}
+# The targets, as a multiple of the compile.
 TARGETS = {"validateTwc": 0.5, "parseToEditorGraph": 1, "parseToEditorGraph flat": 1, "parseToFlowGraph": 1,
            "printFromEditorGraph": 1.5, "printFromFlowGraph": 1.5, "formatTwc": 3, "checkStructure": 3}
 
@@ -129,6 +127,7 @@ def main():
     options = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     options.add_argument("--runs", type=int, default=7)
     options.add_argument("--chains", default="92 1000 10000")
+    options.add_argument("--shapes", default="statements branching")
     options.add_argument("--session", type=int, default=1000)
     options.add_argument("--build", default="build/bench")
     options.add_argument("--stvcc")
@@ -140,61 +139,66 @@ def main():
             sys.exit(f"missing: {tool} (scripts/build.sh bench builds it)")
 
     work = tempfile.mkdtemp(prefix="stvcc-server-speed-")
-    os.mkdir(os.path.join(work, "config"))
-    with open(os.path.join(work, "config", "pawn_natives.json"), "w") as natives:
-        json.dump(NATIVES, natives)
     stvcc = os.path.abspath(stvcc)
     print(f"load before: {os.getloadavg()}")
     server = Server(stvcc)
     sizes = [int(chains) for chains in args.chains.split()]
+    shapes = args.shapes.split()
+    for shape in shapes:
+        if shape not in SHAPES:
+            sys.exit(f"unknown shape: {shape} (known: {' '.join(SHAPES)})")
     # Wall time is what the editor waits; processor time is the steadier figure on a busy machine.
-    print(f"{'chains':>7} {'lines':>7} {'method':<24} {'p50_ms':>8} {'p99_ms':>8} {'compile':>8} {'x':>6} "
-          f"{'cpu_p50':>8} {'compile':>8} {'cpu_x':>6} {'target':>6}")
-    for chains in sizes:
-        source = os.path.join(work, f"p{chains}.twc")
-        with open(source, "w") as out:
-            subprocess.run([generator, str(chains)], stdout=out, check=True)
-        with open(source) as file:
-            text = file.read()
-        runs = args.runs if chains < 10000 else min(args.runs, 3)
-        lines = request_lines(server, text)
-        # Compiles and requests alternate, so both see the same load.
-        compiles = []
-        times = {label: [] for label in lines}
-        # A graph request of the largest programs may exceed what the server agrees to read; that
-        # refusal is its answer, so the row says so instead of ending the run.
-        refused = set()
-        for _ in range(runs):
-            compiles.append(compile_seconds(stvcc, source, os.path.join(work, "out.bin")))
-            for label, line in lines.items():
+    print(f"{'shape':<10} {'chains':>7} {'method':<24} {'p50_ms':>8} {'p99_ms':>8} {'compile':>8} {'x':>6} "
+          f"{'x_range':>11} {'cpu_x':>6} {'cpu_range':>11} {'target':>6}")
+    for shape in shapes:
+        for chains in sizes:
+            source = os.path.join(work, f"{shape}-{chains}.twc")
+            plain = os.path.join(work, f"{shape}-{chains}-plain.twc")
+            for path, extra in ((source, []), (plain, ["--without-scripts"])):
+                with open(path, "w") as out:
+                    subprocess.run([generator, str(chains), *SHAPES[shape], *extra], stdout=out, check=True)
+            with open(source) as file:
+                text = file.read()
+            runs = args.runs if chains < 10000 else min(args.runs, 3)
+            lines = request_lines(server, text)
+            # Each run: one compile, then every request once; a request's ratio is to its own run's compile.
+            compiles = []
+            times = {label: [] for label in lines}
+            # A graph request of the largest programs may exceed what the server agrees to read; that
+            # refusal is its answer, so the row says so instead of ending the run.
+            refused = set()
+            for _ in range(runs):
+                compiled = compile_seconds(stvcc, plain, os.path.join(work, "out.bin"))
+                compiles.append(compiled)
+                for label, line in lines.items():
+                    if label in refused:
+                        continue
+                    wall, cpu, answer = server.timed(line)
+                    if b'"error"' in answer[:40]:
+                        if b"memory to read" not in answer:
+                            sys.exit(f"{label} answered an error: {answer[:200]!r}")
+                        refused.add(label)
+                        continue
+                    times[label].append((wall, cpu, wall / compiled[0], cpu / compiled[1]))
+            compile_wall = statistics.median(wall for wall, _ in compiles) * 1000
+            for label, rows in times.items():
                 if label in refused:
+                    print(f"{shape:<10} {chains:>7} {label:<24} refused: the request is over the server's reading limit")
                     continue
-                wall, cpu, answer = server.timed(line)
-                if b'"error"' in answer[:40]:
-                    if b"memory to read" not in answer:
-                        sys.exit(f"{label} answered an error: {answer[:200]!r}")
-                    refused.add(label)
-                    continue
-                times[label].append((wall, cpu))
-        compile_wall = statistics.median(wall for wall, _ in compiles) * 1000
-        compile_cpu = statistics.median(cpu for _, cpu in compiles) * 1000
-        for label, pairs in times.items():
-            if label in refused:
-                print(f"{chains:>7} {text.count(chr(10)):>7} {label:<24} refused: the request is over the server's "
-                      f"reading limit")
-                continue
-            p50 = percentile([wall for wall, _ in pairs], 0.5) * 1000
-            p99 = percentile([wall for wall, _ in pairs], 0.99) * 1000
-            cpu = percentile([cpu for _, cpu in pairs], 0.5) * 1000
-            met = "ok" if p50 <= TARGETS[label] * compile_wall else "MISS"
-            print(f"{chains:>7} {text.count(chr(10)):>7} {label:<24} {p50:>8.1f} {p99:>8.1f} {compile_wall:>8.1f} "
-                  f"{p50 / compile_wall:>6.2f} {cpu:>8.1f} {compile_cpu:>8.1f} {cpu / compile_cpu:>6.2f} "
-                  f"{TARGETS[label]:>5}x {met}")
-        sys.stdout.flush()
+                p50 = percentile([row[0] for row in rows], 0.5) * 1000
+                p99 = percentile([row[0] for row in rows], 0.99) * 1000
+                ratios = [row[2] for row in rows]
+                cpu_ratios = [row[3] for row in rows]
+                ratio = statistics.median(ratios)
+                met = "ok" if ratio <= TARGETS[label] else "MISS"
+                print(f"{shape:<10} {chains:>7} {label:<24} {p50:>8.1f} {p99:>8.1f} {compile_wall:>8.1f} {ratio:>6.2f} "
+                      f"{min(ratios):>5.2f}-{max(ratios):<5.2f} {statistics.median(cpu_ratios):>6.2f} "
+                      f"{min(cpu_ratios):>5.2f}-{max(cpu_ratios):<5.2f} {TARGETS[label]:>5}x {met}")
+            sys.stdout.flush()
 
     if args.session > 0:
         # The method kinds in turn, ten of them so the first and last hundred hold the same mix.
-        source = os.path.join(work, f"p{sizes[0]}.twc")
+        source = os.path.join(work, f"{shapes[0]}-{sizes[0]}.twc")
         with open(source) as file:
             text = file.read()
         lines = list(request_lines(server, text).values())

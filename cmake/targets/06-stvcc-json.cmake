@@ -5,7 +5,6 @@ stv_library(stvcc_json
     ${PROJECT_SOURCE_DIR}/stvcc/json/Document.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/json/DocumentReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/json/JsonWriter.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/json/LibraryJson.cpp
   PUBLIC_DEPS nlohmann_json::nlohmann_json
 )
 

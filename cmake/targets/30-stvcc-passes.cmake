@@ -14,7 +14,7 @@ stv_library(stvcc_passes
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/AstPassRunner.cpp
   DEPS stvcc_io
   # The configured-script checks strip comments as the script preparation does (stvcc_text).
-  PUBLIC_DEPS stvcc_model stvcc_config stvcc_twc stvcc_text nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_model stvcc_config stvcc_twc stvcc_text stvcc_json nlohmann_json::nlohmann_json
 )
 
 stv_test(stvcc_passes_tests

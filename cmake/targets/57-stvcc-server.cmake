@@ -46,6 +46,22 @@ if(TARGET stvcc_server_e2e_tests)
   add_dependencies(stvcc_server_e2e_tests stvcc)
 endif()
 
+# Every graph the server writes for a generated program of many chains, read back and printed to
+# the program's image, as a process. 20,000 chains in an optimized build, 1,000 unoptimized (the
+# full size takes minutes there: STV_SERVER_SCALE_CHAINS=20000 asks for it); not in the
+# sanitizer builds, where even the smaller size takes minutes.
+if(NOT STV_SANITIZE)
+  stv_test(stvcc_server_scale_tests
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/ServerScaleTest.cpp
+    DEPS nlohmann_json::nlohmann_json
+  )
+  if(TARGET stvcc_server_scale_tests)
+    add_dependencies(stvcc_server_scale_tests stvcc)
+    target_compile_definitions(stvcc_server_scale_tests PRIVATE
+      STV_SERVER_SCALE_CHAINS=$<IF:$<CONFIG:Debug>,1000,20000>)
+  endif()
+endif()
+
 # A session driven by an independent JSON-RPC client from the npm registry.
 stv_node_test(stvcc_server_node_session ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/node)
 if(TEST stvcc_server_node_session)

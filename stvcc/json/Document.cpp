@@ -63,6 +63,15 @@ Document::Document() : m_store(std::make_unique<detail::Store>()) {
 
 Document::~Document() = default;
 
+Value emptyObject() {
+    static const Document empty = [] {
+        auto store = std::make_unique<detail::Store>();
+        store->nodes.push_back(detail::makeNode(NodeKind::Object, 1, 0));
+        return Document(std::move(store));
+    }();
+    return empty.root();
+}
+
 void Value::require(bool holds, const char* kind) const {
     if (!holds) {
         throw WrongKind(std::string("JSON value is not ") + kind);

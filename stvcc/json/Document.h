@@ -74,6 +74,17 @@ struct Number {
     std::uint64_t unsignedValue = 0;
     std::int64_t signedValue = 0;
     double floatValue = 0;
+
+    // The number as a double, as the library converts any of its numbers to one.
+    double toDouble() const {
+        switch (type) {
+            case Type::Unsigned: return static_cast<double>(unsignedValue);
+            case Type::Signed: return static_cast<double>(signedValue);
+            case Type::Float: return floatValue;
+        }
+        return floatValue;
+    }
+    bool isInteger() const { return type != Type::Float; }
 };
 
 struct Member;
@@ -276,9 +287,13 @@ public:
 
 private:
     friend class DocumentReader;
+    friend Value emptyObject();
     explicit Document(std::unique_ptr<detail::Store> store) : m_store(std::move(store)) {}
 
     std::unique_ptr<detail::Store> m_store;
 };
+
+// The value {}: what a reader takes for an object that is absent.
+Value emptyObject();
 
 }  // namespace stvcc::json

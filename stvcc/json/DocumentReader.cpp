@@ -177,7 +177,8 @@ DocumentReader::DocumentReader(std::string text, const ReadOptions& options)
     m_at = m_begin;
     m_end = m_begin + m_store->text.size();
     const std::size_t size = m_store->text.size();
-    m_budget = std::max(size * options.limits.bytesPerTextByte, options.limits.minBytes);
+    m_budget = std::max(static_cast<std::size_t>(static_cast<double>(size) * options.limits.bytesPerTextByte),
+                        options.limits.minBytes);
     // A value takes at least two bytes of text with its separator, so this is all the document
     // can take: the room is set aside once and only what is written is ever touched.
     takeOrRefuse([&] { m_store->nodes.reserve(std::min(size / 2 + 2, m_budget / sizeof(Node) + 1)); });

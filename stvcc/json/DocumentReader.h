@@ -17,7 +17,7 @@ struct ReadLimits {
     // text, and never less than `minBytes`. The values of a document take 8 bytes each, so a
     // budget of 2 takes documents of 4 bytes of text per value or more: the editor graphs the
     // converters write have 6 to 8.
-    std::size_t bytesPerTextByte = 2;
+    double bytesPerTextByte = 2;
     std::size_t minBytes = std::size_t{1} << 20;
 };
 

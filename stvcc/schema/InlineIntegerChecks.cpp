@@ -9,8 +9,51 @@ namespace stvcc::schema {
 
 namespace {
 
+constexpr std::int64_t INT32_LOWEST = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t INT32_HIGHEST = std::numeric_limits<std::int32_t>::max();
+
 bool acceptsOnlyInt(const ParamDef& def) {
     return def.accepts.size() == 1 && def.accepts.front() == "int";
+}
+
+// `integer` is the value when the JSON holds an integer (as the JSON library types it) within 32
+// bits, and none for anything else.
+bool validateInlineInteger(std::optional<std::int64_t> integer, const ParamDef& def, const std::string& label,
+                           Diagnostics& diagnostics) {
+    const std::optional<std::string> error =
+        integer ? inlineIntegerError(*integer, def) : std::string("requires an inline integer literal");
+    if (!error) {
+        return true;
+    }
+    diagnostics.emplace_back(Severity::Error, diagCode(104), label + ": " + *error, DiagnosticCategory::Validation);
+    return false;
+}
+
+std::optional<std::int64_t> int32Of(const json::Value& value) {
+    if (!value.isNumber()) return std::nullopt;
+    const json::Number number = value.number();
+    switch (number.type) {
+        case json::Number::Type::Unsigned:
+            if (number.unsignedValue > static_cast<std::uint64_t>(INT32_HIGHEST)) return std::nullopt;
+            return static_cast<std::int64_t>(number.unsignedValue);
+        case json::Number::Type::Signed:
+            if (number.signedValue < INT32_LOWEST || number.signedValue > INT32_HIGHEST) return std::nullopt;
+            return number.signedValue;
+        case json::Number::Type::Float: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> int32Of(const nlohmann::json& json) {
+    if (json.is_number_unsigned()) {
+        const auto value = json.get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(INT32_HIGHEST)) return std::nullopt;
+        return static_cast<std::int64_t>(value);
+    }
+    if (!json.is_number_integer()) return std::nullopt;
+    const auto value = json.get<std::int64_t>();
+    if (value < INT32_LOWEST || value > INT32_HIGHEST) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -24,42 +67,21 @@ std::optional<std::string> inlineIntegerError(std::int64_t value, const ParamDef
 
 bool validateInlineIntegerJson(const nlohmann::json& json, const ParamDef& def, const std::string& label,
                                Diagnostics& diagnostics) {
-    std::optional<std::string> error = std::string("requires an inline integer literal");
-    if (json.is_number_integer()) {
-        constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
-        constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
-        if (json.is_number_unsigned()) {
-            const auto value = json.get<std::uint64_t>();
-            if (value <= static_cast<std::uint64_t>(high)) {
-                error = inlineIntegerError(static_cast<std::int64_t>(value), def);
-            }
-        } else {
-            const auto value = json.get<std::int64_t>();
-            if (value >= low && value <= high) {
-                error = inlineIntegerError(value, def);
-            }
-        }
-    }
-    if (!error) {
-        return true;
-    }
-    diagnostics.emplace_back(Severity::Error, diagCode(104), label + ": " + *error, DiagnosticCategory::Validation);
-    return false;
+    return validateInlineInteger(int32Of(json), def, label, diagnostics);
 }
 
-void validateInlineBlockValues(const std::string& blockName, const nlohmann::json& json, const Schema& schema,
+void validateInlineBlockValues(const std::string& blockName, const json::Value& values, const Schema& schema,
                                Diagnostics& diagnostics) {
     auto block = schema.blocks.find(blockName);
-    if (block == schema.blocks.end() || !json.is_object()) {
+    if (block == schema.blocks.end() || !values.isObject()) {
         return;
     }
     for (const auto& [fieldName, field] : block->second.fields) {
         if (field.type != "value" || !acceptsOnlyInt(field)) {
             continue;
         }
-        auto member = json.find(fieldName);
-        if (member != json.end()) {
-            validateInlineIntegerJson(*member, field, blockName + "." + fieldName, diagnostics);
+        if (const std::optional<json::Value> member = values.find(fieldName)) {
+            validateInlineInteger(int32Of(*member), field, blockName + "." + fieldName, diagnostics);
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/json/Document.h"
 #include "stvcc/schema/Schema.h"
 
 namespace stvcc::schema {
@@ -20,8 +21,8 @@ std::optional<std::string> inlineIntegerError(std::int64_t value, const ParamDef
 bool validateInlineIntegerJson(const nlohmann::json& json, const ParamDef& def, const std::string& label,
                                Diagnostics& diagnostics);
 
-// Checks every integer-only "value" field of one block's JSON field values.
-void validateInlineBlockValues(const std::string& blockName, const nlohmann::json& json, const Schema& schema,
+// Checks every integer-only "value" field of one block's field values (an editor document's).
+void validateInlineBlockValues(const std::string& blockName, const json::Value& values, const Schema& schema,
                                Diagnostics& diagnostics);
 
 }  // namespace stvcc::schema

@@ -1,3 +1,4 @@
+// The imports of a request's program text, read only from inside the folders the request names.
 #pragma once
 
 #include <string>

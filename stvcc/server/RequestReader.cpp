@@ -1,6 +1,7 @@
 // The request reader: the document, then the envelope's checks.
 #include "stvcc/server/RequestReader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,13 @@
 namespace stvcc::server {
 
 namespace {
+
+// A number as its shortest text that reads back as it ("1.7").
+std::string shortestText(double value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, written.ptr);
+}
 
 // Collects the JSON library's description of why a text is no JSON, building nothing.
 class LibraryVerdict : public nlohmann::json_sax<nlohmann::json> {
@@ -74,12 +82,6 @@ std::optional<int> readId(const json::Value& value) {
     return std::nullopt;
 }
 
-// The value of "params" when a request names none.
-json::Value emptyObject() {
-    static const json::Document empty = json::readDocument("{}").document;
-    return empty.root();
-}
-
 // The id of a request whose document was not built, from the root members the reader kept.
 int keptId(const json::Document& document) {
     const json::Value kept = document.root();
@@ -112,7 +114,7 @@ RequestRead readRequest(std::string line) {
         case Outcome::NotAnObject: return refusal(-1, INVALID_REQUEST, "Invalid Request: expected object");
         case Outcome::TooLarge:
             return refusal(keptId(read.document), INVALID_REQUEST,
-                           "Invalid Request: request needs more than " + std::to_string(REQUEST_BYTES_PER_LINE_BYTE) +
+                           "Invalid Request: request needs more than " + shortestText(REQUEST_BYTES_PER_LINE_BYTE) +
                                " bytes of memory per byte of its line to read");
         case Outcome::OutOfMemory:
             return refusal(keptId(read.document), INTERNAL_ERROR, "out of memory while reading the request");
@@ -139,7 +141,7 @@ RequestRead readRequest(std::string line) {
     if (!method || !method->isString()) {
         return refusal(answerId, INVALID_REQUEST, "Invalid Request: missing method");
     }
-    const json::Value params = root.find("params").value_or(emptyObject());
+    const json::Value params = root.find("params").value_or(json::emptyObject());
     if (params.isObject()) {
         const std::optional<json::Value> source = params.find("source");
         if (source && !source->isString()) {

@@ -16,8 +16,10 @@ namespace stvcc::server {
 inline constexpr std::size_t MAX_GRAPH_DEPTH = 1000;
 inline constexpr std::size_t MAX_REQUEST_DEPTH = MAX_GRAPH_DEPTH + 2;
 // The memory a request's document may take beside its line, per byte of the line (never less
-// than a mebibyte): the editor graphs the server writes take 1.1 to 1.3, at any size.
-inline constexpr std::size_t REQUEST_BYTES_PER_LINE_BYTE = 2;
+// than a mebibyte): the editor graphs the server writes take 1.1 to 1.3, at any size, the densest
+// graph of the corpus 1.34. With the line itself and what the allocator keeps of the buffer the
+// line grew in (a few tenths of the line), a refused line costs less than three times its length.
+inline constexpr double REQUEST_BYTES_PER_LINE_BYTE = 1.6;
 
 // A request whose envelope holds: its id, its method and its "params" (an empty object when
 // absent), all read from `document`.

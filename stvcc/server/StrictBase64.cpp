@@ -1,3 +1,4 @@
+// Strict Base64 decoding, group by group, with the message of the first faulty group.
 #include "stvcc/server/StrictBase64.h"
 
 namespace stvcc::server {

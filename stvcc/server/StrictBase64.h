@@ -1,3 +1,4 @@
+// Strict Base64 decoding of a request's binary sources.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A chain graph's flow with routing steps passed through, and the comparison of two flows.
 #include "stvcc/adapters/editor/ChainFlowView.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One chain graph as the device runs it, for comparing the flow of two graphs.
 #pragma once
 
 #include <array>

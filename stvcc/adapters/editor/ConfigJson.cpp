@@ -1,3 +1,4 @@
+// Writing and reading the configuration section of the editor documents.
 #include "stvcc/adapters/editor/ConfigJson.h"
 
 #include <charconv>
@@ -43,59 +44,64 @@ struct ConfigJsonError {
 
 [[noreturn]] void shape(const std::string& path, const std::string& text) { fail(SHAPE, path, text); }
 
-void onlyKeys(const Json& value, std::initializer_list<std::string_view> allowed, const std::string& path) {
-    if (!value.is_object()) shape(path, "must be an object");
-    for (const auto& [key, member] : value.items()) {
+void onlyKeys(const json::Value& value, std::initializer_list<std::string_view> allowed, const std::string& path) {
+    if (!value.isObject()) shape(path, "must be an object");
+    for (const json::Member& member : value.sortedMembers()) {
         bool known = false;
-        for (auto name : allowed) known = known || key == name;
-        if (!known) shape(path, "unknown field '" + key + "'");
+        for (auto name : allowed) known = known || member.key == name;
+        if (!known) shape(path, "unknown field '" + std::string(member.key) + "'");
     }
 }
 
-const Json& field(const Json& value, const std::string& name, const std::string& path) {
-    if (value.is_object()) {
-        auto found = value.find(name);
-        if (found != value.end()) return *found;
+json::Value field(const json::Value& value, const std::string& name, const std::string& path) {
+    if (value.isObject()) {
+        if (const std::optional<json::Value> found = value.find(name)) return *found;
     }
     shape(path, "'" + name + "' is required");
 }
 
-const Json* optionalMember(const Json& object, const std::string& name) {
-    auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
+// Integers as the JSON library types them: written without fraction or exponent, within 64 bits.
+std::optional<json::Number> integerOf(const json::Value& value) {
+    if (!value.isNumber()) return std::nullopt;
+    const json::Number number = value.number();
+    if (!number.isInteger()) return std::nullopt;
+    return number;
 }
 
-std::uint64_t requireInteger(const Json& value, std::uint64_t max, int code, const std::string& path) {
-    if (!value.is_number_integer()) shape(path, "must be an integer");
-    const bool inRange = value.is_number_unsigned() ? value.get<std::uint64_t>() >= 1 && value.get<std::uint64_t>() <= max
-                                                    : value.get<std::int64_t>() >= 1 &&
-                                                          static_cast<std::uint64_t>(value.get<std::int64_t>()) <= max;
+std::uint64_t requireInteger(const json::Value& value, std::uint64_t max, int code, const std::string& path) {
+    const std::optional<json::Number> number = integerOf(value);
+    if (!number) shape(path, "must be an integer");
+    const bool isUnsigned = number->type == json::Number::Type::Unsigned;
+    const bool inRange = isUnsigned ? number->unsignedValue >= 1 && number->unsignedValue <= max
+                                    : number->signedValue >= 1 && static_cast<std::uint64_t>(number->signedValue) <= max;
     if (!inRange) fail(code, path, "is outside 1.." + std::to_string(max));
-    return value.is_number_unsigned() ? value.get<std::uint64_t>() : static_cast<std::uint64_t>(value.get<std::int64_t>());
+    return isUnsigned ? number->unsignedValue : static_cast<std::uint64_t>(number->signedValue);
 }
 
-std::uint32_t readParamId(const Json& object, const std::string& path) {
+std::uint32_t readParamId(const json::Value& object, const std::string& path) {
     return static_cast<std::uint32_t>(requireInteger(field(object, "id", path), MAX_PARAM_ID, BAD_ID, path + ".id"));
 }
 
-std::uint8_t readRomKey(const Json& object, const std::string& path) {
+std::uint8_t readRomKey(const json::Value& object, const std::string& path) {
     return static_cast<std::uint8_t>(requireInteger(field(object, "rom", path), MAX_ROM_KEY, BAD_ROM, path + ".rom"));
 }
 
-std::int32_t readInt32(const Json& value, const std::string& path) {
-    const bool fits = value.is_number_unsigned()
-                          ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                      : value.is_number_integer()
-                          ? value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()
-                          : false;
+std::int32_t readInt32(const json::Value& value, const std::string& path) {
+    const std::optional<json::Number> number = integerOf(value);
+    constexpr std::int64_t LOWEST = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t HIGHEST = std::numeric_limits<std::int32_t>::max();
+    const bool fits = number && (number->type == json::Number::Type::Unsigned
+                                     ? number->unsignedValue <= static_cast<std::uint64_t>(HIGHEST)
+                                     : number->signedValue >= LOWEST && number->signedValue <= HIGHEST);
     if (!fits) shape(path, "must be a 32-bit integer");
-    return static_cast<std::int32_t>(value.get<std::int64_t>());
+    return static_cast<std::int32_t>(number->type == json::Number::Type::Unsigned
+                                         ? static_cast<std::int64_t>(number->unsignedValue)
+                                         : number->signedValue);
 }
 
-float readFloat32(const Json& value, const std::string& path) {
-    if (!value.is_number()) shape(path, "must be a number");
-    const double d = value.get<double>();
+float readFloat32(const json::Value& value, const std::string& path) {
+    if (!value.isNumber()) shape(path, "must be a number");
+    const double d = value.number().toDouble();
     if (!std::isfinite(d) || std::fabs(d) >= FLOAT32_OVERFLOW) shape(path, "must be a finite float32");
     constexpr double largest = std::numeric_limits<float>::max();
     float result = std::fabs(d) > largest ? std::copysign(std::numeric_limits<float>::max(), static_cast<float>(d))
@@ -104,21 +110,20 @@ float readFloat32(const Json& value, const std::string& path) {
     return result;
 }
 
-std::string readString(const Json& value, const std::string& path) {
-    if (!value.is_string()) shape(path, "must be a string");
-    return value.get<std::string>();
+std::string readString(const json::Value& value, const std::string& path) {
+    if (!value.isString()) shape(path, "must be a string");
+    return std::string(value.string());
 }
 
-// The optional arrays read as empty when absent; one shared empty array stands in for them.
-const Json& optionalArray(const Json& config, const std::string& key) {
-    static const Json empty = Json::array();
-    auto found = config.find(key);
-    if (found == config.end()) return empty;
-    if (!found->is_array()) shape("." + key, "must be an array");
-    return *found;
+// The elements of an optional array: none when it is absent.
+std::vector<json::Value> optionalArray(const json::Value& config, const std::string& key) {
+    const std::optional<json::Value> found = config.find(key);
+    if (!found) return {};
+    if (!found->isArray()) shape("." + key, "must be an array");
+    return {found->elements().begin(), found->elements().end()};
 }
 
-ast::ParamDecl readParam(const Json& object, const std::string& path) {
+ast::ParamDecl readParam(const json::Value& object, const std::string& path) {
     onlyKeys(object,
              {"id", "rom", "type", "symbol", "default", "size", "values", "min", "max", "step", "label", "hint",
               "group", "unit", "widget"},
@@ -140,12 +145,12 @@ ast::ParamDecl readParam(const Json& object, const std::string& path) {
         fail(BAD_SYMBOL, path + ".symbol", "'" + param.symbol + "' is not a TWC identifier");
     }
 
-    const Json& defaultValue = field(object, "default", path);
+    const json::Value defaultValue = field(object, "default", path);
     const std::string defaultPath = path + ".default";
     switch (param.type) {
         case ast::ParamType::Bool:
-            if (!defaultValue.is_boolean()) shape(defaultPath, "must be true or false");
-            param.defaultValue = std::int32_t{defaultValue.get<bool>() ? 1 : 0};
+            if (!defaultValue.isBoolean()) shape(defaultPath, "must be true or false");
+            param.defaultValue = std::int32_t{defaultValue.boolean() ? 1 : 0};
             break;
         case ast::ParamType::String: param.defaultValue = readString(defaultValue, defaultPath); break;
         case ast::ParamType::Float: param.defaultValue = readFloat32(defaultValue, defaultPath); break;
@@ -153,24 +158,23 @@ ast::ParamDecl readParam(const Json& object, const std::string& path) {
         case ast::ParamType::Enum: param.defaultValue = readInt32(defaultValue, defaultPath); break;
     }
 
-    if (const Json* size = optionalMember(object, "size")) {
+    if (const std::optional<json::Value> size = object.find("size")) {
         if (param.type != ast::ParamType::String) doesNotBelong("size");
-        if (!size->is_number_integer()) shape(path + ".size", "must be an integer");
-        const bool small = size->is_number_unsigned() || size->get<std::int64_t>() >= 0;
-        if (!small || size->get<std::uint64_t>() > 255 || !config::isStringSize(size->get<std::uint64_t>())) {
-            fail(BAD_SIZE, path + ".size", "must be 4, 8, 12 or 16");
-        }
-        param.size = static_cast<std::uint8_t>(size->get<std::uint64_t>());
+        const std::optional<json::Number> number = integerOf(*size);
+        if (!number) shape(path + ".size", "must be an integer");
+        const bool small = number->type == json::Number::Type::Unsigned && number->unsignedValue <= 255;
+        if (!small || !config::isStringSize(number->unsignedValue)) fail(BAD_SIZE, path + ".size", "must be 4, 8, 12 or 16");
+        param.size = static_cast<std::uint8_t>(number->unsignedValue);
     } else if (param.type == ast::ParamType::String) {
         shape(path, "'size' is required for a string parameter");
     }
 
-    if (const Json* values = optionalMember(object, "values")) {
+    if (const std::optional<json::Value> values = object.find("values")) {
         if (param.type != ast::ParamType::Enum) doesNotBelong("values");
-        if (!values->is_array()) shape(path + ".values", "must be an array");
-        for (std::size_t j = 0; j < values->size(); ++j) {
-            const Json& entry = (*values)[j];
-            const std::string entryPath = path + ".values[" + std::to_string(j) + "]";
+        if (!values->isArray()) shape(path + ".values", "must be an array");
+        std::size_t j = 0;
+        for (const json::Value entry : values->elements()) {
+            const std::string entryPath = path + ".values[" + std::to_string(j++) + "]";
             onlyKeys(entry, {"value", "label"}, entryPath);
             ast::EnumOption option;
             option.value = readInt32(field(entry, "value", entryPath), entryPath + ".value");
@@ -182,8 +186,8 @@ ast::ParamDecl readParam(const Json& object, const std::string& path) {
     }
 
     for (auto [key, target] : {std::pair{"min", &param.min}, std::pair{"max", &param.max}, std::pair{"step", &param.step}}) {
-        const Json* limit = optionalMember(object, key);
-        if (limit == nullptr) continue;
+        const std::optional<json::Value> limit = object.find(key);
+        if (!limit) continue;
         if (param.type != ast::ParamType::Int && param.type != ast::ParamType::Float) doesNotBelong(key);
         const std::string limitPath = path + "." + key;
         if (param.type == ast::ParamType::Float) {
@@ -196,12 +200,12 @@ ast::ParamDecl readParam(const Json& object, const std::string& path) {
     for (auto [key, target] : {std::pair{"label", &param.label}, std::pair{"hint", &param.hint},
                                std::pair{"group", &param.group}, std::pair{"unit", &param.unit},
                                std::pair{"widget", &param.widget}}) {
-        if (const Json* text = optionalMember(object, key)) *target = readString(*text, path + "." + key);
+        if (const std::optional<json::Value> text = object.find(key)) *target = readString(*text, path + "." + key);
     }
     return param;
 }
 
-ast::ConfigDecl readConfig(const Json& config) {
+ast::ConfigDecl readConfig(const json::Value& config) {
     onlyKeys(config, {"scriptId", "params", "tombstones", "reservedRom"}, "");
     ast::ConfigDecl decl;
 
@@ -212,12 +216,12 @@ ast::ConfigDecl readConfig(const Json& config) {
     }
     decl.scriptId = *scriptId;
 
-    const Json& params = optionalArray(config, "params");
+    const std::vector<json::Value> params = optionalArray(config, "params");
     for (std::size_t i = 0; i < params.size(); ++i) {
         decl.params.push_back(readParam(params[i], ".params[" + std::to_string(i) + "]"));
     }
 
-    const Json& tombstones = optionalArray(config, "tombstones");
+    const std::vector<json::Value> tombstones = optionalArray(config, "tombstones");
     for (std::size_t j = 0; j < tombstones.size(); ++j) {
         const std::string path = ".tombstones[" + std::to_string(j) + "]";
         onlyKeys(tombstones[j], {"id", "rom"}, path);
@@ -227,7 +231,7 @@ ast::ConfigDecl readConfig(const Json& config) {
         decl.tombstones.push_back(tombstone);
     }
 
-    const Json& reserved = optionalArray(config, "reservedRom");
+    const std::vector<json::Value> reserved = optionalArray(config, "reservedRom");
     std::set<std::uint8_t> keys;
     for (std::size_t k = 0; k < reserved.size(); ++k) {
         const std::string path = ".reservedRom[" + std::to_string(k) + "]";
@@ -297,7 +301,7 @@ Json configToJson(const ast::ConfigDecl& config) {
     return result;
 }
 
-std::optional<ast::ConfigDecl> configFromJson(const Json& config, std::vector<Diagnostic>& diagnostics) {
+std::optional<ast::ConfigDecl> configFromJson(const json::Value& config, std::vector<Diagnostic>& diagnostics) {
     try {
         return readConfig(config);
     } catch (const ConfigJsonError& error) {

@@ -1,3 +1,4 @@
+// The configuration section as both editor documents write and read it.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/Document.h"
 
 // meta.config: a program's configuration section as both editor documents carry it.
 namespace stvcc::adapters::editor {
@@ -18,6 +20,6 @@ nlohmann::json configToJson(const ast::ConfigDecl& config);
 // Strict reader: presence, JSON type and range of every member, no unknown members, no reserved
 // ROM key twice. The first failure appends one error (511, 642, 667-670; category Editor) whose
 // message is "meta.config" + JSON path + ": " + reason, and the result is empty.
-std::optional<ast::ConfigDecl> configFromJson(const nlohmann::json& config, std::vector<Diagnostic>& diagnostics);
+std::optional<ast::ConfigDecl> configFromJson(const json::Value& config, std::vector<Diagnostic>& diagnostics);
 
 }  // namespace stvcc::adapters::editor

@@ -1,14 +1,18 @@
+// Reading helpers of the editor documents over a read JSON document.
 #include "stvcc/adapters/editor/DocumentInput.h"
 
 #include <cmath>
 
 #include "stvcc/io/JsonParseFailure.h"
+#include "stvcc/json/DocumentReader.h"
 
 namespace stvcc::adapters::editor {
 
 std::string memberPath(const std::string& path, std::string_view key) {
     if (path.empty()) return std::string(key);
-    std::string joined = path;
+    std::string joined;
+    joined.reserve(path.size() + 1 + key.size());
+    joined += path;
     joined += '.';
     joined += key;
     return joined;
@@ -18,24 +22,23 @@ std::string elementPath(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
 }
 
-const nlohmann::json* findMember(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
+std::optional<json::Value> findMember(const json::Value& object, std::string_view key) {
+    if (!object.isObject()) return std::nullopt;
+    return object.find(key);
 }
 
-void requireObject(const nlohmann::json& value, const std::string& path) {
-    if (!value.is_object()) throw DocumentShapeError(path, "must be an object");
+void requireObject(const json::Value& value, const std::string& path) {
+    if (!value.isObject()) throw DocumentShapeError(path, "must be an object");
 }
 
-std::optional<std::string> optionalString(const nlohmann::json& object, const char* key, const std::string& path) {
-    const nlohmann::json* member = findMember(object, key);
-    if (member == nullptr) return std::nullopt;
-    if (!member->is_string()) throw DocumentShapeError(memberPath(path, key), "must be a string");
-    return member->get<std::string>();
+std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const std::string& path) {
+    const std::optional<json::Value> member = findMember(object, key);
+    if (!member) return std::nullopt;
+    if (!member->isString()) throw DocumentShapeError(memberPath(path, key), "must be a string");
+    return std::string(member->string());
 }
 
-std::string stringOr(const nlohmann::json& object, const char* key, const std::string& path) {
+std::string stringOr(const json::Value& object, std::string_view key, const std::string& path) {
     return optionalString(object, key, path).value_or(std::string());
 }
 
@@ -48,24 +51,32 @@ Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view doc
     return diagnostic;
 }
 
-std::optional<double> truncatedNumber(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<double>();
-    if (value.is_number_float()) return std::trunc(value.get<double>());
-    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+double numberValue(const json::Value& number) { return number.number().toDouble(); }
+
+std::optional<double> truncatedNumber(const json::Value& value) {
+    if (value.isNumber()) {
+        const json::Number number = value.number();
+        return number.isInteger() ? number.toDouble() : std::trunc(number.floatValue);
+    }
+    if (value.isBoolean()) return value.boolean() ? 1.0 : 0.0;
     return std::nullopt;
 }
 
-std::optional<nlohmann::json> parseDocument(const std::string& text, std::string_view document,
-                                            std::vector<Diagnostic>& diagnostics) {
-    try {
-        return nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception&) {
-        // A parse error, or the out-of-range error of a number too large for a double.
-        diagnostics.emplace_back(Severity::Error, EDITOR_SHAPE_CODE,
-                                 "Invalid " + std::string(document) + " JSON: " + io::jsonParseFailure(text),
-                                 DiagnosticCategory::Editor);
-        return std::nullopt;
-    }
+std::optional<json::Document> readDocumentText(const std::string& text, std::string_view document,
+                                               std::vector<Diagnostic>& diagnostics) {
+    json::ReadOptions options;
+    // A value takes at least one byte of text and eight of the document, so no text is refused
+    // for its size.
+    options.limits.bytesPerTextByte = 8;
+    json::ReadResult read = json::readDocument(text, options);
+    if (read.outcome == json::ReadResult::Outcome::Read) return std::move(read.document);
+    // Text that is no JSON is described in the JSON library's words, as it always was; the
+    // reader's own where the library takes the text or the nesting ends the reading.
+    std::string why = read.outcome == json::ReadResult::Outcome::Malformed ? io::jsonParseFailure(text) : std::string();
+    if (why.empty()) why = read.problem.empty() ? "the text is longer than a document may be" : read.problem;
+    diagnostics.emplace_back(Severity::Error, EDITOR_SHAPE_CODE, "Invalid " + std::string(document) + " JSON: " + why,
+                             DiagnosticCategory::Editor);
+    return std::nullopt;
 }
 
 }  // namespace stvcc::adapters::editor

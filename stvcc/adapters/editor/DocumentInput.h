@@ -1,3 +1,4 @@
+// How the editor documents are read from a request's document, and bad input made diagnostics.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/Diagnostic.h"
+#include "stvcc/json/Document.h"
 
-// How bad input of the editor documents becomes diagnostics instead of escaping exceptions.
+// How the editor documents are read (from a read JSON document, the request's own in the server)
+// and how bad input becomes diagnostics instead of escaping exceptions.
 namespace stvcc::adapters::editor {
 
 // A value of an editor document with the wrong JSON type, or out of range, at `path`
@@ -35,27 +36,30 @@ std::string memberPath(const std::string& path, std::string_view key);
 // "a[3]".
 std::string elementPath(const std::string& path, std::size_t index);
 
-// The member `key` of an object; none when absent or when `object` is no object.
-const nlohmann::json* findMember(const nlohmann::json& object, const char* key);
+// The member `key` of an object (the last one written when the name is repeated, as the JSON
+// library keeps it); none when absent or when `object` is no object.
+std::optional<json::Value> findMember(const json::Value& object, std::string_view key);
 // Throws DocumentShapeError "must be an object" at `path` for any other value.
-void requireObject(const nlohmann::json& value, const std::string& path);
+void requireObject(const json::Value& value, const std::string& path);
 // The string member `key` of the object at `path`: none when absent, DocumentShapeError when it
 // is not a string; stringOr gives the empty string for an absent one.
-std::optional<std::string> optionalString(const nlohmann::json& object, const char* key, const std::string& path);
-std::string stringOr(const nlohmann::json& object, const char* key, const std::string& path);
+std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const std::string& path);
+std::string stringOr(const json::Value& object, std::string_view key, const std::string& path);
 
 // Error 511, category Editor: "Invalid <document> JSON: <path>: <reason>", with `path` set.
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document);
 
+// A number as a double, as the JSON library converts any of its numbers.
+double numberValue(const json::Value& number);
 // A number as the JSON library's integer reading takes it: integers as they are, floats truncated
 // toward zero, true and false 1 and 0; nothing for any other value. Range checks on the result
 // come before any cast to an integer type.
-std::optional<double> truncatedNumber(const nlohmann::json& value);
+std::optional<double> truncatedNumber(const json::Value& value);
 
-// The document's JSON value (strict: no comments, nothing after the value). Text that does not
-// parse, is not UTF-8 or holds a number beyond a double's range appends error 511
-// "Invalid <document> JSON: " + the parser's message and gives nothing.
-std::optional<nlohmann::json> parseDocument(const std::string& text, std::string_view document,
-                                            std::vector<Diagnostic>& diagnostics);
+// The document of JSON text as a graph reader takes it: strict, as deep as a request's graph may
+// nest. Text that is not JSON appends error 511 "Invalid <document> JSON: " + why, and gives
+// nothing.
+std::optional<json::Document> readDocumentText(const std::string& text, std::string_view document,
+                                               std::vector<Diagnostic>& diagnostics);
 
 }  // namespace stvcc::adapters::editor

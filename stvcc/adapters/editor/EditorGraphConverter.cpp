@@ -1,3 +1,4 @@
+// A program to the editor-graph document and the checks of the lowering behind it.
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 
 #include "stvcc/cfg/CfgLowering.h"

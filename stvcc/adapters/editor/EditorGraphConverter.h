@@ -1,3 +1,4 @@
+// The editor-graph document: a program written in structured or flat mode, and read back.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/structure/FlowTrace.h"
+#include "stvcc/json/Document.h"
 #include "stvcc/ports/ICfgLowering.h"
 #include "stvcc/schema/Schema.h"
 
@@ -78,7 +80,7 @@ public:
     FromFlowGraphResult fromEditorGraph(const std::string& text) const;
     FromFlowGraphResult fromEditorGraph(const std::string& text, const schema::Schema& schema) const;
     // The same for a document already read as a JSON value (the server's request holds one).
-    FromFlowGraphResult fromEditorGraphDocument(const nlohmann::json& document, const schema::Schema& schema) const;
+    FromFlowGraphResult fromEditorGraphDocument(const json::Value& document, const schema::Schema& schema) const;
 
     // The read-only overview: one node per trigger and top-level step, "next" and "goto" edges.
     std::string buildReadonlyGraph(const ast::Program& program) const;

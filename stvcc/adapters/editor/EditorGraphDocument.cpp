@@ -1,3 +1,4 @@
+// Reading rules of the editor-graph document: members, kinds and paths in messages.
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 
 #include <charconv>
@@ -26,16 +27,17 @@ ast::Value zeroValueOf(ast::VarType type) {
     }
 }
 
-std::int32_t readInt32Key(const Json& value, const std::string& path) {
+std::int32_t readInt32Key(const json::Value& value, const std::string& path) {
     const auto number = truncatedNumber(value);
     if (!number) throw DocumentShapeError(path, "must be a number");
     if (!isInt32(*number)) throw DocumentShapeError(path, "is outside the 32-bit integer range");
     return static_cast<std::int32_t>(*number);
 }
 
-ast::Value numberToValue(const Json& number, NumberField field) {
-    const double value = number.get<double>();
-    const bool writtenAsFloat = number.is_number_float();
+ast::Value numberToValue(const json::Value& number, NumberField field) {
+    const json::Number read = number.number();
+    const double value = read.toDouble();
+    const bool writtenAsFloat = !read.isInteger();
     if (field == NumberField::FloatOnly || (field == NumberField::Either && writtenAsFloat)) {
         return static_cast<float>(value);
     }
@@ -43,23 +45,24 @@ ast::Value numberToValue(const Json& number, NumberField field) {
     return static_cast<float>(value);
 }
 
-ast::Value scalarFromJson(const Json& value, NumberField field) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number()) return numberToValue(value, field);
-    if (value.is_boolean()) return std::int32_t{value.get<bool>() ? 1 : 0};
+ast::Value scalarFromJson(const json::Value& value, NumberField field) {
+    if (value.isString()) return std::string(value.string());
+    if (value.isNumber()) return numberToValue(value, field);
+    if (value.isBoolean()) return std::int32_t{value.boolean() ? 1 : 0};
     return std::int32_t{0};
 }
 
-ast::Value jsonToAstValue(const Json& value, ast::VarType type) {
+ast::Value jsonToAstValue(const json::Value& value, ast::VarType type) {
     return scalarFromJson(value, type == ast::VarType::Float ? NumberField::FloatOnly : NumberField::Either);
 }
 
-std::string referenceNameOfNumber(const Json& number, ListNumberNames names) {
+std::string referenceNameOfNumber(const json::Value& number, ListNumberNames names) {
     const bool anySize = names == ListNumberNames::AnyIntegerText;
+    const json::Number read = number.number();
     // A JSON integer is named exactly, also beyond what a double holds.
-    if (anySize && number.is_number_unsigned()) return std::to_string(number.get<std::uint64_t>());
-    if (anySize && number.is_number_integer()) return std::to_string(number.get<std::int64_t>());
-    const double value = number.get<double>();
+    if (anySize && read.type == json::Number::Type::Unsigned) return std::to_string(read.unsignedValue);
+    if (anySize && read.type == json::Number::Type::Signed) return std::to_string(read.signedValue);
+    const double value = read.toDouble();
     const bool integral = value == std::trunc(value);
     if (integral && isInt32(value)) return std::to_string(static_cast<std::int32_t>(value));
     // Fixed notation of the largest double needs a little over 300 characters.
@@ -70,110 +73,115 @@ std::string referenceNameOfNumber(const Json& number, ListNumberNames names) {
     return std::string(buffer, end);
 }
 
-std::optional<ast::Value> parameterValueFromJson(const Json& value, ListNumberNames names, NumberField field) {
-    if (value.is_string() || value.is_boolean() || value.is_number()) return scalarFromJson(value, field);
-    if (value.is_array()) {
+std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListNumberNames names, NumberField field,
+                                                 const std::string& path) {
+    if (value.isString() || value.isBoolean() || value.isNumber()) return scalarFromJson(value, field);
+    if (value.isArray()) {
         std::vector<ast::Ref> refs;
-        for (const auto& element : value) {
-            if (element.is_string()) refs.push_back({ast::RefKind::Global, element.get<std::string>()});
-            if (element.is_number()) refs.push_back({ast::RefKind::Global, referenceNameOfNumber(element, names)});
+        refs.reserve(value.size());
+        std::size_t index = 0;
+        for (const json::Value element : value.elements()) {
+            if (element.isString()) {
+                refs.push_back({ast::RefKind::Global, std::string(element.string())});
+            } else if (element.isNumber()) {
+                refs.push_back({ast::RefKind::Global, referenceNameOfNumber(element, names)});
+            } else {
+                throw DocumentShapeError(elementPath(path, index), "must be a string or a number");
+            }
+            ++index;
         }
         return ast::Value{std::move(refs)};
     }
     return std::nullopt;
 }
 
-void refuseNestedLists(const Json& blockValue, const std::string& path) {
-    if (!blockValue.is_object()) return;
-    for (const auto& [name, member] : blockValue.items()) {
-        if (!member.is_array()) continue;
-        for (std::size_t i = 0; i < member.size(); ++i) {
-            if (member[i].is_structured()) {
-                throw DocumentShapeError(elementPath(memberPath(path, name), i), "must not be an array or an object");
+void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields,
+                    const std::string& path) {
+    if (value.isObject()) {
+        for (const json::Member& member : value.sortedMembers()) {
+            const std::string key(member.key);
+            if (auto parameter = parameterValueFromJson(member.value, names, fields(key), memberPath(path, key))) {
+                params[key] = std::move(*parameter);
             }
-        }
-    }
-}
-
-void readBlockValue(const Json& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields) {
-    if (value.is_object()) {
-        for (const auto& [key, member] : value.items()) {
-            if (auto parameter = parameterValueFromJson(member, names, fields(key))) params[key] = std::move(*parameter);
         }
         return;
     }
-    if (value.is_array() || value.is_null()) return;
-    if (auto parameter = parameterValueFromJson(value, names, fields("value"))) params["value"] = std::move(*parameter);
+    if (value.isArray() || value.isNull()) return;
+    if (auto parameter = parameterValueFromJson(value, names, fields("value"), path)) params["value"] = std::move(*parameter);
 }
 
-void readTriggerParams(const Json& trigger, ast::ParamMap& params, const NumberFieldOf& fields) {
-    for (const auto& [key, member] : trigger.items()) {
-        if (key == "event" || key == "x-ui" || key == "referenceHints") continue;
-        if (member.is_array()) continue;
-        // Unlike a block's value, a trigger holds no lists, so the naming rule plays no part.
-        if (auto parameter = parameterValueFromJson(member, ListNumberNames::AnyIntegerText, fields(key))) {
+void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields) {
+    for (const json::Member& member : trigger.sortedMembers()) {
+        if (member.key == "event" || member.key == "x-ui" || member.key == "referenceHints") continue;
+        if (member.value.isArray()) continue;
+        // Unlike a block's value, a trigger holds no lists, so neither the naming rule nor the
+        // path plays a part.
+        const std::string key(member.key);
+        if (auto parameter = parameterValueFromJson(member.value, ListNumberNames::AnyIntegerText, fields(key), {})) {
             params[key] = std::move(*parameter);
         }
     }
 }
 
-ast::UiMetadata readPlacement(const Json& xui, const std::string& path) {
+ast::UiMetadata readPlacement(const json::Value& xui, const std::string& path) {
     requireObject(xui, path);
     ast::UiMetadata placement;
     placement.id = stringOr(xui, "id", path);
-    const Json* position = findMember(xui, "position");
-    if (position != nullptr && position->is_object()) {
-        const std::string positionPath = memberPath(path, "position");
+    const std::optional<json::Value> position = xui.find("position");
+    if (position && position->isObject()) {
         for (auto [key, target] : {std::pair{"x", &placement.x}, std::pair{"y", &placement.y}}) {
-            const Json* coordinate = findMember(*position, key);
-            if (coordinate == nullptr) continue;
-            if (!coordinate->is_number()) throw DocumentShapeError(memberPath(positionPath, key), "must be a number");
-            *target = coordinate->get<double>();
+            const std::optional<json::Value> coordinate = position->find(key);
+            if (!coordinate) continue;
+            if (!coordinate->isNumber()) {
+                throw DocumentShapeError(memberPath(memberPath(path, "position"), key), "must be a number");
+            }
+            *target = numberValue(*coordinate);
         }
     }
     return placement;
 }
 
-void forEachListElement(const Json& list, const std::string& path,
-                        const std::function<void(const Json&, const std::string&)>& visit) {
-    if (list.is_array()) {
-        for (std::size_t i = 0; i < list.size(); ++i) visit(list[i], elementPath(path, i));
-    } else if (list.is_object()) {
-        for (const auto& [key, member] : list.items()) visit(member, memberPath(path, key));
-    } else if (!list.is_null()) {
+void forEachListElement(const json::Value& list, const std::string& path,
+                        const std::function<void(const json::Value&, const std::string&)>& visit) {
+    if (list.isArray()) {
+        std::size_t index = 0;
+        for (const json::Value element : list.elements()) visit(element, elementPath(path, index++));
+    } else if (list.isObject()) {
+        for (const json::Member& member : list.sortedMembers()) visit(member.value, memberPath(path, member.key));
+    } else if (!list.isNull()) {
         visit(list, path);
     }
 }
 
-bool readMetaDeclarations(const Json& meta, const std::string& path, ast::Program& program,
+bool readMetaDeclarations(const json::Value& meta, const std::string& path, ast::Program& program,
                           std::vector<Diagnostic>& diagnostics) {
-    if (const Json* vars = findMember(meta, "vars")) {
-        forEachListElement(*vars, memberPath(path, "vars"), [&](const Json& element, const std::string& at) {
+    if (const std::optional<json::Value> vars = findMember(meta, "vars")) {
+        forEachListElement(*vars, memberPath(path, "vars"), [&](const json::Value& element, const std::string& at) {
             requireObject(element, at);
             ast::VarDecl var;
             var.name = stringOr(element, "name", at);
             var.sourceName = optionalString(element, "sourceName", at);
             var.type = stringToVarType(stringOr(element, "type", at));
-            const Json* init = findMember(element, "init");
-            var.init = init != nullptr ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
+            const std::optional<json::Value> init = findMember(element, "init");
+            var.init = init ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
             program.vars.push_back(std::move(var));
         });
     }
-    if (const Json* consts = findMember(meta, "consts")) {
-        forEachListElement(*consts, memberPath(path, "consts"), [&](const Json& element, const std::string& at) {
+    if (const std::optional<json::Value> consts = findMember(meta, "consts")) {
+        forEachListElement(*consts, memberPath(path, "consts"), [&](const json::Value& element, const std::string& at) {
             requireObject(element, at);
             ast::ConstDecl constant;
             constant.name = stringOr(element, "name", at);
             constant.sourceName = optionalString(element, "sourceName", at);
             constant.type = stringToVarType(stringOr(element, "type", at));
-            const Json* value = findMember(element, "value");
-            if (value == nullptr) throw DocumentShapeError(at, "'value' is required");
+            const std::optional<json::Value> value = findMember(element, "value");
+            if (!value) throw DocumentShapeError(at, "'value' is required");
             constant.value = jsonToAstValue(*value, constant.type);
             program.consts.push_back(std::move(constant));
         });
     }
-    if (const Json* scripts = findMember(meta, "scripts")) {
-        forEachListElement(*scripts, memberPath(path, "scripts"), [&](const Json& element, const std::string& at) {
+    if (const std::optional<json::Value> scripts = findMember(meta, "scripts")) {
+        forEachListElement(*scripts, memberPath(path, "scripts"), [&](const json::Value& element, const std::string& at) {
             requireObject(element, at);
             ast::ScriptDecl script;
             script.name = stringOr(element, "name", at);
@@ -183,13 +191,13 @@ bool readMetaDeclarations(const Json& meta, const std::string& path, ast::Progra
             program.scripts.push_back(std::move(script));
         });
     }
-    if (const Json* includes = findMember(meta, "pawnIncludes")) {
-        forEachListElement(*includes, memberPath(path, "pawnIncludes"), [&](const Json& element, const std::string& at) {
-            if (!element.is_string()) throw DocumentShapeError(at, "must be a string");
-            program.pawnIncludes.push_back(element.get<std::string>());
+    if (const std::optional<json::Value> includes = findMember(meta, "pawnIncludes")) {
+        forEachListElement(*includes, memberPath(path, "pawnIncludes"), [&](const json::Value& element, const std::string& at) {
+            if (!element.isString()) throw DocumentShapeError(at, "must be a string");
+            program.pawnIncludes.emplace_back(element.string());
         });
     }
-    if (const Json* config = findMember(meta, "config")) {
+    if (const std::optional<json::Value> config = findMember(meta, "config")) {
         program.config = configFromJson(*config, diagnostics);
         if (!program.config) return false;
     }

@@ -1,3 +1,4 @@
+// Reading rules that the readers of the editor-graph document share.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/Document.h"
 
 // Reading rules of the editor-graph document (format version 1) that its readers share. Every
 // function here throws DocumentShapeError for a value of the wrong JSON type; the document
@@ -25,7 +25,7 @@ inline constexpr std::string_view EDITOR_GRAPH_DOCUMENT = "EditorGraph";
 
 // The integer keys ("version"): integers as they are, floats truncated toward zero, true and
 // false 1 and 0. A value beyond the 32-bit range is refused rather than cut to its low bits.
-std::int32_t readInt32Key(const nlohmann::json& value, const std::string& path);
+std::int32_t readInt32Key(const json::Value& value, const std::string& path);
 
 // What the field a number is read for takes: the float-kind rule below decides by it.
 enum class NumberField {
@@ -42,18 +42,18 @@ enum class NumberField {
 // The float-kind rule before it: a number written with a fraction or an exponent (2.0, 1e3) is
 // a float wherever the field takes floats, and every number is one where it takes nothing else.
 // So a float written as 1234567.0 comes back a float, while an editor's 7 stays an integer.
-ast::Value numberToValue(const nlohmann::json& number, NumberField field);
+ast::Value numberToValue(const json::Value& number, NumberField field);
 
 // The field of each parameter of one block or trigger, by the parameter's name.
 using NumberFieldOf = std::function<NumberField(const std::string& name)>;
 
 // A scalar for a field: a string, a number by the rules above, 1/0 for true/false, 0 for
 // anything else (null, an object, an array).
-ast::Value scalarFromJson(const nlohmann::json& value, NumberField field);
+ast::Value scalarFromJson(const json::Value& value, NumberField field);
 
 // Declaration values ("init", "value"): scalarFromJson with a float variable taking floats only;
 // any other keeps the written form (int a = 2.0 compiles, and its 2.0 comes back a float).
-ast::Value jsonToAstValue(const nlohmann::json& value, ast::VarType type);
+ast::Value jsonToAstValue(const json::Value& value, ast::VarType type);
 
 // What a declaration without an initial value holds: "" for a string, 0.0 for a float, else 0.
 ast::Value zeroValueOf(ast::VarType type);
@@ -65,39 +65,37 @@ ast::Value zeroValueOf(ast::VarType type);
 enum class ListNumberNames { AnyIntegerText, Int32IntegerText };
 
 // The name a number (a JSON number) takes inside a list of references, by the given rule.
-std::string referenceNameOfNumber(const nlohmann::json& number, ListNumberNames names);
+std::string referenceNameOfNumber(const json::Value& number, ListNumberNames names);
 
-// One member of a parameter object: a string, 1/0 for a boolean, a number by the number rule
-// for its field, an array a list of global references (strings, and numbers named by `names`;
-// other elements dropped). null and objects (such as the "x-format:" members) give nothing.
-std::optional<ast::Value> parameterValueFromJson(const nlohmann::json& value, ListNumberNames names, NumberField field);
+// One member of a parameter object (at `path`): a string, 1/0 for a boolean, a number by the
+// number rule for its field, an array a list of global references (strings, and numbers named by
+// `names`). null and objects (such as the "x-format:" members) give nothing. A list holds names
+// and numbers only: any other element (a list, an object, a boolean, null) would be lost, so it
+// is refused with DocumentShapeError at its path.
+std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListNumberNames names, NumberField field,
+                                                 const std::string& path);
 
-// A list parameter holds names and numbers: a list or an object inside one of the members of a
-// block's "value" (at `path`) would be lost, so it is refused with DocumentShapeError at its
-// path, without looking inside it.
-void refuseNestedLists(const nlohmann::json& blockValue, const std::string& path);
-
-// A block's "value": an object sets one parameter per member, a single scalar sets "value",
-// null and arrays set nothing.
-void readBlockValue(const nlohmann::json& value, ast::ParamMap& params, ListNumberNames names,
-                    const NumberFieldOf& fields);
+// A block's "value" (at `path`): an object sets one parameter per member, a single scalar sets
+// "value", null and arrays set nothing.
+void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields,
+                    const std::string& path);
 
 // The members of a trigger object other than "event", "x-ui" and "referenceHints", as
 // parameters; arrays, objects and null are skipped. Hints are not applied here.
-void readTriggerParams(const nlohmann::json& trigger, ast::ParamMap& params, const NumberFieldOf& fields);
+void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields);
 
 // An "x-ui" object: "id" (default empty) and the coordinates of "position" that are present.
-ast::UiMetadata readPlacement(const nlohmann::json& xui, const std::string& path);
+ast::UiMetadata readPlacement(const json::Value& xui, const std::string& path);
 
 // A list as the document walks it: array elements in order, object member values in key
 // order, nothing for null, any other value as a one-element list. `visit` gets each element
 // with its path.
-void forEachListElement(const nlohmann::json& list, const std::string& path,
-                        const std::function<void(const nlohmann::json&, const std::string&)>& visit);
+void forEachListElement(const json::Value& list, const std::string& path,
+                        const std::function<void(const json::Value&, const std::string&)>& visit);
 
 // "vars", "consts", "scripts", "pawnIncludes" and "config" of a meta object, appended to the
 // program. Returns false, after configFromJson's diagnostic, when the configuration is refused.
-bool readMetaDeclarations(const nlohmann::json& meta, const std::string& path, ast::Program& program,
+bool readMetaDeclarations(const json::Value& meta, const std::string& path, ast::Program& program,
                           std::vector<Diagnostic>& diagnostics);
 
 }  // namespace stvcc::adapters::editor

@@ -1,3 +1,4 @@
+// Editor-graph document to program: declarations, pages and chains, steps through the step import.
 #include <set>
 #include <utility>
 
@@ -13,31 +14,31 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-using Json = nlohmann::json;
-using Located = std::pair<const Json*, std::string>;
+using Located = std::pair<json::Value, std::string>;
 
 // The elements of a list as the document walks it, each with its path.
-std::vector<Located> listElements(const Json& list, const std::string& path) {
+std::vector<Located> listElements(const json::Value& list, const std::string& path) {
     std::vector<Located> elements;
-    forEachListElement(list, path, [&](const Json& element, const std::string& at) { elements.emplace_back(&element, at); });
+    forEachListElement(list, path, [&](const json::Value& element, const std::string& at) { elements.emplace_back(element, at); });
     return elements;
 }
 
-const Json& memberOr(const Json& object, const char* key, const Json& fallback) {
-    const Json* member = findMember(object, key);
-    return member != nullptr ? *member : fallback;
+// The member, or `fallback` when absent; an absent list is given as an empty object, which walks as
+// an empty list.
+json::Value memberOr(const json::Value& object, std::string_view key, const json::Value& fallback) {
+    return findMember(object, key).value_or(fallback);
 }
 
 // The elements of a list as the document walks it, each with what its path adds to the list's:
 // "[i]" in an array, ".key" in an object, nothing for a single value.
-std::vector<Located> elementSteps(const Json& list) {
+std::vector<Located> elementSteps(const json::Value& list) {
     std::vector<Located> elements;
-    if (list.is_array()) {
-        for (std::size_t i = 0; i < list.size(); ++i) elements.emplace_back(&list[i], "[" + std::to_string(i) + "]");
-    } else if (list.is_object()) {
-        for (const auto& [key, member] : list.items()) elements.emplace_back(&member, "." + key);
-    } else if (!list.is_null()) {
-        elements.emplace_back(&list, "");
+    if (list.isArray()) {
+        for (const json::Value element : list.elements()) elements.emplace_back(element, "[" + std::to_string(elements.size()) + "]");
+    } else if (list.isObject()) {
+        for (const json::Member& member : list.sortedMembers()) elements.emplace_back(member.value, "." + std::string(member.key));
+    } else if (!list.isNull()) {
+        elements.emplace_back(list, "");
     }
     return elements;
 }
@@ -45,8 +46,8 @@ std::vector<Located> elementSteps(const Json& list) {
 // Every non-empty placement id of the step elements, at any depth of branches and loop bodies,
 // into `seen`, or into `repeats` when seen before. Walks with an explicit stack, and builds an
 // element's path only for an error: a document may nest far deeper than the step import accepts.
-void collectStepIds(const Json& elements, std::set<std::string>& seen, std::vector<std::string>& repeats,
-                    const std::string& path) {
+void collectStepIds(const json::Value& elements, std::set<std::string, std::less<>>& seen,
+                    std::vector<std::string>& repeats, const std::string& path) {
     struct Frame {
         std::string into;  // what the path adds from the enclosing element to this list
         std::vector<Located> elements;
@@ -65,21 +66,23 @@ void collectStepIds(const Json& elements, std::set<std::string>& seen, std::vect
             stack.pop_back();
             continue;
         }
-        const Json* element = frame.elements[frame.next++].first;
-        if (!element->is_object()) continue;
-        const Json* xui = findMember(*element, "x-ui");
-        if (xui != nullptr && xui->is_object() && xui->contains("id")) {
-            const Json& id = (*xui)["id"];
-            if (!id.is_string()) throw DocumentShapeError(currentPath() + ".x-ui.id", "must be a string");
-            const std::string& text = id.get_ref<const std::string&>();
-            if (!text.empty() && !seen.insert(text).second) repeats.push_back(text);
+        const json::Value element = frame.elements[frame.next++].first;
+        if (!element.isObject()) continue;
+        const std::optional<json::Value> xui = element.find("x-ui");
+        const std::optional<json::Value> id = xui ? findMember(*xui, "id") : std::nullopt;
+        if (id) {
+            if (!id->isString()) throw DocumentShapeError(currentPath() + ".x-ui.id", "must be a string");
+            const std::string_view text = id->string();
+            if (!text.empty() && !seen.emplace(text).second) repeats.emplace_back(text);
         }
         // Pushed in reverse so that "then" is walked first, then "else", then the loop's body.
-        const Json* loop = findMember(*element, "loop");
-        const Json* body = loop != nullptr ? findMember(*loop, "body") : nullptr;
-        if (body != nullptr) stack.push_back({".loop.body", elementSteps(*body)});
+        const std::optional<json::Value> loop = element.find("loop");
+        const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt;
+        if (body) stack.push_back({".loop.body", elementSteps(*body)});
         for (const char* key : {"else", "then"}) {
-            if (const Json* branch = findMember(*element, key)) stack.push_back({std::string(".") + key, elementSteps(*branch)});
+            if (const std::optional<json::Value> branch = element.find(key)) {
+                stack.push_back({std::string(".") + key, elementSteps(*branch)});
+            }
         }
     }
 }
@@ -89,17 +92,15 @@ public:
     EditorGraphReader(const schema::Schema& schema, const std::vector<std::string>& anchors, FromFlowGraphResult& result)
         : m_schema(schema), m_anchors(anchors), m_result(result) {}
 
-    void read(const Json& root) {
+    void read(const json::Value& root) {
         requireObject(root, "");
-        const Json emptyObject = Json::object();
-        const Json emptyArray = Json::array();
-        const Json& programJson = memberOr(root, "program", emptyObject);
+        const json::Value programJson = memberOr(root, "program", json::emptyObject());
         requireObject(programJson, "program");
 
-        reportRepeatedIds(programJson, emptyArray);
+        reportRepeatedIds(programJson);
 
-        const Json* versionJson = findMember(root, "version");
-        const std::int32_t version = versionJson != nullptr ? readInt32Key(*versionJson, "version") : 0;
+        const std::optional<json::Value> versionJson = root.find("version");
+        const std::int32_t version = versionJson ? readInt32Key(*versionJson, "version") : 0;
         if (version != EDITOR_GRAPH_VERSION) {
             m_result.diagnostics.emplace_back(
                 Severity::Error, UNSUPPORTED_VERSION_CODE,
@@ -109,21 +110,21 @@ public:
 
         ast::Program& program = m_result.program;
         program.name = stringOr(programJson, "name", "program");
-        const Json* programVersion = findMember(programJson, "version");
-        program.version = programVersion != nullptr ? readInt32Key(*programVersion, "program.version") : DEFAULT_PROGRAM_VERSION;
-        const Json* meta = findMember(programJson, "meta");
-        if (meta != nullptr && meta->is_object() &&
+        const std::optional<json::Value> programVersion = programJson.find("version");
+        program.version = programVersion ? readInt32Key(*programVersion, "program.version") : DEFAULT_PROGRAM_VERSION;
+        const std::optional<json::Value> meta = programJson.find("meta");
+        if (meta && meta->isObject() &&
             !readMetaDeclarations(*meta, "program.meta", program, m_result.diagnostics)) {
             return;
         }
 
-        for (const auto& [pageJson, pagePath] : listElements(memberOr(programJson, "pages", emptyArray), "program.pages")) {
-            requireObject(*pageJson, pagePath);
+        for (const auto& [pageJson, pagePath] : listElements(memberOr(programJson, "pages", json::emptyObject()), "program.pages")) {
+            requireObject(pageJson, pagePath);
             ast::Page page;
-            page.name = stringOr(*pageJson, "name", pagePath);
+            page.name = stringOr(pageJson, "name", pagePath);
             const std::string chainsPath = memberPath(pagePath, "chains");
-            for (const auto& [chainJson, chainPath] : listElements(memberOr(*pageJson, "chains", emptyArray), chainsPath)) {
-                page.chains.push_back(readChain(*chainJson, chainPath, emptyArray));
+            for (const auto& [chainJson, chainPath] : listElements(memberOr(pageJson, "chains", json::emptyObject()), chainsPath)) {
+                page.chains.push_back(readChain(chainJson, chainPath));
             }
             program.pages.push_back(std::move(page));
         }
@@ -133,21 +134,21 @@ public:
 
 private:
     // Placement ids of triggers and steps must be unique; each repeat is one warning.
-    void reportRepeatedIds(const Json& programJson, const Json& emptyArray) {
-        std::set<std::string> seen;
+    void reportRepeatedIds(const json::Value& programJson) {
+        std::set<std::string, std::less<>> seen;
         std::vector<std::string> repeats;
-        for (const auto& [pageJson, pagePath] : listElements(memberOr(programJson, "pages", emptyArray), "program.pages")) {
-            if (!pageJson->is_object()) continue;
+        for (const auto& [pageJson, pagePath] : listElements(memberOr(programJson, "pages", json::emptyObject()), "program.pages")) {
+            if (!pageJson.isObject()) continue;
             const std::string chainsPath = memberPath(pagePath, "chains");
-            for (const auto& [chainJson, chainPath] : listElements(memberOr(*pageJson, "chains", emptyArray), chainsPath)) {
-                if (!chainJson->is_object()) continue;
-                const Json* trigger = findMember(*chainJson, "trigger");
-                const Json* xui = trigger != nullptr ? findMember(*trigger, "x-ui") : nullptr;
-                if (xui != nullptr && xui->is_object() && xui->contains("id")) {
+            for (const auto& [chainJson, chainPath] : listElements(memberOr(pageJson, "chains", json::emptyObject()), chainsPath)) {
+                if (!chainJson.isObject()) continue;
+                const std::optional<json::Value> trigger = chainJson.find("trigger");
+                const std::optional<json::Value> xui = trigger ? findMember(*trigger, "x-ui") : std::nullopt;
+                if (xui && findMember(*xui, "id")) {
                     const std::string id = stringOr(*xui, "id", memberPath(memberPath(chainPath, "trigger"), "x-ui"));
                     if (!id.empty() && !seen.insert(id).second) repeats.push_back(id);
                 }
-                if (const Json* steps = findMember(*chainJson, "steps")) {
+                if (const std::optional<json::Value> steps = chainJson.find("steps")) {
                     collectStepIds(*steps, seen, repeats, memberPath(chainPath, "steps"));
                 }
             }
@@ -158,11 +159,11 @@ private:
         }
     }
 
-    ast::Chain readChain(const Json& chainJson, const std::string& path, const Json& emptyArray) {
+    ast::Chain readChain(const json::Value& chainJson, const std::string& path) {
         requireObject(chainJson, path);
         ast::Chain chain;
         chain.name = stringOr(chainJson, "name", path);
-        if (const Json* trigger = findMember(chainJson, "trigger")) {
+        if (const std::optional<json::Value> trigger = chainJson.find("trigger")) {
             const std::string triggerPath = memberPath(path, "trigger");
             requireObject(*trigger, triggerPath);
             chain.trigger.event = stringOr(*trigger, "event", triggerPath);
@@ -170,18 +171,18 @@ private:
             readTriggerParams(*trigger, chain.trigger.params, triggerNumberFields(m_schema, chain.trigger.event));
             readReferenceHints(*trigger, chain.trigger.params, triggerPath);
         }
-        const Json& steps = memberOr(chainJson, "steps", emptyArray);
+        const json::Value steps = memberOr(chainJson, "steps", json::emptyObject());
         int loopCounter = 0;
         LabelTracker tracker;
         seedDocumentLabels(steps, tracker);
         convertEditorStepsImpl(steps, chain.steps, m_result.diagnostics, loopCounter, tracker, nullptr, m_anchors, m_schema,
                                memberPath(path, "steps"));
-        const Json* edges = findMember(chainJson, "edges");
-        if (edges != nullptr && edges->is_array()) {
+        const std::optional<json::Value> edges = chainJson.find("edges");
+        if (edges && edges->isArray()) {
             const std::string edgesPath = memberPath(path, "edges");
-            for (std::size_t i = 0; i < edges->size(); ++i) {
-                const Json& edgeJson = (*edges)[i];
-                const std::string edgePath = elementPath(edgesPath, i);
+            std::size_t index = 0;
+            for (const json::Value edgeJson : edges->elements()) {
+                const std::string edgePath = elementPath(edgesPath, index++);
                 requireObject(edgeJson, edgePath);
                 ast::EditorChainEdge edge;
                 edge.source = stringOr(edgeJson, "source", edgePath);
@@ -223,12 +224,12 @@ FromFlowGraphResult EditorGraphConverter::fromEditorGraph(const std::string& tex
 
 FromFlowGraphResult EditorGraphConverter::fromEditorGraph(const std::string& text, const schema::Schema& schema) const {
     FromFlowGraphResult result;
-    const auto root = parseDocument(text, EDITOR_GRAPH_DOCUMENT, result.diagnostics);
-    if (!root) return result;
-    return fromEditorGraphDocument(*root, schema);
+    const auto document = readDocumentText(text, EDITOR_GRAPH_DOCUMENT, result.diagnostics);
+    if (!document) return result;
+    return fromEditorGraphDocument(document->root(), schema);
 }
 
-FromFlowGraphResult EditorGraphConverter::fromEditorGraphDocument(const nlohmann::json& document,
+FromFlowGraphResult EditorGraphConverter::fromEditorGraphDocument(const json::Value& document,
                                                                   const schema::Schema& schema) const {
     FromFlowGraphResult result;
     try {

@@ -1,3 +1,4 @@
+// The editor-graph document's text: declarations, pages and chains in key order.
 #include "stvcc/adapters/editor/EditorGraphWriting.h"
 
 #include <optional>

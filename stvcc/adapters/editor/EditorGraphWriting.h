@@ -1,3 +1,4 @@
+// Writing the editor-graph document's text, with the chains' steps written by the mode's writer.
 #pragma once
 
 #include <cstddef>

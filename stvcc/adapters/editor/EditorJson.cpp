@@ -1,3 +1,4 @@
+// Values, placement, triggers and declarations of the editor documents.
 #include "stvcc/adapters/editor/EditorJson.h"
 
 #include <variant>

@@ -1,3 +1,4 @@
+// The JSON pieces shared by the editor-graph and flow-graph documents.
 #pragma once
 
 #include <set>

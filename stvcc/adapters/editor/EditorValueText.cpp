@@ -1,3 +1,4 @@
+// Writing parameter values and reference hints as document text.
 #include "stvcc/adapters/editor/EditorValueText.h"
 
 #include <algorithm>

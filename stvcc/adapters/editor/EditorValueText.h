@@ -1,3 +1,4 @@
+// Parameter values and reference hints written straight to a document's text.
 #pragma once
 
 #include <set>

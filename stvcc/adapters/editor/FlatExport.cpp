@@ -1,3 +1,4 @@
+// A chain's steps in flat mode: blocks, goto steps and anchors carrying labels.
 #include <optional>
 #include <set>
 #include <variant>

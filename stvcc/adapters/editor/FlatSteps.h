@@ -1,3 +1,4 @@
+// A chain's step list in flat mode of the editor-graph document.
 #pragma once
 
 #include <set>

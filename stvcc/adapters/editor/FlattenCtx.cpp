@@ -1,3 +1,4 @@
+// Node ids of the flow-graph document and the edges waiting for their labels.
 #include "stvcc/adapters/editor/FlattenCtx.h"
 
 #include "stvcc/UiNodeId.h"

@@ -1,3 +1,4 @@
+// The nodes and edges of the flow-graph document gathered while its chains are written.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// Which numbers of a document a schema field takes as floats.
 #pragma once
 
 #include <string>

@@ -1,14 +1,14 @@
+// The flow-graph document of the editor's node view: writing and reading.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/Diagnostic.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/Document.h"
 #include "stvcc/schema/Schema.h"
 
 // The flow-graph document of the editor's node view: every trigger and step a node, the control
@@ -51,7 +51,7 @@ public:
     // value of the wrong JSON type, 510 for a duplicate node id) and leaves `ok` false.
     FromFlowGraphResult fromFlowGraph(const std::string& text) const;
     // The same for a document already read as a JSON value (the server's request holds one).
-    FromFlowGraphResult fromFlowGraphDocument(const nlohmann::json& document) const;
+    FromFlowGraphResult fromFlowGraphDocument(const json::Value& document) const;
 
 private:
     const schema::Schema& m_schema;

@@ -14,7 +14,7 @@
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
 #include "stvcc/adapters/editor/ListReferenceKinds.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
-#include "stvcc/adapters/validators/InlineIntegerChecks.h"
+#include "stvcc/schema/InlineIntegerChecks.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -28,8 +28,8 @@ struct FlowNode {
     std::size_t index = 0;  // position in "nodes"
     std::string id;
     NodeRole role = NodeRole::Step;
-    const Json* json = nullptr;
-    const Json* data = nullptr;  // never null: an empty object stands in for a missing one
+    json::Value node;
+    json::Value data;  // an empty object stands in for a missing one
     // Where the node and its "data" are in the document, made once for the messages of every
     // reader that looks at the node.
     std::string path;
@@ -48,20 +48,16 @@ struct Successors {
     std::vector<std::string> elseTargets;
 };
 
-const Json& emptyObject() {
-    static const Json empty = Json::object();
-    return empty;
-}
-
 std::string nodePath(std::size_t index) { return elementPath("nodes", index); }
 
 // The "declarationOrder" number: integers as they are (a negative one as its unsigned 64-bit
 // value), floats truncated; anything that is not a number is refused.
-std::uint64_t readOrderNumber(const Json& value, const std::string& path) {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-    if (value.is_number_integer()) return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    if (!value.is_number_float()) throw DocumentShapeError(path, "must be a number");
-    const double number = std::trunc(value.get<double>());
+std::uint64_t readOrderNumber(const json::Value& value, const std::string& path) {
+    if (!value.isNumber()) throw DocumentShapeError(path, "must be a number");
+    const json::Number read = value.number();
+    if (read.type == json::Number::Type::Unsigned) return read.unsignedValue;
+    if (read.type == json::Number::Type::Signed) return static_cast<std::uint64_t>(read.signedValue);
+    const double number = std::trunc(read.floatValue);
     constexpr double TWO_TO_63 = 9223372036854775808.0;
     if (number >= 0 && number < 2 * TWO_TO_63) return static_cast<std::uint64_t>(number);
     if (number < 0 && number >= -TWO_TO_63) return static_cast<std::uint64_t>(static_cast<std::int64_t>(number));
@@ -70,16 +66,16 @@ std::uint64_t readOrderNumber(const Json& value, const std::string& path) {
 
 // Stable sort by "declarationOrder"; declarations without one follow in the order they came.
 template <typename Decl>
-void readDeclarationOrder(const Json& meta, const char* sectionKey, std::vector<Decl>& declarations) {
-    const Json* section = findMember(meta, sectionKey);
-    if (section == nullptr || !section->is_object()) return;
+void readDeclarationOrder(const json::Value& meta, const char* sectionKey, std::vector<Decl>& declarations) {
+    const std::optional<json::Value> section = findMember(meta, sectionKey);
+    if (!section || !section->isObject()) return;
     const std::string sectionPath = memberPath("meta", sectionKey);
     std::vector<std::pair<std::uint64_t, Decl>> keyed;
     keyed.reserve(declarations.size());
     for (Decl& declaration : declarations) {
         std::uint64_t order = UNORDERED;
-        const Json* member = findMember(*section, declaration.name.c_str());
-        if (const Json* number = member != nullptr ? findMember(*member, "declarationOrder") : nullptr) {
+        const std::optional<json::Value> member = section->find(declaration.name);
+        if (const std::optional<json::Value> number = member ? findMember(*member, "declarationOrder") : std::nullopt) {
             order = readOrderNumber(*number, memberPath(memberPath(sectionPath, declaration.name), "declarationOrder"));
         }
         keyed.emplace_back(order, std::move(declaration));
@@ -90,56 +86,57 @@ void readDeclarationOrder(const Json& meta, const char* sectionKey, std::vector<
 
 class DocumentReader {
 public:
-    DocumentReader(const Json& document, const schema::Schema& schema, FromFlowGraphResult& result)
+    DocumentReader(const json::Value& document, const schema::Schema& schema, FromFlowGraphResult& result)
         : m_document(document), m_schema(schema), m_result(result) {}
 
     void read() {
         requireObject(m_document, {});
-        const Json* nodes = arrayMember(m_document, "nodes", {});
-        const Json* edges = arrayMember(m_document, "edges", {});
-        const Json* metaMember = findMember(m_document, "meta");
-        if (metaMember != nullptr) requireObject(*metaMember, "meta");
-        const Json& meta = metaMember != nullptr ? *metaMember : emptyObject();
+        const std::optional<json::Value> nodes = arrayMember(m_document, "nodes", {});
+        const std::optional<json::Value> edges = arrayMember(m_document, "edges", {});
+        const std::optional<json::Value> metaMember = m_document.find("meta");
+        if (metaMember) requireObject(*metaMember, "meta");
+        const json::Value meta = metaMember.value_or(json::emptyObject());
 
         ast::Program& program = m_result.program;
         program.name = stringOr(meta, "name", "meta");
-        const Json* version = findMember(meta, "version");
-        program.version = version != nullptr ? readInt32Key(*version, "meta.version") : DEFAULT_PROGRAM_VERSION;
+        const std::optional<json::Value> version = meta.find("version");
+        program.version = version ? readInt32Key(*version, "meta.version") : DEFAULT_PROGRAM_VERSION;
         if (!readDeclarations(meta)) return;
-        if (nodes != nullptr) groupNodes(*nodes);
-        if (edges != nullptr) readEdges(*edges);
+        if (nodes) groupNodes(*nodes);
+        if (edges) readEdges(*edges);
         readPages(meta);
         restoreListReferenceKinds(program, m_schema);
     }
 
 private:
-    static const Json* arrayMember(const Json& object, const char* key, const std::string& path) {
-        const Json* member = findMember(object, key);
-        if (member != nullptr && !member->is_array()) throw DocumentShapeError(memberPath(path, key), "must be an array");
+    static std::optional<json::Value> arrayMember(const json::Value& object, const char* key, const std::string& path) {
+        const std::optional<json::Value> member = findMember(object, key);
+        if (member && !member->isArray()) throw DocumentShapeError(memberPath(path, key), "must be an array");
         return member;
     }
 
     // Returns false when the configuration section is refused: nothing after it is read.
-    bool readDeclarations(const Json& meta) {
+    bool readDeclarations(const json::Value& meta) {
         ast::Program& program = m_result.program;
-        forEachDeclaration(meta, "vars", [&](const std::string& name, const Json& member, const std::string& path) {
+        forEachDeclaration(meta, "vars", [&](const std::string& name, const json::Value& member, const std::string& path) {
             auto var = typedDeclaration<ast::VarDecl>(name, member, path);
-            const Json* init = findMember(member, "init");
-            var.init = init != nullptr ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
+            const std::optional<json::Value> init = findMember(member, "init");
+            var.init = init ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
             program.vars.push_back(std::move(var));
         });
-        forEachDeclaration(meta, "const", [&](const std::string& name, const Json& member, const std::string& path) {
+        forEachDeclaration(meta, "const", [&](const std::string& name, const json::Value& member, const std::string& path) {
             auto constant = typedDeclaration<ast::ConstDecl>(name, member, path);
-            const Json* value = findMember(member, "value");
-            constant.value = jsonToAstValue(value != nullptr ? *value : Json(), constant.type);
+            // An absent value reads as null: the integer 0.
+            const std::optional<json::Value> value = findMember(member, "value");
+            constant.value = value ? jsonToAstValue(*value, constant.type) : ast::Value(std::int32_t{0});
             program.consts.push_back(std::move(constant));
         });
-        forEachDeclaration(meta, "scripts", [&](const std::string& name, const Json& member, const std::string& path) {
+        forEachDeclaration(meta, "scripts", [&](const std::string& name, const json::Value& member, const std::string& path) {
             ast::ScriptDecl script;
             script.name = name;
-            if (member.is_string()) {
-                script.filePath = member.get<std::string>();
-            } else if (member.is_object()) {
+            if (member.isString()) {
+                script.filePath = std::string(member.string());
+            } else if (member.isObject()) {
                 script.code = stringOr(member, "code", path);
                 script.sourceName = optionalString(member, "sourceName", path);
                 script.filePath = optionalString(member, "filePath", path);
@@ -149,14 +146,15 @@ private:
         readDeclarationOrder(meta, "vars", program.vars);
         readDeclarationOrder(meta, "const", program.consts);
         readDeclarationOrder(meta, "scripts", program.scripts);
-        if (const Json* includes = findMember(meta, "pawnIncludes"); includes != nullptr && includes->is_array()) {
-            for (std::size_t i = 0; i < includes->size(); ++i) {
-                const Json& include = (*includes)[i];
-                if (!include.is_string()) throw DocumentShapeError(elementPath("meta.pawnIncludes", i), "must be a string");
-                program.pawnIncludes.push_back(include.get<std::string>());
+        if (const std::optional<json::Value> includes = meta.find("pawnIncludes"); includes && includes->isArray()) {
+            std::size_t index = 0;
+            for (const json::Value include : includes->elements()) {
+                if (!include.isString()) throw DocumentShapeError(elementPath("meta.pawnIncludes", index), "must be a string");
+                program.pawnIncludes.emplace_back(include.string());
+                ++index;
             }
         }
-        if (const Json* config = findMember(meta, "config")) {
+        if (const std::optional<json::Value> config = meta.find("config")) {
             program.config = configFromJson(*config, m_result.diagnostics);
             if (!program.config) return false;
         }
@@ -166,8 +164,8 @@ private:
     // Name, "sourceName" and "type" of a variable or constant; a member that is not an object
     // reads as an empty one.
     template <typename Decl>
-    static Decl typedDeclaration(const std::string& name, const Json& member, const std::string& path) {
-        const Json& object = member.is_object() ? member : emptyObject();
+    static Decl typedDeclaration(const std::string& name, const json::Value& member, const std::string& path) {
+        const json::Value object = member.isObject() ? member : json::emptyObject();
         Decl declaration;
         declaration.name = name;
         declaration.sourceName = optionalString(object, "sourceName", path);
@@ -176,36 +174,38 @@ private:
     }
 
     template <typename Visit>
-    static void forEachDeclaration(const Json& meta, const char* key, const Visit& visit) {
-        const Json* section = findMember(meta, key);
-        if (section == nullptr || !section->is_object()) return;
+    static void forEachDeclaration(const json::Value& meta, const char* key, const Visit& visit) {
+        const std::optional<json::Value> section = meta.find(key);
+        if (!section || !section->isObject()) return;
         const std::string sectionPath = memberPath("meta", key);
-        for (const auto& [name, member] : section->items()) visit(name, member, memberPath(sectionPath, name));
+        for (const json::Member& member : section->sortedMembers()) {
+            const std::string name(member.key);
+            visit(name, member.value, memberPath(sectionPath, name));
+        }
     }
 
-    void groupNodes(const Json& nodes) {
+    void groupNodes(const json::Value& nodes) {
         m_nodes.reserve(nodes.size());
-        for (std::size_t i = 0; i < nodes.size(); ++i) {
-            const Json& node = nodes[i];
+        std::size_t i = 0;
+        for (const json::Value node : nodes.elements()) {
             std::string path = nodePath(i);
             requireObject(node, path);
             FlowNode flowNode;
-            flowNode.index = i;
-            flowNode.json = &node;
+            flowNode.index = i++;
+            flowNode.node = node;
             flowNode.id = stringOr(node, "id", path);
-            const Json* type = findMember(node, "type");
-            const std::string* typeText = type != nullptr && type->is_string() ? &type->get_ref<const std::string&>() : nullptr;
-            flowNode.role = typeText == nullptr           ? NodeRole::Step
-                            : *typeText == "triggerNode" ? NodeRole::Trigger
-                            : *typeText == "endNode"     ? NodeRole::End
-                                                         : NodeRole::Step;
-            const Json* data = findMember(node, "data");
+            const std::optional<json::Value> type = node.find("type");
+            const std::string_view typeText = type && type->isString() ? type->string() : std::string_view();
+            flowNode.role = typeText == "triggerNode" ? NodeRole::Trigger
+                            : typeText == "endNode"   ? NodeRole::End
+                                                      : NodeRole::Step;
+            const std::optional<json::Value> data = node.find("data");
             std::string dataPath = memberPath(path, "data");
-            if (data != nullptr) requireObject(*data, dataPath);
-            flowNode.data = data != nullptr ? data : &emptyObject();
-            const Json* pageIndex = findMember(*flowNode.data, "pageIndex");
-            const std::int32_t page = pageIndex != nullptr ? readInt32Key(*pageIndex, memberPath(dataPath, "pageIndex")) : 0;
-            const std::string chainName = stringOr(*flowNode.data, "chainName", dataPath);
+            if (data) requireObject(*data, dataPath);
+            flowNode.data = data.value_or(json::emptyObject());
+            const std::optional<json::Value> pageIndex = flowNode.data.find("pageIndex");
+            const std::int32_t page = pageIndex ? readInt32Key(*pageIndex, memberPath(dataPath, "pageIndex")) : 0;
+            const std::string chainName = stringOr(flowNode.data, "chainName", dataPath);
             m_groups[std::to_string(page) + ":" + chainName].push_back(m_nodes.size());
             flowNode.path = std::move(path);
             flowNode.dataPath = std::move(dataPath);
@@ -213,37 +213,38 @@ private:
         }
     }
 
-    void readEdges(const Json& edges) {
+    void readEdges(const json::Value& edges) {
         m_edges.reserve(edges.size());
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            const Json& edge = edges[i];
+        std::size_t i = 0;
+        for (const json::Value edge : edges.elements()) {
             const std::string path = elementPath("edges", i);
             requireObject(edge, path);
             FlowEdge flowEdge{stringOr(edge, "source", path), stringOr(edge, "target", path), 0};
             // Only the two branch handles count; any other value (null included) is a plain successor.
-            if (const Json* handle = findMember(edge, "sourceHandle"); handle != nullptr && handle->is_string()) {
-                if (*handle == "then") flowEdge.kind = 1;
-                if (*handle == "else") flowEdge.kind = 2;
+            if (const std::optional<json::Value> handle = edge.find("sourceHandle"); handle && handle->isString()) {
+                if (handle->string() == "then") flowEdge.kind = 1;
+                if (handle->string() == "else") flowEdge.kind = 2;
             }
             m_edgesById[flowEdge.source].push_back(i);
             if (flowEdge.target != flowEdge.source) m_edgesById[flowEdge.target].push_back(i);
             m_edges.push_back(std::move(flowEdge));
+            ++i;
         }
     }
 
-    void readPages(const Json& meta) {
-        const Json* pages = arrayMember(meta, "pages", "meta");
-        if (pages == nullptr) return;
-        for (std::size_t i = 0; i < pages->size(); ++i) {
-            const Json& pageJson = (*pages)[i];
+    void readPages(const json::Value& meta) {
+        const std::optional<json::Value> pages = arrayMember(meta, "pages", "meta");
+        if (!pages) return;
+        std::size_t i = 0;
+        for (const json::Value pageJson : pages->elements()) {
             const std::string pagePath = elementPath("meta.pages", i);
             requireObject(pageJson, pagePath);
             ast::Page page;
             page.name = stringOr(pageJson, "name", pagePath);
-            if (const Json* chains = arrayMember(pageJson, "chains", pagePath)) {
-                for (std::size_t j = 0; j < chains->size(); ++j) {
-                    const Json& chainJson = (*chains)[j];
-                    const std::string chainPath = elementPath(memberPath(pagePath, "chains"), j);
+            if (const std::optional<json::Value> chains = arrayMember(pageJson, "chains", pagePath)) {
+                std::size_t j = 0;
+                for (const json::Value chainJson : chains->elements()) {
+                    const std::string chainPath = elementPath(memberPath(pagePath, "chains"), j++);
                     requireObject(chainJson, chainPath);
                     ast::Chain chain;
                     chain.name = stringOr(chainJson, "name", chainPath);
@@ -258,15 +259,15 @@ private:
                 }
             }
             m_result.program.pages.push_back(std::move(page));
+            ++i;
         }
     }
 
     ast::UiMetadata placementOf(const FlowNode& node) const {
-        const Json& json = *node.json;
-        if (const Json* position = findMember(json, "position")) {
+        if (const std::optional<json::Value> position = node.node.find("position")) {
             requireObject(*position, memberPath(node.path, "position"));
         }
-        return readPlacement(json, node.path);
+        return readPlacement(node.node, node.path);
     }
 
     // Two nodes with one id make every edge naming it ambiguous; both are kept and the document
@@ -283,27 +284,29 @@ private:
     }
 
     void readTrigger(const FlowNode& node, ast::Trigger& trigger) const {
-        const Json& data = *node.data;
+        const json::Value& data = node.data;
         const std::string& dataPath = node.dataPath;
         trigger.event = stringOr(data, "event", dataPath);
-        if (const Json* params = findMember(data, "params"); params != nullptr && params->is_object()) {
+        if (const std::optional<json::Value> params = data.find("params"); params && params->isObject()) {
             const NumberFieldOf fields = triggerNumberFields(m_schema, trigger.event);
-            for (const auto& [name, value] : params->items()) trigger.params[name] = scalarFromJson(value, fields(name));
+            for (const json::Member& member : params->sortedMembers()) {
+                const std::string name(member.key);
+                trigger.params[name] = scalarFromJson(member.value, fields(name));
+            }
         }
         readReferenceHints(data, trigger.params, dataPath);
         trigger.ui = placementOf(node);
     }
 
     ast::Step readStep(const FlowNode& node) {
-        const Json& data = *node.data;
+        const json::Value& data = node.data;
         const std::string& dataPath = node.dataPath;
         ast::Step step;
         step.blockName = stringOr(data, "blockName", dataPath);
-        if (const Json* blockValue = findMember(data, "blockValue")) {
-            validators::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
-            refuseNestedLists(*blockValue, memberPath(dataPath, "blockValue"));
+        if (const std::optional<json::Value> blockValue = data.find("blockValue")) {
+            schema::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
             readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText,
-                           blockNumberFields(m_schema, step.blockName));
+                           blockNumberFields(m_schema, step.blockName), memberPath(dataPath, "blockValue"));
         }
         readReferenceHints(data, step.params, dataPath);
         step.ui = placementOf(node);
@@ -402,7 +405,7 @@ private:
         return steps;
     }
 
-    const Json& m_document;
+    const json::Value m_document;
     const schema::Schema& m_schema;
     FromFlowGraphResult& m_result;
     std::vector<FlowNode> m_nodes;
@@ -416,12 +419,12 @@ private:
 
 FromFlowGraphResult FlowGraphConverter::fromFlowGraph(const std::string& text) const {
     FromFlowGraphResult result;
-    const auto document = parseDocument(text, FLOW_GRAPH_DOCUMENT, result.diagnostics);
+    const auto document = readDocumentText(text, FLOW_GRAPH_DOCUMENT, result.diagnostics);
     if (!document) return result;
-    return fromFlowGraphDocument(*document);
+    return fromFlowGraphDocument(document->root());
 }
 
-FromFlowGraphResult FlowGraphConverter::fromFlowGraphDocument(const nlohmann::json& document) const {
+FromFlowGraphResult FlowGraphConverter::fromFlowGraphDocument(const json::Value& document) const {
     FromFlowGraphResult result;
     try {
         DocumentReader(document, m_schema, result).read();

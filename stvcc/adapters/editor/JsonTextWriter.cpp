@@ -1,3 +1,4 @@
+// Writing compact JSON text member by member, scalars through the JSON library's writer.
 #include "stvcc/adapters/editor/JsonTextWriter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A document's compact JSON text written as it goes, without building the document.
 #pragma once
 
 #include <algorithm>

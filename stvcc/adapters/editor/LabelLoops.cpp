@@ -1,3 +1,4 @@
+// Finding the loops that a chain's loop labels reveal beyond the loop analysis.
 #include "stvcc/adapters/editor/LabelLoops.h"
 
 #include <deque>

@@ -1,3 +1,4 @@
+// The endless loops that only a chain's loop labels reveal.
 #pragma once
 
 #include "stvcc/adapters/editor/StructuredSteps.h"

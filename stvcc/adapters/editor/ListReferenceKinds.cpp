@@ -1,3 +1,4 @@
+// Giving each reference of a list read from an editor document the kind its name has.
 #include "stvcc/adapters/editor/ListReferenceKinds.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The kinds of the references in a list, given back after an editor document wrote them as names.
 #pragma once
 
 #include "stvcc/ast/Program.h"

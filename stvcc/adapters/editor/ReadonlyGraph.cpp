@@ -1,3 +1,4 @@
+// The read-only overview of a program: one node per trigger and top-level step, "next" and "goto" edges.
 #include <cstdint>
 #include <map>
 #include <variant>

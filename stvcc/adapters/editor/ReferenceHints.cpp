@@ -1,3 +1,4 @@
+// Writing and reading the reference hints of the editor documents.
 #include "stvcc/adapters/editor/ReferenceHints.h"
 
 #include <vector>
@@ -12,11 +13,30 @@ using Json = nlohmann::json;
 constexpr const char* HINTS_KEY = "referenceHints";
 
 // Out-of-range kinds are refused before the cast to the enumeration.
-ast::RefKind readHintKind(const Json& kind, const std::string& path) {
+ast::RefKind readHintKind(const json::Value& kind, const std::string& path) {
     const auto number = truncatedNumber(kind);
     if (!number) throw DocumentShapeError(path, "must be an integer");
     if (!(*number >= 0 && *number <= 3)) throw DocumentShapeError(path, "invalid reference hint kind");
     return static_cast<ast::RefKind>(static_cast<int>(*number));
+}
+
+struct HintEntry {
+    std::string key;
+    json::Value value;
+};
+
+// The hints as the JSON library walks a value's items: an object's members in byte order of
+// their names, an array's elements by decimal position, a single value as one unnamed member.
+std::vector<HintEntry> hintEntries(const json::Value& hints) {
+    std::vector<HintEntry> entries;
+    if (hints.isObject()) {
+        for (const json::Member& member : hints.sortedMembers()) entries.push_back({std::string(member.key), member.value});
+    } else if (hints.isArray()) {
+        for (const json::Value element : hints.elements()) entries.push_back({std::to_string(entries.size()), element});
+    } else if (!hints.isNull()) {
+        entries.push_back({{}, hints});
+    }
+    return entries;
 }
 
 }  // namespace
@@ -31,26 +51,25 @@ void writeReferenceHints(Json& target, const ast::ParamMap& params) {
     if (!hints.empty()) target[HINTS_KEY] = std::move(hints);
 }
 
-void readReferenceHints(const Json& source, ast::ParamMap& params, const std::string& path) {
-    if (!source.is_object()) return;
-    const auto found = source.find(HINTS_KEY);
-    if (found == source.end()) return;
+void readReferenceHints(const json::Value& source, ast::ParamMap& params, const std::string& path) {
+    if (!source.isObject()) return;
+    const std::optional<json::Value> hints = source.find(HINTS_KEY);
+    if (!hints) return;
     const std::string hintsPath = memberPath(path, HINTS_KEY);
-    // items() walks an array by decimal position and a single value as one unnamed member.
-    for (const auto& entry : found->items()) {
-        auto param = params.find(entry.key());
+    for (const HintEntry& entry : hintEntries(*hints)) {
+        auto param = params.find(entry.key);
         if (param == params.end()) continue;
-        const std::string hintPath = memberPath(hintsPath, entry.key());
-        const Json& hint = entry.value();
-        if (!hint.is_object()) throw DocumentShapeError(hintPath, "must be an object");
-        const auto name = hint.find("name");
-        if (name == hint.end()) throw DocumentShapeError(hintPath, "'name' is required");
-        if (!name->is_string()) throw DocumentShapeError(memberPath(hintPath, "name"), "must be a string");
-        const auto kind = hint.find("kind");
-        if (kind == hint.end()) throw DocumentShapeError(hintPath, "'kind' is required");
+        const std::string hintPath = memberPath(hintsPath, entry.key);
+        const json::Value& hint = entry.value;
+        if (!hint.isObject()) throw DocumentShapeError(hintPath, "must be an object");
+        const std::optional<json::Value> name = hint.find("name");
+        if (!name) throw DocumentShapeError(hintPath, "'name' is required");
+        if (!name->isString()) throw DocumentShapeError(memberPath(hintPath, "name"), "must be a string");
+        const std::optional<json::Value> kind = hint.find("kind");
+        if (!kind) throw DocumentShapeError(hintPath, "'kind' is required");
         const ast::RefKind refKind = readHintKind(*kind, memberPath(hintPath, "kind"));
         const auto* text = std::get_if<std::string>(&param->second);
-        if (text == nullptr || *text != name->get_ref<const std::string&>()) continue;
+        if (text == nullptr || *text != name->string()) continue;
         param->second = ast::Ref{refKind, *text};
     }
 }

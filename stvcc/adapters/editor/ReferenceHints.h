@@ -1,3 +1,4 @@
+// The reference hints of the editor documents: which parameters hold references.
 #pragma once
 
 #include <set>
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/Document.h"
 
 // "referenceHints": what tells a parameter holding a reference from one holding a plain string,
 // in both editor documents.
@@ -19,7 +21,7 @@ void writeReferenceHints(nlohmann::json& target, const ast::ParamMap& params);
 // kind. A hint of an existing parameter with a kind outside 0..3, or of the wrong shape, throws
 // DocumentShapeError (a std::invalid_argument; "invalid reference hint kind" for the kind) at
 // `path` + ".referenceHints.<key>"; hints of missing parameters are not looked at.
-void readReferenceHints(const nlohmann::json& source, ast::ParamMap& params, const std::string& path = {});
+void readReferenceHints(const json::Value& source, ast::ParamMap& params, const std::string& path = {});
 
 // Drops, anywhere below `node`, the constant hints (kind 1) naming one of `inlinedConsts`, and
 // every "referenceHints" object left empty by that.

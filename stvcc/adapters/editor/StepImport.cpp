@@ -1,3 +1,4 @@
+// Step elements of an editor graph read into steps: blocks, branches, jumps and lowered loops.
 #include "stvcc/adapters/editor/StepImport.h"
 
 #include <utility>
@@ -6,12 +7,10 @@
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
-#include "stvcc/adapters/validators/InlineIntegerChecks.h"
+#include "stvcc/schema/InlineIntegerChecks.h"
 
 namespace stvcc::adapters::editor {
 namespace {
-
-using Json = nlohmann::json;
 
 // Suffix of the label a do-while puts on its condition step when a continue needs one, as the
 // program-text parser names it.
@@ -28,13 +27,13 @@ ast::Step nopStep() {
 }
 
 // The block name of an element's "block", or nothing when the element has no object there.
-std::optional<std::string> blockNameOf(const Json& element) {
-    const Json* block = findMember(element, "block");
-    if (block == nullptr || !block->is_object()) return std::nullopt;
-    const Json* name = findMember(*block, "name");
-    if (name == nullptr) return std::string();
-    if (!name->is_string()) return std::nullopt;
-    return name->get<std::string>();
+std::optional<std::string> blockNameOf(const json::Value& element) {
+    const std::optional<json::Value> block = findMember(element, "block");
+    if (!block || !block->isObject()) return std::nullopt;
+    const std::optional<json::Value> name = block->find("name");
+    if (!name) return std::string();
+    if (!name->isString()) return std::nullopt;
+    return std::string(name->string());
 }
 
 // Reads one chain's step lists; one reader per call of convertEditorStepsImpl.
@@ -44,14 +43,14 @@ public:
                const std::vector<std::string>& anchors, const schema::Schema& schema)
         : m_diagnostics(diagnostics), m_counter(counter), m_tracker(tracker), m_anchors(anchors), m_schema(schema) {}
 
-    void readList(const Json& elements, std::vector<ast::Step>& out, FromEditorLoopCtx* loop, const std::string& path,
-                  int depth) {
+    void readList(const json::Value& elements, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
+                  const std::string& path, int depth) {
         if (depth > MAX_STEP_NESTING) {
             throw DocumentShapeError(path, "step lists nest deeper than " + std::to_string(MAX_STEP_NESTING) + " levels");
         }
         // The end label of a loop just read waits for the next step this list adds.
         std::string pending;
-        forEachListElement(elements, path, [&](const Json& element, const std::string& at) {
+        forEachListElement(elements, path, [&](const json::Value& element, const std::string& at) {
             readElement(element, out, loop, pending, at, depth);
         });
         if (pending.empty()) return;
@@ -84,15 +83,15 @@ private:
         return loop.continueLabel;
     }
 
-    void readElement(const Json& element, std::vector<ast::Step>& out, FromEditorLoopCtx* loop, std::string& pending,
-                     const std::string& path, int depth) {
-        if (!element.is_object()) {
+    void readElement(const json::Value& element, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
+                     std::string& pending, const std::string& path, int depth) {
+        if (!element.isObject()) {
             m_diagnostics.push_back(stepError("Unknown step type in EditorGraph"));
             return;
         }
-        if (const Json* block = findMember(element, "block")) {
+        if (const std::optional<json::Value> block = element.find("block")) {
             readBlockElement(element, *block, out, loop, pending, path, depth);
-        } else if (const Json* loopJson = findMember(element, "loop")) {
+        } else if (const std::optional<json::Value> loopJson = element.find("loop")) {
             placePending(out, pending, m_anchors.empty() ? std::string("nop") : m_anchors.front());
             lowerLoop(*loopJson, out, pending, memberPath(path, "loop"), depth);
         } else {
@@ -100,8 +99,8 @@ private:
         }
     }
 
-    void readBlockElement(const Json& element, const Json& block, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
-                          std::string& pending, const std::string& path, int depth) {
+    void readBlockElement(const json::Value& element, const json::Value& block, std::vector<ast::Step>& out,
+                          FromEditorLoopCtx* loop, std::string& pending, const std::string& path, int depth) {
         const std::string blockPath = memberPath(path, "block");
         requireObject(block, blockPath);
         const std::string name = stringOr(block, "name", blockPath);
@@ -132,8 +131,8 @@ private:
                 step.fields.label = std::move(*label);
                 step.ui = parseXui(element, path);
             }
-            const Json* value = findMember(block, "value");
-            if (value != nullptr && value->is_object()) {
+            const std::optional<json::Value> value = block.find("value");
+            if (value && value->isObject()) {
                 step.fields.gotoTarget = optionalString(*value, "target", memberPath(blockPath, "value"));
             }
             placePending(out, pending);
@@ -149,10 +148,10 @@ private:
             step.fields.label = std::move(*label);
         }
         placePending(out, pending);
-        if (const Json* thenJson = findMember(element, "then")) {
+        if (const std::optional<json::Value> thenJson = element.find("then")) {
             step.fields.thenBranch = readBranch(*thenJson, loop, memberPath(path, "then"), depth);
         }
-        if (const Json* elseJson = findMember(element, "else")) {
+        if (const std::optional<json::Value> elseJson = element.find("else")) {
             step.fields.elseBranch = readBranch(*elseJson, loop, memberPath(path, "else"), depth);
         }
         step.ui = parseXui(element, path);
@@ -161,19 +160,19 @@ private:
 
     // A block's (or a loop condition's) "value" and "referenceHints"; each number as the block's
     // field for it takes numbers.
-    void readParameters(const Json& block, ast::ParamMap& params, const std::string& blockPath) {
+    void readParameters(const json::Value& block, ast::ParamMap& params, const std::string& blockPath) {
         const std::string name = stringOr(block, "name", blockPath);
-        if (const Json* value = findMember(block, "value")) {
-            validators::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
-            refuseNestedLists(*value, memberPath(blockPath, "value"));
-            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, blockNumberFields(m_schema, name));
+        if (const std::optional<json::Value> value = block.find("value")) {
+            schema::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
+            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, blockNumberFields(m_schema, name),
+                           memberPath(blockPath, "value"));
         }
         readReferenceHints(block, params, blockPath);
     }
 
     // A branch that is a lone jump becomes a branch given as a label; anything else a nested list.
-    ast::Branch readBranch(const Json& value, FromEditorLoopCtx* loop, const std::string& path, int depth) {
-        if (!value.is_array() && !value.is_object() && !value.is_null()) {
+    ast::Branch readBranch(const json::Value& value, FromEditorLoopCtx* loop, const std::string& path, int depth) {
+        if (!value.isArray() && !value.isObject() && !value.isNull()) {
             throw DocumentShapeError(path, "must be an array");
         }
         if (auto label = branchShortcut(value, loop)) return ast::Branch{std::move(*label)};
@@ -182,16 +181,17 @@ private:
         return ast::Branch{std::move(nested)};
     }
 
-    std::optional<std::string> branchShortcut(const Json& value, FromEditorLoopCtx* loop) {
-        if (!value.is_array() || value.size() != 1 || !value[0].is_object()) return std::nullopt;
-        const Json& element = value[0];
+    std::optional<std::string> branchShortcut(const json::Value& value, FromEditorLoopCtx* loop) {
+        if (!value.isArray() || value.size() != 1) return std::nullopt;
+        const json::Value element = *value.elements().begin();
+        if (!element.isObject()) return std::nullopt;
         const auto name = blockNameOf(element);
         if (!name) return std::nullopt;
-        if (*name == "goto" && findMember(element, "label") == nullptr) {
-            const Json* target = findMember(element["block"], "value");
-            target = target != nullptr ? findMember(*target, "target") : nullptr;
-            if (target == nullptr || !target->is_string()) return std::nullopt;
-            return target->get<std::string>();
+        if (*name == "goto" && !element.find("label")) {
+            std::optional<json::Value> target = findMember(*element.find("block"), "value");
+            target = target ? findMember(*target, "target") : std::nullopt;
+            if (!target || !target->isString()) return std::nullopt;
+            return std::string(target->string());
         }
         if (loop == nullptr) return std::nullopt;
         if (*name == "break") {
@@ -202,15 +202,16 @@ private:
         return std::nullopt;
     }
 
-    std::vector<ast::Step> readBody(const Json& loopJson, FromEditorLoopCtx& record, const std::string& path, int depth) {
+    std::vector<ast::Step> readBody(const json::Value& loopJson, FromEditorLoopCtx& record, const std::string& path,
+                                    int depth) {
         std::vector<ast::Step> body;
-        if (const Json* bodyJson = findMember(loopJson, "body")) {
+        if (const std::optional<json::Value> bodyJson = loopJson.find("body")) {
             readList(*bodyJson, body, &record, memberPath(path, "body"), depth + 1);
         }
         return body;
     }
 
-    ast::Step conditionStep(const Json& condition, const std::string& path) {
+    ast::Step conditionStep(const json::Value& condition, const std::string& path) {
         requireObject(condition, path);
         ast::Step step;
         step.blockName = stringOr(condition, "name", path);
@@ -218,8 +219,8 @@ private:
         return step;
     }
 
-    void lowerLoop(const Json& loopJson, std::vector<ast::Step>& out, std::string& pending, const std::string& path,
-                   int depth) {
+    void lowerLoop(const json::Value& loopJson, std::vector<ast::Step>& out, std::string& pending,
+                   const std::string& path, int depth) {
         requireObject(loopJson, path);
         const std::string kind = stringOr(loopJson, "kind", path);
         if (kind.empty()) {
@@ -230,9 +231,9 @@ private:
             m_diagnostics.push_back(stepError("Unknown loop.kind: " + kind));
             return;
         }
-        const Json noCondition = Json::object();
-        const Json* conditionJson = findMember(loopJson, "condition");
-        const Json& condition = conditionJson != nullptr ? *conditionJson : noCondition;
+        const std::optional<json::Value> conditionJson = loopJson.find("condition");
+        // A missing condition reads as an empty object.
+        const json::Value condition = conditionJson ? *conditionJson : json::emptyObject();
         const std::string conditionPath = memberPath(path, "condition");
 
         FromEditorLoopCtx record;
@@ -250,7 +251,7 @@ private:
         const std::string& header = record.headerLabel;
 
         if (kind == "while") {
-            if (!condition.is_object() || (!condition.contains("name") && !condition.contains("left"))) {
+            if (!condition.isObject() || (!condition.find("name") && !condition.find("left"))) {
                 m_diagnostics.push_back(stepError("While loop condition has no name or left operand"));
                 return;
             }
@@ -325,37 +326,42 @@ std::string LabelTracker::reserve(const std::string& name) {
     }
 }
 
-void seedDocumentLabels(const Json& elements, LabelTracker& tracker) {
+void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker) {
     // An explicit stack: a document may nest deeper than the import later accepts.
-    std::vector<const Json*> pending{&elements};
+    std::vector<json::Value> pending{elements};
     while (!pending.empty()) {
-        const Json* list = pending.back();
+        const json::Value list = pending.back();
         pending.pop_back();
-        if (!list->is_structured()) continue;
-        for (const Json& element : *list) {
-            if (!element.is_object()) continue;
-            const Json* label = findMember(element, "label");
-            if (label != nullptr && label->is_string() && findMember(element, "block") != nullptr) {
-                tracker.used.insert(label->get<std::string>());
-            }
+        const auto visit = [&](const json::Value& element) {
+            if (!element.isObject()) return;
+            const std::optional<json::Value> label = element.find("label");
+            if (label && label->isString() && element.find("block")) tracker.used.emplace(label->string());
             for (const char* key : {"then", "else"}) {
-                if (const Json* branch = findMember(element, key)) pending.push_back(branch);
+                if (const std::optional<json::Value> branch = element.find(key)) pending.push_back(*branch);
             }
-            const Json* loop = findMember(element, "loop");
-            if (const Json* body = loop != nullptr ? findMember(*loop, "body") : nullptr) pending.push_back(body);
+            const std::optional<json::Value> loop = element.find("loop");
+            if (const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt) {
+                pending.push_back(*body);
+            }
+        };
+        // Elements as the document walks a list; a single value holds no labels to seed.
+        if (list.isArray()) {
+            for (const json::Value element : list.elements()) visit(element);
+        } else if (list.isObject()) {
+            for (const json::Member& member : list.sortedMembers()) visit(member.value);
         }
     }
 }
 
-void convertEditorStepsImpl(const Json& elements, std::vector<ast::Step>& out, std::vector<Diagnostic>& diagnostics,
+void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>& out, std::vector<Diagnostic>& diagnostics,
                             int& counter, LabelTracker& tracker, FromEditorLoopCtx* loop,
                             const std::vector<std::string>& anchors, const schema::Schema& schema, const std::string& path) {
     StepReader(diagnostics, counter, tracker, anchors, schema).readList(elements, out, loop, path, 0);
 }
 
-std::optional<ast::UiMetadata> parseXui(const Json& element, const std::string& path) {
-    const Json* xui = findMember(element, "x-ui");
-    if (xui == nullptr) return std::nullopt;
+std::optional<ast::UiMetadata> parseXui(const json::Value& element, const std::string& path) {
+    const std::optional<json::Value> xui = findMember(element, "x-ui");
+    if (!xui) return std::nullopt;
     return readPlacement(*xui, memberPath(path, "x-ui"));
 }
 

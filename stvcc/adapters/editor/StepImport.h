@@ -1,3 +1,4 @@
+// Reading the step elements of an editor graph into program steps.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/Document.h"
 #include "stvcc/schema/Schema.h"
 
 // Reading of an editor graph's step elements into program steps: blocks, branches and jumps as
@@ -49,14 +49,14 @@ struct FromEditorLoopCtx {
 };
 
 // Every "label" of the block and goto elements of a step list, at any depth, into the tracker.
-void seedDocumentLabels(const nlohmann::json& elements, LabelTracker& tracker);
+void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker);
 
 // Appends the steps of `elements` (a step list as the document walks it) to `out`. `counter`
 // numbers the chain's generated loops; `loop` is the enclosing loop (null outside loops);
 // `anchors` names the blocks that may carry a label left at the end of a list; `schema` serves
 // the inline integer checks. `path` is the JSON path of `elements` for shape errors, which are
 // thrown as DocumentShapeError.
-void convertEditorStepsImpl(const nlohmann::json& elements, std::vector<ast::Step>& out,
+void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>& out,
                             std::vector<Diagnostic>& diagnostics, int& counter, LabelTracker& tracker,
                             FromEditorLoopCtx* loop, const std::vector<std::string>& anchors,
                             const schema::Schema& schema, const std::string& path = "steps");
@@ -73,6 +73,6 @@ void appendWithHeaderLabel(std::vector<ast::Step>& out, std::vector<ast::Step> b
 void closeEndlessLoop(std::vector<ast::Step>& out, const std::string& header);
 
 // The placement of an element: none when it is no object or has no "x-ui".
-std::optional<ast::UiMetadata> parseXui(const nlohmann::json& element, const std::string& path = {});
+std::optional<ast::UiMetadata> parseXui(const json::Value& element, const std::string& path = {});
 
 }  // namespace stvcc::adapters::editor

@@ -1,3 +1,4 @@
+// A program written in structured mode: each chain from its control-flow graph, checked by reading back.
 #include <map>
 #include <optional>
 #include <set>

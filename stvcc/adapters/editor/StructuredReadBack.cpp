@@ -1,3 +1,4 @@
+// Reading a chain's structured step list back as the import would, for the write's own check.
 #include "stvcc/adapters/editor/StructuredReadBack.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The steps the editor-graph import would read back from a structured step list.
 #pragma once
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Structured step emission: nested branches, loops, break, continue and the jumps that remain.
 #include "stvcc/adapters/editor/StructuredSteps.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A chain's steps written as the nesting its control-flow graph shows.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// A program reduced to what reaches the device (values, chains as actions and edges), compared by verified printing.
+// A program reduced to what reaches the device, for proving that two programs put the same thing there.
 #include "stvcc/adapters/verification/ProgramImage.h"
 
 #include <algorithm>
@@ -143,7 +143,8 @@ public:
     ChainImager(const ast::Chain& chain, const schema::Schema& schema, const Scope& scope)
         : m_chain(chain), m_schema(schema), m_scope(scope), m_prefix("chain '" + chain.name + "': ") {}
 
-    ImageChain build() {
+    // `graph` and `stepsById` are the chain lowered; the steps are the chain's own.
+    ImageChain build(const cfg::ChainGraph& graph, const std::unordered_map<std::string, const ast::Step*>& stepsById) {
         ImageChain image;
         image.name = m_chain.name;
         image.event = m_chain.trigger.event;
@@ -153,14 +154,11 @@ public:
                                              canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
         }
 
-        auto lowered = lowerChain(m_chain, validators::chainStructureRules);
-        if (!lowered.isOk()) throw ImageError(m_prefix + lowered.error());
-        m_actions.reserve(lowered.value().stepsById.size());
-        for (const auto& [id, step] : lowered.value().stepsById) {
+        m_actions.reserve(stepsById.size());
+        for (const auto& [id, step] : stepsById) {
             const bool routing = step->blockName == "nop"sv;
             m_actions.emplace(id, Action{step, {}, UNNUMBERED, routing});
         }
-        const cfg::ChainGraph& graph = lowered.value().graph;
         for (const cfg::Edge& edge : graph.edges) {
             const auto from = m_actions.find(edge.from);
             if (from == m_actions.end() || m_actions.count(edge.to) == 0) fail("an edge leads to an unknown action");
@@ -283,12 +281,38 @@ private:
 };
 
 // The chain's trigger makes its implicit local constants visible in this chain only.
-ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope) {
+ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope, const cfg::ChainGraph& graph,
+                      const std::unordered_map<std::string, const ast::Step*>& stepsById) {
     const auto trigger = schema.triggers.find(chain.trigger.event);
     if (trigger != schema.triggers.end()) scope.chainLocalConsts = trigger->second.implicitLocalConst;
-    ImageChain image = ChainImager(chain, schema, scope).build();
+    ImageChain image = ChainImager(chain, schema, scope).build(graph, stepsById);
     scope.chainLocalConsts.clear();
     return image;
+}
+
+ImageChain lowerAndImageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope) {
+    const auto lowered = lowerChain(chain, validators::chainStructureRules);
+    if (!lowered.isOk()) throw ImageError("chain '" + chain.name + "': " + lowered.error());
+    return imageChain(chain, schema, scope, lowered.value().graph, lowered.value().stepsById);
+}
+
+// Each step of `from` beside the step at its place in `to`, a chain of the same shape.
+void pairSteps(const std::vector<ast::Step>& from, const std::vector<ast::Step>& to,
+               std::unordered_map<const ast::Step*, const ast::Step*>& pairs) {
+    if (from.size() != to.size()) throw ImageError("a lowered chain does not match the program");
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        pairs.emplace(&from[i], &to[i]);
+        const ast::StepFields& a = from[i].fields;
+        const ast::StepFields& b = to[i].fields;
+        for (const auto& [x, y] : {std::pair{&a.thenBranch, &b.thenBranch}, std::pair{&a.elseBranch, &b.elseBranch}}) {
+            if (x->has_value() != y->has_value()) throw ImageError("a lowered chain does not match the program");
+            if (!x->has_value()) continue;
+            const auto* steps = std::get_if<std::vector<ast::Step>>(&**x);
+            const auto* other = std::get_if<std::vector<ast::Step>>(&**y);
+            if ((steps == nullptr) != (other == nullptr)) throw ImageError("a lowered chain does not match the program");
+            if (steps != nullptr) pairSteps(*steps, *other, pairs);
+        }
+    }
 }
 
 // Names resolved as a compile resolves them; what the passes report does not matter here.
@@ -304,15 +328,72 @@ void stableSortByKey(std::vector<OrderEntry>& entries) {
                      [](const OrderEntry& a, const OrderEntry& b) { return a.key < b.key; });
 }
 
-// Takes its own program: the names are resolved in it.
-ProgramImage buildImage(ast::Program program, const schema::Schema& schema) {
-    resolveNames(program, schema);
-    ProgramImage image;
+}  // namespace
+
+// The image of one program: its declarations when made, then its chains one at a time. Takes its
+// own program: the names are resolved in it.
+class ProgramImageBuilder::State {
+public:
+    State(ast::Program program, const schema::Schema& schema) : m_program(std::move(program)), m_schema(schema) {
+        resolveNames(m_program, schema);
+        imageDeclarations();
+        for (const auto& page : m_program.pages) {
+            m_image.pages.push_back(ImagePage{page.name, std::vector<ImageChain>(page.chains.size())});
+            m_imaged.emplace_back(page.chains.size(), false);
+        }
+    }
+
+    // The chain lowered from `original`, the same chain before its names were resolved.
+    void addLoweredChain(std::size_t page, std::size_t chain, const ast::Chain& original, const LoweredChain& lowered) {
+        if (page >= m_program.pages.size() || chain >= m_program.pages[page].chains.size() || m_imaged[page][chain]) {
+            return;
+        }
+        const ast::Chain& own = m_program.pages[page].chains[chain];
+        std::unordered_map<const ast::Step*, const ast::Step*> pairs;
+        pairSteps(original.steps, own.steps, pairs);
+        std::unordered_map<std::string, const ast::Step*> stepsById;
+        stepsById.reserve(lowered.stepsById.size());
+        for (const auto& [id, step] : lowered.stepsById) {
+            const auto paired = pairs.find(step);
+            if (paired == pairs.end()) throw ImageError("a lowered chain does not match the program");
+            stepsById.emplace(id, paired->second);
+        }
+        m_image.pages[page].chains[chain] = imageChain(own, m_schema, m_scope, lowered.graph, stepsById);
+        m_imaged[page][chain] = true;
+    }
+
+    // Lowers the chains nobody handed over, in order.
+    ProgramImage finish() {
+        for (std::size_t page = 0; page < m_program.pages.size(); ++page) {
+            const auto& chains = m_program.pages[page].chains;
+            for (std::size_t chain = 0; chain < chains.size(); ++chain) {
+                if (!m_imaged[page][chain]) {
+                    m_image.pages[page].chains[chain] = lowerAndImageChain(chains[chain], m_schema, m_scope);
+                }
+            }
+        }
+        return std::move(m_image);
+    }
+
+private:
+    void imageDeclarations();
+
+    ast::Program m_program;
+    const schema::Schema& m_schema;
+    Scope m_scope;
+    ProgramImage m_image;
+    std::vector<std::vector<bool>> m_imaged;
+};
+
+void ProgramImageBuilder::State::imageDeclarations() {
+    const ast::Program& program = m_program;
+    const schema::Schema& schema = m_schema;
+    Scope& scope = m_scope;
+    ProgramImage& image = m_image;
     image.name = program.name;
     image.pawnIncludes = program.pawnIncludes;
     image.config = program.config;
 
-    Scope scope;
     scope.mandatoryConsts.insert(schema.twsCompat.mandatoryConsts.begin(), schema.twsCompat.mandatoryConsts.end());
     for (const auto& [name, def] : schema.localConsts) scope.localConsts.insert(name);
 
@@ -395,28 +476,46 @@ ProgramImage buildImage(ast::Program program, const schema::Schema& schema) {
         }
     }
 
-    for (const auto& page : program.pages) {
-        ImagePage imagePage{page.name, {}};
-        for (const auto& chain : page.chains) imagePage.chains.push_back(imageChain(chain, schema, scope));
-        image.pages.push_back(std::move(imagePage));
-    }
-    return image;
 }
 
-}  // namespace
+ProgramImageBuilder::ProgramImageBuilder(const ast::Program& program, const schema::Schema& schema)
+    : ProgramImageBuilder(ast::Program(program), schema) {}
 
-Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program, const schema::Schema& schema) {
-    return buildProgramImage(ast::Program(program), schema);
+ProgramImageBuilder::ProgramImageBuilder(ast::Program&& program, const schema::Schema& schema) {
+    guarded([&] { m_state = std::make_unique<State>(std::move(program), schema); });
 }
 
-Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema) {
+ProgramImageBuilder::~ProgramImageBuilder() = default;
+
+void ProgramImageBuilder::addLoweredChain(std::size_t page, std::size_t chain, const ast::Chain& original,
+                                          const LoweredChain& lowered) {
+    guarded([&] { m_state->addLoweredChain(page, chain, original, lowered); });
+}
+
+Result<ProgramImage, std::string> ProgramImageBuilder::finish() {
+    std::optional<ProgramImage> image;
+    guarded([&] { image = m_state->finish(); });
+    if (m_error) return Result<ProgramImage, std::string>::fail(*m_error);
+    return Result<ProgramImage, std::string>::ok(std::move(*image));
+}
+
+void ProgramImageBuilder::guarded(const std::function<void()>& step) {
+    if (m_error) return;
     try {
-        return Result<ProgramImage, std::string>::ok(buildImage(std::move(program), schema));
+        step();
     } catch (const std::bad_alloc&) {
         throw;  // the run's, not the program's
     } catch (const std::exception& error) {
-        return Result<ProgramImage, std::string>::fail(error.what());
+        m_error = error.what();
     }
+}
+
+Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program, const schema::Schema& schema) {
+    return ProgramImageBuilder(program, schema).finish();
+}
+
+Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema) {
+    return ProgramImageBuilder(std::move(program), schema).finish();
 }
 
 }  // namespace stvcc::adapters::verification

@@ -1,19 +1,24 @@
-// ProgramImage: the canonical form of what a program puts on the device, and how it is built.
+// A program reduced to what reaches the device, for proving that two programs put the same thing there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "stvcc/Result.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/cfg/structure/LowerChain.h"
 #include "stvcc/schema/Schema.h"
 
 namespace stvcc::adapters::verification {
+
+using adapters::LoweredChain;
 
 // "No node": an empty successor slot, a chain without entry, a mismatch that names no chain.
 inline constexpr std::size_t IMAGE_END = std::numeric_limits<std::size_t>::max();
@@ -96,6 +101,32 @@ struct ProgramImage {
     // "const:<identity>" and "script:<identity>" in numbering order.
     std::vector<std::string> constOrder;
     std::vector<ImagePage> pages;
+};
+
+// The image of a program whose chains another pass lowers anyway: a chain handed over as it is
+// lowered is imaged from that lowering instead of being lowered again. Gives the image
+// buildProgramImage gives; the first problem met is the error.
+class ProgramImageBuilder {
+public:
+    ProgramImageBuilder(const ast::Program& program, const schema::Schema& schema);
+    ProgramImageBuilder(ast::Program&& program, const schema::Schema& schema);
+    ~ProgramImageBuilder();
+    ProgramImageBuilder(const ProgramImageBuilder&) = delete;
+    ProgramImageBuilder& operator=(const ProgramImageBuilder&) = delete;
+
+    // The chain at `chain` of page `page`: `original` is that chain as the builder was given it
+    // and `lowered` its lowering with the same schema (the step pointers point into `original`).
+    void addLoweredChain(std::size_t page, std::size_t chain, const ast::Chain& original, const LoweredChain& lowered);
+    // Lowers every chain not handed over.
+    Result<ProgramImage, std::string> finish();
+
+private:
+    class State;
+    // Runs one part of the build unless one failed already; a failure becomes the error.
+    void guarded(const std::function<void()>& step);
+
+    std::unique_ptr<State> m_state;
+    std::optional<std::string> m_error;
 };
 
 // Resolves names as a compile does and reduces the program to its image; the error is the reason

@@ -15,6 +15,10 @@
 #include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/schema/Schema.h"
 
+namespace stvcc::adapters {
+struct LoweredChain;
+}  // namespace stvcc::adapters
+
 namespace stvcc::twc {
 
 // A chain's place: page index, chain index within the page.
@@ -54,6 +58,9 @@ struct PrintOptions {
     std::function<void(const ast::Chain&)> onChain;
     // Where lowering a chain drawn with explicit edges writes its trace lines.
     cfg::FlowTrace flowTrace;
+    // Told of every chain lowered for printing in verified-chain mode, so that a proof can use the
+    // lowering instead of making it again; what it throws leaves the print.
+    std::function<void(const ChainKey&, const ast::Chain&, const adapters::LoweredChain&)> onLowered;
 };
 
 // One print's state, made afresh for each print and handed to every printer by reference.

@@ -376,6 +376,9 @@ void VerifiedChainPrinter::print(std::ostringstream& out, const ast::Chain& chai
         printFailure(lowered.error());
         return;
     }
+    if (m_state.options.onLowered) {
+        m_state.options.onLowered({m_state.currentPage, m_state.currentChain}, chain, lowered.value());
+    }
     const ChainFlow flow(*this, lowered.value());
     const std::size_t diagnosticsBefore = m_state.diagnostics.size();
 

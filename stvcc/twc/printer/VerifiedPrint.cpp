@@ -153,9 +153,17 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
     printer.onChain = hooks.onChain;
     printer.flowTrace = hooks.trace;
 
+    // The program's own image is built from the chains the first print lowers: each chain is
+    // lowered once for printing and proof, and only the printed text is lowered again.
+    adapters::verification::ProgramImageBuilder referenceBuilder(program, schema);
+    printer.onLowered = [&referenceBuilder](const ChainKey& key, const ast::Chain& chain,
+                                            const adapters::LoweredChain& lowered) {
+        referenceBuilder.addLoweredChain(key.first, key.second, chain, lowered);
+    };
     Attempt first = printAttempt(printer, program);
+    printer.onLowered = nullptr;
     if (!first.diagnostics.empty()) return unproven(first);
-    const auto reference = adapters::verification::buildProgramImage(program, schema);
+    const auto reference = referenceBuilder.finish();
     if (!reference.isOk()) return unverified(reference.error());
     checkAttempt(first, schema, reference.value(), hooks, 0);
     if (!first.failure && first.mismatches.empty()) return verifiedResult(program, first, {}, {});

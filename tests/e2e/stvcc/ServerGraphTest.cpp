@@ -353,8 +353,8 @@ TEST_F(StvccServerGraphs, DocumentsBuiltToBreakTheReadersAreAnswered) {
     // A list inside a list parameter is refused where it stands, not read as an empty list.
     EXPECT_EQ(answers[9]["ok"], false);
     EXPECT_EQ(answers[9]["diagnostics"], Json::parse(R"([{"category":"Editor","code":"E511","message":"Invalid )"
-                                                     R"(FlowGraph JSON: nodes[1].data.blockValue.value[0]: must not )"
-                                                     R"(be an array or an object","path":"nodes[1].data.blockValue.value[0]","severity":"error",)"
+                                                     R"(FlowGraph JSON: nodes[1].data.blockValue.value[0]: must be a )"
+                                                     R"(string or a number","path":"nodes[1].data.blockValue.value[0]","severity":"error",)"
                                                      R"("spans":[]}])"));
 }
 
@@ -655,14 +655,31 @@ past:
         {"the flow graph names a list number beyond 32 bits in fixed notation", "printFromFlowGraph",
          flowDocument("", R"({"blockName":"diag","blockValue":{"args":["a",3000000000,2.5],"message":"v"}})"), "",
          {"diag(\"v\", a, 3000000000.000000, 2.500000)"}, "", {}},
+        // A list parameter holds names and numbers: anything else in it would be lost.
         {"a list inside a list is refused by the editor graph", "printFromEditorGraph",
          editorDocument(R"([{"block":{"name":"diag","value":{"args":["a",[1]],"message":"v"}}}])"), "", {},
-         "E511 Invalid EditorGraph JSON: program.pages[0].chains[0].steps[0].block.value.args[1]: must not be an array "
-         "or an object",
+         "E511 Invalid EditorGraph JSON: program.pages[0].chains[0].steps[0].block.value.args[1]: must be a string or a "
+         "number",
          {}},
         {"a list inside a list is refused by the flow graph", "printFromFlowGraph",
          flowDocument("", R"({"blockName":"diag","blockValue":{"args":["a",[1]],"message":"v"}})"), "", {},
-         "E511 Invalid FlowGraph JSON: nodes[1].data.blockValue.args[1]: must not be an array or an object", {}},
+         "E511 Invalid FlowGraph JSON: nodes[1].data.blockValue.args[1]: must be a string or a number", {}},
+        {"a boolean inside a list is refused by the editor graph", "printFromEditorGraph",
+         editorDocument(R"([{"block":{"name":"diag","value":{"args":["a",true],"message":"v"}}}])"), "", {},
+         "E511 Invalid EditorGraph JSON: program.pages[0].chains[0].steps[0].block.value.args[1]: must be a string or a "
+         "number",
+         {}},
+        {"a boolean inside a list is refused by the flow graph", "printFromFlowGraph",
+         flowDocument("", R"({"blockName":"diag","blockValue":{"args":[false,"a"],"message":"v"}})"), "", {},
+         "E511 Invalid FlowGraph JSON: nodes[1].data.blockValue.args[0]: must be a string or a number", {}},
+        {"null inside a list is refused by the editor graph", "printFromEditorGraph",
+         editorDocument(R"([{"block":{"name":"diag","value":{"args":[null],"message":"v"}}}])"), "", {},
+         "E511 Invalid EditorGraph JSON: program.pages[0].chains[0].steps[0].block.value.args[0]: must be a string or a "
+         "number",
+         {}},
+        {"null inside a list is refused by the flow graph", "printFromFlowGraph",
+         flowDocument("", R"({"blockName":"diag","blockValue":{"args":["a",2,null],"message":"v"}})"), "", {},
+         "E511 Invalid FlowGraph JSON: nodes[1].data.blockValue.args[2]: must be a string or a number", {}},
         {"a float trigger parameter without a literal form refuses the editor graph's print", "printFromEditorGraph",
          editorDocument(R"([{"block":{"name":"delay","value":{"duration":5}}}])", R"({"event":"device_start","x":1e39})"),
          "", {}, "E720 float value inf has no TWC literal form", {}},

@@ -235,7 +235,7 @@ TEST_F(StvccServer, RequestsRefusedForTheirMemoryCarryTheirId) {
     const std::vector<std::string> answers = exchange(input);
     ASSERT_EQ(answers.size(), std::size(lines));
     const auto refused = [](int id) {
-        return R"({"error":{"code":-32600,"message":"Invalid Request: request needs more than 2 bytes of memory per )"
+        return R"({"error":{"code":-32600,"message":"Invalid Request: request needs more than 1.6 bytes of memory per )"
                R"(byte of its line to read"},"id":)" +
                std::to_string(id) + R"(,"jsonrpc":"2.0"})";
     };

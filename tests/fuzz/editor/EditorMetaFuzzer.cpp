@@ -17,14 +17,16 @@ using namespace stvcc::adapters::editor;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<Diagnostic> diagnostics;
-    const auto parsed = parseDocument(std::string(reinterpret_cast<const char*>(data), size), "meta", diagnostics);
+    const auto parsed = readDocumentText(std::string(reinterpret_cast<const char*>(data), size), "meta", diagnostics);
     if (!parsed) return 0;
-    const Json& document = *parsed;
+    const json::Value document = parsed->root();
 
     if (auto config = configFromJson(document, diagnostics)) {
         const std::string written = dumpDocument(configToJson(*config));
         std::vector<Diagnostic> again;
-        auto reread = configFromJson(Json::parse(written), again);
+        const auto rereadDocument = readDocumentText(written, "meta", again);
+        if (!rereadDocument) std::abort();
+        auto reread = configFromJson(rereadDocument->root(), again);
         if (!reread || dumpDocument(configToJson(*reread)) != written) std::abort();
     }
 

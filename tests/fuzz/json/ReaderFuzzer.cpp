@@ -14,7 +14,7 @@
 
 #include "stvcc/json/DocumentReader.h"
 #include "stvcc/json/JsonWriter.h"
-#include "stvcc/json/LibraryJson.h"
+#include "tests/stvcc/json/LibraryJson.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read.outcome != Outcome::Read || hasNul || parsed.is_discarded()) std::abort();
     // The written form tells the number types apart.
     const std::string expected = parsed.dump();
-    if (stvcc::json::toLibraryJson(read.document.root()).dump() != expected) std::abort();
+    if (stvcc::json::testing::toLibraryJson(read.document.root()).dump() != expected) std::abort();
     stvcc::json::JsonWriter writer;
     writer.value(read.document.root());
     if (writer.take() != expected) std::abort();

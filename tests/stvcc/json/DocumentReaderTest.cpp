@@ -15,17 +15,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "stvcc/json/LibraryJson.h"
+#include "tests/stvcc/json/LibraryJson.h"
 
 namespace stvcc::json {
 namespace {
 
 using Outcome = ReadResult::Outcome;
+using testing::toLibraryJson;
 
 // The reader accepts what the library's parser accepts and reads the same value from it; the one
 // exception is a NUL byte, which the library takes for the end of its input.
 void expectReadAsTheLibraryReadsIt(const std::string& text) {
-    const std::string shown = "text: " + testing::PrintToString(text);
+    const std::string shown = "text: " + ::testing::PrintToString(text);
     const ReadResult read = readDocument(text);
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded() || text.find('\0') != std::string::npos) {
@@ -248,7 +249,7 @@ TEST(DocumentReader, TheBudgetIsAMultipleOfTheText) {
     std::string members;
     for (int index = 0; index < 1000; ++index) members += R"("kk":"vv",)";
     const std::string text = "{" + members + R"("kk":"vv"})";
-    for (const auto& [bytesPerTextByte, outcome] : {std::pair{1u, Outcome::TooLarge}, std::pair{2u, Outcome::Read}}) {
+    for (const auto& [bytesPerTextByte, outcome] : {std::pair{1.0, Outcome::TooLarge}, std::pair{2.0, Outcome::Read}}) {
         ReadOptions options;
         options.limits = ReadLimits{10, bytesPerTextByte, 0};
         EXPECT_EQ(readDocument(text, options).outcome, outcome) << bytesPerTextByte;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/stvcc/adapters/PassFixtures.h"
+#include "tests/stvcc/json/TextDocument.h"
 
 namespace stvcc::test {
 namespace {
@@ -36,10 +37,14 @@ TEST(InlineIntegerChecks, JsonValues) {
 
 TEST(InlineIntegerChecks, BlockValuesCheckOnlyIntegerOnlyFields) {
     Diagnostics found;
-    schema::validateInlineBlockValues("pick", nlohmann::json::parse(R"({"index": 70, "count": "x", "label": 5})"),
+    schema::validateInlineBlockValues(
+        "pick", json::testing::documentOf(R"({"index": 70, "count": "x", "label": 5})").root(), testSchema(), found);
+    schema::validateInlineBlockValues("nothing", json::testing::documentOf(R"({"index": 70})").root(), testSchema(),
+                                      found);
+    schema::validateInlineBlockValues("pick", json::testing::documentOf("[70]").root(), testSchema(), found);
+    // Of a repeated name the last counts.
+    schema::validateInlineBlockValues("pick", json::testing::documentOf(R"({"index": 70, "index": 7})").root(),
                                       testSchema(), found);
-    schema::validateInlineBlockValues("nothing", nlohmann::json::parse(R"({"index": 70})"), testSchema(), found);
-    schema::validateInlineBlockValues("pick", nlohmann::json::parse("[70]"), testSchema(), found);
     EXPECT_EQ(describe(found), (Lines{"error 104 @-: pick.index: inline integer is outside the schema range"}));
 }
 

@@ -4,11 +4,13 @@
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
+#include "tests/stvcc/json/TextDocument.h"
 
 namespace stvcc::adapters::editor {
 namespace {
 
 using namespace testing;
+using json::testing::documentOf;
 
 constexpr const char* ID = R"("scriptId": "10111213-1415-1617-1819-1a1b1c1d1e1f")";
 
@@ -101,7 +103,7 @@ TEST(ConfigJson, RefusalsNameCodePathAndReason) {
     };
     for (const auto& row : rows) {
         std::vector<Diagnostic> diagnostics;
-        EXPECT_FALSE(configFromJson(Json::parse(row.config), diagnostics).has_value()) << row.config;
+        EXPECT_FALSE(configFromJson(documentOf(row.config).root(), diagnostics).has_value()) << row.config;
         ASSERT_EQ(diagnostics.size(), 1u) << row.config;
         EXPECT_EQ(codeNumber(diagnostics[0].code), row.code) << row.config;
         EXPECT_EQ(diagnostics[0].message, row.message) << row.config;
@@ -148,7 +150,7 @@ void expectSameConfig(const ast::ConfigDecl& read, const ast::ConfigDecl& writte
 
 ast::ConfigDecl roundTrip(const ast::ConfigDecl& config) {
     std::vector<Diagnostic> diagnostics;
-    auto read = configFromJson(Json::parse(dumpDocument(configToJson(config))), diagnostics);
+    auto read = configFromJson(documentOf(dumpDocument(configToJson(config))).root(), diagnostics);
     EXPECT_TRUE(diagnostics.empty()) << (diagnostics.empty() ? "" : diagnostics[0].message);
     return read.value_or(ast::ConfigDecl{});
 }
@@ -181,10 +183,11 @@ TEST(ConfigJson, EnumWithoutOptionsKeepsItsEmptyList) {
 
 TEST(ConfigJson, ReaderNormalisesWhatItAccepts) {
     std::vector<Diagnostic> diagnostics;
-    const auto config = configFromJson(Json::parse(R"({"scriptId": "ABCDEF00-0000-0000-0000-000000000001",
+    const auto config = configFromJson(documentOf(R"({"scriptId": "ABCDEF00-0000-0000-0000-000000000001",
         "reservedRom": [5, 3], "params": [
           {"id": 1, "rom": 1, "type": "float", "symbol": "f", "default": -0.0, "max": 3.4028235e38},
-          {"id": 2, "rom": 2, "type": "bool", "symbol": "b", "default": true}]})"),
+          {"id": 2, "rom": 2, "type": "bool", "symbol": "b", "default": true}]})")
+                                           .root(),
                                        diagnostics);
     ASSERT_TRUE(config.has_value()) << diagnostics[0].message;
     EXPECT_EQ(config->reservedRom, (std::vector<std::uint8_t>{3, 5}));
@@ -200,7 +203,7 @@ TEST(ConfigJson, ReaderNormalisesWhatItAccepts) {
 
 TEST(ConfigJson, OnlyAScriptIdIsAnEmptySection) {
     std::vector<Diagnostic> diagnostics;
-    const auto config = configFromJson(Json::parse(std::string("{") + ID + "}"), diagnostics);
+    const auto config = configFromJson(documentOf(std::string("{") + ID + "}").root(), diagnostics);
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(dumpDocument(configToJson(*config)), R"({"params":[],"scriptId":"10111213-1415-1617-1819-1a1b1c1d1e1f"})");
 }
@@ -208,9 +211,13 @@ TEST(ConfigJson, OnlyAScriptIdIsAnEmptySection) {
 TEST(ConfigJson, DeeplyNestedValueIsAShapeErrorNotACrash) {
     std::string nested(100000, '[');
     nested += std::string(100000, ']');
+    json::ReadOptions deep;
+    deep.limits.maxDepth = 100010;
     std::vector<Diagnostic> diagnostics;
     const auto config = configFromJson(
-        Json::parse(withParam(R"({"id": 1, "rom": 1, "type": "int", "symbol": "s", "default": 1, "label": )" + nested + "}")),
+        documentOf(withParam(R"({"id": 1, "rom": 1, "type": "int", "symbol": "s", "default": 1, "label": )" + nested + "}"),
+                   deep)
+            .root(),
         diagnostics);
     EXPECT_FALSE(config.has_value());
     ASSERT_EQ(diagnostics.size(), 1u);

@@ -5,11 +5,14 @@
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
+#include "tests/stvcc/json/LibraryJson.h"
+#include "tests/stvcc/json/TextDocument.h"
 
 namespace stvcc::adapters::editor {
 namespace {
 
 using namespace testing;
+using json::testing::documentOf;
 
 // The failure of `read`, as "path: reason", or "" when it succeeds.
 template <typename Read>
@@ -26,7 +29,9 @@ TEST(EditorGraphDocument, VersionKeysConvertToInt32) {
     const std::vector<std::pair<const char*, std::int32_t>> accepted = {
         {"1", 1}, {"1.9", 1}, {"-1.9", -1}, {"true", 1}, {"false", 0}, {"2147483647", 2147483647},
         {"-2147483648", -2147483647 - 1}, {"2147483647.5", 2147483647}};
-    for (const auto& [text, expected] : accepted) EXPECT_EQ(readInt32Key(Json::parse(text), "version"), expected) << text;
+    for (const auto& [text, expected] : accepted) {
+        EXPECT_EQ(readInt32Key(documentOf(text).root(), "version"), expected) << text;
+    }
 }
 
 // Numbers beyond the 32-bit range used to keep only their low bits, so 4294967297 read as
@@ -41,8 +46,8 @@ TEST(EditorGraphDocument, VersionKeysBeyondInt32AreRefusedAtTheirPath) {
         {"null", "program.version: must be a number"},
     };
     for (const auto& row : refused) {
-        const Json value = Json::parse(row.first);
-        EXPECT_EQ(shapeErrorOf([&] { readInt32Key(value, "program.version"); }), row.second) << row.first;
+        const json::Document value = documentOf(row.first);
+        EXPECT_EQ(shapeErrorOf([&] { readInt32Key(value.root(), "program.version"); }), row.second) << row.first;
     }
 }
 
@@ -68,13 +73,15 @@ TEST(EditorGraphDocument, TextThatIsNotOneJsonValueIsOneDiagnostic) {
     };
     for (const auto& [text, reason] : rows) {
         std::vector<Diagnostic> diagnostics;
-        EXPECT_FALSE(parseDocument(text, EDITOR_GRAPH_DOCUMENT, diagnostics).has_value()) << text;
+        EXPECT_FALSE(readDocumentText(text, EDITOR_GRAPH_DOCUMENT, diagnostics).has_value()) << text;
         ASSERT_EQ(diagnostics.size(), 1u) << text;
         EXPECT_EQ(codeNumber(diagnostics[0].code), 511);
         EXPECT_EQ(diagnostics[0].message, std::string("Invalid EditorGraph JSON: ") + reason);
     }
     std::vector<Diagnostic> diagnostics;
-    EXPECT_EQ(parseDocument(R"({"version": 1})", EDITOR_GRAPH_DOCUMENT, diagnostics), Json::parse(R"({"version": 1})"));
+    const auto read = readDocumentText(R"({"version": 1})", EDITOR_GRAPH_DOCUMENT, diagnostics);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(json::testing::toLibraryJson(read->root()), Json::parse(R"({"version": 1})"));
     EXPECT_TRUE(diagnostics.empty());
 }
 
@@ -110,19 +117,20 @@ TEST(EditorGraphDocument, NumberAndDeclarationValueRules) {
         {"{}", ast::VarType::Int, std::int32_t{0}, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& row : rows) {
-        const Json json = Json::parse(row.json);
-        EXPECT_EQ(jsonToAstValue(json, row.type), row.declared) << row.json;
-        const auto read = [&json](NumberField field) {
-            return parameterValueFromJson(json, ListNumberNames::AnyIntegerText, field);
+        const json::Document document = documentOf(row.json);
+        const json::Value value = document.root();
+        EXPECT_EQ(jsonToAstValue(value, row.type), row.declared) << row.json;
+        const auto read = [&value](NumberField field) {
+            return parameterValueFromJson(value, ListNumberNames::AnyIntegerText, field, "v");
         };
         EXPECT_EQ(read(NumberField::IntegerOnly), row.integerOnly) << row.json;
         EXPECT_EQ(read(NumberField::Either), row.either) << row.json;
         EXPECT_EQ(read(NumberField::FloatOnly), row.floatOnly) << row.json;
     }
     // A list names its numbers whatever the field takes.
-    const Json list = Json::parse(R"(["a", 3, 1.5, null, true, 3000000000])");
-    EXPECT_EQ(jsonToAstValue(list, ast::VarType::Int), ast::Value(std::int32_t{0}));
-    EXPECT_EQ(parameterValueFromJson(list, ListNumberNames::AnyIntegerText, NumberField::FloatOnly),
+    const json::Document list = documentOf(R"(["a", 3, 1.5, 3000000000])");
+    EXPECT_EQ(jsonToAstValue(list.root(), ast::VarType::Int), ast::Value(std::int32_t{0}));
+    EXPECT_EQ(parameterValueFromJson(list.root(), ListNumberNames::AnyIntegerText, NumberField::FloatOnly, "v"),
               ast::Value(std::vector<ast::Ref>{global("a"), global("3"), global("1.500000"), global("3000000000")}));
 }
 
@@ -151,12 +159,11 @@ TEST(EditorGraphDocument, ListNumbersAreNamedByTheRuleOfTheirDocument) {
         {"1e20", "100000000000000000000", "100000000000000000000.000000"},
     };
     for (const auto& row : rows) {
-        const Json json = Json::parse(row.json);
-        EXPECT_EQ(referenceNameOfNumber(json, ListNumberNames::AnyIntegerText), row.editorName) << row.json;
-        EXPECT_EQ(referenceNameOfNumber(json, ListNumberNames::Int32IntegerText), row.flowName) << row.json;
+        const json::Document number = documentOf(row.json);
+        EXPECT_EQ(referenceNameOfNumber(number.root(), ListNumberNames::AnyIntegerText), row.editorName) << row.json;
+        EXPECT_EQ(referenceNameOfNumber(number.root(), ListNumberNames::Int32IntegerText), row.flowName) << row.json;
     }
-    const Json huge = Json::parse("1e300");
-    const std::string name = referenceNameOfNumber(huge, ListNumberNames::AnyIntegerText);
+    const std::string name = referenceNameOfNumber(documentOf("1e300").root(), ListNumberNames::AnyIntegerText);
     EXPECT_EQ(name.size(), 301u);
     EXPECT_EQ(std::stod(name), 1e300);
 }
@@ -167,9 +174,10 @@ TEST(EditorGraphDocument, BlockValueAndTriggerParameters) {
         return name == "whole" ? NumberField::IntegerOnly : NumberField::Either;
     };
     ast::ParamMap fromObject = {{"n", std::int32_t{9}}};
-    readBlockValue(Json::parse(R"({"n": 2.5, "flag": true, "list": ["a", 3], "text": "hi", "f": 2.0, "whole": 2.0,
-                                   "x-format:text": {"quoted": true}, "gone": null})"),
-                   fromObject, ListNumberNames::AnyIntegerText, fields);
+    readBlockValue(documentOf(R"({"n": 2.5, "flag": true, "list": ["a", 3], "text": "hi", "f": 2.0, "whole": 2.0,
+                                  "x-format:text": {"quoted": true}, "gone": null})")
+                       .root(),
+                   fromObject, ListNumberNames::AnyIntegerText, fields, "v");
     EXPECT_EQ(fromObject, (ast::ParamMap{{"f", 2.0f},
                                          {"flag", std::int32_t{1}},
                                          {"list", std::vector<ast::Ref>{global("a"), global("3")}},
@@ -178,58 +186,71 @@ TEST(EditorGraphDocument, BlockValueAndTriggerParameters) {
                                          {"whole", std::int32_t{2}}}));
 
     ast::ParamMap fromScalar;
-    readBlockValue(Json::parse("5.0"), fromScalar, ListNumberNames::AnyIntegerText, fields);
+    readBlockValue(documentOf("5.0").root(), fromScalar, ListNumberNames::AnyIntegerText, fields, "v");
     EXPECT_EQ(fromScalar, (ast::ParamMap{{"value", 5.0f}}));
     ast::ParamMap fromArray;
-    readBlockValue(Json::parse("[1]"), fromArray, ListNumberNames::AnyIntegerText, fields);
+    readBlockValue(documentOf("[[1]]").root(), fromArray, ListNumberNames::AnyIntegerText, fields, "v");
     EXPECT_TRUE(fromArray.empty());
 
     ast::ParamMap trigger;
-    readTriggerParams(Json::parse(R"({"event": "e", "x-ui": {"id": "t"}, "referenceHints": {}, "list": [1],
-                                      "n": 7.0, "whole": 7.0, "s": "x", "big": 3000000000})"),
+    readTriggerParams(documentOf(R"({"event": "e", "x-ui": {"id": "t"}, "referenceHints": {}, "list": [[1]],
+                                     "n": 7.0, "whole": 7.0, "s": "x", "big": 3000000000})")
+                          .root(),
                       trigger, fields);
     EXPECT_EQ(trigger,
               (ast::ParamMap{{"big", 3e9f}, {"n", 7.0f}, {"s", std::string("x")}, {"whole", std::int32_t{7}}}));
 }
 
-// A list or an object inside a list parameter is refused at its path, not dropped.
-TEST(EditorGraphDocument, NestedListsAreRefusedAtTheirPath) {
-    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"({"args": ["a", [1]]})"), "s.block.value"); }),
-              "s.block.value.args[1]: must not be an array or an object");
-    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"({"m": "x", "args": [{"b": 1}]})"), "v"); }),
-              "v.args[0]: must not be an array or an object");
-    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"({"args": ["a", 2, true, null], "o": {"p": [1]}})"), "v"); }),
-              "");
-    EXPECT_EQ(shapeErrorOf([] { refuseNestedLists(Json::parse(R"([[1]])"), "v"); }), "");
+// A list parameter holds names and numbers: any other element is refused at its path, not dropped.
+TEST(EditorGraphDocument, ListElementsOtherThanNamesAndNumbersAreRefusedAtTheirPath) {
+    const auto errorOf = [](const char* value) {
+        ast::ParamMap params;
+        const json::Document document = documentOf(value);
+        const NumberFieldOf fields = [](const std::string&) { return NumberField::Either; };
+        return shapeErrorOf([&] { readBlockValue(document.root(), params, ListNumberNames::AnyIntegerText, fields, "v"); });
+    };
+    EXPECT_EQ(errorOf(R"({"args": ["a", [1]]})"), "v.args[1]: must be a string or a number");
+    EXPECT_EQ(errorOf(R"({"m": "x", "args": [{"b": 1}]})"), "v.args[0]: must be a string or a number");
+    EXPECT_EQ(errorOf(R"({"args": ["a", 2, true]})"), "v.args[2]: must be a string or a number");
+    EXPECT_EQ(errorOf(R"({"args": [null]})"), "v.args[0]: must be a string or a number");
+    // Of a repeated name the last counts, as everywhere in a document.
+    EXPECT_EQ(errorOf(R"({"args": [null], "args": ["a"]})"), "");
+    // Only the lists of a block's parameters: an object member and a value that is a list give no parameter.
+    EXPECT_EQ(errorOf(R"({"args": ["a", 2], "o": {"p": [true]}})"), "");
+    EXPECT_EQ(errorOf(R"([[1], null])"), "");
 }
 
 TEST(EditorGraphDocument, Placement) {
-    const auto partial = readPlacement(Json::parse(R"({"id": "a", "position": {"x": 3}})"), "x-ui");
+    const auto partial = readPlacement(documentOf(R"({"id": "a", "position": {"x": 3}})").root(), "x-ui");
     EXPECT_EQ(partial.id, "a");
     EXPECT_EQ(partial.x, 3.0);
     EXPECT_FALSE(partial.y.has_value());
-    EXPECT_EQ(readPlacement(Json::parse(R"({"position": 4})"), "x-ui").id, "");
-    EXPECT_EQ(shapeErrorOf([] { readPlacement(Json::parse(R"({"id": 4})"), "s.x-ui"); }), "s.x-ui.id: must be a string");
-    EXPECT_EQ(shapeErrorOf([] { readPlacement(Json::parse(R"({"position": {"y": "1"}})"), "s.x-ui"); }),
+    EXPECT_EQ(readPlacement(documentOf(R"({"position": 4})").root(), "x-ui").id, "");
+    EXPECT_EQ(shapeErrorOf([] { readPlacement(documentOf(R"({"id": 4})").root(), "s.x-ui"); }),
+              "s.x-ui.id: must be a string");
+    EXPECT_EQ(shapeErrorOf([] { readPlacement(documentOf(R"({"position": {"y": "1"}})").root(), "s.x-ui"); }),
               "s.x-ui.position.y: must be a number");
-    EXPECT_EQ(shapeErrorOf([] { readPlacement(Json::parse("[]"), "s.x-ui"); }), "s.x-ui: must be an object");
+    EXPECT_EQ(shapeErrorOf([] { readPlacement(documentOf("[]").root(), "s.x-ui"); }), "s.x-ui: must be an object");
 }
 
 TEST(EditorGraphDocument, ListsWalkArraysObjectsAndSingleValues) {
     std::vector<std::string> seen;
-    auto collect = [&seen](const Json& element, const std::string& path) { seen.push_back(path + "=" + element.dump()); };
-    forEachListElement(Json::parse("[1, 2]"), "a", collect);
-    forEachListElement(Json::parse(R"({"k": 3, "b": 4})"), "o", collect);
-    forEachListElement(Json::parse("null"), "n", collect);
-    forEachListElement(Json::parse("5"), "s", collect);
-    EXPECT_EQ(seen, (std::vector<std::string>{"a[0]=1", "a[1]=2", "o.b=4", "o.k=3", "s=5"}));
+    auto collect = [&seen](const json::Value& element, const std::string& path) {
+        seen.push_back(path + "=" + json::testing::toLibraryJson(element).dump());
+    };
+    forEachListElement(documentOf("[1, 2]").root(), "a", collect);
+    forEachListElement(documentOf(R"({"k": 3, "b": 4, "k": 5})").root(), "o", collect);
+    forEachListElement(documentOf("null").root(), "n", collect);
+    forEachListElement(documentOf("5").root(), "s", collect);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a[0]=1", "a[1]=2", "o.b=4", "o.k=5", "s=5"}));
 }
 
 TEST(EditorGraphDocument, MetaWriterToReaderRoundTrip) {
     const ast::Program written = declarationsProgram();
     ast::Program read;
     std::vector<Diagnostic> diagnostics;
-    ASSERT_TRUE(readMetaDeclarations(Json::parse(dumpDocument(buildMetaJson(written))), "program.meta", read, diagnostics));
+    ASSERT_TRUE(readMetaDeclarations(documentOf(dumpDocument(buildMetaJson(written))).root(), "program.meta", read,
+                                     diagnostics));
     EXPECT_TRUE(diagnostics.empty());
 
     ASSERT_EQ(read.vars.size(), written.vars.size());
@@ -270,14 +291,15 @@ TEST(EditorGraphDocument, MetaOfTheWrongShape) {
     for (const auto& row : rows) {
         ast::Program program;
         std::vector<Diagnostic> diagnostics;
-        EXPECT_EQ(shapeErrorOf([&] { readMetaDeclarations(Json::parse(row.meta), "program.meta", program, diagnostics); }),
+        EXPECT_EQ(shapeErrorOf([&] { readMetaDeclarations(documentOf(row.meta).root(), "program.meta", program, diagnostics); }),
                   row.error);
     }
 
     ast::Program program;
     std::vector<Diagnostic> diagnostics;
-    EXPECT_FALSE(readMetaDeclarations(Json::parse(R"({"vars": [{"name": "v", "type": "float", "init": 2}], "config": {}})"),
-                                      "program.meta", program, diagnostics));
+    EXPECT_FALSE(
+        readMetaDeclarations(documentOf(R"({"vars": [{"name": "v", "type": "float", "init": 2}], "config": {}})").root(),
+                             "program.meta", program, diagnostics));
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_EQ(diagnostics[0].message, "meta.config: 'scriptId' is required");
     ASSERT_EQ(program.vars.size(), 1u) << "what was read before the refused configuration stays";

@@ -112,11 +112,15 @@ TEST(EditorGraphImport, DocumentsOfTheWrongShapeAreOneDiagnosticAtTheirPath) {
         {documentWithSteps({R"([{"block": {"name": "b", "value": {"v": "x"}, "referenceHints": {"v": {"kind": 7, "name": "x"}}}}])"}),
          step + ".block.referenceHints.v.kind: invalid reference hint kind"},
         {documentWithSteps({R"([{"block": {"name": "goto", "value": {"target": 3}}}])"}), step + ".block.value.target: must be a string"},
-        // A list inside a list parameter would be lost, as in the flow graph.
+        // A list parameter holds names and numbers; anything else in it would be lost, as in the flow graph.
         {documentWithSteps({R"([{"block": {"name": "diag", "value": {"message": "v", "args": ["a", [1]]}}}])"}),
-         step + ".block.value.args[1]: must not be an array or an object"},
+         step + ".block.value.args[1]: must be a string or a number"},
+        {documentWithSteps({R"([{"block": {"name": "diag", "value": {"message": "v", "args": ["a", 2, true]}}}])"}),
+         step + ".block.value.args[2]: must be a string or a number"},
         {documentWithSteps({R"([{"loop": {"kind": "while", "condition": {"name": "if", "value": {"left": [{}]}}}}])"}),
-         step + ".loop.condition.value.left[0]: must not be an array or an object"},
+         step + ".loop.condition.value.left[0]: must be a string or a number"},
+        {documentWithSteps({R"([{"loop": {"kind": "do_while", "condition": {"name": "if", "value": {"left": [null]}}}}])"}),
+         step + ".loop.condition.value.left[0]: must be a string or a number"},
         {documentWithSteps({R"([{"block": {"name": "set"}, "x-ui": {"position": {"x": "1"}}}])"}), step + ".x-ui.position.x: must be a number"},
         {R"({"version": 1, "program": {"pages": [{"chains": [{"edges": [{"kind": 1}]}]}]}})",
          "program.pages[0].chains[0].edges[0].kind: must be a string"},
@@ -139,12 +143,21 @@ TEST(EditorGraphImport, DocumentsOfTheWrongShapeAreOneDiagnosticAtTheirPath) {
 }
 
 TEST(EditorGraphImport, VeryDeepDocumentsEndWithoutExhaustingTheStack) {
-    std::string nested;
-    for (int i = 0; i < 20000; ++i) nested += R"({"block": {"name": "if"}, "x-ui": {"id": "d"}, "label": "L", "then": [)";
-    for (int i = 0; i < 20000; ++i) nested += "]}";
-    const FromFlowGraphResult result = import(documentWithSteps({"[" + nested + "]"}));
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(dumpDiagnostics(result.diagnostics).find("nest deeper than 200 levels"), std::string::npos);
+    // Each step list nests two levels: the branch's array and the element's object.
+    const auto nestedSteps = [](int levels) {
+        std::string nested;
+        for (int i = 0; i < levels; ++i) nested += R"({"block": {"name": "if"}, "x-ui": {"id": "d"}, "label": "L", "then": [)";
+        for (int i = 0; i < levels; ++i) nested += "]}";
+        return documentWithSteps({"[" + nested + "]"});
+    };
+    const FromFlowGraphResult deepSteps = import(nestedSteps(490));
+    EXPECT_FALSE(deepSteps.ok);
+    EXPECT_NE(dumpDiagnostics(deepSteps.diagnostics).find("nest deeper than 200 levels"), std::string::npos);
+    // Past what a graph may nest, the reading ends where the nesting passes the limit.
+    const FromFlowGraphResult deepText = import(nestedSteps(20000));
+    EXPECT_FALSE(deepText.ok);
+    EXPECT_EQ(dumpDiagnostics(deepText.diagnostics),
+              "511 Invalid EditorGraph JSON: nested deeper than 1000 levels");
 }
 
 TEST(EditorGraphImport, DeclarationsTriggersAndEdges) {

@@ -128,7 +128,7 @@ TEST(FlowGraphReader, ParameterValues) {
             "params": {"n": 2.0, "list": ["a"], "text": "x"})") + "," +
                                       node("s", "stepNode", R"("blockName": "set", "blockValue": {
             "i": 3, "j": 3.0, "low": -2147483648, "high": 2147483648, "half": 0.5, "flag": true,
-            "refs": ["a", 2, 2.5, false], "none": null, "obj": {}})") + "," +
+            "refs": ["a", 2, 2.5], "none": null, "obj": {}})") + "," +
                                       node("v", "stepNode", R"("blockName": "diag", "blockValue": "hello")") + "," +
                                       node("w", "stepNode", R"("blockName": "diag", "blockValue": ["a"])") + "]"));
     ASSERT_TRUE(result.ok) << messages(result);
@@ -300,20 +300,23 @@ TEST(FlowGraphReader, RefusedConfigurationStopsBeforeThePages) {
     EXPECT_TRUE(result.program.pages.empty());
 }
 
-// A list parameter holds names and numbers: a list inside it, however deep, is refused where it
-// stands instead of being dropped, and without recursing into it.
-TEST(FlowGraphReader, ListsInsideAListParameterAreRefusedAtTheirPath) {
-    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const std::string nestedLists[] = {R"(["a", [1]])", R"(["a", {"b": 1}])", "[" + deep + "]"};
-    for (const std::string& args : nestedLists) {
+// A list parameter holds names and numbers: a list inside it, however deep, a boolean or null is
+// refused where it stands instead of being dropped, and without recursing into it.
+TEST(FlowGraphReader, ListElementsOtherThanNamesAndNumbersAreRefusedAtTheirPath) {
+    const std::string deep = std::string(900, '[') + std::string(900, ']');
+    const std::pair<std::string, std::string> refused[] = {
+        {R"(["a", [1]])", "args[1]"}, {R"(["a", {"b": 1}])", "args[1]"}, {"[" + deep + "]", "args[0]"},
+        {R"(["a", 2, true])", "args[2]"}, {R"([null, "a"])", "args[0]"}};
+    for (const auto& [args, path] : refused) {
         const auto result = read(
             oneChain("[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": )" + args + "}") + "]"));
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(messages(result).find("511 Invalid FlowGraph JSON: nodes[0].data.blockValue.args["), 0u)
-            << messages(result);
+        EXPECT_EQ(messages(result), "511 Invalid FlowGraph JSON: nodes[0].data.blockValue." + path +
+                                        ": must be a string or a number\n")
+            << args.substr(0, 40);
     }
-    const auto flat = read(oneChain(
-        "[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": ["a", 2, true, null]})") + "]"));
+    const auto flat = read(
+        oneChain("[" + node("s", "stepNode", R"("blockName": "diag", "blockValue": {"args": ["a", 2]})") + "]"));
     ASSERT_TRUE(flat.ok) << messages(flat);
     EXPECT_EQ(flat.program.pages[0].chains[0].steps[0].params.at("args"),
               ast::Value(std::vector<ast::Ref>{{ast::RefKind::Global, "a"}, {ast::RefKind::Global, "2"}}));

@@ -5,11 +5,13 @@
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
+#include "tests/stvcc/json/TextDocument.h"
 
 namespace stvcc::adapters::editor {
 namespace {
 
 using namespace testing;
+using json::testing::documentOf;
 
 TEST(ReferenceHints, WrittenForSingleReferencesOnly) {
     Json block{{"name", "set"}};
@@ -21,10 +23,10 @@ TEST(ReferenceHints, WrittenForSingleReferencesOnly) {
 
 TEST(ReferenceHints, ReadTurnsMatchingStringsIntoReferences) {
     ast::ParamMap params = {{"a", std::string("x")}, {"b", std::string("other")}, {"c", std::int32_t{4}}};
-    const Json source = Json::parse(R"({"referenceHints": {
+    const json::Document source = documentOf(R"({"referenceHints": {
         "a": {"kind": 1, "name": "x"}, "b": {"kind": 0, "name": "x"}, "c": {"kind": 0, "name": "4"},
         "missing": {"kind": 7}}})");
-    readReferenceHints(source, params);
+    readReferenceHints(source.root(), params);
     EXPECT_EQ(params.at("a"), ast::Value(constant("x")));
     EXPECT_EQ(params.at("b"), ast::Value(std::string("other")));
     EXPECT_EQ(params.at("c"), ast::Value(std::int32_t{4}));
@@ -32,7 +34,8 @@ TEST(ReferenceHints, ReadTurnsMatchingStringsIntoReferences) {
 
 TEST(ReferenceHints, HintsGivenAsAnArrayNameParametersByPosition) {
     ast::ParamMap params = {{"1", std::string("g")}};
-    readReferenceHints(Json::parse(R"({"referenceHints": [{"kind": 2, "name": "nope"}, {"kind": 2, "name": "g"}]})"), params);
+    readReferenceHints(documentOf(R"({"referenceHints": [{"kind": 2, "name": "nope"}, {"kind": 2, "name": "g"}]})").root(),
+                       params);
     EXPECT_EQ(params.at("1"), ast::Value(ast::Ref{ast::RefKind::LocalConst, "g"}));
 }
 
@@ -54,9 +57,9 @@ TEST(ReferenceHints, BadHintsOfExistingParametersAreShapeErrorsWithTheirPath) {
     };
     for (const auto& row : rows) {
         ast::ParamMap params = {{"p", std::int32_t{1}}};
-        const Json source{{"referenceHints", Json::parse(row.hints)}};
+        const json::Document source = documentOf(std::string(R"({"referenceHints": )") + row.hints + "}");
         try {
-            readReferenceHints(source, params, "step");
+            readReferenceHints(source.root(), params, "step");
             ADD_FAILURE() << row.hints << ": no error";
         } catch (const DocumentShapeError& error) {
             EXPECT_EQ(error.path(), row.path) << row.hints;
@@ -65,7 +68,7 @@ TEST(ReferenceHints, BadHintsOfExistingParametersAreShapeErrorsWithTheirPath) {
     }
     // The kind error is an invalid_argument for callers that only know the standard type.
     ast::ParamMap params = {{"p", std::int32_t{1}}};
-    EXPECT_THROW(readReferenceHints(Json::parse(R"({"referenceHints": {"p": {"kind": 4, "name": "x"}}})"), params),
+    EXPECT_THROW(readReferenceHints(documentOf(R"({"referenceHints": {"p": {"kind": 4, "name": "x"}}})").root(), params),
                  std::invalid_argument);
 }
 

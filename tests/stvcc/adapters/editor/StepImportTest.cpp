@@ -3,6 +3,7 @@
 
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/StepImport.h"
+#include "tests/stvcc/json/TextDocument.h"
 #include "tests/stvcc/twc/ParserTestSupport.h"
 
 namespace stvcc::adapters::editor {
@@ -18,7 +19,8 @@ struct Imported {
 
 // One chain's step elements read as the import reads them.
 Imported importSteps(const std::string& elements, const std::vector<std::string>& anchors = {"nop", "return"}) {
-    const auto json = nlohmann::json::parse(elements);
+    const json::Document document = json::testing::documentOf(elements);
+    const json::Value json = document.root();
     std::vector<ast::Step> steps;
     std::vector<Diagnostic> diagnostics;
     int counter = 0;
@@ -105,7 +107,7 @@ TEST(StepImport, LoopsBranchesAndJumpsLowerToLabelledSteps) {
          "nop L:G ->A ui(g,-,-); nop ->A", ""},
         {"block values",
          R"([{"block": {"name": "b", "value": 5}}, {"block": {"name": "b", "value": "abc"}},
-             {"block": {"name": "b", "value": {"n": 2.5, "flag": true, "list": ["a", 3, 1.5, null], "text": "hi",
+             {"block": {"name": "b", "value": {"n": 2.5, "flag": true, "list": ["a", 3, 1.5], "text": "hi",
                                                "x-format:text": {"quoted": true}}}},
              {"block": {"name": "b", "value": {"v": "x", "w": "y"}, "referenceHints": {"v": {"kind": 1, "name": "x"}}}}])",
          "b(value=5); b(value='abc'); b(flag=1,list=[$a,$3,$1.500000],n=2.5f,text='hi'); b(v=@x,w='y')", ""},

@@ -6,6 +6,7 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/StepImport.h"
 #include "stvcc/adapters/editor/StructuredReadBack.h"
+#include "tests/stvcc/json/TextDocument.h"
 #include "tests/stvcc/twc/ParserTestSupport.h"
 #include "tests/stvcc/twc/printer/StepBuilders.h"
 
@@ -86,7 +87,8 @@ void dropPlacement(std::vector<ast::Step>& steps) {
 std::optional<std::vector<ast::Step>> imported(const StepElements& elements) {
     JsonTextWriter out;
     writeStepElements(out, elements, {});
-    const auto json = nlohmann::json::parse(out.take());
+    const json::Document document = json::testing::documentOf(out.take());
+    const json::Value json = document.root();
     std::vector<ast::Step> steps;
     std::vector<Diagnostic> diagnostics;
     int counter = 0;

@@ -289,5 +289,44 @@ TEST(ProgramImage, ProgramsWithoutAnImageSayWhy) {
     EXPECT_EQ(imageOf(unlowerable).error().rfind("chain 'c': ", 0), 0u) << imageOf(unlowerable).error();
 }
 
+TEST(ProgramImage, ChainsLoweredElsewhereGiveTheSameImage) {
+    const ast::Program program = parse(
+        "int x = 0\nconst K = 3\n"
+        "chain a on device_start {\n if x > K {\n  x = 1\n } else {\n  goto done\n }\n"
+        " while x < 9 {\n  x += K\n }\ndone:\n finish\n}\n"
+        "page \"P\" {\nchain b on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n"
+        "chain c on device_start {\n x = K\n}\n}\n");
+    const auto expected = imageOf(program);
+    ASSERT_TRUE(expected.isOk()) << expected.error();
+    // Every chain handed over but the last, which the builder lowers itself.
+    ProgramImageBuilder builder(program, builtInSchema());
+    for (std::size_t page = 0; page < program.pages.size(); ++page) {
+        for (std::size_t chain = 0; chain < program.pages[page].chains.size(); ++chain) {
+            if (page == 1 && chain == 1) continue;
+            const ast::Chain& original = program.pages[page].chains[chain];
+            const auto lowered = lowerChain(original, &builtInSchema());
+            ASSERT_TRUE(lowered.isOk()) << lowered.error();
+            builder.addLoweredChain(page, chain, original, lowered.value());
+        }
+    }
+    const auto built = builder.finish();
+    ASSERT_TRUE(built.isOk()) << built.error();
+    EXPECT_EQ(render(compareImages(expected.value(), built.value())), "");
+    for (std::size_t page = 0; page < program.pages.size(); ++page) {
+        for (std::size_t chain = 0; chain < program.pages[page].chains.size(); ++chain) {
+            EXPECT_EQ(renderChain(built.value().pages[page].chains[chain]),
+                      renderChain(expected.value().pages[page].chains[chain]));
+        }
+    }
+    EXPECT_EQ(describe(built.value().pages[1].chains[0].nodes[0].params.at("args")), "[localConst:COMMAND_TEXT, global:x]");
+
+    // A lowering of another chain is refused, not imaged.
+    ProgramImageBuilder mismatched(program, builtInSchema());
+    const auto other = lowerChain(program.pages[0].chains[0], &builtInSchema());
+    ASSERT_TRUE(other.isOk());
+    mismatched.addLoweredChain(1, 0, program.pages[0].chains[0], other.value());
+    EXPECT_EQ(mismatched.finish().error(), "a lowered chain does not match the program");
+}
+
 }  // namespace
 }  // namespace stvcc::adapters::verification

@@ -1,9 +1,16 @@
-// Conversion of a read document to the JSON library's value.
-#include "stvcc/json/LibraryJson.h"
+// Test code: a read document's value as the JSON library's value, so that the reader can be
+// compared with the library's own parser.
+#pragma once
 
-namespace stvcc::json {
+#include <nlohmann/json.hpp>
 
-nlohmann::json toLibraryJson(const Value& value) {
+#include "stvcc/json/Document.h"
+
+namespace stvcc::json::testing {
+
+// The value the JSON library's own parser makes of the same text: objects keep the last of a
+// repeated name, numbers take the library's types.
+inline nlohmann::json toLibraryJson(const Value& value) {
     switch (value.kind()) {
         case Value::Kind::Null: return nullptr;
         case Value::Kind::Boolean: return value.boolean();
@@ -20,19 +27,16 @@ nlohmann::json toLibraryJson(const Value& value) {
         case Value::Kind::String: return std::string(value.string());
         case Value::Kind::Array: {
             nlohmann::json array = nlohmann::json::array();
-            array.get_ref<nlohmann::json::array_t&>().reserve(value.size());
             for (const Value element : value.elements()) array.push_back(toLibraryJson(element));
             return array;
         }
         case Value::Kind::Object: {
             nlohmann::json object = nlohmann::json::object();
-            for (const Member& member : value.members()) {
-                object[std::string(member.key)] = toLibraryJson(member.value);
-            }
+            for (const Member& member : value.members()) object[std::string(member.key)] = toLibraryJson(member.value);
             return object;
         }
     }
     return nullptr;
 }
 
-}  // namespace stvcc::json
+}  // namespace stvcc::json::testing
