@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "stvcc/adapters/validators/StructureRulesPass.h"
 #include "stvcc/adapters/verification/ImageComparison.h"
 #include "stvcc/adapters/verification/ProgramImage.h"
 #include "stvcc/twc/TwcParser.h"
@@ -304,7 +305,7 @@ TEST(ProgramImage, ChainsLoweredElsewhereGiveTheSameImage) {
         for (std::size_t chain = 0; chain < program.pages[page].chains.size(); ++chain) {
             if (page == 1 && chain == 1) continue;
             const ast::Chain& original = program.pages[page].chains[chain];
-            const auto lowered = lowerChain(original, &builtInSchema());
+            const auto lowered = lowerChain(original, validators::chainStructureRules);
             ASSERT_TRUE(lowered.isOk()) << lowered.error();
             builder.addLoweredChain(page, chain, original, lowered.value());
         }
@@ -322,7 +323,7 @@ TEST(ProgramImage, ChainsLoweredElsewhereGiveTheSameImage) {
 
     // A lowering of another chain is refused, not imaged.
     ProgramImageBuilder mismatched(program, builtInSchema());
-    const auto other = lowerChain(program.pages[0].chains[0], &builtInSchema());
+    const auto other = lowerChain(program.pages[0].chains[0], validators::chainStructureRules);
     ASSERT_TRUE(other.isOk());
     mismatched.addLoweredChain(1, 0, program.pages[0].chains[0], other.value());
     EXPECT_EQ(mismatched.finish().error(), "a lowered chain does not match the program");
