@@ -22,6 +22,7 @@ public:
     std::filesystem::path mkdtemp(const std::filesystem::path&, std::string_view) override { __builtin_trap(); }
     void rename(const std::filesystem::path&, const std::filesystem::path&) override { __builtin_trap(); }
     void removeAll(const std::filesystem::path&) noexcept override { __builtin_trap(); }
+    void removeAbandoned(const std::filesystem::path&, std::string_view) noexcept override { __builtin_trap(); }
 };
 
 // Every diagnostic must print as a document: a text that is not valid UTF-8 throws here.
