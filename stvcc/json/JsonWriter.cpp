@@ -216,6 +216,11 @@ void JsonWriter::number(double value) {
 
 void JsonWriter::raw(std::string_view json) {
     separate();
+    // A raw value is most often a whole document (megabytes) with only a few closing members
+    // after it: room for those now keeps the text from doubling, old and new copies alive
+    // together, for the last few bytes of the answer.
+    constexpr std::size_t TAIL_ROOM = 256;
+    m_text.reserve(m_text.size() + json.size() + TAIL_ROOM);
     m_text += json;
 }
 
