@@ -1,7 +1,6 @@
 // The compact writer: the library's bytes for every scalar, names checked for their order.
 #include "stvcc/json/JsonWriter.h"
 
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
@@ -11,36 +10,6 @@
 namespace stvcc::json {
 
 namespace {
-
-// The UTF-8 decoder the library's writer runs (Bjoern Hoehrmann's): byte classes, then the
-// transitions from each state by class. State 0 accepts a whole character, 1 rejects.
-constexpr std::array<std::uint8_t, 400> UTF8_DFA = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 00..1F
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 20..3F
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 40..5F
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 60..7F
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9,  // 80..9F
-    7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,  // A0..BF
-    8, 8, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,  // C0..DF
-    0xA, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3, 0x4, 0x3, 0x3,                  // E0..EF
-    0xB, 0x6, 0x6, 0x6, 0x5, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8, 0x8,                  // F0..FF
-    0x0, 0x1, 0x2, 0x3, 0x5, 0x8, 0x7, 0x1, 0x1, 0x1, 0x4, 0x6, 0x1, 0x1, 0x1, 0x1,                  // s0
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1,  // s1..s2
-    1, 2, 1, 1, 1, 1, 1, 2, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1,  // s3..s4
-    1, 2, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1,  // s5..s6
-    1, 3, 1, 1, 1, 1, 1, 3, 1, 3, 1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // s7..s8
-};
-constexpr std::uint8_t ACCEPT = 0;
-constexpr std::uint8_t REJECT = 1;
-
-std::uint8_t decodeStep(std::uint8_t& state, std::uint32_t& code, std::uint8_t byte) {
-    const std::uint8_t type = UTF8_DFA[byte];
-    code = state != ACCEPT ? (byte & 0x3Fu) | (code << 6u) : (0xFFu >> type) & byte;
-    state = UTF8_DFA[256u + state * 16u + type];
-    return state;
-}
-
-constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 
 // How one character below 0x80 is written: as it is, or escaped.
 void appendAscii(std::string& out, unsigned char c) {
@@ -63,44 +32,12 @@ void appendAscii(std::string& out, unsigned char c) {
     out += static_cast<char>(c);
 }
 
-// Text with bytes past 0x7F, character by character, as the library writes it with its
-// replacement of bytes that are not UTF-8: an ill-formed sequence becomes one U+FFFD, and the byte
-// that ended it is read again as the start of the next character.
+// Text with bytes past 0x7F goes to the library's own writer, with its replacement of bytes that
+// are not UTF-8 (one U+FFFD per ill-formed sequence), so both write such text alike.
 void appendUnicode(std::string& out, std::string_view text) {
-    std::uint32_t code = 0;
-    std::uint8_t state = ACCEPT;
-    std::size_t afterLastAccept = out.size();
-    std::size_t pending = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<std::uint8_t>(text[at]);
-        switch (decodeStep(state, code, byte)) {
-            case ACCEPT:
-                if (code < 0x80) {
-                    appendAscii(out, static_cast<unsigned char>(code));
-                } else {
-                    out += static_cast<char>(byte);
-                }
-                afterLastAccept = out.size();
-                pending = 0;
-                break;
-            case REJECT:
-                if (pending > 0) --at;
-                out.resize(afterLastAccept);
-                out += REPLACEMENT;
-                afterLastAccept = out.size();
-                pending = 0;
-                state = ACCEPT;
-                break;
-            default:
-                out += static_cast<char>(byte);
-                ++pending;
-                break;
-        }
-    }
-    if (state != ACCEPT) {
-        out.resize(afterLastAccept);
-        out += REPLACEMENT;
-    }
+    const std::string quoted =
+        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out.append(quoted, 1, quoted.size() - 2);
 }
 
 template <typename Integer>
