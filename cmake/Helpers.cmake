@@ -70,8 +70,9 @@ function(stv_executable name)
   target_link_libraries(${name} PRIVATE stv_warnings ${ARG_DEPS})
 endfunction()
 
-# stv_link_heap(<executable>): mimalloc in place of the C library's malloc, with its large OS pages
-# asked for before main and an operator new that throws when memory runs out
+# stv_link_heap(<executable>): mimalloc in place of the C library's malloc (the C library's own under
+# a limit on address space), with its large OS pages asked for before main and an operator new that
+# throws when memory runs out
 # (STV_EXECUTABLE_HEAP_SOURCE, fragment 05). Off in the sanitizer builds, which need their own.
 function(stv_link_heap name)
   if(STV_SANITIZE)

@@ -20,8 +20,9 @@ stv_test(stvcc_io_tests
   DEPS stvcc_io stvcc_sha256
 )
 
-# mimalloc's settings and the operator new that throws std::bad_alloc when memory runs out; linked
-# into the stvcc and qorcc executables by stv_link_heap (cmake/Helpers.cmake), not into the library.
+# Which allocator serves the process, mimalloc's settings and the operator new that throws
+# std::bad_alloc when memory runs out; linked into the stvcc and qorcc executables by stv_link_heap
+# (cmake/Helpers.cmake), not into the library.
 set(STV_EXECUTABLE_HEAP_SOURCE ${PROJECT_SOURCE_DIR}/stvcc/io/ExecutableHeap.cpp)
 
 # The executables' heap as linked into them (not in the sanitizer builds, which keep their own),

@@ -54,7 +54,7 @@ TEST_F(StvccMemoryLimit, TooLittleIsOneLineAndNothingWrittenTwiceThePeakCompiles
     if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
     std::ofstream(m_work / "many.twc") << manyChains();
 
-    constexpr long TWICE_THE_PEAK_KIB = 176 * 1024;
+    constexpr long TWICE_THE_PEAK_KIB = 208 * 1024;
     const Outcome fitting = compileUnder(TWICE_THE_PEAK_KIB);
     ASSERT_EQ(fitting.status, 0) << fitting.err;
     EXPECT_EQ(fitting.out, "many.bin\n");
@@ -70,10 +70,30 @@ TEST_F(StvccMemoryLimit, TooLittleIsOneLineAndNothingWrittenTwiceThePeakCompiles
     EXPECT_EQ(listing(), std::vector<std::string>{"many.twc"});
 }
 
+// A limit a small program fits in is enough, however little is left beside it: no allocator
+// reserves address space ahead of the work (one did, 32 MiB at a time, and needed 48 MiB to start).
+TEST_F(StvccMemoryLimit, ALimitTheWorkFitsInIsEnough) {
+    if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    const std::string limit = "--as=" + std::to_string(32 << 20);
+    const fs::path example = fs::path(STV_SOURCE_DIR) / "examples" / "tracker.twc";
+    const Outcome compiled = runIn(PRLIMIT, {limit, "--", EXECUTABLE.string(), example.string(), "-o", "tracker.bin"});
+    ASSERT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_GT(fs::file_size(m_work / "tracker.bin"), 0u);
+
+    ServerProcess server(EXECUTABLE, {}, m_work, m_root / "capture", {PRLIMIT.string(), limit, "--"});
+    nlohmann::json request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "formatTwc"}};
+    request["params"]["source"] = "program \"p\"\nchain c on incoming_command(\"x\") {\n  delay(5)\n}\n";
+    ASSERT_TRUE(server.send(request.dump() + "\n"));
+    const std::string answer = server.readLine().value_or("no answer");
+    EXPECT_TRUE(answer.starts_with(R"({"id":1,"jsonrpc":"2.0","result":{)")) << answer;
+    EXPECT_TRUE(server.finish().empty());
+    EXPECT_EQ(server.status(), 0) << server.err();
+}
+
 // Two requests the server has no memory for, each followed by a small one, in one session: a line
 // longer than the memory left, and a program whose imported script is larger than it. Each is
 // answered -32603 with the request's id where it could be read, and the server goes on. The limit
-// stays well above the ~50 MiB the server takes to start.
+// stays well above the ~20 MiB the server takes to start.
 TEST_F(StvccMemoryLimit, TheServerAnswersWhatFindsNoMemoryAndServesTheNextRequest) {
     if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
     constexpr long LIMIT_MIB = 72;

@@ -25,8 +25,7 @@ protected:
 TEST_F(QorccMemoryLimit, TooLittleIsADocumentTwiceThePeakBuilds) {
     if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
     // A 7 MB project file, most of it under the key the editor keeps for what it does not know:
-    // a build peak of about 67 MB, nearly all of it the file's document. (The limit must leave
-    // room for the executable and the allocator's first reservation, some 40 MiB, to start at all.)
+    // a build peak of about 67 MB, nearly all of it the file's document.
     nlohmann::json file = nlohmann::json::parse(slurp(project / "tw_project.json"));
     nlohmann::json kept = nlohmann::json::array();
     for (int i = 0; i < 300000; ++i) kept.push_back({{"name", "value-" + std::to_string(1000000 + i)}});
@@ -49,6 +48,16 @@ TEST_F(QorccMemoryLimit, TooLittleIsADocumentTwiceThePeakBuilds) {
                            R"(project","severity":"error","source":"qorcc"}],"ok":false})"
                            "\n");
     EXPECT_FALSE(fs::exists(project / "ColdChain.bin"));
+}
+
+// The project as shipped builds under a limit far below what an allocator reserving address space
+// ahead of the work needed to start (some 40 MiB).
+TEST_F(QorccMemoryLimit, ALimitTheWorkFitsInIsEnough) {
+    if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    const Outcome built = buildUnder(24 * 1024);
+    ASSERT_EQ(built.status, 0) << built.out.substr(0, 400) << built.err;
+    EXPECT_EQ(document(built)["ok"], true);
+    EXPECT_TRUE(fs::exists(project / "ColdChain.bin"));
 }
 
 }  // namespace
