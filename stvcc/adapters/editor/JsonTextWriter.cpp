@@ -16,10 +16,12 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
 
 }  // namespace
 
-JsonTextWriter::JsonTextWriter()
+JsonTextWriter::JsonTextWriter(std::size_t expectedBytes)
     : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_serialized), ' ',
                    nlohmann::json::error_handler_t::strict),
-      m_scratch(std::string()) {}
+      m_scratch(std::string()) {
+    m_text.reserve(expectedBytes);
+}
 
 void JsonTextWriter::separate() {
     if (m_afterKey) {
