@@ -166,7 +166,7 @@ void JsonWriter::raw(std::string_view json) {
     m_text += json;
 }
 
-void JsonWriter::raw(std::string&& json) {
+void JsonWriter::adoptRaw(std::string&& json) {
     if (json.capacity() - json.size() < m_text.size() + TAIL_ROOM) {
         raw(std::string_view(json));
         return;

@@ -37,7 +37,7 @@ public:
     // The same, taking over the text's own storage when it has room for what was written before
     // and a few closing members after: a document of megabytes is then moved within its storage
     // rather than copied into another.
-    void raw(std::string&& json);
+    void adoptRaw(std::string&& json);
     // A value of a read document, written as the JSON library writes what it reads: members in
     // byte order of their names with the last of a repeated name, numbers in its forms.
     void value(const Value& value);

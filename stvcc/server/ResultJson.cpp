@@ -89,7 +89,7 @@ void writeGraphResult(json::JsonWriter& out, GraphResult&& result) {
     out.boolean(result.editable);
     if (!result.graphJson.empty()) {
         out.key("graph");
-        out.raw(std::move(result.graphJson));
+        out.adoptRaw(std::move(result.graphJson));
     }
     if (!result.graphKind.empty()) {
         out.key("graphKind");

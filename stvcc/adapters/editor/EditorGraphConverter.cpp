@@ -41,10 +41,10 @@ bool MappingIntegrity::report(std::vector<Diagnostic>& diagnostics) const {
 }
 
 std::size_t EditorGraphConverter::expectedBytes(EditorGraphMode mode) const {
-    // Documents run at up to about 6.7 (structured) and 4.9 (flat) times their program's text;
+    // Documents run at up to about 7.2 (structured) and 5.3 (flat) times their program's text;
     // one that outgrows the guess grows as any string does, and room reserved but never written
     // takes no memory.
-    const std::size_t times = mode == EditorGraphMode::Flat ? 5 : 7;
+    const std::size_t times = mode == EditorGraphMode::Flat ? 6 : 8;
     return m_sourceBytes <= SIZE_MAX / times ? m_sourceBytes * times : 0;
 }
 

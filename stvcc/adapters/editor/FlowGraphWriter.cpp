@@ -578,9 +578,9 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
         const std::set<std::string> inlinedConsts = ast_utils::collectInlinedLiteralConsts(program);
         Json meta = buildFlowMeta(program, inlinedConsts);
         removeInlinedReferenceHints(meta, inlinedConsts);
-        // Documents run at up to about 7.8 times their program's text; one that outgrows the
+        // Documents run at up to about 8.4 times their program's text; one that outgrows the
         // guess grows as any string does, and room reserved but never written takes no memory.
-        constexpr std::size_t FLOW_TIMES = 8;
+        constexpr std::size_t FLOW_TIMES = 9;
         const std::size_t expected = m_sourceBytes <= SIZE_MAX / FLOW_TIMES ? m_sourceBytes * FLOW_TIMES : 0;
         result.graphJson = writeDocument(edges, meta, nodes, inlinedConsts, expected);
     } catch (const FlowLabelError& error) {

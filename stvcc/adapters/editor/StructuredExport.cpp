@@ -142,6 +142,9 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::Ch
         const ast::Step* step = stepOfNode(nodeToStep, node.id);
         if (step != nullptr && step->ui) {
             id = step->ui->id;
+        } else if (step != nullptr && node.id.starts_with(prefix)) {
+            // The lowering made the same id from the same page, chain and step path.
+            id = node.uiNodeId;
         } else if (node.id.starts_with(prefix)) {
             id = made.emplace_back(makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size())));
         }

@@ -96,7 +96,7 @@ TEST(JsonWriter, AHandedOverDocumentIsWrittenAsACopiedOne) {
         writer.string("first");
         writer.endArray();
         writer.key("graph");
-        writer.raw(std::move(raw));
+        writer.adoptRaw(std::move(raw));
         writer.key("kind");
         writer.string("structured");
         writer.endObject();

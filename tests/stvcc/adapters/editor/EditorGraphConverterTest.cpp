@@ -78,9 +78,12 @@ TEST(EditorGraphConverter, ChainByChainLoweringWritesWhatTheWholeProgramsLowerin
     const ToEditorGraphResult chained = byChain.toEditorGraph(program, EditorGraphMode::Structured);
     EXPECT_EQ(chained.graphJson, whole.graphJson);
     EXPECT_EQ(dumpDiagnostics(chained.diagnostics), dumpDiagnostics(whole.diagnostics));
-    EXPECT_NE(dumpDiagnostics(chained.diagnostics).find("node_1_2_8 | "), std::string::npos)
-        << dumpDiagnostics(chained.diagnostics);
-    EXPECT_TRUE(dumpDiagnostics(chained.diagnostics).ends_with("it is left out"));
+    EXPECT_EQ(dumpDiagnostics(chained.diagnostics),
+              "w1004 Unresolved label reference 'Y' from node node_0_1_8 | "
+              "w1004 Unresolved label reference 'Y' from node node_1_2_8 | "
+              "514 Trigger parameter 'event' of chain 'reported' has a name the editor graph reserves; it is left out | "
+              "w515 Structured form of chain 'flow' on page 'Main' would change its control flow; the chain is written flat | "
+              "w515 Structured form of chain 'flow' on page 'Second' would change its control flow; the chain is written flat");
 }
 
 // One chain of `count` plain steps.
