@@ -8,7 +8,6 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
-#include "stvcc/cfg/CfgLowering.h"
 
 namespace stvcc::server {
 
