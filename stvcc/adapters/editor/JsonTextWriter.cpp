@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -15,27 +13,6 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
     for (int c = 0x20; c <= 0x7e; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
     return plain;
 }();
-
-// Whether every byte is one the library writes as it is. Eight bytes are looked at a time: the
-// writer checks every key and text of documents of megabytes.
-bool allPlain(std::string_view text) {
-    constexpr std::uint64_t ONES = 0x0101010101010101;
-    constexpr std::uint64_t HIGHS = 0x8080808080808080;
-    // Whether any byte of the word is zero.
-    auto anyZero = [](std::uint64_t word) { return ((word - ONES) & ~word & HIGHS) != 0; };
-    const char* at = text.data();
-    std::size_t left = text.size();
-    for (; left >= 8; at += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        // Past 0x7e (the high bit, or 0x7f), below 0x20, the quote or the backslash.
-        if ((word & HIGHS) != 0 || anyZero(word ^ (ONES * 0x7f)) || ((word - ONES * 0x20) & ~word & HIGHS) != 0 ||
-            anyZero(word ^ (ONES * '"')) || anyZero(word ^ (ONES * '\\'))) {
-            return false;
-        }
-    }
-    return std::all_of(at, at + left, [](char c) { return PLAIN_BYTES[static_cast<unsigned char>(c)]; });
-}
 
 }  // namespace
 
@@ -89,11 +66,20 @@ void JsonTextWriter::value(const nlohmann::json& value) {
 
 bool JsonTextWriter::appendPlain(std::string_view text, std::string_view closing) {
     // Most texts (every key of the documents' own) are printable ASCII, which the library copies
-    // as it is; only the others need its escaping and its UTF-8 check.
-    if (!allPlain(text)) return false;
-    put('"');
-    put(text);
-    put(closing);
+    // as it is; only the others need its escaping and its UTF-8 check. The text is copied as it
+    // is checked, in one pass, and counted as written only when it passes.
+    const std::size_t length = 1 + text.size() + closing.size();
+    if (m_text.size() - m_used < length) grow(length);
+    char* out = m_text.data() + m_used;
+    *out++ = '"';
+    bool plain = true;
+    for (const char c : text) {
+        *out++ = c;
+        plain &= PLAIN_BYTES[static_cast<unsigned char>(c)];
+    }
+    if (!plain) return false;
+    for (const char c : closing) *out++ = c;
+    m_used += length;
     return true;
 }
 

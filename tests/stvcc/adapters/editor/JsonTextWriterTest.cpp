@@ -38,8 +38,7 @@ TEST(JsonTextWriter, TextsAsTheLibraryWritesThem) {
         "", "plain key", "quote \" and \\ backslash", std::string("nul \0 tab \t newline \n", 20), "del \x7f",
         "ünï Ω ß", "bad \xff byte", "cut \xc3", "\x1f",
     };
-    // Every byte at the start, the end and the middle of the words of eight a long text is looked
-    // at in, and among the bytes after the last whole word.
+    // Every byte value at the start, in the middle and at the end of a text.
     for (int byte = 0; byte < 256; ++byte) {
         for (std::size_t at : {0, 7, 9, 16, 18}) {
             std::string text(19, 'a');
