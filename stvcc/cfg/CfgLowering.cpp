@@ -103,12 +103,17 @@ ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Prog
     return result;
 }
 
-CfgLowering::LoneChain CfgLowering::lowerLoneChain(const ast::Chain& chain) {
+CfgLowering::LoneChain CfgLowering::lowerLoneChain(const ast::Chain& chain) { return lowerChainAt(chain, 0, 0, ""); }
+
+CfgLowering::LoneChain CfgLowering::lowerChainAt(const ast::Chain& chain, std::uint64_t pageIndex,
+                                                 std::uint64_t chainIndex, const std::string& pageName) {
     MappingsContext mappings;
     LoneChain result;
-    result.graph = lowerChain(chain, 0, 0, "", &mappings);
-    result.graph.pageId = generatePageId(0);
+    result.graph = lowerChain(chain, pageIndex, chainIndex, pageName, &mappings);
+    result.graph.pageId = generatePageId(pageIndex);
+    result.graph.pageName = pageName;
     result.nodeToStep = std::move(mappings.nodeToStep);
+    result.explicitJumps = std::move(mappings.explicitJumps);
     result.diagnostics = std::move(mappings.diagnostics);
     return result;
 }

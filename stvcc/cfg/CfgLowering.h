@@ -24,13 +24,20 @@ public:
     ports::LoweringWithMappingsResult lowerWithMappings(const ast::Program& program) override;
 
     // One chain lowered as the only chain of a program's one unnamed page would be, without the
-    // program: its graph, its nodes' steps (pointing into the chain) and the lowering's warnings.
+    // program: its graph, its nodes' steps (pointing into the chain), its jumps to labels and the
+    // lowering's warnings.
     struct LoneChain {
         cfg::ChainGraph graph;
         std::unordered_map<std::string, const ast::Step*> nodeToStep;
+        std::vector<cfg::ExplicitJumpEdge> explicitJumps;
         std::vector<Diagnostic> diagnostics;
     };
     LoneChain lowerLoneChain(const ast::Chain& chain);
+    // One chain of a program lowered as lowerWithMappings lowers it at its place (page `pageIndex`
+    // named `pageName`, chain `chainIndex` of the page), without lowering the rest: a caller that
+    // works chain by chain never holds the whole program's graph.
+    LoneChain lowerChainAt(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
+                           const std::string& pageName);
 
 private:
     struct MappingsContext {

@@ -151,14 +151,29 @@ void JsonWriter::number(double value) {
     m_text += nlohmann::json(value).dump();
 }
 
+namespace {
+
+// A raw value is most often a whole document (megabytes) with only a few closing members after
+// it: room for those keeps the text from doubling, old and new copies alive together, for the
+// last few bytes of the answer.
+constexpr std::size_t TAIL_ROOM = 256;
+
+}  // namespace
+
 void JsonWriter::raw(std::string_view json) {
     separate();
-    // A raw value is most often a whole document (megabytes) with only a few closing members
-    // after it: room for those now keeps the text from doubling, old and new copies alive
-    // together, for the last few bytes of the answer.
-    constexpr std::size_t TAIL_ROOM = 256;
     m_text.reserve(m_text.size() + json.size() + TAIL_ROOM);
     m_text += json;
+}
+
+void JsonWriter::adoptRaw(std::string&& json) {
+    if (json.capacity() - json.size() < m_text.size() + TAIL_ROOM) {
+        raw(std::string_view(json));
+        return;
+    }
+    separate();
+    json.insert(0, m_text);
+    m_text = std::move(json);
 }
 
 void JsonWriter::value(const Value& value) {

@@ -34,6 +34,10 @@ public:
     void number(double value);
     // A value some other writer wrote in this compact form (a document the converters wrote).
     void raw(std::string_view json);
+    // The same, taking over the text's own storage when it has room for what was written before
+    // and a few closing members after: a document of megabytes is then moved within its storage
+    // rather than copied into another.
+    void adoptRaw(std::string&& json);
     // A value of a read document, written as the JSON library writes what it reads: members in
     // byte order of their names with the last of a repeated name, numbers in its forms.
     void value(const Value& value);

@@ -8,7 +8,6 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
-#include "stvcc/cfg/CfgLowering.h"
 
 namespace stvcc::server {
 
@@ -61,15 +60,12 @@ GraphResult EditorService::parseToEditorGraph(std::string_view source, SourceFor
     }
     GraphResult converted;
     try {
-        if (flat) {
-            converted = adapters::editor::EditorGraphConverter().toEditorGraph(pipeline.program,
-                                                                              adapters::editor::EditorGraphMode::Flat);
-        } else {
-            adapters::CfgLowering lowering;
-            adapters::editor::EditorGraphConverter converter(&lowering);
-            converter.setFlowTrace(m_flowTrace);
-            converted = converter.toEditorGraph(pipeline.program, adapters::editor::EditorGraphMode::Structured);
-        }
+        // Without a lowering of its own the converter lowers each chain as it writes it.
+        adapters::editor::EditorGraphConverter converter;
+        converter.setFlowTrace(m_flowTrace);
+        converter.setSourceSize(source.size());
+        converted = converter.toEditorGraph(pipeline.program, flat ? adapters::editor::EditorGraphMode::Flat
+                                                                   : adapters::editor::EditorGraphMode::Structured);
     } catch (const nlohmann::json::exception& error) {
         // Text of the program that is not valid UTF-8 has no JSON form; the flow-graph writer
         // reports it the same way.
@@ -96,8 +92,9 @@ GraphResult EditorService::parseToFlowGraph(std::string_view source, SourceForma
         return result;
     }
     // A pipeline that read a program has loaded the schema.
-    adapters::editor::ToFlowGraphResult converted =
-        adapters::editor::FlowGraphConverter(*m_schemas.schema()).toFlowGraph(pipeline.program);
+    adapters::editor::FlowGraphConverter converter(*m_schemas.schema());
+    converter.setSourceSize(source.size());
+    adapters::editor::ToFlowGraphResult converted = converter.toFlowGraph(pipeline.program);
     result.editable = !hasErrors(converted.diagnostics);
     result.graphJson = std::move(converted.graphJson);
     append(result.diagnostics, std::move(converted.diagnostics));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "stvcc/server/AnswerWriter.h"
@@ -75,9 +76,10 @@ std::string withGraph(int id, const Value& params, const char* key, const Serve&
     return serve(*found);
 }
 
+// A record made for the answer alone is handed on, so that its large texts can be moved into it.
 template <class Record, class Write>
-std::string answerWith(int id, const Record& record, Write write) {
-    return resultAnswer(id, [&](JsonWriter& out) { write(out, record); });
+std::string answerWith(int id, Record&& record, Write write) {
+    return resultAnswer(id, [&](JsonWriter& out) { write(out, std::forward<Record>(record)); });
 }
 
 const char* const MODE_NOT_STRING = "mode must be a string";

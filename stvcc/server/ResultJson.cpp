@@ -1,6 +1,8 @@
 // The result objects of the methods.
 #include "stvcc/server/ResultJson.h"
 
+#include <utility>
+
 #include "stvcc/server/DiagnosticsJson.h"
 
 namespace stvcc::server {
@@ -79,7 +81,7 @@ void writeFormatResult(json::JsonWriter& out, const FormatResult& result) {
     out.endObject();
 }
 
-void writeGraphResult(json::JsonWriter& out, const GraphResult& result) {
+void writeGraphResult(json::JsonWriter& out, GraphResult&& result) {
     out.beginObject();
     out.key("diagnostics");
     writeDiagnostics(out, result.diagnostics);
@@ -87,7 +89,7 @@ void writeGraphResult(json::JsonWriter& out, const GraphResult& result) {
     out.boolean(result.editable);
     if (!result.graphJson.empty()) {
         out.key("graph");
-        out.raw(result.graphJson);
+        out.adoptRaw(std::move(result.graphJson));
     }
     if (!result.graphKind.empty()) {
         out.key("graphKind");

@@ -19,8 +19,8 @@ void writeValidateResult(json::JsonWriter& out, const ValidateResult& result);
 // "formatTwc" and the graph print methods: the text only when ok.
 void writeFormatResult(json::JsonWriter& out, const FormatResult& result);
 // The parse methods: the graph document (written by the converters in this form) when made, the
-// kind when known.
-void writeGraphResult(json::JsonWriter& out, const GraphResult& result);
+// kind when known. The document's text is handed to the answer, whose storage it may become.
+void writeGraphResult(json::JsonWriter& out, GraphResult&& result);
 // "checkStructure": a violation names its node only when it has one.
 void writeCheckStructureResult(json::JsonWriter& out, const CheckStructureResult& result);
 

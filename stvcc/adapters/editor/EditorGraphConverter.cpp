@@ -1,7 +1,8 @@
 // A program to the editor-graph document and the checks of the lowering behind it.
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 
-#include "stvcc/cfg/CfgLowering.h"
+#include <cstdint>
+#include <iterator>
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -13,6 +14,40 @@ Diagnostic integrityWarning(std::string detail) {
 
 }  // namespace
 
+void MappingIntegrity::addChain(const cfg::ChainGraph& graph, const std::unordered_map<std::string, const ast::Step*>& nodeToStep) {
+    m_nodes += graph.nodes.size();
+    if (m_unmapped) return;
+    for (const cfg::Node& node : graph.nodes) {
+        if (nodeToStep.count(node.id) == 0) {
+            m_unmapped = node.id;
+            return;
+        }
+    }
+}
+
+bool MappingIntegrity::report(std::vector<Diagnostic>& diagnostics) const {
+    if (m_unmapped) {
+        diagnostics.push_back(integrityWarning("node '" + *m_unmapped +
+                                               "' has no Step* mapping; falling back to flat AST steps"));
+        return false;
+    }
+    if (m_mapped != m_nodes) {
+        diagnostics.push_back(integrityWarning("nodeStepMapping size (" + std::to_string(m_mapped) +
+                                               ") differs from total nodes (" + std::to_string(m_nodes) +
+                                               "); falling back to flat AST steps"));
+        return false;
+    }
+    return true;
+}
+
+std::size_t EditorGraphConverter::expectedBytes(EditorGraphMode mode) const {
+    // Documents run at up to about 7.2 (structured) and 5.3 (flat) times their program's text;
+    // one that outgrows the guess grows as any string does, and room reserved but never written
+    // takes no memory.
+    const std::size_t times = mode == EditorGraphMode::Flat ? 6 : 8;
+    return m_sourceBytes <= SIZE_MAX / times ? m_sourceBytes * times : 0;
+}
+
 ToEditorGraphResult EditorGraphConverter::toEditorGraph(const ast::Program& program, EditorGraphMode mode) const {
     ToEditorGraphResult result;
     if (mode == EditorGraphMode::Flat) {
@@ -21,12 +56,19 @@ ToEditorGraphResult EditorGraphConverter::toEditorGraph(const ast::Program& prog
         result.graphKind = "flat";
         return result;
     }
-    CfgLowering ownLowering;
-    ports::ICfgLoweringWithMappings& lowering = m_lowering != nullptr ? *m_lowering : ownLowering;
-    const ports::LoweringWithMappingsResult lowered = lowering.lowerWithMappings(program);
-    result.diagnostics = lowered.diagnostics;
-    validateMappingIntegrity(lowered, result.diagnostics);
-    result.graphJson = buildStructuredGraphFromCfg(program, lowered, result.diagnostics);
+    if (m_lowering == nullptr) {
+        // The lowering's warnings and the integrity check come before the writer's own, as when
+        // the whole program is lowered first.
+        std::vector<Diagnostic> written;
+        result.graphJson = buildStructuredGraphChainByChain(program, result.diagnostics, written);
+        result.diagnostics.insert(result.diagnostics.end(), std::make_move_iterator(written.begin()),
+                                  std::make_move_iterator(written.end()));
+    } else {
+        const ports::LoweringWithMappingsResult lowered = m_lowering->lowerWithMappings(program);
+        result.diagnostics = lowered.diagnostics;
+        validateMappingIntegrity(lowered, result.diagnostics);
+        result.graphJson = buildStructuredGraphFromCfg(program, lowered, result.diagnostics);
+    }
     result.editable = true;
     result.graphKind = "structured";
     return result;
@@ -34,24 +76,10 @@ ToEditorGraphResult EditorGraphConverter::toEditorGraph(const ast::Program& prog
 
 bool EditorGraphConverter::validateMappingIntegrity(const ports::LoweringWithMappingsResult& lowered,
                                                     std::vector<Diagnostic>& diagnostics) {
-    std::size_t total = 0;
-    for (const cfg::ChainGraph& chain : lowered.graph.chains) {
-        for (const cfg::Node& node : chain.nodes) {
-            if (lowered.nodeToStep.count(node.id) == 0) {
-                diagnostics.push_back(integrityWarning("node '" + node.id +
-                                                       "' has no Step* mapping; falling back to flat AST steps"));
-                return false;
-            }
-        }
-        total += chain.nodes.size();
-    }
-    if (lowered.nodeToStep.size() != total) {
-        diagnostics.push_back(integrityWarning("nodeStepMapping size (" + std::to_string(lowered.nodeToStep.size()) +
-                                               ") differs from total nodes (" + std::to_string(total) +
-                                               "); falling back to flat AST steps"));
-        return false;
-    }
-    return true;
+    MappingIntegrity integrity;
+    for (const cfg::ChainGraph& chain : lowered.graph.chains) integrity.addChain(chain, lowered.nodeToStep);
+    integrity.addMapped(lowered.nodeToStep.size());
+    return integrity.report(diagnostics);
 }
 
 }  // namespace stvcc::adapters::editor

@@ -1,8 +1,11 @@
 // The editor-graph document: a program written in structured or flat mode, and read back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
@@ -38,6 +41,24 @@ inline constexpr int UNSUPPORTED_VERSION_CODE = 507;
 // Warning: a placement id used more than once in an editor graph.
 inline constexpr int DUPLICATE_PLACEMENT_ID_CODE = 510;
 
+// Whether a lowering's chain graphs and its node-to-step map agree, tallied chain by chain: every
+// node has an entry, and the map holds no other.
+class MappingIntegrity {
+public:
+    // A chain's nodes, looked up in the map that holds them.
+    void addChain(const cfg::ChainGraph& graph, const std::unordered_map<std::string, const ast::Step*>& nodeToStep);
+    // Entries of a node-to-step map.
+    void addMapped(std::size_t entries) { m_mapped += entries; }
+    // True when they agree; otherwise appends one warning 500 (the first unmapped node, or the
+    // counts) and returns false.
+    bool report(std::vector<Diagnostic>& diagnostics) const;
+
+private:
+    std::optional<std::string> m_unmapped;
+    std::size_t m_nodes = 0;
+    std::size_t m_mapped = 0;
+};
+
 // Turns programs into the editor's documents and editor graphs back into programs. Keeps no state
 // between calls apart from its two fields, so one converter serves any number of conversions.
 class EditorGraphConverter {
@@ -49,12 +70,15 @@ public:
     void setAvailableAnchorBlocks(const std::vector<std::string>& blocks) { m_availableAnchorBlocks = blocks; }
     const std::vector<std::string>& availableAnchorBlocks() const { return m_availableAnchorBlocks; }
     ports::ICfgLoweringWithMappings* lowering() const { return m_lowering; }
+    // The size of the program's text, from which the document's size is foreseen and reserved at
+    // once; none by default.
+    void setSourceSize(std::size_t bytes) { m_sourceBytes = bytes; }
     // Where the structured writer's loop analysis writes its trace lines; none by default.
     void setFlowTrace(const cfg::FlowTrace& trace) { m_trace = trace; }
 
     // The editor-graph document of the program. Structured mode lowers the program with mappings
-    // (the converter's lowering, or a default one for the call) and reports the lowering's
-    // diagnostics, the integrity warning and the structured writer's own. A string that is not
+    // (the converter's lowering, or else chain by chain as each is written) and reports the
+    // lowering's diagnostics, the integrity warning and the structured writer's own. A string that is not
     // valid UTF-8 throws the JSON library's type error.
     ToEditorGraphResult toEditorGraph(const ast::Program& program, EditorGraphMode mode) const;
 
@@ -68,6 +92,13 @@ public:
     // that is written flat because its structured form would not read back to the same flow.
     std::string buildStructuredGraphFromCfg(const ast::Program& program, const ports::LoweringWithMappingsResult& lowered,
                                             std::vector<Diagnostic>& diagnostics) const;
+
+    // The same document with each chain lowered just before it is written and dropped after, so
+    // the whole program's graph is never held. The lowering's warnings and the integrity warning
+    // go to `loweringDiagnostics`, the writer's own to `diagnostics`.
+    std::string buildStructuredGraphChainByChain(const ast::Program& program,
+                                                 std::vector<Diagnostic>& loweringDiagnostics,
+                                                 std::vector<Diagnostic>& diagnostics) const;
 
     // The editor-graph document in flat mode: steps, labels and jumps as the program stores them.
     // Reports only trigger parameters the document cannot hold; a string that is not valid UTF-8
@@ -86,7 +117,11 @@ public:
     std::string buildReadonlyGraph(const ast::Program& program) const;
 
 private:
+    // The document's likely size in the mode, from the program text's.
+    std::size_t expectedBytes(EditorGraphMode mode) const;
+
     ports::ICfgLoweringWithMappings* m_lowering = nullptr;
+    std::size_t m_sourceBytes = 0;
     // The first name is the block of the anchor step the import appends for a trailing label.
     std::vector<std::string> m_availableAnchorBlocks{"nop", "return"};
     cfg::FlowTrace m_trace;

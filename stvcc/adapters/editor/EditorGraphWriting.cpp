@@ -12,9 +12,9 @@
 namespace stvcc::adapters::editor {
 
 std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic>& diagnostics,
-                             const ChainStepsWriter& writeSteps) {
+                             const ChainStepsWriter& writeSteps, std::size_t expectedBytes) {
     const std::set<std::string> inlined = ast_utils::collectInlinedLiteralConsts(program);
-    JsonTextWriter out;
+    JsonTextWriter out(expectedBytes);
     out.beginObject();
     out.key("program");
     out.beginObject();

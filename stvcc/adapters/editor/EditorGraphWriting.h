@@ -35,7 +35,8 @@ using ChainStepsWriter = std::function<void(const ChainWriting& chain)>;
 // The editor-graph document both modes write: root, program name and version, meta, pages and
 // chains with their triggers, the constants written as literals dropped from the hints, written
 // compactly as it goes. Triggers report into `diagnostics` before their chain's steps are written.
+// `expectedBytes` is the text's likely size, reserved at once.
 std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic>& diagnostics,
-                             const ChainStepsWriter& writeSteps);
+                             const ChainStepsWriter& writeSteps, std::size_t expectedBytes);
 
 }  // namespace stvcc::adapters::editor

@@ -162,7 +162,7 @@ std::string EditorGraphConverter::buildFlatGraph(const ast::Program& program,
         chain.out.string(chain.chain.name);
         chain.out.key("steps");
         writeFlatSteps(chain.out, chain.chain.steps, chain.pageName, chain.chain.name, chain.inlinedConsts);
-    });
+    }, expectedBytes(EditorGraphMode::Flat));
 }
 
 }  // namespace stvcc::adapters::editor

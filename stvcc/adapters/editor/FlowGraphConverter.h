@@ -1,6 +1,7 @@
 // The flow-graph document of the editor's node view: writing and reading.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,10 @@ class FlowGraphConverter {
 public:
     explicit FlowGraphConverter(const schema::Schema& schema) : m_schema(schema) {}
 
+    // The size of the program's text, from which the document's size is foreseen and reserved at
+    // once; none by default.
+    void setSourceSize(std::size_t bytes) { m_sourceBytes = bytes; }
+
     // The program flattened chain by chain into nodes and edges. An unresolvable label stops the
     // conversion with error 108 and no document; so does text that is not valid UTF-8 (error 511).
     ToFlowGraphResult toFlowGraph(const ast::Program& program) const;
@@ -55,6 +60,7 @@ public:
 
 private:
     const schema::Schema& m_schema;
+    std::size_t m_sourceBytes = 0;
 };
 
 }  // namespace stvcc::adapters::editor

@@ -2,6 +2,8 @@
 // nodes and edges.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <set>
@@ -524,35 +526,81 @@ void writeNode(JsonTextWriter& out, const FlowNode& node, const std::set<std::st
     out.endObject();
 }
 
-// The document's text in the byte order of its keys: edges, meta, nodes.
-std::string writeDocument(const std::vector<FlowEdge>& edges, const Json& meta, const std::vector<FlowNode>& nodes,
-                          const std::set<std::string>& inlinedConsts) {
-    JsonTextWriter out;
-    out.beginObject();
-    out.key("edges");
-    out.beginArray();
-    for (const FlowEdge& edge : edges) {
-        out.beginObject();
-        out.key("source");
-        out.string(edge.source);
-        if (!edge.handle.empty()) {
-            out.key("sourceHandle");
-            out.string(edge.handle);
-        }
-        out.key("target");
-        out.string(edge.target);
-        out.endObject();
+// The document's text written chain by chain, each chain's edges and nodes as soon as the chain
+// is done, so that the records of the whole program's nodes are never held beside the text. The
+// edges and the nodes are written apart (the keys come in the order edges, meta, nodes) and
+// joined at the end within the nodes' storage. A text that is not valid UTF-8 is reported as
+// writing the whole document at once would: the first such text of the edges, else of the meta,
+// else of the nodes.
+class DocumentWriter {
+public:
+    // `expectedBytes`: the document's likely size, reserved at once.
+    DocumentWriter(const std::set<std::string>& inlinedConsts, std::size_t expectedBytes)
+        : m_inlinedConsts(inlinedConsts), m_edges(expectedBytes / 4), m_nodes(expectedBytes) {
+        m_edges.beginObject();
+        m_edges.key("edges");
+        m_edges.beginArray();
+        m_nodes.beginArray();
     }
-    out.endArray();
-    out.key("meta");
-    out.value(meta);
-    out.key("nodes");
-    out.beginArray();
-    for (const FlowNode& node : nodes) writeNode(out, node, inlinedConsts);
-    out.endArray();
-    out.endObject();
-    return out.take();
-}
+
+    // Writes the chain's edges and nodes and forgets them.
+    void chainDone(std::vector<FlowEdge>& edges, std::vector<FlowNode>& nodes) {
+        guarded(m_edgesError, [&] {
+            for (const FlowEdge& edge : edges) writeEdge(edge);
+        });
+        guarded(m_nodesError, [&] {
+            for (const FlowNode& node : nodes) writeNode(m_nodes, node, m_inlinedConsts);
+        });
+        edges.clear();
+        nodes.clear();
+    }
+
+    // The whole document; throws the library's error for the first text that is not valid UTF-8.
+    std::string finish(const Json& meta) {
+        if (m_edgesError) std::rethrow_exception(m_edgesError);
+        m_edges.endArray();
+        m_edges.key("meta");
+        m_edges.value(meta);
+        m_edges.key("nodes");
+        if (m_nodesError) std::rethrow_exception(m_nodesError);
+        m_nodes.endArray();
+        std::string document = m_nodes.take();
+        document.insert(0, m_edges.take());
+        document.push_back('}');
+        return document;
+    }
+
+private:
+    // Runs `write` unless its writer already failed; its first failure is kept for `finish`.
+    template <class Write>
+    static void guarded(std::exception_ptr& error, const Write& write) {
+        if (error) return;
+        try {
+            write();
+        } catch (const Json::exception&) {
+            error = std::current_exception();
+        }
+    }
+
+    void writeEdge(const FlowEdge& edge) {
+        m_edges.beginObject();
+        m_edges.key("source");
+        m_edges.string(edge.source);
+        if (!edge.handle.empty()) {
+            m_edges.key("sourceHandle");
+            m_edges.string(edge.handle);
+        }
+        m_edges.key("target");
+        m_edges.string(edge.target);
+        m_edges.endObject();
+    }
+
+    const std::set<std::string>& m_inlinedConsts;
+    JsonTextWriter m_edges;  // the document up to the nodes' array
+    JsonTextWriter m_nodes;  // the nodes' array
+    std::exception_ptr m_edgesError;
+    std::exception_ptr m_nodesError;
+};
 
 }  // namespace
 
@@ -564,6 +612,11 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
     std::unordered_set<const void*> reassignedIds;
     ExplicitIdClaims(usedIds, reassignedIds).program(program);
     std::vector<Diagnostic> warnings;
+    const std::set<std::string> inlinedConsts = ast_utils::collectInlinedLiteralConsts(program);
+    // Documents run at up to about 8.4 times their program's text; one that outgrows the guess
+    // grows as any string does, and room reserved but never written takes no memory.
+    constexpr std::size_t FLOW_TIMES = 9;
+    DocumentWriter document(inlinedConsts, m_sourceBytes <= SIZE_MAX / FLOW_TIMES ? m_sourceBytes * FLOW_TIMES : 0);
     try {
         for (std::size_t p = 0; p < program.pages.size(); ++p) {
             const ast::Page& page = program.pages[p];
@@ -571,12 +624,12 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
                 FlattenCtx ctx(page.name, chain.name, static_cast<int>(p), nodes, edges, m_schema, usedIds,
                                reassignedIds, warnings);
                 writeChain(chain, ctx);
+                document.chainDone(edges, nodes);
             }
         }
-        const std::set<std::string> inlinedConsts = ast_utils::collectInlinedLiteralConsts(program);
         Json meta = buildFlowMeta(program, inlinedConsts);
         removeInlinedReferenceHints(meta, inlinedConsts);
-        result.graphJson = writeDocument(edges, meta, nodes, inlinedConsts);
+        result.graphJson = document.finish(meta);
     } catch (const FlowLabelError& error) {
         result.diagnostics = {Diagnostic(Severity::Error, FLOW_LABEL_CODE, error.message, DiagnosticCategory::Editor)};
         return result;

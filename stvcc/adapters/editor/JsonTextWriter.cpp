@@ -16,10 +16,12 @@ constexpr std::array<bool, 256> PLAIN_BYTES = [] {
 
 }  // namespace
 
-JsonTextWriter::JsonTextWriter()
+JsonTextWriter::JsonTextWriter(std::size_t expectedBytes)
     : m_serializer(nlohmann::detail::output_adapter<char, std::string>(m_serialized), ' ',
                    nlohmann::json::error_handler_t::strict),
-      m_scratch(std::string()) {}
+      m_scratch(std::string()) {
+    m_text.reserve(expectedBytes);
+}
 
 void JsonTextWriter::separate() {
     if (m_afterKey) {
@@ -64,13 +66,20 @@ void JsonTextWriter::value(const nlohmann::json& value) {
 
 bool JsonTextWriter::appendPlain(std::string_view text, std::string_view closing) {
     // Most texts (every key of the documents' own) are printable ASCII, which the library copies
-    // as it is; only the others need its escaping and its UTF-8 check.
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return PLAIN_BYTES[static_cast<unsigned char>(c)]; })) {
-        return false;
+    // as it is; only the others need its escaping and its UTF-8 check. The text is copied as it
+    // is checked, in one pass, and counted as written only when it passes.
+    const std::size_t length = 1 + text.size() + closing.size();
+    if (m_text.size() - m_used < length) grow(length);
+    char* out = m_text.data() + m_used;
+    *out++ = '"';
+    bool plain = true;
+    for (const char c : text) {
+        *out++ = c;
+        plain &= PLAIN_BYTES[static_cast<unsigned char>(c)];
     }
-    put('"');
-    put(text);
-    put(closing);
+    if (!plain) return false;
+    for (const char c : closing) *out++ = c;
+    m_used += length;
     return true;
 }
 

@@ -18,7 +18,9 @@ namespace stvcc::adapters::editor {
 // order.
 class JsonTextWriter {
 public:
-    JsonTextWriter();
+    // `expectedBytes`: the text's likely size, reserved at once so that a large document is not
+    // copied as it grows; only the bytes written take memory.
+    explicit JsonTextWriter(std::size_t expectedBytes = 0);
     JsonTextWriter(const JsonTextWriter&) = delete;
     JsonTextWriter& operator=(const JsonTextWriter&) = delete;
 

@@ -142,6 +142,9 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::Ch
         const ast::Step* step = stepOfNode(nodeToStep, node.id);
         if (step != nullptr && step->ui) {
             id = step->ui->id;
+        } else if (step != nullptr && node.id.starts_with(prefix)) {
+            // The lowering made the same id from the same page, chain and step path.
+            id = node.uiNodeId;
         } else if (node.id.starts_with(prefix)) {
             id = made.emplace_back(makeUiNodeId(*input.pageName, input.chain->name, node.id.substr(prefix.size())));
         }
@@ -258,6 +261,18 @@ void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const S
     writeNameAndSteps(chain, steps);
 }
 
+// Writes one chain from its graph and its jumps to labels, or its plain steps when it has no
+// graph.
+void writeChain(const ChainWriting& chain, const cfg::ChainGraph* graph, std::vector<cfg::ExplicitJumpEdge> jumps,
+                const StepMap& nodeToStep, const cfg::FlowTrace& trace, std::vector<Diagnostic>& diagnostics) {
+    if (graph == nullptr) {
+        writeNameAndSteps(chain, plainStepElements(chain.chain.steps, chain.pageName, chain.chain.name, ""));
+        return;
+    }
+    ChainInput input{&chain.chain, graph, std::move(jumps), chain.pageIndex, chain.chainIndex, &chain.pageName, trace};
+    writeChainSteps(chain, input, nodeToStep, diagnostics);
+}
+
 }  // namespace
 
 std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program& program,
@@ -278,16 +293,31 @@ std::string EditorGraphConverter::buildStructuredGraphFromCfg(const ast::Program
 
     return writeEditorGraph(program, diagnostics, [&](const ChainWriting& chain) {
         const auto graph = graphOf.find({chain.pageIndex, chain.chainIndex});
-        if (graph == graphOf.end()) {
-            writeNameAndSteps(chain, plainStepElements(chain.chain.steps, chain.pageName, chain.chain.name, ""));
-            return;
+        std::vector<cfg::ExplicitJumpEdge> jumps;
+        if (auto found = jumpsOf.find({chain.pageIndex, chain.chainIndex}); found != jumpsOf.end()) {
+            jumps = std::move(found->second);
         }
-        ChainInput input{&chain.chain, graph->second, {}, chain.pageIndex, chain.chainIndex, &chain.pageName, m_trace};
-        if (auto jumps = jumpsOf.find({chain.pageIndex, chain.chainIndex}); jumps != jumpsOf.end()) {
-            input.jumps = std::move(jumps->second);
-        }
-        writeChainSteps(chain, input, lowered.nodeToStep, diagnostics);
-    });
+        writeChain(chain, graph == graphOf.end() ? nullptr : graph->second, std::move(jumps), lowered.nodeToStep,
+                   m_trace, diagnostics);
+    }, expectedBytes(EditorGraphMode::Structured));
+}
+
+std::string EditorGraphConverter::buildStructuredGraphChainByChain(const ast::Program& program,
+                                                                   std::vector<Diagnostic>& loweringDiagnostics,
+                                                                   std::vector<Diagnostic>& diagnostics) const {
+    MappingIntegrity integrity;
+    std::string text = writeEditorGraph(program, diagnostics, [&](const ChainWriting& chain) {
+        CfgLowering::LoneChain lowered =
+            CfgLowering().lowerChainAt(chain.chain, chain.pageIndex, chain.chainIndex, chain.pageName);
+        loweringDiagnostics.insert(loweringDiagnostics.end(), std::make_move_iterator(lowered.diagnostics.begin()),
+                                   std::make_move_iterator(lowered.diagnostics.end()));
+        integrity.addChain(lowered.graph, lowered.nodeToStep);
+        integrity.addMapped(lowered.nodeToStep.size());
+        writeChain(chain, lowered.graph.nodes.empty() ? nullptr : &lowered.graph, std::move(lowered.explicitJumps),
+                   lowered.nodeToStep, m_trace, diagnostics);
+    }, expectedBytes(EditorGraphMode::Structured));
+    integrity.report(loweringDiagnostics);
+    return text;
 }
 
 }  // namespace stvcc::adapters::editor

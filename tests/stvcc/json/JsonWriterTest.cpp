@@ -84,6 +84,36 @@ TEST(JsonWriter, ValuesAreWrittenAsTheLibraryWritesThem) {
     EXPECT_EQ(writer.take(), libraryWrites(nlohmann::json::parse(text)));
 }
 
+// A document handed over becomes the answer's storage when it has room for what came before it,
+// and is copied when it has not: the bytes are the same either way.
+TEST(JsonWriter, AHandedOverDocumentIsWrittenAsACopiedOne) {
+    const std::string document = R"({"graph":[1,2,{"x":"y"}]})";
+    auto answer = [](std::string raw) {
+        JsonWriter writer;
+        writer.beginObject();
+        writer.key("diagnostics");
+        writer.beginArray();
+        writer.string("first");
+        writer.endArray();
+        writer.key("graph");
+        writer.adoptRaw(std::move(raw));
+        writer.key("kind");
+        writer.string("structured");
+        writer.endObject();
+        return writer.take();
+    };
+    const std::string expected = R"({"diagnostics":["first"],"graph":{"graph":[1,2,{"x":"y"}]},"kind":"structured"})";
+    std::string roomy = document;
+    roomy.reserve(4096);
+    const char* const storage = roomy.data();
+    const std::string adopted = answer(std::move(roomy));
+    EXPECT_EQ(adopted, expected);
+    EXPECT_EQ(adopted.data(), storage);
+    std::string tight = document;
+    tight.shrink_to_fit();
+    EXPECT_EQ(answer(std::move(tight)), expected);
+}
+
 TEST(JsonWriter, NamesOutOfOrderAreAFault) {
     JsonWriter writer;
     writer.beginObject();

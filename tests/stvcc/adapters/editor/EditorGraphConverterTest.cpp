@@ -57,6 +57,35 @@ TEST(EditorGraphConverter, EveryOtherModeIsStructuredWithTheConvertersOrADefault
     }
 }
 
+TEST(EditorGraphConverter, ChainByChainLoweringWritesWhatTheWholeProgramsLoweringWrites) {
+    // Two pages, so node ids and jumps name other page and chain indexes than the first; labels
+    // left unresolved on both, and a trigger the writer reports on, so that the lowering's
+    // warnings of later chains still come before the writer's of earlier ones.
+    ast::Program program = testing::labelsProgram();
+    ast::Chain reported;
+    reported.name = "reported";
+    reported.trigger.event = "incoming_command";
+    reported.trigger.params["event"] = std::string("x");
+    reported.steps = {testing::makeStep("set")};
+    program.pages.front().chains.insert(program.pages.front().chains.begin(), reported);
+    program.pages.push_back({"Second", {ast::Chain{}, program.pages.front().chains.back(), program.pages.front().chains[1]}});
+    program.pages.back().chains.front().name = "empty";
+
+    CfgLowering lowering;
+    const ToEditorGraphResult whole = EditorGraphConverter(&lowering).toEditorGraph(program, EditorGraphMode::Structured);
+    EditorGraphConverter byChain;
+    byChain.setSourceSize(64);
+    const ToEditorGraphResult chained = byChain.toEditorGraph(program, EditorGraphMode::Structured);
+    EXPECT_EQ(chained.graphJson, whole.graphJson);
+    EXPECT_EQ(dumpDiagnostics(chained.diagnostics), dumpDiagnostics(whole.diagnostics));
+    EXPECT_EQ(dumpDiagnostics(chained.diagnostics),
+              "w1004 Unresolved label reference 'Y' from node node_0_1_8 | "
+              "w1004 Unresolved label reference 'Y' from node node_1_2_8 | "
+              "514 Trigger parameter 'event' of chain 'reported' has a name the editor graph reserves; it is left out | "
+              "w515 Structured form of chain 'flow' on page 'Main' would change its control flow; the chain is written flat | "
+              "w515 Structured form of chain 'flow' on page 'Second' would change its control flow; the chain is written flat");
+}
+
 // One chain of `count` plain steps.
 ast::Program straightProgram(std::size_t count) {
     ast::Program program;

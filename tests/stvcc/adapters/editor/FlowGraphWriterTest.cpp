@@ -346,6 +346,26 @@ TEST(FlowGraphWriter, TextThatIsNotUtf8FailsWithoutADocument) {
     ASSERT_EQ(result.diagnostics.size(), 1u);
     EXPECT_EQ(result.diagnostics[0].severity, Severity::Error);
     EXPECT_EQ(result.diagnostics[0].message.rfind("Cannot write FlowGraph JSON: ", 0), 0u);
+
+    // Chains are written as they are done, yet the error is the whole document's: a text of a
+    // later chain's edges comes before the nodes of an earlier one, and a label no chain has
+    // stops the writing before any text is looked at.
+    ast::Program edgeLater = program;
+    edgeLater.pages[0].chains.push_back(
+        chainProgram({act("bad \xfe id"), act("B")}).pages[0].chains[0]);
+    edgeLater.pages[0].chains[1].name = "later";
+    const ToFlowGraphResult edgeFirst = write(edgeLater);
+    ASSERT_EQ(edgeFirst.diagnostics.size(), 1u);
+    EXPECT_NE(edgeFirst.diagnostics[0].message.find("0xFE"), std::string::npos) << edgeFirst.diagnostics[0].message;
+    EXPECT_TRUE(edgeFirst.graphJson.empty());
+
+    ast::Program labelLater = program;
+    labelLater.pages[0].chains.push_back(chainProgram({act("A"), jumpTo("X")}).pages[0].chains[0]);
+    labelLater.pages[0].chains[1].name = "later";
+    const ToFlowGraphResult labelFirst = write(labelLater);
+    ASSERT_EQ(labelFirst.diagnostics.size(), 1u);
+    EXPECT_EQ(labelFirst.diagnostics[0].message, "Unknown control-flow label 'X'");
+    EXPECT_EQ(codeNumber(labelFirst.diagnostics[0].code), FLOW_LABEL_CODE);
 }
 
 TEST(FlowGraphWriter, WritingTwiceGivesTheSameText) {

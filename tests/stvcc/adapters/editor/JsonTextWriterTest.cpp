@@ -34,10 +34,18 @@ std::string written(const std::function<void(JsonTextWriter&)>& write) {
 // Texts the writer copies itself beside those it leaves to the library: the same bytes, and the
 // same error for a text that is not UTF-8.
 TEST(JsonTextWriter, TextsAsTheLibraryWritesThem) {
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         "", "plain key", "quote \" and \\ backslash", std::string("nul \0 tab \t newline \n", 20), "del \x7f",
         "ünï Ω ß", "bad \xff byte", "cut \xc3", "\x1f",
     };
+    // Every byte value at the start, in the middle and at the end of a text.
+    for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t at : {0, 7, 9, 16, 18}) {
+            std::string text(19, 'a');
+            text[at] = static_cast<char>(byte);
+            texts.push_back(std::move(text));
+        }
+    }
     for (const std::string& text : texts) {
         EXPECT_EQ(written([&](JsonTextWriter& out) { out.string(text); }), dumped(text)) << text;
         EXPECT_EQ(written([&](JsonTextWriter& out) {
