@@ -105,13 +105,22 @@ std::string_view Value::numberText() const {
 Number Value::number() const { return numberOfText(numberText()); }
 
 std::optional<Value> Value::find(std::string_view key) const {
-    std::optional<Value> found;
-    for (const Member member : members()) {
-        if (member.key == key) {
-            found = member.value;
+    require(isObject(), "an object");
+    // Straight over the records: a key's length is in its record, so most keys are passed over
+    // without looking at their text.
+    const std::vector<detail::Node>& nodes = m_store->nodes;
+    const std::uint32_t end = nodes[m_index].first;
+    std::uint32_t found = 0;
+    for (std::uint32_t at = m_index + 1; at < end;) {
+        if (detail::payloadOf(nodes[at]) == key.size() && stringAt(at) == key) {
+            found = at + 1;
         }
+        const detail::Node value = nodes[at + 1];
+        const detail::NodeKind kind = detail::kindOf(value);
+        at = kind == NodeKind::Array || kind == NodeKind::Object ? value.first : at + 2;
     }
-    return found;
+    if (found == 0) return std::nullopt;
+    return Value(m_store, found);
 }
 
 std::vector<Member> Value::sortedMembers() const {

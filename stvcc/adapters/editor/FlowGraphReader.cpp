@@ -14,6 +14,7 @@
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
 #include "stvcc/adapters/editor/ListReferenceKinds.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/adapters/editor/StepImport.h"
 #include "stvcc/schema/InlineIntegerChecks.h"
 
 namespace stvcc::adapters::editor {
@@ -87,7 +88,7 @@ void readDeclarationOrder(const json::Value& meta, const char* sectionKey, std::
 class DocumentReader {
 public:
     DocumentReader(const json::Value& document, const schema::Schema& schema, FromFlowGraphResult& result)
-        : m_document(document), m_schema(schema), m_result(result) {}
+        : m_document(document), m_schema(schema), m_result(result), m_numberFields(schema) {}
 
     void read() {
         requireObject(m_document, {});
@@ -306,7 +307,7 @@ private:
         if (const std::optional<json::Value> blockValue = data.find("blockValue")) {
             schema::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
             readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText,
-                           blockNumberFields(m_schema, step.blockName), memberPath(dataPath, "blockValue"));
+                           m_numberFields.of(step.blockName), memberPath(dataPath, "blockValue"));
         }
         readReferenceHints(data, step.params, dataPath);
         step.ui = placementOf(node);
@@ -408,6 +409,7 @@ private:
     const json::Value m_document;
     const schema::Schema& m_schema;
     FromFlowGraphResult& m_result;
+    BlockNumberFields m_numberFields;
     std::vector<FlowNode> m_nodes;
     std::unordered_map<std::string, std::vector<std::size_t>> m_groups;  // chain key to positions in m_nodes
     std::vector<FlowEdge> m_edges;

@@ -40,8 +40,13 @@ std::optional<std::string> blockNameOf(const json::Value& element) {
 class StepReader {
 public:
     StepReader(std::vector<Diagnostic>& diagnostics, int& counter, LabelTracker& tracker,
-               const std::vector<std::string>& anchors, const schema::Schema& schema)
-        : m_diagnostics(diagnostics), m_counter(counter), m_tracker(tracker), m_anchors(anchors), m_schema(schema) {}
+               const std::vector<std::string>& anchors, const schema::Schema& schema, BlockNumberFields& numberFields)
+        : m_diagnostics(diagnostics),
+          m_counter(counter),
+          m_tracker(tracker),
+          m_anchors(anchors),
+          m_schema(schema),
+          m_numberFields(numberFields) {}
 
     void readList(const json::Value& elements, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
                   const std::string& path, int depth) {
@@ -142,7 +147,7 @@ private:
 
         ast::Step step;
         step.blockName = name;
-        readParameters(block, step.params, blockPath);
+        readParameters(block, name, step.params, blockPath);
         if (auto label = optionalString(element, "label", path)) {
             m_tracker.used.insert(*label);
             step.fields.label = std::move(*label);
@@ -160,11 +165,11 @@ private:
 
     // A block's (or a loop condition's) "value" and "referenceHints"; each number as the block's
     // field for it takes numbers.
-    void readParameters(const json::Value& block, ast::ParamMap& params, const std::string& blockPath) {
-        const std::string name = stringOr(block, "name", blockPath);
+    void readParameters(const json::Value& block, const std::string& name, ast::ParamMap& params,
+                        const std::string& blockPath) {
         if (const std::optional<json::Value> value = block.find("value")) {
             schema::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
-            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, blockNumberFields(m_schema, name),
+            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, m_numberFields.of(name),
                            memberPath(blockPath, "value"));
         }
         readReferenceHints(block, params, blockPath);
@@ -215,7 +220,7 @@ private:
         requireObject(condition, path);
         ast::Step step;
         step.blockName = stringOr(condition, "name", path);
-        readParameters(condition, step.params, path);
+        readParameters(condition, step.blockName, step.params, path);
         return step;
     }
 
@@ -279,6 +284,7 @@ private:
     LabelTracker& m_tracker;
     const std::vector<std::string>& m_anchors;
     const schema::Schema& m_schema;
+    BlockNumberFields& m_numberFields;
 };
 
 }  // namespace
@@ -355,8 +361,23 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker) {
 
 void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>& out, std::vector<Diagnostic>& diagnostics,
                             int& counter, LabelTracker& tracker, FromEditorLoopCtx* loop,
-                            const std::vector<std::string>& anchors, const schema::Schema& schema, const std::string& path) {
-    StepReader(diagnostics, counter, tracker, anchors, schema).readList(elements, out, loop, path, 0);
+                            const std::vector<std::string>& anchors, const schema::Schema& schema, const std::string& path,
+                            BlockNumberFields* numberFields) {
+    std::optional<BlockNumberFields> own;
+    if (numberFields == nullptr) numberFields = &own.emplace(schema);
+    StepReader(diagnostics, counter, tracker, anchors, schema, *numberFields).readList(elements, out, loop, path, 0);
+}
+
+NumberFieldOf BlockNumberFields::of(const std::string& block) {
+    auto& [name, entry] = *m_blocks.try_emplace(block, Block{&m_schema, nullptr, {}}).first;
+    entry.name = &name;
+    // One pointer: small enough for the function to hold without an allocation of its own.
+    return [&entry](const std::string& field) {
+        if (const auto known = entry.fields.find(field); known != entry.fields.end()) return known->second;
+        const NumberField answer = numberFieldOf(blockFieldDef(*entry.schema, *entry.name, field));
+        entry.fields.emplace(field, answer);
+        return answer;
+    };
 }
 
 std::optional<ast::UiMetadata> parseXui(const json::Value& element, const std::string& path) {
