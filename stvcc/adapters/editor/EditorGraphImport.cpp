@@ -99,7 +99,14 @@ void collectStepIds(const json::Value& elements, SeenIds& seen, std::vector<std:
         }
         const json::Value element = frame.elements[frame.next++].element;
         if (!element.isObject()) continue;
-        const std::optional<json::Value> xui = element.find("x-ui");
+        // One walk over the element's members; of a repeated name the last counts, as find takes it.
+        std::optional<json::Value> xui, loop, thenBranch, elseBranch;
+        for (const json::Member member : element.members()) {
+            if (member.key == "x-ui") xui = member.value;
+            else if (member.key == "loop") loop = member.value;
+            else if (member.key == "then") thenBranch = member.value;
+            else if (member.key == "else") elseBranch = member.value;
+        }
         const std::optional<json::Value> id = xui ? findMember(*xui, "id") : std::nullopt;
         if (id) {
             if (!id->isString()) throw DocumentShapeError(currentPath() + ".x-ui.id", "must be a string");
@@ -107,14 +114,10 @@ void collectStepIds(const json::Value& elements, SeenIds& seen, std::vector<std:
             if (!text.empty() && !seen.insert(text).second) repeats.emplace_back(text);
         }
         // Pushed in reverse so that "then" is walked first, then "else", then the loop's body.
-        const std::optional<json::Value> loop = element.find("loop");
         const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt;
         if (body) stack.push_back({".loop.body", elementSteps(*body)});
-        for (const std::string_view key : {std::string_view(".else"), std::string_view(".then")}) {
-            if (const std::optional<json::Value> branch = element.find(key.substr(1))) {
-                stack.push_back({key, elementSteps(*branch)});
-            }
-        }
+        if (elseBranch) stack.push_back({".else", elementSteps(*elseBranch)});
+        if (thenBranch) stack.push_back({".then", elementSteps(*thenBranch)});
     }
 }
 

@@ -36,6 +36,35 @@ std::optional<std::string> blockNameOf(const json::Value& element) {
     return std::string(name->string());
 }
 
+// The members of a step element a reader looks at, found in one walk over its members; of a
+// repeated name the last counts, as find takes it.
+struct ElementMembers {
+    std::optional<json::Value> block, loop, label, thenBranch, elseBranch, xui;
+
+    explicit ElementMembers(const json::Value& element) {
+        for (const json::Member member : element.members()) {
+            if (member.key == "block") block = member.value;
+            else if (member.key == "loop") loop = member.value;
+            else if (member.key == "label") label = member.value;
+            else if (member.key == "then") thenBranch = member.value;
+            else if (member.key == "else") elseBranch = member.value;
+            else if (member.key == "x-ui") xui = member.value;
+        }
+    }
+
+    // As optionalString(element, "label", path).
+    std::optional<std::string> labelText(const std::string& path) const {
+        if (!label) return std::nullopt;
+        if (!label->isString()) throw DocumentShapeError(memberPath(path, "label"), "must be a string");
+        return std::string(label->string());
+    }
+    // As parseXui(element, path).
+    std::optional<ast::UiMetadata> placement(const std::string& path) const {
+        if (!xui) return std::nullopt;
+        return readPlacement(*xui, memberPath(path, "x-ui"));
+    }
+};
+
 // Reads one chain's step lists; one reader per call of convertEditorStepsImpl.
 class StepReader {
 public:
@@ -94,9 +123,10 @@ private:
             m_diagnostics.push_back(stepError("Unknown step type in EditorGraph"));
             return;
         }
-        if (const std::optional<json::Value> block = element.find("block")) {
-            readBlockElement(element, *block, out, loop, pending, path, depth);
-        } else if (const std::optional<json::Value> loopJson = element.find("loop")) {
+        const ElementMembers members(element);
+        if (members.block) {
+            readBlockElement(members, *members.block, out, loop, pending, path, depth);
+        } else if (const std::optional<json::Value>& loopJson = members.loop) {
             placePending(out, pending, m_anchors.empty() ? std::string("nop") : m_anchors.front());
             lowerLoop(*loopJson, out, pending, memberPath(path, "loop"), depth);
         } else {
@@ -104,7 +134,7 @@ private:
         }
     }
 
-    void readBlockElement(const json::Value& element, const json::Value& block, std::vector<ast::Step>& out,
+    void readBlockElement(const ElementMembers& element, const json::Value& block, std::vector<ast::Step>& out,
                           FromEditorLoopCtx* loop, std::string& pending, const std::string& path, int depth) {
         const std::string blockPath = memberPath(path, "block");
         requireObject(block, blockPath);
@@ -131,10 +161,10 @@ private:
         }
         if (name == "goto") {
             ast::Step step = nopStep();
-            if (auto label = optionalString(element, "label", path)) {
+            if (auto label = element.labelText(path)) {
                 m_tracker.used.insert(*label);
                 step.fields.label = std::move(*label);
-                step.ui = parseXui(element, path);
+                step.ui = element.placement(path);
             }
             const std::optional<json::Value> value = block.find("value");
             if (value && value->isObject()) {
@@ -148,18 +178,18 @@ private:
         ast::Step step;
         step.blockName = name;
         readParameters(block, name, step.params, blockPath);
-        if (auto label = optionalString(element, "label", path)) {
+        if (auto label = element.labelText(path)) {
             m_tracker.used.insert(*label);
             step.fields.label = std::move(*label);
         }
         placePending(out, pending);
-        if (const std::optional<json::Value> thenJson = element.find("then")) {
-            step.fields.thenBranch = readBranch(*thenJson, loop, memberPath(path, "then"), depth);
+        if (element.thenBranch) {
+            step.fields.thenBranch = readBranch(*element.thenBranch, loop, memberPath(path, "then"), depth);
         }
-        if (const std::optional<json::Value> elseJson = element.find("else")) {
-            step.fields.elseBranch = readBranch(*elseJson, loop, memberPath(path, "else"), depth);
+        if (element.elseBranch) {
+            step.fields.elseBranch = readBranch(*element.elseBranch, loop, memberPath(path, "else"), depth);
         }
-        step.ui = parseXui(element, path);
+        step.ui = element.placement(path);
         out.push_back(std::move(step));
     }
 
@@ -340,12 +370,18 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker) {
         pending.pop_back();
         const auto visit = [&](const json::Value& element) {
             if (!element.isObject()) return;
-            const std::optional<json::Value> label = element.find("label");
-            if (label && label->isString() && element.find("block")) tracker.used.emplace(label->string());
-            for (const char* key : {"then", "else"}) {
-                if (const std::optional<json::Value> branch = element.find(key)) pending.push_back(*branch);
+            // One walk over the element's members; of a repeated name the last counts, as find takes it.
+            std::optional<json::Value> label, block, thenBranch, elseBranch, loop;
+            for (const json::Member member : element.members()) {
+                if (member.key == "label") label = member.value;
+                else if (member.key == "block") block = member.value;
+                else if (member.key == "then") thenBranch = member.value;
+                else if (member.key == "else") elseBranch = member.value;
+                else if (member.key == "loop") loop = member.value;
             }
-            const std::optional<json::Value> loop = element.find("loop");
+            if (label && label->isString() && block) tracker.used.emplace(label->string());
+            if (thenBranch) pending.push_back(*thenBranch);
+            if (elseBranch) pending.push_back(*elseBranch);
             if (const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt) {
                 pending.push_back(*body);
             }
