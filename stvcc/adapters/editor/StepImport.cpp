@@ -405,13 +405,14 @@ void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>&
 }
 
 NumberFieldOf BlockNumberFields::of(const std::string& block) {
-    auto& [name, entry] = *m_blocks.try_emplace(block, Block{&m_schema, nullptr, {}}).first;
-    entry.name = &name;
+    const auto at = m_blocks.try_emplace(block, Block{&m_schema, nullptr, {}}).first;
+    Block* const entry = &at->second;
+    entry->name = &at->first;
     // One pointer: small enough for the function to hold without an allocation of its own.
-    return [&entry](const std::string& field) {
-        if (const auto known = entry.fields.find(field); known != entry.fields.end()) return known->second;
-        const NumberField answer = numberFieldOf(blockFieldDef(*entry.schema, *entry.name, field));
-        entry.fields.emplace(field, answer);
+    return [entry](const std::string& field) {
+        if (const auto known = entry->fields.find(field); known != entry->fields.end()) return known->second;
+        const NumberField answer = numberFieldOf(blockFieldDef(*entry->schema, *entry->name, field));
+        entry->fields.emplace(field, answer);
         return answer;
     };
 }
