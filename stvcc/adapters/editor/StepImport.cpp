@@ -370,18 +370,12 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker) {
         pending.pop_back();
         const auto visit = [&](const json::Value& element) {
             if (!element.isObject()) return;
-            // One walk over the element's members; of a repeated name the last counts, as find takes it.
-            std::optional<json::Value> label, block, thenBranch, elseBranch, loop;
-            for (const json::Member member : element.members()) {
-                if (member.key == "label") label = member.value;
-                else if (member.key == "block") block = member.value;
-                else if (member.key == "then") thenBranch = member.value;
-                else if (member.key == "else") elseBranch = member.value;
-                else if (member.key == "loop") loop = member.value;
-            }
-            if (label && label->isString() && block) tracker.used.emplace(label->string());
-            if (thenBranch) pending.push_back(*thenBranch);
-            if (elseBranch) pending.push_back(*elseBranch);
+            const ElementMembers members(element);
+            const std::optional<json::Value>& label = members.label;
+            if (label && label->isString() && members.block) tracker.used.emplace(label->string());
+            if (members.thenBranch) pending.push_back(*members.thenBranch);
+            if (members.elseBranch) pending.push_back(*members.elseBranch);
+            const std::optional<json::Value>& loop = members.loop;
             if (const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt) {
                 pending.push_back(*body);
             }
