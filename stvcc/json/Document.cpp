@@ -105,28 +105,45 @@ std::string_view Value::numberText() const {
 Number Value::number() const { return numberOfText(numberText()); }
 
 std::optional<Value> Value::find(std::string_view key) const {
-    std::optional<Value> found;
-    for (const Member member : members()) {
-        if (member.key == key) {
-            found = member.value;
+    require(isObject(), "an object");
+    // Straight over the records: a key's length is in its record, so most keys are passed over
+    // without looking at their text.
+    const std::vector<detail::Node>& nodes = m_store->nodes;
+    const std::uint32_t end = nodes[m_index].first;
+    std::uint32_t found = 0;
+    for (std::uint32_t at = m_index + 1; at < end;) {
+        if (detail::payloadOf(nodes[at]) == key.size() && stringAt(at) == key) {
+            found = at + 1;
         }
+        const detail::Node value = nodes[at + 1];
+        const detail::NodeKind kind = detail::kindOf(value);
+        at = kind == NodeKind::Array || kind == NodeKind::Object ? value.first : at + 2;
     }
-    return found;
+    if (found == 0) return std::nullopt;
+    return Value(m_store, found);
 }
 
 std::vector<Member> Value::sortedMembers() const {
+    // Objects of a document are mostly a handful of members, which an insertion sort orders
+    // without the merge sort's buffer; a large one takes the merge sort.
+    constexpr std::size_t SMALL_OBJECT = 16;
+    const auto byName = [](const Member& a, const Member& b) { return a.key < b.key; };
     std::vector<Member> sorted(members().begin(), members().end());
     // Stable: of a repeated name the last written stays last, and is the one kept.
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
-    std::vector<Member> kept;
-    kept.reserve(sorted.size());
-    for (std::size_t at = 0; at < sorted.size(); ++at) {
-        if (at + 1 < sorted.size() && sorted[at + 1].key == sorted[at].key) {
-            continue;
+    if (sorted.size() <= SMALL_OBJECT) {
+        for (auto next = sorted.begin(); next != sorted.end(); ++next) {
+            std::rotate(std::upper_bound(sorted.begin(), next, *next, byName), next, next + 1);
         }
-        kept.push_back(sorted[at]);
+    } else {
+        std::stable_sort(sorted.begin(), sorted.end(), byName);
     }
-    return kept;
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < sorted.size(); ++at) {
+        if (at + 1 < sorted.size() && sorted[at + 1].key == sorted[at].key) continue;
+        sorted[kept++] = sorted[at];
+    }
+    sorted.resize(kept);
+    return sorted;
 }
 
 }  // namespace stvcc::json

@@ -1,6 +1,7 @@
 // Reading helpers of the editor documents over a read JSON document.
 #include "stvcc/adapters/editor/DocumentInput.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "stvcc/io/JsonParseFailure.h"
@@ -19,7 +20,15 @@ std::string memberPath(const std::string& path, std::string_view key) {
 }
 
 std::string elementPath(const std::string& path, std::size_t index) {
-    return path + "[" + std::to_string(index) + "]";
+    char digits[20];
+    const std::size_t length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, index).ptr - digits);
+    std::string joined;
+    joined.reserve(path.size() + length + 2);
+    joined += path;
+    joined += '[';
+    joined.append(digits, length);
+    joined += ']';
+    return joined;
 }
 
 std::optional<json::Value> findMember(const json::Value& object, std::string_view key) {

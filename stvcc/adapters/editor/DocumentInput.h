@@ -45,6 +45,9 @@ void requireObject(const json::Value& value, const std::string& path);
 // is not a string; stringOr gives the empty string for an absent one.
 std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const std::string& path);
 std::string stringOr(const json::Value& object, std::string_view key, const std::string& path);
+// As stringOr, a view into the document; `path()` makes the object's path, only for a refusal.
+template <typename MakePath>
+std::string_view stringViewOr(const json::Value& object, std::string_view key, const MakePath& path);
 
 // Error 511, category Editor: "Invalid <document> JSON: <path>: <reason>", with `path` set.
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document);
@@ -61,5 +64,13 @@ std::optional<double> truncatedNumber(const json::Value& value);
 // nothing.
 std::optional<json::Document> readDocumentText(const std::string& text, std::string_view document,
                                                std::vector<Diagnostic>& diagnostics);
+
+template <typename MakePath>
+std::string_view stringViewOr(const json::Value& object, std::string_view key, const MakePath& path) {
+    const std::optional<json::Value> member = findMember(object, key);
+    if (!member) return {};
+    if (!member->isString()) throw DocumentShapeError(memberPath(path(), key), "must be a string");
+    return member->string();
+}
 
 }  // namespace stvcc::adapters::editor

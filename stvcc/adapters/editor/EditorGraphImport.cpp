@@ -1,5 +1,6 @@
 // Editor-graph document to program: declarations, pages and chains, steps through the step import.
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "stvcc/adapters/editor/DocumentInput.h"
@@ -29,35 +30,65 @@ json::Value memberOr(const json::Value& object, std::string_view key, const json
     return findMember(object, key).value_or(fallback);
 }
 
-// The elements of a list as the document walks it, each with what its path adds to the list's:
-// "[i]" in an array, ".key" in an object, nothing for a single value.
-std::vector<Located> elementSteps(const json::Value& list) {
-    std::vector<Located> elements;
+// An element of a list as the document walks it, with what its path adds to the list's, kept as
+// parts until a path is reported: "[index]" in an array, ".key" in an object, nothing for a
+// single value.
+struct ListStep {
+    json::Value element;
+    std::size_t index = 0;
+    std::string_view key;
+    enum class Kind { Element, Member, Whole } kind = Kind::Whole;
+
+    void appendPath(std::string& to) const {
+        if (kind == Kind::Element) {
+            to += '[';
+            to += std::to_string(index);
+            to += ']';
+        } else if (kind == Kind::Member) {
+            to += '.';
+            to += key;
+        }
+    }
+};
+
+std::vector<ListStep> elementSteps(const json::Value& list) {
+    std::vector<ListStep> elements;
     if (list.isArray()) {
-        for (const json::Value element : list.elements()) elements.emplace_back(element, "[" + std::to_string(elements.size()) + "]");
+        elements.reserve(list.size());
+        for (const json::Value element : list.elements()) {
+            elements.push_back({element, elements.size(), {}, ListStep::Kind::Element});
+        }
     } else if (list.isObject()) {
-        for (const json::Member& member : list.sortedMembers()) elements.emplace_back(member.value, "." + std::string(member.key));
+        for (const json::Member& member : list.sortedMembers()) {
+            elements.push_back({member.value, 0, member.key, ListStep::Kind::Member});
+        }
     } else if (!list.isNull()) {
-        elements.emplace_back(list, "");
+        elements.push_back({list, 0, {}, ListStep::Kind::Whole});
     }
     return elements;
 }
 
+// Placement ids seen so far: views into the document, which outlives the walk.
+using SeenIds = std::unordered_set<std::string_view>;
+
 // Every non-empty placement id of the step elements, at any depth of branches and loop bodies,
 // into `seen`, or into `repeats` when seen before. Walks with an explicit stack, and builds an
 // element's path only for an error: a document may nest far deeper than the step import accepts.
-void collectStepIds(const json::Value& elements, std::set<std::string, std::less<>>& seen,
-                    std::vector<std::string>& repeats, const std::string& path) {
+void collectStepIds(const json::Value& elements, SeenIds& seen, std::vector<std::string>& repeats,
+                    const std::string& path) {
     struct Frame {
-        std::string into;  // what the path adds from the enclosing element to this list
-        std::vector<Located> elements;
+        std::string_view into;  // what the path adds from the enclosing element to this list
+        std::vector<ListStep> elements;
         std::size_t next = 0;
     };
     std::vector<Frame> stack;
     stack.push_back({path, elementSteps(elements)});
     auto currentPath = [&] {
         std::string at;
-        for (const Frame& frame : stack) at += frame.into + frame.elements[frame.next - 1].second;
+        for (const Frame& frame : stack) {
+            at += frame.into;
+            frame.elements[frame.next - 1].appendPath(at);
+        }
         return at;
     };
     while (!stack.empty()) {
@@ -66,31 +97,34 @@ void collectStepIds(const json::Value& elements, std::set<std::string, std::less
             stack.pop_back();
             continue;
         }
-        const json::Value element = frame.elements[frame.next++].first;
+        const json::Value element = frame.elements[frame.next++].element;
         if (!element.isObject()) continue;
-        const std::optional<json::Value> xui = element.find("x-ui");
+        // One walk over the element's members; of a repeated name the last counts, as find takes it.
+        std::optional<json::Value> xui, loop, thenBranch, elseBranch;
+        for (const json::Member member : element.members()) {
+            if (member.key == "x-ui") xui = member.value;
+            else if (member.key == "loop") loop = member.value;
+            else if (member.key == "then") thenBranch = member.value;
+            else if (member.key == "else") elseBranch = member.value;
+        }
         const std::optional<json::Value> id = xui ? findMember(*xui, "id") : std::nullopt;
         if (id) {
             if (!id->isString()) throw DocumentShapeError(currentPath() + ".x-ui.id", "must be a string");
             const std::string_view text = id->string();
-            if (!text.empty() && !seen.emplace(text).second) repeats.emplace_back(text);
+            if (!text.empty() && !seen.insert(text).second) repeats.emplace_back(text);
         }
         // Pushed in reverse so that "then" is walked first, then "else", then the loop's body.
-        const std::optional<json::Value> loop = element.find("loop");
         const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt;
         if (body) stack.push_back({".loop.body", elementSteps(*body)});
-        for (const char* key : {"else", "then"}) {
-            if (const std::optional<json::Value> branch = element.find(key)) {
-                stack.push_back({std::string(".") + key, elementSteps(*branch)});
-            }
-        }
+        if (elseBranch) stack.push_back({".else", elementSteps(*elseBranch)});
+        if (thenBranch) stack.push_back({".then", elementSteps(*thenBranch)});
     }
 }
 
 class EditorGraphReader {
 public:
     EditorGraphReader(const schema::Schema& schema, const std::vector<std::string>& anchors, FromFlowGraphResult& result)
-        : m_schema(schema), m_anchors(anchors), m_result(result) {}
+        : m_schema(schema), m_anchors(anchors), m_result(result), m_numberFields(schema) {}
 
     void read(const json::Value& root) {
         requireObject(root, "");
@@ -135,7 +169,7 @@ public:
 private:
     // Placement ids of triggers and steps must be unique; each repeat is one warning.
     void reportRepeatedIds(const json::Value& programJson) {
-        std::set<std::string, std::less<>> seen;
+        SeenIds seen;
         std::vector<std::string> repeats;
         for (const auto& [pageJson, pagePath] : listElements(memberOr(programJson, "pages", json::emptyObject()), "program.pages")) {
             if (!pageJson.isObject()) continue;
@@ -144,9 +178,10 @@ private:
                 if (!chainJson.isObject()) continue;
                 const std::optional<json::Value> trigger = chainJson.find("trigger");
                 const std::optional<json::Value> xui = trigger ? findMember(*trigger, "x-ui") : std::nullopt;
-                if (xui && findMember(*xui, "id")) {
-                    const std::string id = stringOr(*xui, "id", memberPath(memberPath(chainPath, "trigger"), "x-ui"));
-                    if (!id.empty() && !seen.insert(id).second) repeats.push_back(id);
+                if (const std::optional<json::Value> id = xui ? findMember(*xui, "id") : std::nullopt) {
+                    if (!id->isString()) throw DocumentShapeError(chainPath + ".trigger.x-ui.id", "must be a string");
+                    const std::string_view text = id->string();
+                    if (!text.empty() && !seen.insert(text).second) repeats.emplace_back(text);
                 }
                 if (const std::optional<json::Value> steps = chainJson.find("steps")) {
                     collectStepIds(*steps, seen, repeats, memberPath(chainPath, "steps"));
@@ -176,7 +211,7 @@ private:
         LabelTracker tracker;
         seedDocumentLabels(steps, tracker);
         convertEditorStepsImpl(steps, chain.steps, m_result.diagnostics, loopCounter, tracker, nullptr, m_anchors, m_schema,
-                               memberPath(path, "steps"));
+                               memberPath(path, "steps"), &m_numberFields);
         const std::optional<json::Value> edges = chainJson.find("edges");
         if (edges && edges->isArray()) {
             const std::string edgesPath = memberPath(path, "edges");
@@ -198,6 +233,7 @@ private:
     const schema::Schema& m_schema;
     const std::vector<std::string>& m_anchors;
     FromFlowGraphResult& m_result;
+    BlockNumberFields m_numberFields;
 };
 
 bool hasError(const std::vector<Diagnostic>& diagnostics) {

@@ -14,6 +14,7 @@
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
 #include "stvcc/adapters/editor/ListReferenceKinds.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
+#include "stvcc/adapters/editor/StepImport.h"
 #include "stvcc/schema/InlineIntegerChecks.h"
 
 namespace stvcc::adapters::editor {
@@ -26,7 +27,7 @@ enum class NodeRole { Trigger, End, Step };
 // One element of "nodes", read once.
 struct FlowNode {
     std::size_t index = 0;  // position in "nodes"
-    std::string id;
+    std::string_view id;    // in the document, as are the edges' ends
     NodeRole role = NodeRole::Step;
     json::Value node;
     json::Value data;  // an empty object stands in for a missing one
@@ -37,15 +38,15 @@ struct FlowNode {
 };
 
 struct FlowEdge {
-    std::string source;
-    std::string target;
+    std::string_view source;
+    std::string_view target;
     std::uint8_t kind = 0;  // 0 next, 1 then, 2 else
 };
 
 struct Successors {
-    std::vector<std::string> plain;
-    std::vector<std::string> thenTargets;
-    std::vector<std::string> elseTargets;
+    std::vector<std::string_view> plain;
+    std::vector<std::string_view> thenTargets;
+    std::vector<std::string_view> elseTargets;
 };
 
 std::string nodePath(std::size_t index) { return elementPath("nodes", index); }
@@ -87,7 +88,7 @@ void readDeclarationOrder(const json::Value& meta, const char* sectionKey, std::
 class DocumentReader {
 public:
     DocumentReader(const json::Value& document, const schema::Schema& schema, FromFlowGraphResult& result)
-        : m_document(document), m_schema(schema), m_result(result) {}
+        : m_document(document), m_schema(schema), m_result(result), m_numberFields(schema) {}
 
     void read() {
         requireObject(m_document, {});
@@ -193,7 +194,7 @@ private:
             FlowNode flowNode;
             flowNode.index = i++;
             flowNode.node = node;
-            flowNode.id = stringOr(node, "id", path);
+            flowNode.id = stringViewOr(node, "id", [&] { return path; });
             const std::optional<json::Value> type = node.find("type");
             const std::string_view typeText = type && type->isString() ? type->string() : std::string_view();
             flowNode.role = typeText == "triggerNode" ? NodeRole::Trigger
@@ -217,9 +218,10 @@ private:
         m_edges.reserve(edges.size());
         std::size_t i = 0;
         for (const json::Value edge : edges.elements()) {
-            const std::string path = elementPath("edges", i);
-            requireObject(edge, path);
-            FlowEdge flowEdge{stringOr(edge, "source", path), stringOr(edge, "target", path), 0};
+            // The path is made only for a refusal: a document has many edges.
+            const auto path = [i] { return elementPath("edges", i); };
+            if (!edge.isObject()) throw DocumentShapeError(path(), "must be an object");
+            FlowEdge flowEdge{stringViewOr(edge, "source", path), stringViewOr(edge, "target", path), 0};
             // Only the two branch handles count; any other value (null included) is a plain successor.
             if (const std::optional<json::Value> handle = edge.find("sourceHandle"); handle && handle->isString()) {
                 if (handle->string() == "then") flowEdge.kind = 1;
@@ -276,7 +278,7 @@ private:
         const auto [owner, fresh] = m_idOwners.emplace(node.id, node.index);
         if (fresh || owner->second == node.index) return;
         Diagnostic duplicate(Severity::Error, DUPLICATE_NODE_ID_CODE,
-                             "Duplicate node id \"" + node.id + "\": " + nodePath(node.index) + " and " +
+                             "Duplicate node id \"" + std::string(node.id) + "\": " + nodePath(node.index) + " and " +
                                  nodePath(owner->second) + " share it",
                              DiagnosticCategory::Editor);
         duplicate.path = memberPath(node.path, "id");
@@ -306,7 +308,7 @@ private:
         if (const std::optional<json::Value> blockValue = data.find("blockValue")) {
             schema::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
             readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText,
-                           blockNumberFields(m_schema, step.blockName), memberPath(dataPath, "blockValue"));
+                           m_numberFields.of(step.blockName), memberPath(dataPath, "blockValue"));
         }
         readReferenceHints(data, step.params, dataPath);
         step.ui = placementOf(node);
@@ -327,7 +329,7 @@ private:
             chain.trigger.event = triggerEvent;
         }
         for (std::size_t position : group) checkUniqueId(m_nodes[position]);
-        const std::string triggerId = trigger != nullptr ? trigger->id : std::string();
+        const std::string_view triggerId = trigger != nullptr ? trigger->id : std::string_view();
 
         // The edges of the chain, in document order: those with either end on one of its nodes.
         std::vector<std::size_t> chainEdges;
@@ -338,7 +340,7 @@ private:
         std::sort(chainEdges.begin(), chainEdges.end());
         chainEdges.erase(std::unique(chainEdges.begin(), chainEdges.end()), chainEdges.end());
 
-        std::unordered_map<std::string, Successors> successors;
+        std::unordered_map<std::string_view, Successors> successors;
         for (std::size_t e : chainEdges) {
             const FlowEdge& edge = m_edges[e];
             Successors& from = successors[edge.source];
@@ -348,15 +350,15 @@ private:
         for (std::size_t position : orderSteps(group, triggerId, successors)) chain.steps.push_back(readStep(m_nodes[position]));
         for (std::size_t e : chainEdges) {
             const FlowEdge& edge = m_edges[e];
-            chain.edges.push_back(ast::EditorChainEdge{edge.source, edge.target, edge.kind});
+            chain.edges.push_back(ast::EditorChainEdge{std::string(edge.source), std::string(edge.target), edge.kind});
         }
     }
 
     // The walk from the trigger's first successor, breadth first (plain, then, else successors),
     // followed by the nodes it did not reach; end nodes last.
-    std::vector<std::size_t> orderSteps(const std::vector<std::size_t>& group, const std::string& triggerId,
-                                        const std::unordered_map<std::string, Successors>& successors) const {
-        std::unordered_map<std::string, std::size_t> firstStepWithId;
+    std::vector<std::size_t> orderSteps(const std::vector<std::size_t>& group, std::string_view triggerId,
+                                        const std::unordered_map<std::string_view, Successors>& successors) const {
+        std::unordered_map<std::string_view, std::size_t> firstStepWithId;
         for (std::size_t k = 0; k < group.size(); ++k) {
             const FlowNode& node = m_nodes[group[k]];
             if (node.role != NodeRole::Trigger) firstStepWithId.emplace(node.id, k);
@@ -364,19 +366,19 @@ private:
         std::vector<bool> taken(group.size(), false);
         std::vector<std::size_t> steps;
         std::vector<std::size_t> ends;
-        std::unordered_set<std::string> visited;
-        std::deque<std::string> queue;
-        const auto forEachSuccessor = [&](const std::string& id, const auto& visit) {
+        std::unordered_set<std::string_view> visited;
+        std::deque<std::string_view> queue;
+        const auto forEachSuccessor = [&](std::string_view id, const auto& visit) {
             const auto found = successors.find(id);
             if (found == successors.end()) return;
             for (const auto* list : {&found->second.plain, &found->second.thenTargets, &found->second.elseTargets}) {
-                for (const std::string& target : *list) visit(target);
+                for (const std::string_view target : *list) visit(target);
             }
         };
         if (!triggerId.empty()) {
             visited.insert(triggerId);
             bool started = false;
-            forEachSuccessor(triggerId, [&](const std::string& target) {
+            forEachSuccessor(triggerId, [&](std::string_view target) {
                 if (started) return;
                 started = true;
                 visited.insert(target);
@@ -384,13 +386,13 @@ private:
             });
         }
         while (!queue.empty()) {
-            const std::string id = std::move(queue.front());
+            const std::string_view id = queue.front();
             queue.pop_front();
             if (const auto node = firstStepWithId.find(id); node != firstStepWithId.end() && !taken[node->second]) {
                 taken[node->second] = true;
                 (m_nodes[group[node->second]].role == NodeRole::End ? ends : steps).push_back(group[node->second]);
             }
-            forEachSuccessor(id, [&](const std::string& target) {
+            forEachSuccessor(id, [&](std::string_view target) {
                 if (visited.insert(target).second) queue.push_back(target);
             });
         }
@@ -408,11 +410,12 @@ private:
     const json::Value m_document;
     const schema::Schema& m_schema;
     FromFlowGraphResult& m_result;
+    BlockNumberFields m_numberFields;
     std::vector<FlowNode> m_nodes;
     std::unordered_map<std::string, std::vector<std::size_t>> m_groups;  // chain key to positions in m_nodes
     std::vector<FlowEdge> m_edges;
-    std::unordered_map<std::string, std::vector<std::size_t>> m_edgesById;  // node id to edges touching it
-    std::unordered_map<std::string, std::size_t> m_idOwners;                // node id to the first node with it
+    std::unordered_map<std::string_view, std::vector<std::size_t>> m_edgesById;  // node id to edges touching it
+    std::unordered_map<std::string_view, std::size_t> m_idOwners;                // node id to the first node with it
 };
 
 }  // namespace

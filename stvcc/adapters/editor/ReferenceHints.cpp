@@ -12,14 +12,6 @@ using Json = nlohmann::json;
 
 constexpr const char* HINTS_KEY = "referenceHints";
 
-// Out-of-range kinds are refused before the cast to the enumeration.
-ast::RefKind readHintKind(const json::Value& kind, const std::string& path) {
-    const auto number = truncatedNumber(kind);
-    if (!number) throw DocumentShapeError(path, "must be an integer");
-    if (!(*number >= 0 && *number <= 3)) throw DocumentShapeError(path, "invalid reference hint kind");
-    return static_cast<ast::RefKind>(static_cast<int>(*number));
-}
-
 struct HintEntry {
     std::string key;
     json::Value value;
@@ -55,19 +47,25 @@ void readReferenceHints(const json::Value& source, ast::ParamMap& params, const 
     if (!source.isObject()) return;
     const std::optional<json::Value> hints = source.find(HINTS_KEY);
     if (!hints) return;
-    const std::string hintsPath = memberPath(path, HINTS_KEY);
     for (const HintEntry& entry : hintEntries(*hints)) {
         auto param = params.find(entry.key);
         if (param == params.end()) continue;
-        const std::string hintPath = memberPath(hintsPath, entry.key);
+        // Paths are made only for a refusal: most hints are read without one.
+        const auto hintPath = [&] { return memberPath(memberPath(path, HINTS_KEY), entry.key); };
         const json::Value& hint = entry.value;
-        if (!hint.isObject()) throw DocumentShapeError(hintPath, "must be an object");
+        if (!hint.isObject()) throw DocumentShapeError(hintPath(), "must be an object");
         const std::optional<json::Value> name = hint.find("name");
-        if (!name) throw DocumentShapeError(hintPath, "'name' is required");
-        if (!name->isString()) throw DocumentShapeError(memberPath(hintPath, "name"), "must be a string");
+        if (!name) throw DocumentShapeError(hintPath(), "'name' is required");
+        if (!name->isString()) throw DocumentShapeError(memberPath(hintPath(), "name"), "must be a string");
         const std::optional<json::Value> kind = hint.find("kind");
-        if (!kind) throw DocumentShapeError(hintPath, "'kind' is required");
-        const ast::RefKind refKind = readHintKind(*kind, memberPath(hintPath, "kind"));
+        if (!kind) throw DocumentShapeError(hintPath(), "'kind' is required");
+        const auto number = truncatedNumber(*kind);
+        if (!number) throw DocumentShapeError(memberPath(hintPath(), "kind"), "must be an integer");
+        // Out-of-range kinds are refused before the cast to the enumeration.
+        if (!(*number >= 0 && *number <= 3)) {
+            throw DocumentShapeError(memberPath(hintPath(), "kind"), "invalid reference hint kind");
+        }
+        const auto refKind = static_cast<ast::RefKind>(static_cast<int>(*number));
         const auto* text = std::get_if<std::string>(&param->second);
         if (text == nullptr || *text != name->string()) continue;
         param->second = ast::Ref{refKind, *text};

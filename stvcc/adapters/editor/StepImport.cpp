@@ -36,12 +36,46 @@ std::optional<std::string> blockNameOf(const json::Value& element) {
     return std::string(name->string());
 }
 
+// The members of a step element a reader looks at, found in one walk over its members; of a
+// repeated name the last counts, as find takes it.
+struct ElementMembers {
+    std::optional<json::Value> block, loop, label, thenBranch, elseBranch, xui;
+
+    explicit ElementMembers(const json::Value& element) {
+        for (const json::Member member : element.members()) {
+            if (member.key == "block") block = member.value;
+            else if (member.key == "loop") loop = member.value;
+            else if (member.key == "label") label = member.value;
+            else if (member.key == "then") thenBranch = member.value;
+            else if (member.key == "else") elseBranch = member.value;
+            else if (member.key == "x-ui") xui = member.value;
+        }
+    }
+
+    // As optionalString(element, "label", path).
+    std::optional<std::string> labelText(const std::string& path) const {
+        if (!label) return std::nullopt;
+        if (!label->isString()) throw DocumentShapeError(memberPath(path, "label"), "must be a string");
+        return std::string(label->string());
+    }
+    // As parseXui(element, path).
+    std::optional<ast::UiMetadata> placement(const std::string& path) const {
+        if (!xui) return std::nullopt;
+        return readPlacement(*xui, memberPath(path, "x-ui"));
+    }
+};
+
 // Reads one chain's step lists; one reader per call of convertEditorStepsImpl.
 class StepReader {
 public:
     StepReader(std::vector<Diagnostic>& diagnostics, int& counter, LabelTracker& tracker,
-               const std::vector<std::string>& anchors, const schema::Schema& schema)
-        : m_diagnostics(diagnostics), m_counter(counter), m_tracker(tracker), m_anchors(anchors), m_schema(schema) {}
+               const std::vector<std::string>& anchors, const schema::Schema& schema, BlockNumberFields& numberFields)
+        : m_diagnostics(diagnostics),
+          m_counter(counter),
+          m_tracker(tracker),
+          m_anchors(anchors),
+          m_schema(schema),
+          m_numberFields(numberFields) {}
 
     void readList(const json::Value& elements, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
                   const std::string& path, int depth) {
@@ -89,9 +123,10 @@ private:
             m_diagnostics.push_back(stepError("Unknown step type in EditorGraph"));
             return;
         }
-        if (const std::optional<json::Value> block = element.find("block")) {
-            readBlockElement(element, *block, out, loop, pending, path, depth);
-        } else if (const std::optional<json::Value> loopJson = element.find("loop")) {
+        const ElementMembers members(element);
+        if (members.block) {
+            readBlockElement(members, *members.block, out, loop, pending, path, depth);
+        } else if (const std::optional<json::Value>& loopJson = members.loop) {
             placePending(out, pending, m_anchors.empty() ? std::string("nop") : m_anchors.front());
             lowerLoop(*loopJson, out, pending, memberPath(path, "loop"), depth);
         } else {
@@ -99,7 +134,7 @@ private:
         }
     }
 
-    void readBlockElement(const json::Value& element, const json::Value& block, std::vector<ast::Step>& out,
+    void readBlockElement(const ElementMembers& element, const json::Value& block, std::vector<ast::Step>& out,
                           FromEditorLoopCtx* loop, std::string& pending, const std::string& path, int depth) {
         const std::string blockPath = memberPath(path, "block");
         requireObject(block, blockPath);
@@ -126,10 +161,10 @@ private:
         }
         if (name == "goto") {
             ast::Step step = nopStep();
-            if (auto label = optionalString(element, "label", path)) {
+            if (auto label = element.labelText(path)) {
                 m_tracker.used.insert(*label);
                 step.fields.label = std::move(*label);
-                step.ui = parseXui(element, path);
+                step.ui = element.placement(path);
             }
             const std::optional<json::Value> value = block.find("value");
             if (value && value->isObject()) {
@@ -142,29 +177,29 @@ private:
 
         ast::Step step;
         step.blockName = name;
-        readParameters(block, step.params, blockPath);
-        if (auto label = optionalString(element, "label", path)) {
+        readParameters(block, name, step.params, blockPath);
+        if (auto label = element.labelText(path)) {
             m_tracker.used.insert(*label);
             step.fields.label = std::move(*label);
         }
         placePending(out, pending);
-        if (const std::optional<json::Value> thenJson = element.find("then")) {
-            step.fields.thenBranch = readBranch(*thenJson, loop, memberPath(path, "then"), depth);
+        if (element.thenBranch) {
+            step.fields.thenBranch = readBranch(*element.thenBranch, loop, memberPath(path, "then"), depth);
         }
-        if (const std::optional<json::Value> elseJson = element.find("else")) {
-            step.fields.elseBranch = readBranch(*elseJson, loop, memberPath(path, "else"), depth);
+        if (element.elseBranch) {
+            step.fields.elseBranch = readBranch(*element.elseBranch, loop, memberPath(path, "else"), depth);
         }
-        step.ui = parseXui(element, path);
+        step.ui = element.placement(path);
         out.push_back(std::move(step));
     }
 
     // A block's (or a loop condition's) "value" and "referenceHints"; each number as the block's
     // field for it takes numbers.
-    void readParameters(const json::Value& block, ast::ParamMap& params, const std::string& blockPath) {
-        const std::string name = stringOr(block, "name", blockPath);
+    void readParameters(const json::Value& block, const std::string& name, ast::ParamMap& params,
+                        const std::string& blockPath) {
         if (const std::optional<json::Value> value = block.find("value")) {
             schema::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
-            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, blockNumberFields(m_schema, name),
+            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, m_numberFields.of(name),
                            memberPath(blockPath, "value"));
         }
         readReferenceHints(block, params, blockPath);
@@ -215,7 +250,7 @@ private:
         requireObject(condition, path);
         ast::Step step;
         step.blockName = stringOr(condition, "name", path);
-        readParameters(condition, step.params, path);
+        readParameters(condition, step.blockName, step.params, path);
         return step;
     }
 
@@ -279,6 +314,7 @@ private:
     LabelTracker& m_tracker;
     const std::vector<std::string>& m_anchors;
     const schema::Schema& m_schema;
+    BlockNumberFields& m_numberFields;
 };
 
 }  // namespace
@@ -334,12 +370,12 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker) {
         pending.pop_back();
         const auto visit = [&](const json::Value& element) {
             if (!element.isObject()) return;
-            const std::optional<json::Value> label = element.find("label");
-            if (label && label->isString() && element.find("block")) tracker.used.emplace(label->string());
-            for (const char* key : {"then", "else"}) {
-                if (const std::optional<json::Value> branch = element.find(key)) pending.push_back(*branch);
-            }
-            const std::optional<json::Value> loop = element.find("loop");
+            const ElementMembers members(element);
+            const std::optional<json::Value>& label = members.label;
+            if (label && label->isString() && members.block) tracker.used.emplace(label->string());
+            if (members.thenBranch) pending.push_back(*members.thenBranch);
+            if (members.elseBranch) pending.push_back(*members.elseBranch);
+            const std::optional<json::Value>& loop = members.loop;
             if (const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt) {
                 pending.push_back(*body);
             }
@@ -355,8 +391,24 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker) {
 
 void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>& out, std::vector<Diagnostic>& diagnostics,
                             int& counter, LabelTracker& tracker, FromEditorLoopCtx* loop,
-                            const std::vector<std::string>& anchors, const schema::Schema& schema, const std::string& path) {
-    StepReader(diagnostics, counter, tracker, anchors, schema).readList(elements, out, loop, path, 0);
+                            const std::vector<std::string>& anchors, const schema::Schema& schema, const std::string& path,
+                            BlockNumberFields* numberFields) {
+    std::optional<BlockNumberFields> own;
+    if (numberFields == nullptr) numberFields = &own.emplace(schema);
+    StepReader(diagnostics, counter, tracker, anchors, schema, *numberFields).readList(elements, out, loop, path, 0);
+}
+
+NumberFieldOf BlockNumberFields::of(const std::string& block) {
+    const auto at = m_blocks.try_emplace(block, Block{&m_schema, nullptr, {}}).first;
+    Block* const entry = &at->second;
+    entry->name = &at->first;
+    // One pointer: small enough for the function to hold without an allocation of its own.
+    return [entry](const std::string& field) {
+        if (const auto known = entry->fields.find(field); known != entry->fields.end()) return known->second;
+        const NumberField answer = numberFieldOf(blockFieldDef(*entry->schema, *entry->name, field));
+        entry->fields.emplace(field, answer);
+        return answer;
+    };
 }
 
 std::optional<ast::UiMetadata> parseXui(const json::Value& element, const std::string& path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/json/Document.h"
 #include "stvcc/schema/Schema.h"
@@ -37,6 +38,28 @@ private:
     std::unordered_map<std::string, std::uint64_t> m_lastSuffix;
 };
 
+// What each field of each block takes as numbers, asked of the schema once per block and field
+// for a whole document: the schema's answer costs many times a lookup here. The schema must
+// outlive it.
+class BlockNumberFields {
+public:
+    explicit BlockNumberFields(const schema::Schema& schema) : m_schema(schema) {}
+
+    // As blockNumberFields(schema, block); valid while this lives.
+    NumberFieldOf of(const std::string& block);
+
+private:
+    using Fields = std::unordered_map<std::string, NumberField>;
+    struct Block {
+        const schema::Schema* schema;
+        const std::string* name;
+        Fields fields;
+    };
+    const schema::Schema& m_schema;
+    // Nodes of an unordered map stay where they are, so the functions handed out may point at them.
+    std::unordered_map<std::string, Block> m_blocks;
+};
+
 // The loop whose body is being read.
 struct FromEditorLoopCtx {
     std::string headerLabel;
@@ -55,11 +78,13 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker);
 // numbers the chain's generated loops; `loop` is the enclosing loop (null outside loops);
 // `anchors` names the blocks that may carry a label left at the end of a list; `schema` serves
 // the inline integer checks. `path` is the JSON path of `elements` for shape errors, which are
-// thrown as DocumentShapeError.
+// thrown as DocumentShapeError. `numberFields`, when given, keeps what the schema said of the
+// blocks' fields from one call to the next.
 void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>& out,
                             std::vector<Diagnostic>& diagnostics, int& counter, LabelTracker& tracker,
                             FromEditorLoopCtx* loop, const std::vector<std::string>& anchors,
-                            const schema::Schema& schema, const std::string& path = "steps");
+                            const schema::Schema& schema, const std::string& path = "steps",
+                            BlockNumberFields* numberFields = nullptr);
 
 // The steps loops and jumps are read as.
 // A step of the block carrying the label.

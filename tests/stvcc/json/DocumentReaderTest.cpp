@@ -192,6 +192,40 @@ TEST(DocumentReader, DocumentsAreReadThroughTheirValues) {
     EXPECT_THROW(root.elements(), WrongKind);
 }
 
+// Objects small and large (the sorted view orders the two differently), with repeated names,
+// escaped names and containers between the members: find and the sorted view give what the JSON
+// library keeps, the last member of each name, in byte order of the names.
+TEST(DocumentReader, FindAndSortedMembersKeepTheLastOfEachName) {
+    std::mt19937 random(7);
+    const std::string names[] = {"a", "b", "ab", "ba", "\\u0061", "", "x-ui", "block", "b\\n"};
+    for (int size : {0, 1, 2, 5, 16, 17, 40}) {
+        std::string text = "{";
+        for (int at = 0; at < size; ++at) {
+            if (at > 0) text += ",";
+            const std::string& name = names[random() % std::size(names)];
+            text += "\"" + name + "\":";
+            text += at % 3 == 0 ? "[" + std::to_string(at) + ",{\"a\":0}]" : std::to_string(at);
+        }
+        text += "}";
+        const ReadResult read = readDocument(text);
+        ASSERT_EQ(read.outcome, Outcome::Read) << text;
+        const Value root = read.document.root();
+        const nlohmann::json library = nlohmann::json::parse(text);
+        std::vector<std::string> keys;
+        for (const Member& member : root.sortedMembers()) {
+            keys.emplace_back(member.key);
+            EXPECT_EQ(toLibraryJson(member.value), library.at(keys.back())) << text;
+            const std::optional<Value> found = root.find(member.key);
+            ASSERT_TRUE(found.has_value()) << text;
+            EXPECT_EQ(toLibraryJson(*found), library.at(keys.back())) << text;
+        }
+        std::vector<std::string> expected;
+        for (const auto& [key, value] : library.items()) expected.push_back(key);
+        EXPECT_EQ(keys, expected) << text;
+        EXPECT_FALSE(root.find("absent").has_value());
+    }
+}
+
 // A document takes eight bytes a value and the decoded length of the strings that had escapes;
 // the text stays as it was given.
 TEST(DocumentReader, ADocumentTakesEightBytesAValueBesideItsText) {
