@@ -27,11 +27,12 @@ std::string stepPath(const std::string& prefix, std::size_t index) {
 }
 
 // Parameters come in name order: the map is packed once from them. `text` is the storage each
-// value's text is written into.
-cfg::ParamTexts convertParams(const ast::ParamMap& params, cfg::ParamTexts::Builder& texts, std::string& text) {
+// value's text is written into; without `withTexts` every text is left empty.
+cfg::ParamTexts convertParams(const ast::ParamMap& params, cfg::ParamTexts::Builder& texts, std::string& text,
+                              bool withTexts = true) {
     for (const auto& [name, value] : params) {
         text.clear();
-        appendCfgValueText(text, value, true);
+        if (withTexts) appendCfgValueText(text, value, true);
         texts.add(name, text);
     }
     return texts.build();
@@ -104,6 +105,12 @@ ports::LoweringWithMappingsResult CfgLowering::lowerWithMappings(const ast::Prog
 }
 
 CfgLowering::LoneChain CfgLowering::lowerLoneChain(const ast::Chain& chain) { return lowerChainAt(chain, 0, 0, ""); }
+
+cfg::ChainGraph CfgLowering::lowerFlowOnly(const ast::Chain& chain) {
+    cfg::ChainGraph graph = lowerChain(chain, 0, 0, "", nullptr, true);
+    graph.pageId = generatePageId(0);
+    return graph;
+}
 
 CfgLowering::LoneChain CfgLowering::lowerChainAt(const ast::Chain& chain, std::uint64_t pageIndex,
                                                  std::uint64_t chainIndex, const std::string& pageName) {
@@ -180,13 +187,14 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
 }
 
 cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
-                                        const std::string& pageName, MappingsContext* mappings) {
+                                        const std::string& pageName, MappingsContext* mappings, bool flowOnly) {
     cfg::ChainGraph graph;
     graph.name = chain.name;
     graph.trigger.event = chain.trigger.event;
 
     ChainContext context;
-    graph.trigger.params = convertParams(chain.trigger.params, context.paramTexts, context.valueText);
+    context.flowOnly = flowOnly;
+    graph.trigger.params = convertParams(chain.trigger.params, context.paramTexts, context.valueText, !flowOnly);
     context.chainIndex = chainIndex;
     context.nodeIdHead = nodeIdHead(pageIndex, chainIndex);
     context.pageName = pageName;
@@ -267,13 +275,13 @@ std::size_t CfgLowering::lowerStep(const ast::Step& step, ChainContext& context,
     cfg::Node& node = context.nodes.emplace_back();
     node.id = generateNodeId(context, path);
     node.blockName = step.blockName;
-    if (step.ui && !step.ui->id.empty()) {
-        node.uiNodeId = step.ui->id;
-    } else {
-        node.uiNodeId = makeUiNodeId(context.pageName, context.chainName, path);
+    // A flow alone needs no editor ids.
+    if (!context.flowOnly) {
+        node.uiNodeId = step.ui && !step.ui->id.empty() ? step.ui->id
+                                                       : makeUiNodeId(context.pageName, context.chainName, path);
     }
     node.span = step.location.statementSpan;
-    node.params = convertParams(step.params, context.paramTexts, context.valueText);
+    node.params = convertParams(step.params, context.paramTexts, context.valueText, !context.flowOnly);
 
     if (step.fields.label) {
         context.labels.insert_or_assign(*step.fields.label, node.id);

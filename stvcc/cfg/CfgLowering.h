@@ -38,6 +38,9 @@ public:
     // works chain by chain never holds the whole program's graph.
     LoneChain lowerChainAt(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
                            const std::string& pageName);
+    // One chain's flow alone, to compare with another's: the graph lowerLoneChain makes, without
+    // the nodes' editor ids and with every parameter's text left empty.
+    cfg::ChainGraph lowerFlowOnly(const ast::Chain& chain);
 
 private:
     struct MappingsContext {
@@ -65,6 +68,8 @@ private:
         std::unordered_map<std::string, std::string> labels;
         std::vector<PendingLabelRef> pending;
         MappingsContext* mappings = nullptr;
+        // Only the flow is asked for: no editor ids, no parameter texts.
+        bool flowOnly = false;
         // Kept from step to step for their storage.
         cfg::ParamTexts::Builder paramTexts;
         std::string valueText;
@@ -74,7 +79,7 @@ private:
     // the graph holds them.
     cfg::Graph lowerImpl(const ast::Program& program, MappingsContext* mappings, ast::Program* release = nullptr);
     cfg::ChainGraph lowerChain(const ast::Chain& chain, std::uint64_t pageIndex, std::uint64_t chainIndex,
-                               const std::string& pageName, MappingsContext* mappings);
+                               const std::string& pageName, MappingsContext* mappings, bool flowOnly = false);
     std::string lowerSteps(const std::vector<ast::Step>& steps, ChainContext& context, const std::string& prefix,
                            const std::string& continuation);
     // The position of the step's node in context.nodes.

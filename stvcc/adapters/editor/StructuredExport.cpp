@@ -113,16 +113,10 @@ ChainCfgCtx chainContext(const ChainInput& input, const StepMap& nodeToStep, con
 
 // Whether the written steps read back (through the import) to a chain with the graph's flow.
 bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, const ChainFlowView& flow) {
-    std::vector<ast::Step> reread;
-    if (!readBackStructuredSteps(steps, reread)) return false;
-    ast::Program program;
-    ast::Page& page = program.pages.emplace_back();
-    page.name = *input.pageName;
-    ast::Chain& chain = page.chains.emplace_back();
+    ast::Chain chain;
+    if (!readBackStructuredSteps(steps, chain.steps)) return false;
     chain.name = input.chain->name;
-    chain.steps = std::move(reread);
-    const cfg::Graph lowered = CfgLowering().lower(std::move(program));
-    return !lowered.chains.empty() && sameChainFlow(flow, lowered.chains.front());
+    return sameChainFlow(flow, CfgLowering().lowerFlowOnly(chain));
 }
 
 // Writes "cfgEdges": the graph's edges between written elements, by editor id; an edge from an
@@ -150,6 +144,8 @@ void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::Ch
         }
     }
     std::unordered_set<std::string_view> declared;
+    // About one id per node: the set is sized once.
+    declared.reserve(graph.nodes.size() + 1);
     collectDeclaredIds(steps, declared);
     if (triggerId != nullptr) declared.insert(*triggerId);
     std::vector<char> written(index.size(), 0);
@@ -238,8 +234,8 @@ void keepEntryStep(StepElements& steps, const ast::Chain& chain, const std::stri
 
 void writeChainSteps(const ChainWriting& chain, const ChainInput& input, const StepMap& nodeToStep,
                      std::vector<Diagnostic>& diagnostics) {
-    cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(*input.graph, input.jumps, input.trace);
     const cfg::ChainIndex index(*input.graph);
+    cfg::StructuralAnalysisResult analysis = cfg::CfgStructuralAnalyzer::analyze(index, input.jumps, input.trace);
     addLabelLoops(index, nodeToStep, analysis);
     diagnostics.insert(diagnostics.end(), analysis.diagnostics.begin(), analysis.diagnostics.end());
 

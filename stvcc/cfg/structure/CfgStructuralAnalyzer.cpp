@@ -41,7 +41,12 @@ ClassifiedEdge asGoto(const ExplicitJumpEdge& jump) {
 StructuralAnalysisResult CfgStructuralAnalyzer::analyze(const ChainGraph& graph,
                                                         const std::vector<ExplicitJumpEdge>& jumps,
                                                         const FlowTrace& trace) {
-    const ChainIndex index(graph);
+    return analyze(ChainIndex(graph), jumps, trace);
+}
+
+StructuralAnalysisResult CfgStructuralAnalyzer::analyze(const ChainIndex& index,
+                                                        const std::vector<ExplicitJumpEdge>& jumps,
+                                                        const FlowTrace& trace) {
     const DominatorTree dominators(index, DomDirection::Forward);
     LoopAnalysisResult analysis = NaturalLoopAnalyzer::analyze(index, dominators, jumps, trace);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/cfg/ChainIndex.h"
 #include "stvcc/cfg/Graph.h"
 #include "stvcc/cfg/structure/FlowTrace.h"
 #include "stvcc/cfg/structure/LoopRecords.h"
@@ -47,6 +48,9 @@ struct StructuralAnalysisResult {
 class CfgStructuralAnalyzer {
 public:
     static StructuralAnalysisResult analyze(const ChainGraph& graph, const std::vector<ExplicitJumpEdge>& jumps,
+                                            const FlowTrace& trace = {});
+    // The same over the graph's index, for a caller that holds one already.
+    static StructuralAnalysisResult analyze(const ChainIndex& index, const std::vector<ExplicitJumpEdge>& jumps,
                                             const FlowTrace& trace = {});
 };
 

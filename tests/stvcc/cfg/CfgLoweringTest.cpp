@@ -199,6 +199,42 @@ TEST(CfgLowering, ProgramHandedOverGivesTheSameGraph) {
     EXPECT_EQ(lent.chains[40].nodes.at(0).params.at("value"), "300");
 }
 
+TEST(CfgLowering, FlowOnlyKeepsTheFlowWithoutEditorIdsOrTexts) {
+    Step set = step("set");
+    set.params.emplace("value", ast::Value{std::int32_t{5}});
+    set.params.emplace("name", ast::Value{std::string("x")});
+    Step test = ifThen({set, jump("L")});
+    test.fields.elseBranch = ast::Branch{std::string("M")};
+    test.params.emplace("left", ast::Value{1.5f});
+    ast::Chain chain = programOf({labelled("a", "L"), test, set, labelled("b", "M"), jump("L")}).pages[0].chains[0];
+    chain.trigger.params.emplace("pin", ast::Value{std::int32_t{3}});
+
+    const cfg::ChainGraph whole = CfgLowering().lowerLoneChain(chain).graph;
+    const cfg::ChainGraph flow = CfgLowering().lowerFlowOnly(chain);
+    EXPECT_EQ(flow.name, whole.name);
+    EXPECT_EQ(flow.pageId, whole.pageId);
+    EXPECT_EQ(flow.entry, whole.entry);
+    EXPECT_EQ(flow.edges, whole.edges);
+    ASSERT_EQ(flow.nodes.size(), whole.nodes.size());
+    for (std::size_t n = 0; n < whole.nodes.size(); ++n) {
+        const cfg::Node& kept = flow.nodes[n];
+        EXPECT_EQ(kept.id, whole.nodes[n].id);
+        EXPECT_EQ(kept.blockName, whole.nodes[n].blockName);
+        EXPECT_FALSE(whole.nodes[n].uiNodeId.empty());
+        EXPECT_TRUE(kept.uiNodeId.empty()) << kept.id;
+        std::vector<std::string> names;
+        for (const auto& [name, text] : kept.params) {
+            names.emplace_back(name);
+            EXPECT_TRUE(std::string(text).empty()) << kept.id << " " << name;
+        }
+        std::vector<std::string> wholeNames;
+        for (const auto& [name, text] : whole.nodes[n].params) wholeNames.emplace_back(name);
+        EXPECT_EQ(names, wholeNames) << kept.id;
+    }
+    EXPECT_EQ(whole.nodes.at(2).params.at("value"), "5");
+    EXPECT_EQ(flow.trigger.params.size(), 1u);
+}
+
 TEST(CfgLowering, GotoBindsBackwardAtOnceAndForwardToLastDefinition) {
     // L is defined at 0 and 3: the goto at 2 binds to 0, the one at 5 to 3; the forward goto to M resolves last.
     const auto graph = CfgLowering().lower(
