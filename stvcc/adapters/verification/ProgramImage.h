@@ -117,7 +117,7 @@ public:
     // The chain at `chain` of page `page`: `original` is that chain as the builder was given it
     // and `lowered` its lowering with the same schema (the step pointers point into `original`).
     void addLoweredChain(std::size_t page, std::size_t chain, const ast::Chain& original, const LoweredChain& lowered);
-    // Lowers every chain not handed over.
+    // Lowers every chain not handed over. Once only: the builder gives up what it held.
     Result<ProgramImage, std::string> finish();
 
 private:
