@@ -255,6 +255,7 @@ private:
         }
         ImageNode node;
         node.block = source.blockName;
+        node.params.reserve(source.params.size());
         for (const auto& [name, value] : source.params) {
             node.params.emplace_hint(node.params.end(), name, canonical(value, m_scope, stepContext(def, name)));
         }
