@@ -73,8 +73,12 @@ std::string referenceNameOfNumber(const json::Value& number, ListNumberNames nam
     return std::string(buffer, end);
 }
 
-std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListNumberNames names, NumberField field,
-                                                 const std::string& path) {
+namespace {
+
+// The path is made only for a refusal: a large graph has many parameters and few faults.
+template <class PathOf>
+std::optional<ast::Value> parameterValue(const json::Value& value, ListNumberNames names, NumberField field,
+                                         const PathOf& pathOf) {
     if (value.isString() || value.isBoolean() || value.isNumber()) return scalarFromJson(value, field);
     if (value.isArray()) {
         std::vector<ast::Ref> refs;
@@ -86,7 +90,7 @@ std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListN
             } else if (element.isNumber()) {
                 refs.push_back({ast::RefKind::Global, referenceNameOfNumber(element, names)});
             } else {
-                throw DocumentShapeError(elementPath(path, index), "must be a string or a number");
+                throw DocumentShapeError(elementPath(pathOf(), index), "must be a string or a number");
             }
             ++index;
         }
@@ -95,13 +99,21 @@ std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListN
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListNumberNames names, NumberField field,
+                                                 const std::string& path) {
+    return parameterValue(value, names, field, [&path]() -> const std::string& { return path; });
+}
+
 void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields,
                     const std::string& path) {
     if (value.isObject()) {
         for (const json::Member& member : value.sortedMembers()) {
-            const std::string key(member.key);
-            if (auto parameter = parameterValueFromJson(member.value, names, fields(key), memberPath(path, key))) {
-                params[key] = std::move(*parameter);
+            std::string key(member.key);
+            if (auto parameter = parameterValue(member.value, names, fields(key),
+                                                [&] { return memberPath(path, member.key); })) {
+                params[std::move(key)] = std::move(*parameter);
             }
         }
         return;

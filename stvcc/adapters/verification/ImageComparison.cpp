@@ -58,7 +58,7 @@ public:
         }
     }
 
-    void compareParams(const std::map<std::string, ImageValue>& a, const std::map<std::string, ImageValue>& b,
+    void compareParams(const ImageParams& a, const ImageParams& b,
                        const std::string& prefix, MismatchKind kind, std::size_t page, std::size_t chain) {
         // Both maps are sorted by name: one walk over the two meets every name in order.
         auto left = a.begin();

@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <locale>
 #include <sstream>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -60,10 +61,10 @@ std::string sixDecimals(float value) {
     return out.str();
 }
 
-const char* FIRST_OF_NO_NAME = "$@#%[\"";
+constexpr std::string_view FIRST_OF_NO_NAME = "$@#%[\"";
 
 bool mayBeName(const std::string& text) {
-    return text.empty() || std::string(FIRST_OF_NO_NAME).find(text.front()) == std::string::npos;
+    return text.empty() || FIRST_OF_NO_NAME.find(text.front()) == std::string_view::npos;
 }
 
 void trimBlanks(std::string& text) {
@@ -179,27 +180,39 @@ std::optional<std::string> liftedName(const std::string& text) {
     return text;
 }
 
+namespace {
+
+// One scalar alternative, read where it lies: a value is never copied to be reduced.
+ImageValue canonicalOf(const ast::Ref& ref, const Scope& scope, const ParamContext&) { return scope.ref(ref); }
+
+ImageValue canonicalOf(std::int32_t number, const Scope& scope, const ParamContext& context) {
+    if (context.liftsNumbers) {
+        std::string text = std::to_string(number);
+        scope.refuseLiftedCollision(text);
+        return make(ImageValue::Lifted, std::move(text));
+    }
+    ImageValue result;
+    result.intValue = number;
+    return result;
+}
+
+ImageValue canonicalOf(float real, const Scope& scope, const ParamContext& context) {
+    if (context.liftsNumbers) {
+        if (const auto lifted = liftedName(sixDecimals(real))) scope.refuseLiftedCollision(*lifted);
+    }
+    ImageValue result = make(ImageValue::Float);
+    result.floatValue = real;
+    return result;
+}
+
+ImageValue canonicalOf(const std::string& text, const Scope& scope, const ParamContext& context) {
+    return canonicalString(text, scope, context);
+}
+
+}  // namespace
+
 ImageValue canonicalScalar(const ast::ScalarValue& value, const Scope& scope, const ParamContext& context) {
-    if (const auto* ref = std::get_if<ast::Ref>(&value)) return scope.ref(*ref);
-    if (const auto* number = std::get_if<std::int32_t>(&value)) {
-        if (context.liftsNumbers) {
-            const std::string text = std::to_string(*number);
-            scope.refuseLiftedCollision(text);
-            return make(ImageValue::Lifted, text);
-        }
-        ImageValue result;
-        result.intValue = *number;
-        return result;
-    }
-    if (const auto* real = std::get_if<float>(&value)) {
-        if (context.liftsNumbers) {
-            if (const auto lifted = liftedName(sixDecimals(*real))) scope.refuseLiftedCollision(*lifted);
-        }
-        ImageValue result = make(ImageValue::Float);
-        result.floatValue = *real;
-        return result;
-    }
-    return canonicalString(std::get<std::string>(value), scope, context);
+    return std::visit([&](const auto& scalar) { return canonicalOf(scalar, scope, context); }, value);
 }
 
 ImageValue canonical(const ast::Value& value, const Scope& scope, const ParamContext& context) {
@@ -221,7 +234,7 @@ ImageValue canonical(const ast::Value& value, const Scope& scope, const ParamCon
             if constexpr (std::is_same_v<T, std::vector<ast::Ref>> || std::is_same_v<T, std::vector<ast::ScalarValue>>) {
                 return {};  // handled above
             } else {
-                return canonicalScalar(ast::ScalarValue(scalar), scope, context);
+                return canonicalOf(scalar, scope, context);
             }
         },
         value);

@@ -255,6 +255,7 @@ private:
         }
         ImageNode node;
         node.block = source.blockName;
+        node.params.reserve(source.params.size());
         for (const auto& [name, value] : source.params) {
             node.params.emplace_hint(node.params.end(), name, canonical(value, m_scope, stepContext(def, name)));
         }
@@ -360,6 +361,7 @@ public:
         }
         m_image.pages[page].chains[chain] = imageChain(own, m_schema, m_scope, lowered.graph, stepsById);
         m_imaged[page][chain] = true;
+        release(page, chain);
     }
 
     // Lowers the chains nobody handed over, in order.
@@ -369,6 +371,7 @@ public:
             for (std::size_t chain = 0; chain < chains.size(); ++chain) {
                 if (!m_imaged[page][chain]) {
                     m_image.pages[page].chains[chain] = lowerAndImageChain(chains[chain], m_schema, m_scope);
+                    release(page, chain);
                 }
             }
         }
@@ -377,6 +380,10 @@ public:
 
 private:
     void imageDeclarations();
+
+    // An imaged chain is never read again: its memory goes to the chains imaged after it, so the
+    // program and its image are not both held whole.
+    void release(std::size_t page, std::size_t chain) { m_program.pages[page].chains[chain] = ast::Chain{}; }
 
     ast::Program m_program;
     const schema::Schema& m_schema;
@@ -489,12 +496,15 @@ ProgramImageBuilder::~ProgramImageBuilder() = default;
 
 void ProgramImageBuilder::addLoweredChain(std::size_t page, std::size_t chain, const ast::Chain& original,
                                           const LoweredChain& lowered) {
-    guarded([&] { m_state->addLoweredChain(page, chain, original, lowered); });
+    if (m_state) guarded([&] { m_state->addLoweredChain(page, chain, original, lowered); });
 }
 
 Result<ProgramImage, std::string> ProgramImageBuilder::finish() {
     std::optional<ProgramImage> image;
+    if (!m_state && !m_error) m_error = "the image was taken already";
     guarded([&] { image = m_state->finish(); });
+    // What the image was built from is not needed once it is made.
+    m_state.reset();
     if (m_error) return Result<ProgramImage, std::string>::fail(*m_error);
     return Result<ProgramImage, std::string>::ok(std::move(*image));
 }

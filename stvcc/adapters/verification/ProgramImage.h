@@ -13,6 +13,7 @@
 
 #include "stvcc/Result.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/ast/SortedNameMap.h"
 #include "stvcc/cfg/structure/LowerChain.h"
 #include "stvcc/schema/Schema.h"
 
@@ -63,9 +64,12 @@ struct ImageScript {
     std::string source;  // empty when `file` is set
 };
 
+// A node's or a trigger's parameters by name; a program's image holds many small ones.
+using ImageParams = ast::SortedNameMap<ImageValue>;
+
 struct ImageNode {
     std::string block;
-    std::map<std::string, ImageValue> params;
+    ImageParams params;
     // Per successor slot, the index of the next node or IMAGE_END.
     std::vector<std::size_t> next;
 };
@@ -73,7 +77,7 @@ struct ImageNode {
 struct ImageChain {
     std::string name;
     std::string event;
-    std::map<std::string, ImageValue> triggerParams;
+    ImageParams triggerParams;
     std::vector<ImageNode> nodes;
     std::size_t entry = IMAGE_END;
     // Whether the chain lowers to an entry at all: one of nothing but routing steps does (its
@@ -117,7 +121,7 @@ public:
     // The chain at `chain` of page `page`: `original` is that chain as the builder was given it
     // and `lowered` its lowering with the same schema (the step pointers point into `original`).
     void addLoweredChain(std::size_t page, std::size_t chain, const ast::Chain& original, const LoweredChain& lowered);
-    // Lowers every chain not handed over.
+    // Lowers every chain not handed over. Once only: the builder gives up what it held.
     Result<ProgramImage, std::string> finish();
 
 private:

@@ -2,6 +2,7 @@
 #include "stvcc/twc/printer/ExecutableGraph.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,7 +34,7 @@ public:
             if (m_nodes.count(edge.from) == 0 || m_nodes.count(edge.to) == 0) {
                 throw std::invalid_argument("dangling edge in source CFG");
             }
-            m_out[edge.from].push_back(&edge);
+            m_out[std::string_view(edge.from)].push_back(&edge);
         }
     }
 
@@ -68,7 +69,7 @@ public:
             seed();
         }
         for (std::size_t i = 0; i < m_worklist.size(); ++i) {
-            const std::string id = m_worklist[i];
+            const std::string_view id = m_worklist[i];
             result.nodes.push_back(*m_nodes.at(id));
             std::vector<const cfg::Edge*> edges = out(id);
             std::stable_sort(edges.begin(), edges.end(), [](const cfg::Edge* a, const cfg::Edge* b) {
@@ -77,7 +78,7 @@ public:
             for (const cfg::Edge* edge : edges) {
                 const std::string& target = resolve(edge->to);
                 if (target.empty()) continue;
-                result.edges.push_back({id, target, edge->kind});
+                result.edges.push_back({std::string(id), target, edge->kind});
                 if (m_visited.count(target) == 0) discover(target);
             }
             if (allowUnreachable && i + 1 == m_worklist.size()) seed();
@@ -91,13 +92,13 @@ public:
     }
 
 private:
-    const std::vector<const cfg::Edge*>& out(const std::string& id) const {
+    const std::vector<const cfg::Edge*>& out(std::string_view id) const {
         static const std::vector<const cfg::Edge*> none;
         const auto found = m_out.find(id);
         return found == m_out.end() ? none : found->second;
     }
 
-    void discover(const std::string& id) {
+    void discover(std::string_view id) {
         m_visited.insert(id);
         m_worklist.push_back(id);
     }
@@ -116,11 +117,12 @@ private:
 
     const cfg::ChainGraph& m_graph;
     const std::set<std::string>& m_keep;
-    // Only looked up by id; the order of the walk comes from the graph and the worklist.
-    std::unordered_map<std::string, const cfg::Node*> m_nodes;
-    std::unordered_map<std::string, std::vector<const cfg::Edge*>> m_out;
-    std::unordered_set<std::string> m_visited;
-    std::vector<std::string> m_worklist;
+    // Only looked up by id; the order of the walk comes from the graph and the worklist. Every id
+    // is a view of the graph's own text, which outlives the walk.
+    std::unordered_map<std::string_view, const cfg::Node*> m_nodes;
+    std::unordered_map<std::string_view, std::vector<const cfg::Edge*>> m_out;
+    std::unordered_set<std::string_view> m_visited;
+    std::vector<std::string_view> m_worklist;
     std::size_t m_seedCursor = 0;
 };
 

@@ -32,7 +32,7 @@ struct Attempt {
 Attempt printAttempt(const TwcPrinter& printer, const ast::Program& program) {
     Attempt attempt;
     attempt.text = printer.print(program, {});
-    attempt.chainPrints = printer.chainPrints;
+    attempt.chainPrints = std::move(printer.chainPrints);
     attempt.diagnostics = printer.diagnostics;
     return attempt;
 }
@@ -100,12 +100,12 @@ Diagnostic fallbackWarning(const TwcFallback& fallback) {
     return Diagnostic(Severity::Warning, diagCode(code), std::move(message), DiagnosticCategory::Editor);
 }
 
-VerifiedPrintResult verifiedResult(const ast::Program& program, const Attempt& attempt,
+VerifiedPrintResult verifiedResult(const ast::Program& program, Attempt&& attempt,
                                    const std::map<ChainKey, TwcFallback>& priorReasons,
                                    const std::map<ChainKey, std::string>& details) {
     VerifiedPrintResult result;
     result.verified = true;
-    result.text = attempt.text;
+    result.text = std::move(attempt.text);
     const auto own = ownReasons(attempt);
     for (const ChainPrint& record : attempt.chainPrints) {
         if (record.kind == ChainPrint::STRUCTURED) continue;
@@ -166,7 +166,7 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
     const auto reference = referenceBuilder.finish();
     if (!reference.isOk()) return unverified(reference.error());
     checkAttempt(first, schema, reference.value(), hooks, 0);
-    if (!first.failure && first.mismatches.empty()) return verifiedResult(program, first, {}, {});
+    if (!first.failure && first.mismatches.empty()) return verifiedResult(program, std::move(first), {}, {});
 
     // Which chains the second attempt prints in goto form, and why.
     std::map<ChainKey, std::string> details;
@@ -189,7 +189,7 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
     checkAttempt(second, schema, reference.value(), hooks, 1);
     if (second.failure) return unverified(*second.failure);
     if (!second.mismatches.empty()) return unverified(second.mismatches.front().text);
-    return verifiedResult(program, second, ownReasons(first), details);
+    return verifiedResult(program, std::move(second), ownReasons(first), details);
 }
 
 }  // namespace stvcc::twc

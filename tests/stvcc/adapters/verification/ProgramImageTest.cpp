@@ -310,8 +310,15 @@ TEST(ProgramImage, ChainsLoweredElsewhereGiveTheSameImage) {
             builder.addLoweredChain(page, chain, original, lowered.value());
         }
     }
+    // A chain handed over again keeps its first image: the builder let go of its own copy of it.
+    const auto again = lowerChain(program.pages[0].chains[0], validators::chainStructureRules);
+    ASSERT_TRUE(again.isOk());
+    builder.addLoweredChain(0, 0, program.pages[0].chains[0], again.value());
     const auto built = builder.finish();
     ASSERT_TRUE(built.isOk()) << built.error();
+    // The builder is spent: a late chain changes nothing and the image is not given twice.
+    builder.addLoweredChain(0, 0, program.pages[0].chains[0], again.value());
+    EXPECT_EQ(builder.finish().error(), "the image was taken already");
     EXPECT_EQ(render(compareImages(expected.value(), built.value())), "");
     for (std::size_t page = 0; page < program.pages.size(); ++page) {
         for (std::size_t chain = 0; chain < program.pages[page].chains.size(); ++chain) {
