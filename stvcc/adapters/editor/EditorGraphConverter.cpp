@@ -1,8 +1,9 @@
 // A program to the editor-graph document and the checks of the lowering behind it.
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 
-#include <cstdint>
 #include <iterator>
+
+#include "stvcc/adapters/editor/JsonTextWriter.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -44,8 +45,7 @@ std::size_t EditorGraphConverter::expectedBytes(EditorGraphMode mode) const {
     // Documents run at up to about 7.2 (structured) and 5.3 (flat) times their program's text;
     // one that outgrows the guess grows as any string does, and room reserved but never written
     // takes no memory.
-    const std::size_t times = mode == EditorGraphMode::Flat ? 6 : 8;
-    return m_sourceBytes <= SIZE_MAX / times ? m_sourceBytes * times : 0;
+    return foreseenSize(m_sourceBytes, mode == EditorGraphMode::Flat ? 6 : 8);
 }
 
 ToEditorGraphResult EditorGraphConverter::toEditorGraph(const ast::Program& program, EditorGraphMode mode) const {

@@ -99,25 +99,18 @@ void collectStepIds(const json::Value& elements, SeenIds& seen, std::vector<std:
         }
         const json::Value element = frame.elements[frame.next++].element;
         if (!element.isObject()) continue;
-        // One walk over the element's members; of a repeated name the last counts, as find takes it.
-        std::optional<json::Value> xui, loop, thenBranch, elseBranch;
-        for (const json::Member member : element.members()) {
-            if (member.key == "x-ui") xui = member.value;
-            else if (member.key == "loop") loop = member.value;
-            else if (member.key == "then") thenBranch = member.value;
-            else if (member.key == "else") elseBranch = member.value;
-        }
-        const std::optional<json::Value> id = xui ? findMember(*xui, "id") : std::nullopt;
+        const ElementMembers members(element);
+        const std::optional<json::Value> id = members.xui ? findMember(*members.xui, "id") : std::nullopt;
         if (id) {
             if (!id->isString()) throw DocumentShapeError(currentPath() + ".x-ui.id", "must be a string");
             const std::string_view text = id->string();
             if (!text.empty() && !seen.insert(text).second) repeats.emplace_back(text);
         }
         // Pushed in reverse so that "then" is walked first, then "else", then the loop's body.
-        const std::optional<json::Value> body = loop ? findMember(*loop, "body") : std::nullopt;
+        const std::optional<json::Value> body = members.loop ? findMember(*members.loop, "body") : std::nullopt;
         if (body) stack.push_back({".loop.body", elementSteps(*body)});
-        if (elseBranch) stack.push_back({".else", elementSteps(*elseBranch)});
-        if (thenBranch) stack.push_back({".then", elementSteps(*thenBranch)});
+        if (members.elseBranch) stack.push_back({".else", elementSteps(*members.elseBranch)});
+        if (members.thenBranch) stack.push_back({".then", elementSteps(*members.thenBranch)});
     }
 }
 

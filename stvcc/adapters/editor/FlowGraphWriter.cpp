@@ -2,7 +2,6 @@
 // nodes and edges.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -16,6 +15,7 @@
 #include "stvcc/adapters/editor/FlattenCtx.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
@@ -616,7 +616,7 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
     // Documents run at up to about 8.4 times their program's text; one that outgrows the guess
     // grows as any string does, and room reserved but never written takes no memory.
     constexpr std::size_t FLOW_TIMES = 9;
-    DocumentWriter document(inlinedConsts, m_sourceBytes <= SIZE_MAX / FLOW_TIMES ? m_sourceBytes * FLOW_TIMES : 0);
+    DocumentWriter document(inlinedConsts, foreseenSize(m_sourceBytes, FLOW_TIMES));
     try {
         for (std::size_t p = 0; p < program.pages.size(); ++p) {
             const ast::Page& page = program.pages[p];

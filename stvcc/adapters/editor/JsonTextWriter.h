@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,12 @@
 #include <nlohmann/json.hpp>
 
 namespace stvcc::adapters::editor {
+
+// A document's likely size: `times` the size of the program text it is written from, or none
+// when that would overflow.
+inline std::size_t foreseenSize(std::size_t sourceBytes, std::size_t times) {
+    return sourceBytes <= SIZE_MAX / times ? sourceBytes * times : 0;
+}
 
 // Writes a document's compact text as it goes, byte for byte what dumpDocument writes for the same
 // document, without building the document first. Every scalar goes through the JSON library's own

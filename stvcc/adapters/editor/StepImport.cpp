@@ -36,35 +36,6 @@ std::optional<std::string> blockNameOf(const json::Value& element) {
     return std::string(name->string());
 }
 
-// The members of a step element a reader looks at, found in one walk over its members; of a
-// repeated name the last counts, as find takes it.
-struct ElementMembers {
-    std::optional<json::Value> block, loop, label, thenBranch, elseBranch, xui;
-
-    explicit ElementMembers(const json::Value& element) {
-        for (const json::Member member : element.members()) {
-            if (member.key == "block") block = member.value;
-            else if (member.key == "loop") loop = member.value;
-            else if (member.key == "label") label = member.value;
-            else if (member.key == "then") thenBranch = member.value;
-            else if (member.key == "else") elseBranch = member.value;
-            else if (member.key == "x-ui") xui = member.value;
-        }
-    }
-
-    // As optionalString(element, "label", path).
-    std::optional<std::string> labelText(const std::string& path) const {
-        if (!label) return std::nullopt;
-        if (!label->isString()) throw DocumentShapeError(memberPath(path, "label"), "must be a string");
-        return std::string(label->string());
-    }
-    // As parseXui(element, path).
-    std::optional<ast::UiMetadata> placement(const std::string& path) const {
-        if (!xui) return std::nullopt;
-        return readPlacement(*xui, memberPath(path, "x-ui"));
-    }
-};
-
 // Reads one chain's step lists; one reader per call of convertEditorStepsImpl.
 class StepReader {
 public:
@@ -396,6 +367,28 @@ void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>&
     std::optional<BlockNumberFields> own;
     if (numberFields == nullptr) numberFields = &own.emplace(schema);
     StepReader(diagnostics, counter, tracker, anchors, schema, *numberFields).readList(elements, out, loop, path, 0);
+}
+
+ElementMembers::ElementMembers(const json::Value& element) {
+    for (const json::Member member : element.members()) {
+        if (member.key == "block") block = member.value;
+        else if (member.key == "loop") loop = member.value;
+        else if (member.key == "label") label = member.value;
+        else if (member.key == "then") thenBranch = member.value;
+        else if (member.key == "else") elseBranch = member.value;
+        else if (member.key == "x-ui") xui = member.value;
+    }
+}
+
+std::optional<std::string> ElementMembers::labelText(const std::string& path) const {
+    if (!label) return std::nullopt;
+    if (!label->isString()) throw DocumentShapeError(memberPath(path, "label"), "must be a string");
+    return std::string(label->string());
+}
+
+std::optional<ast::UiMetadata> ElementMembers::placement(const std::string& path) const {
+    if (!xui) return std::nullopt;
+    return readPlacement(*xui, memberPath(path, "x-ui"));
 }
 
 NumberFieldOf BlockNumberFields::of(const std::string& block) {

@@ -38,6 +38,18 @@ private:
     std::unordered_map<std::string, std::uint64_t> m_lastSuffix;
 };
 
+// The members of a step element the readers look at, found in one walk over its members; of a
+// repeated name the last counts, as find takes it.
+struct ElementMembers {
+    std::optional<json::Value> block, loop, label, thenBranch, elseBranch, xui;
+
+    explicit ElementMembers(const json::Value& element);
+    // As optionalString(element, "label", path).
+    std::optional<std::string> labelText(const std::string& path) const;
+    // As parseXui(element, path).
+    std::optional<ast::UiMetadata> placement(const std::string& path) const;
+};
+
 // What each field of each block takes as numbers, asked of the schema once per block and field
 // for a whole document: the schema's answer costs many times a lookup here. The schema must
 // outlive it.
