@@ -1,6 +1,6 @@
 # Reading the files a run is given: regular files only, never waiting on a FIFO or a device.
 stv_library(stvcc_io
-  SOURCES ${PROJECT_SOURCE_DIR}/stvcc/io/RegularFile.cpp ${PROJECT_SOURCE_DIR}/stvcc/io/JsonNesting.cpp
+  SOURCES ${PROJECT_SOURCE_DIR}/stvcc/io/RegularFile.cpp
           ${PROJECT_SOURCE_DIR}/stvcc/io/JsonParseFailure.cpp ${PROJECT_SOURCE_DIR}/stvcc/io/BoundedJson.cpp
 )
 
