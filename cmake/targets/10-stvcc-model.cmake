@@ -1,8 +1,9 @@
-# Subsystem 1: program model, diagnostics and results, block schema and its loader, float text.
+# Subsystem 1: program model, diagnostics and results, the symbol table, block schema and its loader, float text.
 stv_library(stvcc_model
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/Diagnostic.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/FloatLiteral.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/SymbolTable.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/ImageLimits.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/LoopLabel.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast/Program.cpp

@@ -1,7 +1,6 @@
 # Subsystem 3: AST validation passes, reference resolution, pruning of unused declarations.
 stv_library(stvcc_passes
   SOURCES
-    ${PROJECT_SOURCE_DIR}/stvcc/SymbolTable.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast_utils/TupleValues.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/ast_utils/InlinedLiteralConsts.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/validators/SchemaConformancePass.cpp

@@ -30,7 +30,8 @@ stv_library(stvcc_container
     ${PROJECT_SOURCE_DIR}/stvcc/container/TwsPlaintext.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/container/LocalConstRow.cpp
   DEPS ZLIB::ZLIB stvcc_io
-  PUBLIC_DEPS nlohmann_json::nlohmann_json
+  # A local constant's row is read against the block schema (stvcc/container/LocalConstRow.h).
+  PUBLIC_DEPS stvcc_model nlohmann_json::nlohmann_json
 )
 
 # The container reader: a container's variables and diagram as a program.

@@ -1,8 +1,9 @@
 # The stvcc libraries in the order of building: each layer, its libraries and the layers it needs.
 # A library may link only the libraries of its own layer and of the layers below it along these
-# needs; the test stvcc_link_layers walks the link graph as CMake has it and fails on any other link
-# (cmake/CheckLinkLayers.cmake), so the passes and the structure analyses stay free of the script
-# compiler, the container library and libcrypto, and the server of the command line.
+# needs, and include only the headers of libraries it links; the test stvcc_link_layers walks the
+# link graph as CMake has it and the includes of every library's files, and fails on any other link
+# or include (cmake/CheckLinkLayers.cmake), so the passes and the structure analyses stay free of
+# the script compiler, the container library and libcrypto, and the server of the command line.
 set(STV_LAYERS
   base hashing model front_end passes graph back_end container artifacts script_core scripts structure
   verification printer editor road command_line server)
@@ -45,9 +46,12 @@ set(STV_LAYER_server_LIBRARIES stvcc_server)
 set(STV_LAYER_server_NEEDS road printer editor)
 
 # The link graph once every fragment has declared its targets: what each library of a layer links,
-# privately or publicly (a static library's private links reach every executable that uses it).
+# privately or publicly (a static library's private links reach every executable that uses it), as
+# CMake has it, generator expressions and all, and the sources it builds, whose includes the check
+# reads.
 function(stv_write_link_layers file)
   set(text "# Written by cmake/targets/98-stvcc-layers.cmake; read by cmake/CheckLinkLayers.cmake.\n")
+  string(APPEND text "set(STV_INCLUDE_ROOT [==[${PROJECT_SOURCE_DIR}]==])\n")
   string(APPEND text "set(STV_LAYERS ${STV_LAYERS})\n")
   foreach(layer IN LISTS STV_LAYERS)
     string(APPEND text "set(STV_LAYER_${layer}_LIBRARIES ${STV_LAYER_${layer}_LIBRARIES})\n")
@@ -64,17 +68,31 @@ function(stv_write_link_layers file)
       get_target_property(usage ${library} INTERFACE_LINK_LIBRARIES)
       set(links "")
       foreach(entry IN LISTS direct usage)
-        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" entry "${entry}")
-        # Flags and other generator expressions are no libraries.
-        if(entry MATCHES "-NOTFOUND$" OR entry MATCHES "^-" OR entry MATCHES "^\\$<")
+        if(entry MATCHES "-NOTFOUND$" OR entry MATCHES "^-")
           continue()
         endif()
         if(NOT entry IN_LIST links)
-          list(APPEND links ${entry})
+          list(APPEND links "${entry}")
         endif()
       endforeach()
       string(MAKE_C_IDENTIFIER "${library}" id)
-      string(APPEND text "set(STV_LINKS_${id} ${links})\n")
+      string(APPEND text "set(STV_LINKS_${id}")
+      foreach(entry IN LISTS links)
+        string(APPEND text " [==[${entry}]==]")
+      endforeach()
+      string(APPEND text ")\n")
+      get_target_property(source_dir ${library} SOURCE_DIR)
+      get_target_property(sources ${library} SOURCES)
+      set(files "")
+      foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+          continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE)
+        list(APPEND files " [==[${source}]==]")
+      endforeach()
+      list(JOIN files "" files)
+      string(APPEND text "set(STV_SOURCES_${id}${files})\n")
     endforeach()
   endforeach()
   file(WRITE ${file} "${text}")
@@ -91,4 +109,16 @@ if(STV_BUILD_TESTS)
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckLinkLayers.cmake)
   set_tests_properties(stvcc_link_layers_catch_a_violation PROPERTIES PASS_REGULAR_EXPRESSION
     "stvcc_passes \\(layer passes\\) links stvcc_scripts \\(layer scripts\\), which its layer does not need: stvcc_passes -> stvcc_scripts")
+  # The same links written inside generator expressions, which count as links.
+  add_test(NAME stvcc_link_layers_catch_a_generator_expression
+    COMMAND ${CMAKE_COMMAND} -DGRAPH=${PROJECT_SOURCE_DIR}/tests/stvcc/layers/GeneratorExpressionGraph.cmake
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckLinkLayers.cmake)
+  set_tests_properties(stvcc_link_layers_catch_a_generator_expression PROPERTIES PASS_REGULAR_EXPRESSION
+    "stvcc_passes \\(layer passes\\) links stvcc_scripts \\(layer scripts\\), which its layer does not need: stvcc_passes -> stvcc_scripts\n *stvcc_passes \\(layer passes\\) links stvcc_road \\(layer scripts\\), which its layer does not need: stvcc_passes -> stvcc_road\n\n")
+  # A header of a library the includer does not link, reached through a header of no library.
+  add_test(NAME stvcc_link_layers_catch_an_include
+    COMMAND ${CMAKE_COMMAND} -DGRAPH=${PROJECT_SOURCE_DIR}/tests/stvcc/layers/IncludeViolatingGraph.cmake
+      -P ${PROJECT_SOURCE_DIR}/cmake/CheckLinkLayers.cmake)
+  set_tests_properties(stvcc_link_layers_catch_an_include PROPERTIES PASS_REGULAR_EXPRESSION
+    "stvcc_cfg \\(layer graph\\) includes stvcc/SymbolTable.h of stvcc_passes \\(layer passes\\), which stvcc_cfg does not link: stvcc/cfg/GraphChecks.h -> stvcc/cfg/CheckPort.h -> stvcc/SymbolTable.h\n\n")
 endif()

@@ -1,0 +1,2 @@
+// The graph checks (fixture for the layer check's include test).
+#include "stvcc/cfg/GraphChecks.h"

@@ -1,0 +1,3 @@
+// A finding (fixture for the layer check's include test).
+#pragma once
+struct Diagnostic {};
