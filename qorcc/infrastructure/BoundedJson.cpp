@@ -31,7 +31,7 @@ std::size_t textBytes(std::size_t length) { return length > kShortString ? lengt
 // first byte past the allowance, and the parser stops there.
 class BoundedBuilder {
 public:
-    BoundedBuilder(const JsonReadLimits& limits, std::size_t allowance) : limits_(limits), allowance_(allowance) {
+    BoundedBuilder(const JsonReadLimits& limits, JsonMemoryBudget& budget) : limits_(limits), budget_(budget) {
         open_.reserve(limits.maxDepth);
     }
 
@@ -77,7 +77,6 @@ public:
         return document;
     }
 
-private:
     // Gives up the document: its memory is returned now, not when the caller is done.
     bool refuse(std::string why) {
         problem_ = std::move(why);
@@ -86,10 +85,11 @@ private:
         return false;
     }
 
+private:
     bool charge(std::size_t bytes) {
-        spent_ += bytes;
-        return spent_ <= allowance_ ||
-               refuse("needs more than " + std::to_string(allowance_ >> 20) + " MiB of memory to read");
+        budget_.spent += bytes;
+        return budget_.spent <= budget_.allowance ||
+               refuse("needs more than " + std::to_string(budget_.allowance >> 20) + " MiB of memory to read");
     }
 
     // Puts a value where the next one goes: the root, the end of the open array or the member
@@ -126,25 +126,47 @@ private:
     }
 
     JsonReadLimits limits_;
-    std::size_t allowance_;
-    std::size_t spent_ = 0;
+    JsonMemoryBudget& budget_;
     json root_;
     std::vector<json*> open_;  // the containers being filled, innermost last
     json::string_t key_;
     std::string problem_;
 };
 
+// The library's parser takes a NUL byte where a token may start for the end of the text, so a
+// document followed by one and anything at all would read as the document alone. No NUL byte
+// belongs in JSON text; one left after a successful reading is refused in the library's words for
+// any other control character there.
+std::string nulByteProblem(std::string_view text, std::size_t at) {
+    const std::string_view before = text.substr(0, at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t lineStart = before.rfind('\n');
+    const std::size_t column = at + 1 - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
+    return "[json.exception.parse_error.101] parse error at line " + std::to_string(line) + ", column " +
+           std::to_string(column) + ": syntax error while parsing value - invalid literal; last read: '<U+0000>'; "
+           "expected end of input";
+}
+
 }  // namespace
 
+std::size_t jsonMemoryAllowance(std::size_t bytes, const JsonReadLimits& limits) {
+    return std::max(limits.minimumMemory, limits.memoryPerTextByte * bytes);
+}
+
 JsonDocument readBoundedJson(std::string_view text, const JsonReadLimits& limits) {
-    const std::size_t allowance = std::max(limits.minimumMemory, limits.memoryPerTextByte * text.size());
-    BoundedBuilder builder(limits, allowance);
+    JsonMemoryBudget own{jsonMemoryAllowance(text.size(), limits), 0};
+    BoundedBuilder builder(limits, limits.budget != nullptr ? *limits.budget : own);
     bool parsed = false;
     try {
         parsed = json::sax_parse(text, &builder, json::input_format_t::json, /*strict=*/true, limits.allowComments);
     } catch (const std::bad_alloc&) {
         builder.giveUp();
         throw;
+    }
+    if (parsed) {
+        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+            parsed = builder.refuse(nulByteProblem(text, nul));
+        }
     }
     return builder.finish(parsed);
 }

@@ -9,6 +9,13 @@
 
 namespace qorcc::infrastructure {
 
+// Memory that the documents read from one outside text share: the project file and the
+// signatures inside it are all held at once.
+struct JsonMemoryBudget {
+    std::size_t allowance = 0;
+    std::size_t spent = 0;
+};
+
 // What reading one JSON document from outside (the project file, a signature inside it, the
 // worker's manifest) may cost.
 struct JsonReadLimits {
@@ -23,22 +30,29 @@ struct JsonReadLimits {
     std::size_t minimumMemory = std::size_t{1} << 20;
     // Line and block comments where white space may stand (the project file allows them).
     bool allowComments = false;
+    // When set, the allowance this reading shares with others (the above are then not used for it).
+    JsonMemoryBudget* budget = nullptr;
 };
+
+// The allowance of a text of `bytes` bytes under `limits`.
+std::size_t jsonMemoryAllowance(std::size_t bytes, const JsonReadLimits& limits);
 
 // A JSON text read: the document, or why not.
 struct JsonDocument {
     nlohmann::json value;
-    // Empty when read; otherwise the JSON library's description of the syntax error, "nested
-    // deeper than 256 levels" or "needs more than 64 MiB of memory to read".
+    // Empty when read; otherwise the JSON library's description of the syntax error (in its words
+    // also for a NUL byte after the value, which the library takes for the end of the text),
+    // "nested deeper than 256 levels" or "needs more than 64 MiB of memory to read".
     std::string problem;
 
     bool ok() const { return problem.empty(); }
 };
 
-// Reads one JSON document (nothing but white space after it; a UTF-8 byte order mark at the start
-// is skipped) with the JSON library's own parser, building the value as it goes: nesting past the
-// limit stops the reading where it is met, and a document past its memory allowance is dropped at
-// once, so that a hostile text costs no more than a small multiple of its size.
+// Reads one JSON document (nothing but white space after it, and no NUL byte anywhere; a UTF-8
+// byte order mark at the start is skipped) with the JSON library's own parser, building the value
+// as it goes: nesting past the limit stops the reading where it is met, and a document past its
+// memory allowance is dropped at once, so that a hostile text costs no more than a small multiple
+// of its size.
 JsonDocument readBoundedJson(std::string_view text, const JsonReadLimits& limits = {});
 
 // Empties `value` without asking for memory. The JSON library's own destructor flattens a

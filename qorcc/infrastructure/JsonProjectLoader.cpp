@@ -116,15 +116,18 @@ void decodeSection(const json& root, const char* key, std::optional<domain::Arch
 }
 
 // Each string element is a JSON document of its own. One that does not parse is reported and
-// leaves a hole, so that later paths keep naming the element they came from.
-json parseSignatureDocuments(const json& elements, std::vector<Diagnostic>& diagnostics) {
+// leaves a hole, so that later paths keep naming the element they came from. They share the
+// project file's memory allowance, as they are held beside it.
+json parseSignatureDocuments(const json& elements, std::vector<Diagnostic>& diagnostics, JsonMemoryBudget& budget) {
+    JsonReadLimits limits;
+    limits.budget = &budget;
     json documents = json::array();
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (!elements[i].is_string()) {
             documents.push_back(nullptr);
             continue;
         }
-        JsonDocument document = readBoundedJson(elements[i].get_ref<const std::string&>());
+        JsonDocument document = readBoundedJson(elements[i].get_ref<const std::string&>(), limits);
         if (!document.ok()) {
             addError(diagnostics, "PROJECT_BAD_ENDPOINT_JSON",
                      elementPath("endpointSignaturesJson", i) + " is not valid JSON: " + replaceInvalidUtf8(document.problem));
@@ -134,7 +137,8 @@ json parseSignatureDocuments(const json& elements, std::vector<Diagnostic>& diag
     return documents;
 }
 
-void decodeEndpointSources(const json& root, Project& project, std::vector<Diagnostic>& diagnostics) {
+void decodeEndpointSources(const json& root, Project& project, std::vector<Diagnostic>& diagnostics,
+                           JsonMemoryBudget& budget) {
     if (const json* api = member(root, "api"); api != nullptr && api->is_object()) {
         readString(*api, "uuid", project.apiUuid);
         if (const json* endpoints = member(*api, "endpoints")) {
@@ -148,7 +152,7 @@ void decodeEndpointSources(const json& root, Project& project, std::vector<Diagn
     }
     const json* texts = member(root, "endpointSignaturesJson");
     if (texts != nullptr && texts->is_array() && project.endpoints.empty()) {
-        decodeEndpoints(parseSignatureDocuments(*texts, diagnostics), project.endpoints, diagnostics,
+        decodeEndpoints(parseSignatureDocuments(*texts, diagnostics, budget), project.endpoints, diagnostics,
                         "endpointSignaturesJson");
     }
 }
@@ -198,7 +202,7 @@ void addCallbackEndpoints(Project& project) {
     }
 }
 
-LoadResult decodeProject(const json& root, const std::filesystem::path& origin) {
+LoadResult decodeProject(const json& root, const std::filesystem::path& origin, JsonMemoryBudget& budget) {
     if (!root.is_object()) throw JsonParseError("tw_project.json root is not an object", origin.string());
     LoadResult result;
     Project& project = result.project;
@@ -221,7 +225,7 @@ LoadResult decodeProject(const json& root, const std::filesystem::path& origin) 
     if (const json* fields = member(root, "configFields")) decodeFields(*fields, project.configFields, diagnostics, "configFields");
     decodeSection(root, "liveData", project.liveData, diagnostics, "PROJECT_BAD_LIVEDATA");
     decodeSection(root, "archive", project.archive, diagnostics, "PROJECT_BAD_ARCHIVE");
-    decodeEndpointSources(root, project, diagnostics);
+    decodeEndpointSources(root, project, diagnostics, budget);
     decodeSubscriptions(root, project);
     decodeEvents(root, project, diagnostics);
     readString(root, "templateUuid", project.templateUuid);
@@ -240,12 +244,14 @@ LoadResult decodeProject(const json& root, const std::filesystem::path& origin) 
 LoadResult parseAndDecode(std::string_view text, const std::filesystem::path& origin) {
     JsonReadLimits limits;
     limits.allowComments = true;
+    JsonMemoryBudget budget{jsonMemoryAllowance(text.size(), limits), 0};
+    limits.budget = &budget;
     JsonDocument document = readBoundedJson(text, limits);
     const JsonRelease release(document.value);
     if (!document.ok()) {
         throw JsonParseError("JSON_PARSE_FAILED: " + replaceInvalidUtf8(document.problem), origin.string());
     }
-    return decodeProject(document.value, origin);
+    return decodeProject(document.value, origin, budget);
 }
 
 }  // namespace

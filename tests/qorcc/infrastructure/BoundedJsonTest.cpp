@@ -15,10 +15,18 @@ std::string repeated(const std::string& piece, std::size_t times) {
 }
 
 // A document reads as the library reads it, with its own words for a syntax error; nesting and
-// memory past their limits are refused where they are met.
+// memory past their limits are refused where they are met, and a NUL byte after the value as
+// anything else there.
 TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
     JsonReadLimits comments;
     comments.allowComments = true;
+    // A budget that readings before this one have nearly spent.
+    JsonMemoryBudget nearlySpent{1 << 20, (1 << 20) - 100};
+    JsonReadLimits shared;
+    shared.budget = &nearlySpent;
+    using namespace std::string_literals;
+    const std::string nulAfter = "] parse error at line 1, column 3: syntax error while parsing value - invalid literal; "
+                                 "last read: '<U+0000>'; expected end of input";
     const struct {
         const char* name;
         std::string text;
@@ -33,6 +41,13 @@ TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
         {"megabytes of brackets", repeated("[", 4 << 20), comments, "nested deeper than 256 levels"},
         {"empty objects beyond their memory", "[" + repeated("{},", 100000) + "{}]", {},
          "needs more than 4 MiB of memory to read"},
+        {"a budget shared with readings before", "[{}, {}]", shared, "needs more than 1 MiB of memory to read"},
+        {"NUL and garbage after the value", "{}\0{garbage"s, {}, nulAfter},
+        {"NUL alone after the value", "{}\0"s, {}, nulAfter},
+        {"NUL after a comment on the next line", "\xEF\xBB\xBF{\"a\": 1}\n// x\n \0 "s, comments,
+         "parse error at line 3, column 2: syntax error while parsing value - invalid literal; last read: '<U+0000>'"},
+        {"NUL inside a line comment", "{\"a\": // x\0y\n 1}"s, comments, "syntax error while parsing value"},
+        {"NUL inside a string", "[\"a\0\"]"s, {}, "control character U+0000 (NUL) must be escaped"},
     };
     for (const auto& row : rows) {
         const JsonDocument document = readBoundedJson(row.text, row.limits);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "qorcc/ports/IFileSystem.h"
@@ -157,6 +158,43 @@ TEST_F(QorccHostileInput, JsonBeyondTheReadersLimitsIsRefused) {
         workerScript("cat >/dev/null\nhead -c 4194304 /dev/zero | tr '\\0' '['\n"), {"extract", "project"});
     EXPECT_EQ(extracted.status, 3);
     EXPECT_EQ(document(extracted)["diagnostics"][0]["message"], "PAWN_PROTOCOL: nested deeper than 256 levels");
+}
+
+// A NUL byte and garbage after a valid document, which the JSON library alone would take for the
+// end of the text, are refused like any other text there, at their line and column, in the
+// project file and in the worker's manifest.
+TEST_F(QorccHostileInput, ANulByteAfterTheValueIsRefused) {
+    const std::string original = slurp(project / "tw_project.json");
+    const std::size_t lines = static_cast<std::size_t>(std::count(original.begin(), original.end(), '\n'));
+    ASSERT_EQ(original.back(), '\n');
+    const std::string nul = "syntax error while parsing value - invalid literal; last read: '<U+0000>'; "
+                            "expected end of input";
+    const struct {
+        const char* name;
+        std::string projectFile;
+        const char* worker;  // the manifest it prints, or none for the test's worker
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } rows[] = {
+        {"project file, validate", original + std::string("\0{garbage", 9), nullptr, {"validate", "project"}, 1,
+         "failed to load tw_project.json: JSON_PARSE_FAILED: [json.exception.parse_error.101] parse error at line " +
+             std::to_string(lines + 1) + ", column 1: " + nul},
+        {"project file, build", "{}  " + std::string("\0{garbage", 9), nullptr, {"build", "project"}, 1,
+         "failed to load tw_project.json: JSON_PARSE_FAILED: [json.exception.parse_error.101] parse error at line 1, "
+         "column 5: " + nul},
+        {"worker manifest", original, "cat >/dev/null\nprintf '{\"publicFunctions\": []}\\n\\000{garbage'\n",
+         {"extract", "project"}, 3,
+         "PAWN_PROTOCOL: [json.exception.parse_error.101] parse error at line 2, column 1: " + nul},
+    };
+    for (const auto& row : rows) {
+        write(project / "tw_project.json", row.projectFile);
+        const Outcome outcome =
+            row.worker != nullptr ? runWith(workerScript(row.worker), row.args) : run(row.args);
+        EXPECT_EQ(outcome.status, row.status) << row.name;
+        EXPECT_EQ(document(outcome)["diagnostics"][0]["message"], row.message) << row.name << ": " << outcome.out;
+        EXPECT_FALSE(fs::exists(project / "ColdChain.bin")) << row.name;
+    }
 }
 
 // A worker that floods its standard error adds a bounded number of bounded diagnostics.
