@@ -52,6 +52,10 @@ public:
     bool end_array() { return close(); }
 
     bool key(json::string_t& name) {
+        if (skipping_ > 0) return true;
+        // A member of the root its reader never looks at: checked as JSON, kept as null.
+        const auto& kept = limits_.readRootMembers;
+        skipNext_ = open_.size() == 1 && !kept.empty() && std::find(kept.begin(), kept.end(), name) == kept.end();
         key_ = std::move(name);
         return charge(kMemberBytes + textBytes(key_.size()));
     }
@@ -95,6 +99,12 @@ private:
     // Puts a value where the next one goes: the root, the end of the open array or the member
     // named last. Returns where it was put, or none when the document was given up.
     json* put(json&& value, std::size_t cost) {
+        if (skipping_ > 0) return &root_;
+        if (skipNext_) {
+            skipNext_ = false;
+            value = nullptr;
+            cost = 0;
+        }
         if (open_.empty()) {
             root_ = std::move(value);
             return &root_;
@@ -111,8 +121,13 @@ private:
     }
 
     bool open(json&& container, std::size_t cost) {
-        if (open_.size() >= limits_.maxDepth) {
+        if (open_.size() + skipping_ >= limits_.maxDepth) {
             return refuse("nested deeper than " + std::to_string(limits_.maxDepth) + " levels");
+        }
+        if (skipping_ > 0 || skipNext_) {
+            if (skipping_ == 0 && put(nullptr, 0) == nullptr) return false;
+            ++skipping_;
+            return true;
         }
         json* placed = put(std::move(container), cost);
         if (placed == nullptr) return false;
@@ -121,6 +136,10 @@ private:
     }
 
     bool close() {
+        if (skipping_ > 0) {
+            --skipping_;
+            return true;
+        }
         open_.pop_back();
         return true;
     }
@@ -129,6 +148,8 @@ private:
     JsonMemoryBudget& budget_;
     json root_;
     std::vector<json*> open_;  // the containers being filled, innermost last
+    std::size_t skipping_ = 0;  // levels open inside a root member that is not kept
+    bool skipNext_ = false;     // the member named last is not kept
     json::string_t key_;
     std::string problem_;
 };
@@ -150,7 +171,7 @@ std::string nulByteProblem(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::size_t jsonMemoryAllowance(std::size_t bytes, const JsonReadLimits& limits) {
-    return std::max(limits.minimumMemory, limits.memoryPerTextByte * bytes);
+    return std::max(limits.minimumMemory, static_cast<std::size_t>(limits.memoryPerTextByte * static_cast<double>(bytes)));
 }
 
 JsonDocument readBoundedJson(std::string_view text, const JsonReadLimits& limits) {

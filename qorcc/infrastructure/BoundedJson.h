@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,16 +23,20 @@ struct JsonReadLimits {
     // Arrays and objects inside one another: every open level costs the parser memory of its own,
     // and the value's readers, copies and writers recurse once per level.
     std::size_t maxDepth = 256;
-    // Memory the document may take, as a multiple of its text. The library's values take about ten
-    // times their text for a project file, up to some thirty for a text of nothing but empty
-    // objects.
-    std::size_t memoryPerTextByte = 16;
-    // The allowance of a small text, whatever its size.
-    std::size_t minimumMemory = std::size_t{1} << 20;
+    // Memory the document may take beyond its text, as a multiple of the text: with the text
+    // itself, a reading costs at most some three times the text. The library's values take about
+    // ten times their text for a dense project file and some thirty for a text of nothing but
+    // empty objects, so a large text of dense values read is refused.
+    double memoryPerTextByte = 1.5;
+    // The allowance of a text whatever its size: project files and manifests of many thousand values.
+    std::size_t minimumMemory = std::size_t{16} << 20;
     // Line and block comments where white space may stand (the project file allows them).
     bool allowComments = false;
     // When set, the allowance this reading shares with others (the above are then not used for it).
     JsonMemoryBudget* budget = nullptr;
+    // When not empty, the members of a root object that are kept; the values of the others are read
+    // as JSON and kept as null, so that what the reader never looks at costs no memory.
+    std::span<const std::string_view> readRootMembers;
 };
 
 // The allowance of a text of `bytes` bytes under `limits`.

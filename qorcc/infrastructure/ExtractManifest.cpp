@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -132,7 +133,11 @@ ports::PawnScanResult read(const json& manifest, std::string_view mainSource) {
 }  // namespace
 
 ports::PawnScanResult readExtractManifest(std::string_view manifest, std::string_view mainSource) {
-    JsonDocument document = readBoundedJson(manifest);
+    // The lists read below; anything else the worker writes is checked as JSON and not kept.
+    static constexpr std::string_view kRead[] = {"publicFunctions", "emitEventCalls", "subscribeCalls", "diagnostics"};
+    JsonReadLimits limits;
+    limits.readRootMembers = kRead;
+    JsonDocument document = readBoundedJson(manifest, limits);
     const JsonRelease release(document.value);
     try {
         if (!document.ok()) throw ManifestError(replaceInvalidUtf8(document.problem));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,7 @@ constexpr std::array<std::string_view, 24> knownTopLevelKeys = {
     "archive",    "apiUuid",          "api",         "endpointSignaturesJson", "endpoints",
     "subscriptions", "events",        "templateUuid", "_unknown",
 };
+static_assert(knownTopLevelKeys.back() == "_unknown");
 
 void addError(std::vector<Diagnostic>& diagnostics, std::string code, std::string message) {
     diagnostics.push_back(domain::projectDiagnostic(Severity::Error, std::move(code), std::move(message)));
@@ -244,6 +246,8 @@ LoadResult decodeProject(const json& root, const std::filesystem::path& origin, 
 LoadResult parseAndDecode(std::string_view text, const std::filesystem::path& origin) {
     JsonReadLimits limits;
     limits.allowComments = true;
+    // "_unknown" (last) is accepted and never read; unknown keys are noted by name only.
+    limits.readRootMembers = std::span(knownTopLevelKeys).first(knownTopLevelKeys.size() - 1);
     JsonMemoryBudget budget{jsonMemoryAllowance(text.size(), limits), 0};
     limits.budget = &budget;
     JsonDocument document = readBoundedJson(text, limits);

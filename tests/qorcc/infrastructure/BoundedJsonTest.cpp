@@ -20,6 +20,8 @@ std::string repeated(const std::string& piece, std::size_t times) {
 TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
     JsonReadLimits comments;
     comments.allowComments = true;
+    JsonReadLimits oneMiB;
+    oneMiB.minimumMemory = 1 << 20;
     // A budget that readings before this one have nearly spent.
     JsonMemoryBudget nearlySpent{1 << 20, (1 << 20) - 100};
     JsonReadLimits shared;
@@ -39,8 +41,8 @@ TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
         {"as deep as allowed", repeated("[", 256) + repeated("]", 256), {}, ""},
         {"one level deeper", repeated("[", 257) + repeated("]", 257), {}, "nested deeper than 256 levels"},
         {"megabytes of brackets", repeated("[", 4 << 20), comments, "nested deeper than 256 levels"},
-        {"empty objects beyond their memory", "[" + repeated("{},", 100000) + "{}]", {},
-         "needs more than 4 MiB of memory to read"},
+        {"empty objects beyond their memory", "[" + repeated("{},", 100000) + "{}]", oneMiB,
+         "needs more than 1 MiB of memory to read"},
         {"a budget shared with readings before", "[{}, {}]", shared, "needs more than 1 MiB of memory to read"},
         {"NUL and garbage after the value", "{}\0{garbage"s, {}, nulAfter},
         {"NUL alone after the value", "{}\0"s, {}, nulAfter},
@@ -58,6 +60,25 @@ TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
             EXPECT_NE(document.problem.find(row.problem), std::string::npos) << row.name << ": " << document.problem;
             EXPECT_TRUE(document.value.is_null()) << row.name;
         }
+    }
+}
+
+// Members of the root its reader does not look at cost no memory, and are read as strictly as the rest.
+TEST(BoundedJson, RootMembersNotReadAreCheckedButNotKept) {
+    const std::string_view read[] = {"a", "k"};
+    JsonReadLimits limits;
+    limits.readRootMembers = read;
+    limits.minimumMemory = 1 << 20;
+    const std::string dense = "[" + repeated("{},", 100000) + "{}]";
+    const JsonDocument kept = readBoundedJson(R"({"a": [1, {"z": 2}], "z": )" + dense + R"(, "k": "x", "y": 3})", limits);
+    ASSERT_TRUE(kept.ok()) << kept.problem;
+    EXPECT_EQ(kept.value, json::parse(R"({"a": [1, {"z": 2}], "k": "x", "y": null, "z": null})"));
+
+    for (const auto& [text, problem] : {std::pair{std::string(R"({"z": [1,]})"), "syntax error"},
+                                        std::pair{R"({"z": )" + repeated("[", 256) + repeated("]", 256) + "}",
+                                                  "nested deeper than 256 levels"}}) {
+        const JsonDocument refused = readBoundedJson(text, limits);
+        EXPECT_NE(refused.problem.find(problem), std::string::npos) << text.substr(0, 20) << ": " << refused.problem;
     }
 }
 

@@ -131,11 +131,11 @@ TEST_F(QorccHostileInput, InputsThatAreTooLargeOrNotFilesAreRefused) {
 TEST_F(QorccHostileInput, JsonBeyondTheReadersLimitsIsRefused) {
     const std::string brackets(4 << 20, '[');
     std::string emptyObjects = "[";
-    for (int i = 0; i < (256 << 10) / 3; ++i) emptyObjects += "{},";
+    for (int i = 0; i < (1 << 20) / 3; ++i) emptyObjects += "{},";
     emptyObjects += "{}]";
     const std::string loadFailed = "failed to load tw_project.json: JSON_PARSE_FAILED: ";
     for (const auto& [text, problem] : {std::pair{brackets, std::string("nested deeper than 256 levels")},
-                                        std::pair{emptyObjects, std::string("needs more than 4 MiB of memory to read")}}) {
+                                        std::pair{emptyObjects, std::string("needs more than 16 MiB of memory to read")}}) {
         write(project / "tw_project.json", text);
         const Outcome outcome = run({"build", "project"});
         EXPECT_EQ(outcome.status, 1);
