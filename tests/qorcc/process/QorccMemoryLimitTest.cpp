@@ -72,7 +72,7 @@ std::uint64_t writeEmptyContainers(const fs::path& file, const std::string& befo
 }
 
 // A file of empty objects or empty arrays, whose document would take some thirty times the text,
-// is refused as the project file at no more than three times its size, and as the worker's
+// is refused at no more than three times its size as the project file and as the worker's
 // manifest, and read (not kept) under a key the loader never looks at. bench/hostile-files.sh
 // gives the figures for 60 MiB.
 TEST_F(QorccMemoryLimit, AFileOfEmptyContainersCostsAtMostThreeTimesItsSize) {
@@ -110,6 +110,7 @@ TEST_F(QorccMemoryLimit, AFileOfEmptyContainersCostsAtMostThreeTimesItsSize) {
         EXPECT_EQ(document(manifestRefused)["diagnostics"][0]["message"],
                   "PAWN_PROTOCOL: needs more than " + allowance(printed) + " of memory to read")
             << empty;
+        EXPECT_LE(manifestRefused.peakKiB, static_cast<long>(3 * printed / 1024)) << empty;
     }
 }
 
