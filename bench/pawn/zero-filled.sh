@@ -7,7 +7,8 @@
 # script compile is paired with a C compile right after it, the pairs alternating which goes
 # first, so that both sides see the same load. Processor time is user + system time from
 # /usr/bin/time -v; the table gives the median and range of each side, the ratio of the medians,
-# and the script compile's peak memory per image byte.
+# and the script compile's peak memory per image byte, whole and above the peak of compiling an
+# empty script (what the process holds before any image).
 #
 #   scripts/build.sh bench && bench/pawn/zero-filled.sh [--runs N] [--cells "A B"] [--build DIR] [--cc CC]
 #     --runs N       pairs per shape (default 7)
@@ -46,6 +47,7 @@ for n in $cells; do
   printf 'new g[%s];\nmain() {\n    return g[1];\n}\n' "$n" >"$work/global$n.p"
   printf 'int s[%s] = {1};\n' "$n" >"$work/twin$n.c"
 done
+printf 'main() {\n    return 0;\n}\n' >"$work/empty.p"
 
 # Appends "<processor seconds> <peak KB>" of the command's run to the record file.
 measure() {
@@ -67,6 +69,8 @@ twin() {
 }
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+measure "$work/empty.txt" "$pawn" "$work/empty.p"
+base_kb=$(awk '{ print $2 }' "$work/empty.txt")
 for ((r = 0; r < runs; r++)); do
   for n in $cells; do
     for shape in $shapes; do
@@ -89,8 +93,8 @@ stats() {
 }
 
 echo "zero-filled arrays: $runs alternating pairs per shape; load before $load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-14s %10s %8s %22s %22s %7s %9s %9s\n' shape cells image_MB "script_cpu_s med[min-max]" \
-  "$cc -O1 -c med[min-max]" ratio peak_MB peak_B/B
+printf '%-14s %10s %8s %22s %22s %7s %9s %9s %9s\n' shape cells image_MB "script_cpu_s med[min-max]" \
+  "$cc -O1 -c med[min-max]" ratio peak_MB peak_B/B above_B/B
 for n in $cells; do
   for shape in $shapes; do
     read -r sm slo shi < <(stats "$work/$shape$n.txt")
@@ -98,9 +102,9 @@ for n in $cells; do
     kb=$(awk '{ print $2 }' "$work/$shape$n.txt" | sort -g | awk '{ v[NR] = $1 } END { print v[NR] }')
     image=$(cat "$work/$shape$n.image")
     awk -v s="$shape" -v n="$n" -v image="$image" -v kb="$kb" -v sm="$sm" -v slo="$slo" -v shi="$shi" \
-      -v cm="$cm" -v clo="$clo" -v chi="$chi" 'BEGIN {
-      printf "%-14s %10d %8.1f %8.3f [%.3f-%.3f] %8.3f [%.3f-%.3f] %7.2f %9.1f %9.2f\n", s, n, image / 1048576,
-        sm, slo, shi, cm, clo, chi, (cm > 0 ? sm / cm : 0), kb / 1024, kb * 1024 / image }'
+      -v cm="$cm" -v clo="$clo" -v chi="$chi" -v base="$base_kb" 'BEGIN {
+      printf "%-14s %10d %8.1f %8.3f [%.3f-%.3f] %8.3f [%.3f-%.3f] %7.2f %9.1f %9.3f %9.3f\n", s, n, image / 1048576,
+        sm, slo, shi, cm, clo, chi, (cm > 0 ? sm / cm : 0), kb / 1024, kb * 1024 / image, (kb - base) * 1024 / image }'
   done
 done
-echo "peak_MB: the largest of the script compile's runs"
+echo "peak_MB: the largest of the script compile's runs; above_B/B: above the $((base_kb / 1024)) MB of an empty script's compile"
