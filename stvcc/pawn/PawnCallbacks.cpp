@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -210,13 +211,34 @@ void pc_resetbin(void* /*handle*/, std::int64_t offset) {
         g_pawnBytecode.resize(g_bytecodePos, 0);
 }
 
-int pc_writebin(void* /*handle*/, const void* buffer, std::uint32_t size) {
-    std::uint64_t end = g_bytecodePos + size;
-    if (g_pawnBytecode.size() < end)
-        g_pawnBytecode.resize(end, 0);
+void pc_sizebin(void* /*handle*/, std::int64_t size) {
+    // Room for the whole image at once: growing by doubling would copy it and fault fresh pages
+    // at each step, and hold up to twice the image at the end.
     if (size > 0)
-        std::memcpy(g_pawnBytecode.data() + g_bytecodePos, buffer, size);
+        g_pawnBytecode.reserve(static_cast<std::size_t>(size));
+}
+
+int pc_fillbin(void* /*handle*/, unsigned char byte, std::uint64_t size) {
+    const std::uint64_t end = g_bytecodePos + size;
+    const std::uint64_t kept = std::min<std::uint64_t>(g_pawnBytecode.size(), end);
+    if (g_bytecodePos < kept)
+        std::memset(g_pawnBytecode.data() + g_bytecodePos, byte, kept - g_bytecodePos);
+    if (g_pawnBytecode.size() < end)
+        g_pawnBytecode.resize(end, byte);
     g_bytecodePos = end;
+    return 1;
+}
+
+int pc_writebin(void* /*handle*/, const void* buffer, std::uint32_t size) {
+    if (g_pawnBytecode.size() < g_bytecodePos)
+        g_pawnBytecode.resize(g_bytecodePos, 0);
+    // Bytes over the buffer's end are appended, not zeroed first and then copied over.
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const std::uint64_t over = std::min<std::uint64_t>(g_pawnBytecode.size() - g_bytecodePos, size);
+    if (over > 0)
+        std::memcpy(g_pawnBytecode.data() + g_bytecodePos, bytes, over);
+    g_pawnBytecode.insert(g_pawnBytecode.end(), bytes + over, bytes + size);
+    g_bytecodePos += size;
     return 1;
 }
 

@@ -117,6 +117,18 @@ void write_cells(void* fout, ucell value, ucell count) {
         return;
     }
     value = encipher_cell(value);
+    // A cell of one repeated byte (zeros above all) makes the whole run one fill of the image.
+    const auto byte = static_cast<unsigned char>(value);
+    ucell repeated = 0;
+    for (int i = 0; i < pc_cellsize; ++i)
+        repeated = (repeated << 8) | byte;
+    if (repeated == (pc_cellsize < 8 ? value & ((ucell{1} << (8 * pc_cellsize)) - 1) : value)) {
+        flush_pending();
+        pending.fout = fout;
+        if (!pc_fillbin(fout, byte, static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(pc_cellsize)))
+            writeerror = true;
+        return;
+    }
     constexpr ucell kBlockCells = 4096;
     std::vector<unsigned char> block(static_cast<std::size_t>(std::min(count, kBlockCells) * pc_cellsize));
     for (std::size_t at = 0; at < block.size(); ++at)

@@ -272,6 +272,8 @@ char* pc_readasm(void* handle, char* target, int maxchars);
 void* pc_openbin(const char* filename);
 void pc_closebin(void* handle, int deletefile);
 void pc_resetbin(void* handle, std::int64_t offset);
+void pc_sizebin(void* handle, std::int64_t size);
+int pc_fillbin(void* handle, unsigned char byte, std::uint64_t size);
 int pc_writebin(void* handle, const void* buffer, std::uint32_t size);
 std::int64_t pc_lengthbin(void* handle);
 }

@@ -65,6 +65,21 @@ TEST_F(HostTest, ImageBufferGrowsWithZerosAndNeverShrinks) {
     EXPECT_EQ(getBytecode(), std::vector<unsigned char>(100, 0));
 }
 
+TEST_F(HostTest, FillWritesOverAndPastTheEndFromThePosition) {
+    void* bin = pc_openbin("ignored");
+    pc_sizebin(bin, 64);
+    EXPECT_TRUE(getBytecode().empty());
+    const unsigned char four[4] = {1, 2, 3, 4};
+    pc_writebin(bin, four, 4);
+    pc_resetbin(bin, 2);
+    EXPECT_EQ(pc_fillbin(bin, 0xAB, 4), 1);
+    pc_writebin(bin, four, 1);
+    EXPECT_EQ(getBytecode(), (std::vector<unsigned char>{1, 2, 0xAB, 0xAB, 0xAB, 0xAB, 1}));
+    pc_resetbin(bin, 9);
+    pc_fillbin(bin, 0, 2);
+    EXPECT_EQ(getBytecode(), (std::vector<unsigned char>{1, 2, 0xAB, 0xAB, 0xAB, 0xAB, 1, 0, 0, 0, 0}));
+}
+
 TEST_F(HostTest, RewriteHookRedirectsAndObserverSeesBothNames) {
     const std::string target = ::testing::TempDir() + "host-out.p";
     std::ofstream(target) << "main(){}\n";

@@ -417,6 +417,24 @@ main() {
     printi(total);
 })",
      "3\n106\n"},
+
+    // Zero runs are filled into the image in one go: the data after each run must land where it
+    // belongs, and the zeroed cells must be the program's own to write.
+    {"ZeroFilledArraysReadZeroAndKeepWhatIsWritten", R"(new g[100000];
+new after[3] = [7, 8, 9];
+main() {
+    static s[200000];
+    static t[70000] = [1, 2, 3];
+    printi(g[0] + g[99999] + s[0] + s[199999] + t[3] + t[69999]);
+    printi(after[0] * 100 + after[1] * 10 + after[2]);
+    printi(t[0] * 100 + t[1] * 10 + t[2]);
+    g[99999] = 5;
+    s[199999] = 6;
+    t[69999] = 7;
+    printi(g[99999] * 100 + s[199999] * 10 + t[69999]);
+    printi(g[99998] + s[199998] + t[69998] + after[0]);
+})",
+     "0\n789\n123\n567\n7\n"},
 };
 
 class ScriptTest : public ::testing::TestWithParam<Script> {};
