@@ -103,8 +103,8 @@ function runDocumentExamples(documentPath, env, copies = {}) {
 }
 
 // The rows of a status table (a table headed "| Run | Standard output | Standard error | Exit
-// status |") of a document: its command (the first code span of the first cell that starts with
-// `program`), whether each stream is said to get nothing, and the status the row starts with.
+// status |") of a document: its command (the first code span of the first cell that runs
+// `program`, after any variables it sets), whether each stream is said to get nothing, and the status the row starts with.
 function statusRows(markdown, program) {
   const rows = [];
   let inTable = false;
@@ -115,8 +115,8 @@ function statusRows(markdown, program) {
       inTable = false;
     } else if (inTable && !line.startsWith('|---')) {
       const [run, out, err, status] = line.split(' | ').map((cell) => cell.replace(/^\| ?| ?\|$/g, ''));
-      const command = [...run.matchAll(/`([^`]+)`/g)].map((match) => match[1])
-        .find((code) => code === program || code.startsWith(`${program} `));
+      const runs = new RegExp(`^(?:\\w+=\\S+ )*${program}(?: |$)`);
+      const command = [...run.matchAll(/`([^`]+)`/g)].map((match) => match[1]).find((code) => runs.test(code));
       rows.push({ line, command, noOutput: out === 'nothing', noError: err === 'nothing', status: Number(/^\d+/.exec(status)) });
     }
   }
