@@ -90,6 +90,7 @@ endfunction()
 
 stv_markdown_test(language_doc_e2e docs/language.test.js)
 stv_markdown_test(qorcc_project_doc_e2e docs/qorcc-project.test.js)
+stv_markdown_test(natives_file_doc_e2e docs/natives-file.test.js)
 
 # The plug-ins' examples, the README's quick start and an installed tree need the plug-ins.
 if(NOT STV_BUILD_ADDONS)

@@ -127,6 +127,8 @@ struct ScriptDecl {
     std::optional<std::string> filePath;
     std::optional<std::string> sourceName;
     std::optional<Span> span;
+    // Why an import's file could not be read; the script then has no code to compile.
+    std::optional<std::string> readError = std::nullopt;
 };
 
 enum class ParamType : std::int32_t { Bool = 0, Int = 1, Float = 2, Enum = 3, String = 4 };

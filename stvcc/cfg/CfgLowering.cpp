@@ -144,8 +144,8 @@ cfg::Graph CfgLowering::lowerImpl(const ast::Program& program, MappingsContext* 
             c.name, cfg::ConstDef{c.name, ast::varTypeText(c.type), cfgValueText(c.value, false), c.sourceName, i});
     }
     for (const ast::ScriptDecl& script : program.scripts) {
-        graph.scripts.insert_or_assign(
-            script.name, cfg::ScriptDef{script.name, script.code, script.sourceName, script.filePath, script.span});
+        graph.scripts.insert_or_assign(script.name, cfg::ScriptDef{script.name, script.code, script.sourceName,
+                                                                   script.filePath, script.span, script.readError});
     }
 
     if (release != nullptr) {
@@ -190,6 +190,7 @@ cfg::ChainGraph CfgLowering::lowerChain(const ast::Chain& chain, std::uint64_t p
                                         const std::string& pageName, MappingsContext* mappings, bool flowOnly) {
     cfg::ChainGraph graph;
     graph.name = chain.name;
+    graph.span = chain.span;
     graph.trigger.event = chain.trigger.event;
 
     ChainContext context;

@@ -38,6 +38,8 @@ struct ScriptDef {
     std::optional<std::string> filePath = std::nullopt;
     // Where the program declares the script: the program text line of an inline script.
     std::optional<Span> span = std::nullopt;
+    // Why an import's file could not be read, told where the import stands instead of compiling.
+    std::optional<std::string> readError = std::nullopt;
 };
 
 struct Trigger {
@@ -79,6 +81,8 @@ struct ExplicitJumpEdge {
 struct ChainGraph {
     std::string name;
     Trigger trigger;
+    // Where the program text declares the chain; none for a graph from the editor.
+    std::optional<Span> span = std::nullopt;
     std::string pageId;
     std::string pageName;
     std::vector<Node> nodes;

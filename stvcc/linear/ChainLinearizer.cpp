@@ -48,6 +48,11 @@ std::uint32_t ChainLinearizer::schemaId(const char* kind, const std::string& nam
 }
 
 std::uint16_t ChainLinearizer::getTriggerId(const std::string& eventName) {
+    // A chain the editor left without a trigger would never run on the device.
+    if (eventName.empty()) {
+        m_state.diagnostics.report("Chain has no trigger (free segment)");
+        return 0;
+    }
     const schema::TriggerDef* def = m_state.schema.trigger(eventName);
     return static_cast<std::uint16_t>(schemaId("trigger", eventName, def ? &def->id : nullptr) & 0xFFFF);
 }
@@ -96,6 +101,7 @@ LinearChain ChainLinearizer::linearizeChain(const cfg::ChainGraph& chain, Linear
     LinearizerDiagnostics& diagnostics = m_state.diagnostics;
     diagnostics.context = MessageContext{&chain.name};
     diagnostics.node = nullptr;
+    diagnostics.chainSpan = chain.span ? &*chain.span : nullptr;
     result.triggerId = getTriggerId(chain.trigger.event);
     result.triggerParams = m_words.encodeTriggerParams(chain.trigger, program, symbols);
     if (result.triggerParams.size() > ast::MAX_WORDS) {

@@ -71,6 +71,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
     for (std::size_t c = 0; c < graph.chains.size() && !m_state.limitPassed; ++c) {
         m_state.chainNumber = c + 1;
         program.chains.push_back(m_chains.linearizeChain(graph.chains[c], program, symbols));
+        m_state.diagnostics.chainSpan = nullptr;
         if (release != nullptr) (*release)[c] = cfg::ChainGraph();
         if (program.consts.size() > MAX_TABLE_CELLS || program.globals.size() > MAX_TABLE_CELLS) {
             m_state.limitPassed = true;
@@ -78,6 +79,7 @@ Result<LinearProgram, Diagnostics> Linearizer::linearizeGraph(const cfg::Graph& 
     }
     diagnostics.context = {};
     diagnostics.node = nullptr;
+    diagnostics.chainSpan = nullptr;
     m_state.positions.follow(nullptr);
     m_tables.checkTableSizes(program);
     if (!diagnostics.list.empty()) return Result<LinearProgram, Diagnostics>(diagnostics.list);

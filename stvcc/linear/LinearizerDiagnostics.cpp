@@ -26,6 +26,8 @@ void LinearizerDiagnostics::report(const std::string& message) {
     if (node) {
         if (!node->uiNodeId.empty()) diagnostic.nodeIds.push_back({node->uiNodeId, "step"});
         if (node->span) diagnostic.spans.push_back(*node->span);
+    } else if (chainSpan) {
+        diagnostic.spans.push_back(*chainSpan);
     }
     list.push_back(std::move(diagnostic));
 }
@@ -34,6 +36,7 @@ void LinearizerDiagnostics::clear() {
     list.clear();
     context = {};
     node = nullptr;
+    chainSpan = nullptr;
 }
 
 }  // namespace stvcc::adapters

@@ -25,6 +25,7 @@ struct LinearizerDiagnostics {
     Diagnostics list;
     MessageContext context;
     const cfg::Node* node = nullptr;  // the step being made, which a report points at; null: none
+    const Span* chainSpan = nullptr;  // where the chain stands, for a report with no step; null: none
 
     // An error of the linearizer's code, its message after the context.
     void report(const std::string& message);

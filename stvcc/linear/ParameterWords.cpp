@@ -90,6 +90,13 @@ std::optional<std::uint16_t> ParameterWords::resolveReference(std::string_view t
 std::uint16_t ParameterWords::referenceWord(std::string_view text, const LinearProgram& program,
                                             const SymbolTable& symbols) {
     if (auto word = resolveReference(text, program.constIndex, program.globalIndex, symbols)) return *word;
+    // A local constant's number comes from the device's catalogue alone, which the compile may lack.
+    if (text.starts_with('#')) {
+        report("local constant '" + std::string(text.substr(1)) +
+               "' has no number in the local-constant catalogue; give the device's catalogue (localConst.json) "
+               "with --local-const");
+        return 0;
+    }
     report("reference '" + std::string(text) + "' names nothing declared");
     return 0;
 }

@@ -6,6 +6,11 @@
 
 namespace stvcc::adapters {
 
+namespace {
+// The program text's code for an import it could not read.
+constexpr int IMPORT_UNREAD_CODE = 626;
+}  // namespace
+
 void ScriptCompilationPass::setDumpEnabled(bool enabled, const std::string& directory) {
     m_dumpEnabled = enabled;
     m_dumpDirectory = directory;
@@ -43,6 +48,13 @@ Result<ScriptCompilationPass::ImageMap, Diagnostics> ScriptCompilationPass::proc
     // Every failing script leaves the same working directory behind: the note comes once, last.
     std::optional<Diagnostic> keptNote;
     for (const auto& [name, script] : graph.scripts) {
+        // An import whose file is missing has nothing to compile: told where the import stands.
+        if (script.readError) {
+            Diagnostic unread(Severity::Error, IMPORT_UNREAD_CODE, *script.readError, DiagnosticCategory::Pawn);
+            if (script.span) unread.spans.push_back(*script.span);
+            errors.push_back(std::move(unread));
+            continue;
+        }
         const std::string displayName = script.filePath.value_or(name);
         auto compiled = compiler.compile(script.code, displayName, scriptOrigin(script));
         if (!compiled.isOk()) {

@@ -184,7 +184,8 @@ void TwcParser::parseImportDecl(ast::Program& program) {
         if (read.isOk()) {
             decl.code = std::move(read.value());
         } else {
-            addWarning(626, "could not read import '" + path + "': " + read.error().message, importSpan);
+            decl.readError = "could not read import '" + path + "': " + read.error().message;
+            addWarning(626, *decl.readError, importSpan);
         }
     }
     decl.filePath = path;

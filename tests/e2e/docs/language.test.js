@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { section } = require('../support/markdown');
-const { runDocumentExamples } = require('../support/document-examples');
+const { runDocumentExamples, checkStatusRows } = require('../support/document-examples');
 
 const sourceDir = process.env.STV_SOURCE_DIR;
 const binaryDir = process.env.STV_BINARY_DIR;
@@ -18,8 +18,13 @@ const DOCUMENT = path.join(sourceDir, 'docs/language.md');
 const markdown = fs.readFileSync(DOCUMENT, 'utf8');
 
 test('every example compiles as the document says', () => {
-  const examples = runDocumentExamples(DOCUMENT, { PATH: `${binaryDir}:${process.env.PATH}` });
+  const examples = runDocumentExamples(DOCUMENT, { PATH: `${binaryDir}:${process.env.PATH}` },
+    { 'alarm.tws': path.join(sourceDir, 'examples/alarm.tws') });
   assert.ok(examples.filter((example) => example.files.length > 0).length >= 30, `${examples.length} examples`);
+});
+
+test('every row of the status table is run by an example', () => {
+  assert.ok(checkStatusRows(DOCUMENT, 'stvcc').length >= 10);
 });
 
 // One JSON-RPC session with the editor server: the answers to the requests, in order.

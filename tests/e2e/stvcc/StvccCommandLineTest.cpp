@@ -755,5 +755,30 @@ TEST_F(StvccCommandLine, TheShippedExampleCompilesCleanly) {
     EXPECT_EQ(read("local.bin"), read("tracker.bin"));
 }
 
+// What the compiler refuses beyond the program's own checks says what is wrong and where, in the
+// words of the program text and the command line.
+TEST_F(StvccCommandLine, RefusalsWhenBuildingTheImageNameTheirCauseAndPlace) {
+    write("free.twc", "program \"free\"\nint a = 0\n\nchain loose {\n    a = 1\n}\n");
+    write("caller.twc", "program \"caller\"\nstring caller = \"\"\nchain c on incoming_call {\n"
+                        "    caller = PHONE_NUMBER\n}\n");
+    write("importer.twc", "program \"importer\"\nint a = 0\nimport \"lib/gone.p\"\nchain c on device_start {\n"
+                          "    script(gone)\n}\n");
+    const Case cases[] = {
+        {"a chain without a trigger", {"free.twc"}, "",
+         "Linearization errors:\nerror: chain 'loose': Chain has no trigger (free segment)\n  --> free.twc:4:1\n", 1},
+        {"a local constant without a catalogue", {"caller.twc"}, "",
+         "Linearization errors:\nerror: chain 'c' step 'set' field 'value': local constant 'PHONE_NUMBER' has no "
+         "number in the local-constant catalogue; give the device's catalogue (localConst.json) with --local-const\n"
+         "  --> caller.twc:4:5\n", 1},
+        {"an import whose file is missing", {"importer.twc"}, "",
+         "PAWN compilation errors:\nerror: could not read import 'lib/gone.p': Cannot open file: {dir}/lib/gone.p\n"
+         "  --> importer.twc:3:8\n", 1},
+    };
+    for (const Case& c : cases) {
+        expectCase(c);
+    }
+    EXPECT_FALSE(fs::exists(m_work / "free.bin"));
+}
+
 }  // namespace
 }  // namespace stvcc::e2e

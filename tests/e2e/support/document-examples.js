@@ -5,10 +5,12 @@
 //   - a file block is a fenced block whose line above is "`<path>`:" (saved under that path), or a
 //     `twc` block, saved under the first `<name>.twc` that the console block's first command names;
 //   - a `console` block holds commands, each on a line that starts with "$ ", followed by what it
-//     prints on standard output and standard error together, as a terminal shows them.
+//     prints, in the order a terminal shows it: a line it writes on standard error starts with
+//     "[stderr] ", every other line is standard output.
 // Each example runs in an empty folder of its own holding its files; a console block with no file
 // block before it goes on in the folder of the example before. Every command must end with status
-// 0 (one that fails is written `... || echo "exit status $?"`) and print what the block shows.
+// 0 (one that fails is written `... || echo "exit status $?"`) and print on each stream what the
+// block shows there, compared apart.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -18,16 +20,21 @@ const { fencedBlocks, outputPattern } = require('./markdown');
 
 const LABEL = /^`([^`]+)`:$/;
 
-// The commands of a console block, each with the lines it prints.
+const STDERR = /^\[stderr\](?: |$)/;
+
+// The commands of a console block, each with the lines it prints on standard output (expected)
+// and on standard error (expectedError).
 function consoleCommands(body) {
   const commands = [];
   for (const line of body.split('\n').slice(0, -1)) {
     if (line.startsWith('$ ')) {
-      commands.push({ command: line.slice(2), expected: '' });
-    } else if (commands.length > 0) {
-      commands[commands.length - 1].expected += line + '\n';
-    } else {
+      commands.push({ command: line.slice(2), expected: '', expectedError: '' });
+    } else if (commands.length === 0) {
       throw new Error(`console block starts with output: ${line}`);
+    } else if (STDERR.test(line)) {
+      commands[commands.length - 1].expectedError += line.replace(STDERR, '') + '\n';
+    } else {
+      commands[commands.length - 1].expected += line + '\n';
     }
   }
   return commands;
@@ -63,8 +70,9 @@ function documentExamples(markdown) {
   return examples;
 }
 
-// Runs every example of the document; env: the variables added to the commands' environment.
-function runDocumentExamples(documentPath, env) {
+// Runs every example of the document; env: the variables added to the commands' environment;
+// copies: files put into every example's folder, { name: path of the file to copy }.
+function runDocumentExamples(documentPath, env, copies = {}) {
   const examples = documentExamples(fs.readFileSync(documentPath, 'utf8'));
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'stv-doc-'));
   try {
@@ -75,12 +83,17 @@ function runDocumentExamples(documentPath, env) {
         fs.writeFileSync(path.join(folder, file.name), file.body);
       }
       fs.mkdirSync(folder, { recursive: true });
-      for (const { command, expected } of example.commands) {
+      if (example.files.length > 0) {
+        for (const [name, from] of Object.entries(copies)) fs.copyFileSync(from, path.join(folder, name));
+      }
+      for (const { command, expected, expectedError } of example.commands) {
         const where = `${path.basename(documentPath)} line ${example.line}: $ ${command}`;
-        const run = spawnSync('bash', ['-c', `exec 2>&1\n${command}`],
+        const run = spawnSync('bash', ['-c', command],
           { cwd: folder, encoding: 'utf8', timeout: 60000, env: { ...process.env, ...env } });
-        assert.equal(run.status, 0, `${where}\n${run.stdout}`);
-        assert.ok(outputPattern(expected).test(run.stdout), `${where}\nprints:\n${run.stdout}`);
+        const shown = `standard output:\n${run.stdout}standard error:\n${run.stderr}`;
+        assert.equal(run.status, 0, `${where}\n${shown}`);
+        assert.ok(outputPattern(expected).test(run.stdout), `${where}\nprints on standard output:\n${run.stdout}`);
+        assert.ok(outputPattern(expectedError).test(run.stderr), `${where}\nprints on standard error:\n${run.stderr}`);
       }
     }
   } finally {
@@ -89,4 +102,47 @@ function runDocumentExamples(documentPath, env) {
   return examples;
 }
 
-module.exports = { documentExamples, runDocumentExamples };
+// The rows of a status table (a table headed "| Run | Standard output | Standard error | Exit
+// status |") of a document: its command (the first code span of the first cell that runs
+// `program`, after any variables it sets), whether each stream is said to get nothing, and the status the row starts with.
+function statusRows(markdown, program) {
+  const rows = [];
+  let inTable = false;
+  for (const line of markdown.split('\n')) {
+    if (line.startsWith('| Run | Standard output | Standard error | Exit status |')) {
+      inTable = true;
+    } else if (!line.startsWith('|')) {
+      inTable = false;
+    } else if (inTable && !line.startsWith('|---')) {
+      const [run, out, err, status] = line.split(' | ').map((cell) => cell.replace(/^\| ?| ?\|$/g, ''));
+      const runs = new RegExp(`^(?:\\w+=\\S+ )*${program}(?: |$)`);
+      const command = [...run.matchAll(/`([^`]+)`/g)].map((match) => match[1]).find((code) => runs.test(code));
+      rows.push({ line, command, noOutput: out === 'nothing', noError: err === 'nothing', status: Number(/^\d+/.exec(status)) });
+    }
+  }
+  return rows;
+}
+
+// Every status row of the document, held against the example that runs its command: the example
+// ends with the row's status and shows nothing on a stream the row says gets nothing. The
+// examples themselves are run by runDocumentExamples.
+function checkStatusRows(documentPath, program) {
+  const markdown = fs.readFileSync(documentPath, 'utf8');
+  const commands = documentExamples(markdown).flatMap((example) => example.commands);
+  const rows = statusRows(markdown, program);
+  for (const row of rows) {
+    assert.ok(row.command, `a status row names no ${program} command: ${row.line}`);
+    const example = commands.find(({ command }) => command === row.command ||
+      command === `${row.command} || echo "exit status $?"`);
+    assert.ok(example, `no example runs the status row's command: ${row.command}`);
+    const output = example.expected.split('\n').slice(0, -1);
+    const shownStatus = output.length > 0 && /^exit status \d+$/.test(output[output.length - 1])
+      ? Number(output.pop().slice('exit status '.length)) : 0;
+    assert.equal(shownStatus, row.status, `${row.command}: the status of its row`);
+    if (row.noOutput) assert.deepEqual(output, [], `${row.command}: its row says nothing on standard output`);
+    if (row.noError) assert.equal(example.expectedError, '', `${row.command}: its row says nothing on standard error`);
+  }
+  return rows;
+}
+
+module.exports = { documentExamples, runDocumentExamples, checkStatusRows };

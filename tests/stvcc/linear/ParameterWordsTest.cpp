@@ -54,7 +54,9 @@ TEST(ParameterWords, ReferencesBecomeDeviceNumbers) {
         {"$g", std::nullopt, {0xC003}, ""},
         {"$onlySymbol", "0xC000", {0xC009}, ""},
         {"$nosuch", "0xC000", {0}, "reference '$nosuch' names nothing declared\n"},
-        {"#nosuch", "0xC000", {0}, "reference '#nosuch' names nothing declared\n"},
+        {"#nosuch", "0xC000", {0},
+         "local constant 'nosuch' has no number in the local-constant catalogue; give the device's catalogue "
+         "(localConst.json) with --local-const\n"},
         {"@farSymbol", "0xC000", {0}, "'farSymbol' has index 16384, beyond the device numbers of its kind\n"},
     };
     for (const auto& c : cases) {

@@ -13,7 +13,7 @@ using scripts_test::readAmx;
 using scripts_test::readText;
 using scripts_test::ScratchDir;
 
-cfg::ScriptDef script(const std::string& name, const std::string& code) { return cfg::ScriptDef{name, code, {}, {}, {}}; }
+cfg::ScriptDef script(const std::string& name, const std::string& code) { return cfg::ScriptDef{name, code, {}, {}, {}, {}}; }
 
 Span at(const std::string& file, std::uint32_t line, std::uint32_t column) {
     Span span;
