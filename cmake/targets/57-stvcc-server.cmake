@@ -10,6 +10,7 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/StrictBase64.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDocumentReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphProof.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/EditorService.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/RequestReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/AnswerWriter.cpp
