@@ -10,6 +10,7 @@ stv_library(stvcc_server
     ${PROJECT_SOURCE_DIR}/stvcc/server/StrictBase64.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/ProgramPrinter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/GraphDocumentReader.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/server/GraphProof.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/EditorService.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/RequestReader.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/server/AnswerWriter.cpp
@@ -33,6 +34,7 @@ stv_test(stvcc_server_tests
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/LineReaderTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/PipelinesTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/server/ResultJsonTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/server/ConversionPropertyTest.cpp
   DEPS stvcc_server
 )
 
@@ -87,4 +89,10 @@ if(STV_BUILD_BENCH)
     SOURCES ${PROJECT_SOURCE_DIR}/bench/server/GeneratedProgramFile.cpp
     DEPS stvcc_server
   )
+  # The conversions' property test at a large count: build/bench/stvcc_conversion_property 10000
+  stv_executable(stvcc_conversion_property
+    SOURCES ${PROJECT_SOURCE_DIR}/bench/server/ConversionProperty.cpp
+    DEPS stvcc_server
+  )
+  target_compile_definitions(stvcc_conversion_property PRIVATE STV_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endif()

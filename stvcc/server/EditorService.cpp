@@ -8,6 +8,7 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/server/GraphProof.h"
 
 namespace stvcc::server {
 
@@ -79,6 +80,8 @@ GraphResult EditorService::parseToEditorGraph(std::string_view source, SourceFor
     result.graphKind = std::move(converted.graphKind);
     result.graphJson = std::move(converted.graphJson);
     append(result.diagnostics, std::move(converted.diagnostics));
+    // The structured writer proves each chain's steps as it writes them.
+    if (flat) proveAnswer(pipeline.program, GraphDocument::Editor, result);
     return result;
 }
 
@@ -98,7 +101,19 @@ GraphResult EditorService::parseToFlowGraph(std::string_view source, SourceForma
     result.editable = !hasErrors(converted.diagnostics);
     result.graphJson = std::move(converted.graphJson);
     append(result.diagnostics, std::move(converted.diagnostics));
+    proveAnswer(pipeline.program, GraphDocument::Flow, result);
     return result;
+}
+
+void EditorService::proveAnswer(const ast::Program& program, GraphDocument document, GraphResult& result) {
+    if (result.graphJson.empty()) return;
+    if (m_writtenGraphEdit) m_writtenGraphEdit(result.graphJson);
+    Diagnostics refusals = proveWrittenGraph(program, document, result.graphJson, *m_schemas.schema());
+    if (refusals.empty()) return;
+    // A graph that would change the program is never answered.
+    result.graphJson.clear();
+    result.editable = false;
+    append(result.diagnostics, std::move(refusals));
 }
 
 FromFlowGraphResult EditorService::readGraph(GraphDocument document, const json::Value& graph) {

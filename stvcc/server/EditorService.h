@@ -1,6 +1,7 @@
 // The editor service: every method of the editor server, taking and returning records.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ public:
     std::string setLocalConstPath(const std::string& path) { return m_schemas.setLocalConstPath(path); }
     // Where the flow analyses of the graph and print methods write their trace lines.
     void setFlowTrace(const cfg::FlowTrace& trace) { m_flowTrace = trace; }
+    // Tests only: changes each graph a parse method wrote before it is read back, as a faulty
+    // writer would.
+    void setWrittenGraphEdit(std::function<void(std::string&)> edit) { m_writtenGraphEdit = std::move(edit); }
 
     // Both load the schema first, so the first of them pays for the load and logs it; the outcome
     // does not change their answers.
@@ -61,10 +65,14 @@ private:
     // The program of a graph document; without a schema the load's diagnostics are the answer.
     adapters::editor::FromFlowGraphResult readGraph(GraphDocument document, const json::Value& graph);
     FormatResult printFromGraph(GraphDocument document, const json::Value& graph);
+    // Reads the graph of a parse answer back; one that does not reproduce `program` is taken out
+    // of the answer and refused chain by chain.
+    void proveAnswer(const ast::Program& program, GraphDocument document, GraphResult& result);
 
     SchemaStore m_schemas;
     ScriptKeyOptions m_keyOptions;
     cfg::FlowTrace m_flowTrace;
+    std::function<void(std::string&)> m_writtenGraphEdit;
     SourcePipeline m_pipeline{m_schemas, m_keyOptions};
     ProgramPrinter m_printer{m_schemas, m_flowTrace};
 };

@@ -201,7 +201,18 @@ std::string flattenBranch(const ast::Branch& branch, const std::string& id, cons
     }
     // The list is written either way: steps after the opening jump are reached through their
     // labels, and every label a jump names needs its node in the document.
+    const std::size_t firstNode = ctx.nodes.size();
     const std::string last = flattenSteps(steps, {}, ctx, prefix, join);
+    if (first == steps.end()) {
+        // Labels alone do nothing, yet the branch still leads on: into the first node its labels
+        // got, else straight to where the flow joins, as an empty branch does.
+        if (ctx.nodes.size() > firstNode) {
+            addEdge(ctx, id, ctx.nodes[firstNode].id, handle);
+        } else {
+            if (!join.empty()) addEdge(ctx, id, join, handle);
+            return id;
+        }
+    }
     if (!last.empty() && !join.empty()) addEdge(ctx, last, join, {});
     return leadsStraightOn ? std::string() : last;
 }

@@ -573,6 +573,26 @@ land:
         goto hop
     }
 )")),
+        // A branch of label steps alone still leads to where the flow joins, in every graph.
+        textCase("a then branch of only nop", programOf("    if a == 1 {\n        nop\n    }\n    a = 5\n")),
+        textCase("an else branch of only nop",
+                 programOf("    if a == 1 {\n        a = 2\n    } else {\n        nop\n    }\n    a = 5\n")),
+        textCase("a wait_until body of only nop", programOf("    wait_until a >= 5, 10s {\n        nop\n    }\n    a = 5\n")),
+        textCase("a nested branch of only nop",
+                 programOf("    if a > 0 {\n        if a == 1 {\n            nop\n        }\n        a = 3\n    }\n    a = 5\n")),
+        textCase("both branches of only nop",
+                 programOf("    if a == 1 {\n        nop\n    } else {\n        nop\n        nop\n    }\n    a = 5\n")),
+        textCase("a branch of only labels, one of them jumped to", programOf(R"(
+    if a == 1 {
+        nop
+        mark:
+        nop
+    }
+    a = 5
+    if a < 3 {
+        goto mark
+    }
+)")),
         textCase("statements nested as deep as a program may nest them", programOf(deepestChainBody())),
         // Values at the edges of their kinds come back with kind, value and image.
         textCase("integral floats, signed zeros and floats at the edges of single precision keep their kind",

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "stvcc/json/DocumentReader.h"
 
@@ -141,6 +144,58 @@ TEST(EditorService, GraphsArePrintedOnlyWhenTheReaderTakesThem) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(codes(refused.diagnostics), std::vector<std::string>{"error 511"});
     EXPECT_TRUE(refused.text.empty());
+}
+
+// A parse answers only a graph that reads back to its program: a writer made to lose the edge
+// of one chain's branch gets that chain named and no graph answered.
+TEST(EditorService, AGraphThatLosesAnEdgeIsRefusedNamingItsChain) {
+    const std::string source =
+        "program \"p\"\nint a = 0\npage \"P\" {\nchain kept on device_start {\n  a = 1\n}\n"
+        "chain hurt on device_start {\n  if a == 1 {\n    a = 2\n  }\n  a = 5\n}\n}\n";
+    std::ostringstream log;
+    EditorService service(log);
+    // The flow graph loses the edge taken when a != 1; the flat editor graph loses the branch's step.
+    const auto dropEdge = [](std::string& graph) {
+        auto document = nlohmann::json::parse(graph);
+        auto& edges = document["edges"];
+        for (auto edge = edges.begin(); edge != edges.end(); ++edge) {
+            if (edge->value("sourceHandle", "") == "else") {
+                edges.erase(edge);
+                break;
+            }
+        }
+        graph = document.dump();
+    };
+    const auto dropBranchStep = [](std::string& graph) {
+        auto document = nlohmann::json::parse(graph);
+        for (auto& page : document["program"]["pages"]) {
+            for (auto& chain : page["chains"]) {
+                for (auto& step : chain["steps"]) {
+                    if (step.contains("then")) step["then"] = nlohmann::json::array();
+                }
+            }
+        }
+        graph = document.dump();
+    };
+    for (const bool flow : {true, false}) {
+        SCOPED_TRACE(flow ? "flow graph" : "flat editor graph");
+        const GraphResult honest = flow ? service.parseToFlowGraph(source, SourceFormat::Twc, {})
+                                        : service.parseToEditorGraph(source, SourceFormat::Twc, true, {});
+        EXPECT_TRUE(honest.editable);
+        EXPECT_EQ(codes(honest.diagnostics), std::vector<std::string>{});
+
+        service.setWrittenGraphEdit(flow ? std::function<void(std::string&)>(dropEdge) : dropBranchStep);
+        const GraphResult refused = flow ? service.parseToFlowGraph(source, SourceFormat::Twc, {})
+                                         : service.parseToEditorGraph(source, SourceFormat::Twc, true, {});
+        service.setWrittenGraphEdit(nullptr);
+        EXPECT_FALSE(refused.editable);
+        EXPECT_TRUE(refused.graphJson.empty());
+        ASSERT_EQ(codes(refused.diagnostics), std::vector<std::string>{"error 721"});
+        const std::string& message = refused.diagnostics[0].message;
+        const std::string named = std::string(flow ? "FlowGraph" : "EditorGraph") +
+                                  " does not reproduce chain 'hurt' on page 'P': ";
+        EXPECT_EQ(message.rfind(named, 0), 0u) << message;
+    }
 }
 
 }  // namespace
