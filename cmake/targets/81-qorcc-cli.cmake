@@ -66,6 +66,7 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
       ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccCommandLineTest.cpp
       ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccStubsTest.cpp
       ${QORCC_TEST_DIR}/process/QorccHostileInputTest.cpp
+      ${QORCC_TEST_DIR}/process/QorccWriteFailureTest.cpp
     DEPS qorcc_domain nlohmann_json::nlohmann_json
     SHARDS 2
   )
