@@ -624,7 +624,7 @@ TEST_F(StvccCommandLine, TemporariesOfDeadRunsAreRemovedAndTakenNamesAreNamed) {
 TEST_F(StvccCommandLine, ALogThatCannotBeWrittenFailsTheRun) {
     const Outcome outcome = run({"--log", "/dev/full", "hello.twc"});
     EXPECT_EQ(outcome.out, "hello.bin\n");
-    EXPECT_EQ(outcome.err, "Error: cannot write log file: /dev/full\n");
+    EXPECT_EQ(outcome.err, "Error: cannot write log file: /dev/full: No space left on device\n");
     EXPECT_EQ(outcome.status, 1);
 }
 
