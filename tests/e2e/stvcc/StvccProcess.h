@@ -43,7 +43,7 @@ struct RunLimits {
     // for ever fails its test instead of stalling the suite.
     unsigned timeoutSeconds = 120;
     // Where standard output goes instead of the capture file (such as /dev/full); empty: captured.
-    std::string stdoutPath;
+    std::string stdoutPath = {};
 };
 
 inline std::string slurp(const fs::path& path) {
