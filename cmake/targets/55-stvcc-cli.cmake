@@ -70,6 +70,7 @@ set_target_properties(stvcc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY
 stv_test(stvcc_e2e_tests
   SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/StvccCommandLineTest.cpp
           ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/HostileFilesTest.cpp
+          ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/WriteFailureTest.cpp
   SHARDS 4
 )
 if(TARGET stvcc_e2e_tests)

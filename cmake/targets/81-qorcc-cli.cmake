@@ -66,6 +66,7 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
       ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccCommandLineTest.cpp
       ${PROJECT_SOURCE_DIR}/tests/e2e/qorcc/QorccStubsTest.cpp
       ${QORCC_TEST_DIR}/process/QorccHostileInputTest.cpp
+      ${QORCC_TEST_DIR}/process/QorccWriteFailureTest.cpp
     DEPS qorcc_domain nlohmann_json::nlohmann_json
     SHARDS 2
   )
@@ -78,6 +79,7 @@ if(STV_BUILD_TESTS AND TARGET stvcc_pawn)
   if(NOT STV_SANITIZE)
     stv_test(qorcc_memory_limit_tests
       SOURCES ${QORCC_TEST_DIR}/process/QorccMemoryLimitTest.cpp
+              ${QORCC_TEST_DIR}/process/QorccCleanupUnderLimitTest.cpp
       DEPS qorcc_domain nlohmann_json::nlohmann_json
     )
     target_compile_definitions(qorcc_memory_limit_tests PRIVATE

@@ -227,6 +227,8 @@ void closeInheritedDescriptors() {
 [[noreturn]] void runChild(const char* executable, char* const* argv, char* const* envp, const char* workingDir,
                            int input, int output, int error) {
     ::setpgid(0, 0);
+    // qorcc ignores SIGXFSZ for its own writes; the worker starts with the default, as from a shell.
+    ::signal(SIGXFSZ, SIG_DFL);
     if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(error, STDERR_FILENO) < 0) {
         ::_exit(127);
     }

@@ -23,7 +23,9 @@ public:
     virtual std::vector<std::uint8_t> readBytes(const std::filesystem::path& path) = 0;
     // The file as UTF-8 text whose structure is tested, line ends normalised to LF.
     virtual std::string readText(const std::filesystem::path& path) = 0;
-    // Replaces the file through a temporary beside it and one rename.
+    // Replaces the file through a temporary beside it and one rename. A failure (the system's reason
+    // in its message) leaves the file as it was and no temporary; temporaries that writers of the
+    // same file left when they were killed are removed first.
     virtual void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) = 0;
     virtual bool exists(const std::filesystem::path& path) const = 0;
     // A new, empty directory inside `parent`, readable by its owner only, with an unguessable name

@@ -101,7 +101,14 @@ public:
             if (known == folder) return staging / target.filename();
         }
         fs_.removeAbandoned(folder, kStagingPrefix);
-        made_.emplace_back(folder, fs_.mkdtemp(folder, kStagingPrefix));
+        made_.reserve(made_.size() + 1);
+        const fs::path staging = fs_.mkdtemp(folder, kStagingPrefix);
+        try {
+            made_.emplace_back(folder, staging);
+        } catch (...) {
+            fs_.removeAll(staging);  // memory ran out: the folder is not left behind unlisted
+            throw;
+        }
         return made_.back().second / target.filename();
     }
 

@@ -16,13 +16,16 @@ std::string failureMessage(const stvcc::ReplacementFailure& failure, const std::
     using Stage = stvcc::ReplacementFailure::Stage;
     const std::string& target = plan[failure.index].path;
     switch (failure.stage) {
-        case Stage::Write: return "Cannot write file: " + target;
+        case Stage::Write: return "Cannot write file: " + target + ": " + failure.detail;
         case Stage::Rename: return "Cannot replace file: " + target + ": " + failure.detail;
         case Stage::Destination: return failure.detail;
         case Stage::Claim:
+            if (!failure.detail.empty()) {
+                return "Cannot write file: " + target + ": " + failure.detail;
+            }
             return "Cannot write file: " + target + ": every temporary name beside it is taken (" + target +
                    ".stvcc-new and -1 to -63)";
-        default: return "Cannot create file: " + target;
+        default: return "Cannot create file: " + target + ": " + failure.detail;
     }
 }
 

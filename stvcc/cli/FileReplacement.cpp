@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <system_error>
@@ -39,16 +40,30 @@ std::string refuseDestination(const fs::path& target) {
     return {};
 }
 
-// Writes and closes through stdio so that a failing flush or close (a full disk) is seen.
-ReplacementFailure::Stage writeWhole(const fs::path& file, const std::string& content, bool text) {
+std::string systemReason(int error) {
+    return std::generic_category().message(error);
+}
+
+// Writes and closes through stdio so that a failing flush or close (a full disk) is seen; `error`
+// takes the system's error of the first call that failed.
+ReplacementFailure::Stage writeWhole(const fs::path& file, const std::string& content, bool text, int& error) {
     std::FILE* stream = std::fopen(file.c_str(), text ? "w" : "wb");
     if (stream == nullptr) {
+        error = errno;
         return ReplacementFailure::Stage::Create;
     }
-    const bool written = content.empty() || std::fwrite(content.data(), 1, content.size(), stream) == content.size();
-    const bool flushed = std::fflush(stream) == 0;
-    const bool closed = std::fclose(stream) == 0;
-    return written && flushed && closed ? ReplacementFailure::Stage::None : ReplacementFailure::Stage::Write;
+    error = 0;
+    const auto keepFirst = [&error](bool done) {
+        if (!done && error == 0) {
+            error = errno != 0 ? errno : EIO;
+        }
+        return done;
+    };
+    errno = 0;
+    bool whole = keepFirst(content.empty() || std::fwrite(content.data(), 1, content.size(), stream) == content.size());
+    whole = keepFirst(std::fflush(stream) == 0) && whole;
+    whole = keepFirst(std::fclose(stream) == 0) && whole;
+    return whole ? ReplacementFailure::Stage::None : ReplacementFailure::Stage::Write;
 }
 
 fs::path temporaryName(const fs::path& target, std::int32_t attempt) {
@@ -127,14 +142,17 @@ ReplacementFailure replaceClaimed(const std::vector<PendingFile>& files, std::ve
             releaseAll(claims);
             failure.stage = ReplacementFailure::Stage::Claim;
             failure.index = index;
+            failure.detail = claim.error != 0 ? systemReason(claim.error) : std::string();
             return failure;
         }
         claims.push_back(claim);
-        const auto stage = writeWhole(claim.file, files[index].content, files[index].text);
+        int error = 0;
+        const auto stage = writeWhole(claim.file, files[index].content, files[index].text, error);
         if (stage != ReplacementFailure::Stage::None) {
             releaseAll(claims);
             failure.stage = stage;
             failure.index = index;
+            failure.detail = systemReason(error);
             failure.temporaryFile = claim.file;
             return failure;
         }
@@ -168,7 +186,13 @@ TemporaryClaim claimTemporaryBeside(const fs::path& target, std::int32_t attempt
     for (std::int32_t attempt = 0; attempt < attempts; ++attempt) {
         const fs::path directory = temporaryName(target, attempt);
         if (::mkdir(directory.c_str(), 0700) != 0) {
-            continue;
+            if (errno == EEXIST) {
+                continue;
+            }
+            // A folder that cannot be written (or a full disk) fails every name alike.
+            TemporaryClaim refused;
+            refused.error = errno;
+            return refused;
         }
         const int lock = lockDirectory(directory);
         if (lock >= 0) {
@@ -221,9 +245,12 @@ std::string describeFailure(const ReplacementFailure& failure, const std::vector
         case ReplacementFailure::Stage::None: return {};
         case ReplacementFailure::Stage::Destination: return failure.detail;
         case ReplacementFailure::Stage::Claim:
-            return "cannot write " + target + ": every temporary name beside it is taken";
-        case ReplacementFailure::Stage::Create: return "cannot create " + displayPath(failure.temporaryFile);
-        case ReplacementFailure::Stage::Write: return "cannot write " + displayPath(failure.temporaryFile);
+            return "cannot write " + target + ": " +
+                   (failure.detail.empty() ? "every temporary name beside it is taken" : failure.detail);
+        case ReplacementFailure::Stage::Create:
+            return "cannot create " + displayPath(failure.temporaryFile) + ": " + failure.detail;
+        case ReplacementFailure::Stage::Write:
+            return "cannot write " + displayPath(failure.temporaryFile) + ": " + failure.detail;
         case ReplacementFailure::Stage::Rename: break;
     }
     std::string message = "cannot replace " + target + ": " + failure.detail;

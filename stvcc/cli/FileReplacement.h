@@ -15,6 +15,9 @@ struct TemporaryClaim {
     std::filesystem::path directory;
     std::filesystem::path file;
     int lock = -1;
+    // Without a claim: the system's error that stopped the search (a folder this user cannot
+    // write), or 0 when every name was taken.
+    int error = 0;
 };
 
 struct PendingFile {
@@ -24,7 +27,8 @@ struct PendingFile {
 };
 
 // Claims "<target>.stvcc-new", then "<target>.stvcc-new-1" and so on, by creating the directory;
-// an empty claim when none of the `attempts` names could be created. Temporaries that runs killed
+// an empty claim when none of the `attempts` names could be created. Only a name that exists moves
+// on to the next; any other error ends the search with it. Temporaries that runs killed
 // part way left under these names are removed first: a directory that no run holds locked, that
 // was last changed before this claim began and that holds nothing but the target's file.
 TemporaryClaim claimTemporaryBeside(const std::filesystem::path& target, std::int32_t attempts);
@@ -43,7 +47,9 @@ struct ReplacementFailure {
     enum class Stage { None, Destination, Claim, Create, Write, Rename };
     Stage stage = Stage::None;
     std::size_t index = 0;                 // the file that failed
-    std::string detail;                    // the destination refusal, or the system's text for a rename
+    // The destination refusal, or the system's reason for the failed step (none for a claim that
+    // found every name taken).
+    std::string detail;
     std::filesystem::path temporaryFile;   // Create and Write
     std::size_t replaced = 0;              // targets already renamed when a rename failed
 

@@ -1,9 +1,11 @@
 // The run log that --log writes, rendered and written.
 #include "stvcc/cli/RunLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "stvcc/container/Crc32.h"
 
@@ -47,15 +49,26 @@ std::string RunLog::render(std::int32_t exitStatus) const {
     return out.str();
 }
 
+namespace {
+
+// The system's reason for the last failed call, when it left one.
+std::string reasonOf(int error) {
+    return error != 0 ? ": " + std::generic_category().message(error) : std::string();
+}
+
+}  // namespace
+
 std::string writeRunLog(const std::string& path, const std::string& text) {
+    errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-        return "cannot create log file: " + path;
+        return "cannot create log file: " + path + reasonOf(errno);
     }
+    errno = 0;
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();
     if (!file) {
-        return "cannot write log file: " + path;
+        return "cannot write log file: " + path + reasonOf(errno);
     }
     return {};
 }

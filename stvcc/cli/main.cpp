@@ -1,6 +1,7 @@
 // The stvcc executable: the command line, with the editor server wired in for --server.
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 
 #include "stvcc/cli/Driver.h"
@@ -29,5 +30,8 @@ int serveEditor(const ServerLaunch& launch) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with EFBIG, which the writers report and clean
+    // up after, instead of ending the process part way through.
+    std::signal(SIGXFSZ, SIG_IGN);
     return stvccMain(argc, argv, serveEditor);
 }

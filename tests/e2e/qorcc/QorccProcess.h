@@ -30,6 +30,8 @@ struct Invocation {
     fs::path workDir;
     // A value sets the variable, no value removes it; everything else is inherited.
     std::map<std::string, std::optional<std::string>> env;
+    // RLIMIT_FSIZE for the run, SIGXFSZ left at its default; zero: no limit.
+    rlim_t maxFileBytes = 0;
 };
 
 inline Outcome runProcess(const Invocation& run, const fs::path& captureDir) {
@@ -53,6 +55,10 @@ inline Outcome runProcess(const Invocation& run, const fs::path& captureDir) {
         for (const auto& [name, value] : run.env) {
             if (value) setenv(name.c_str(), value->c_str(), 1);
             else unsetenv(name.c_str());
+        }
+        if (run.maxFileBytes != 0) {
+            const rlimit limit{run.maxFileBytes, run.maxFileBytes};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
         }
         execv(run.executable.c_str(), argv.data());
         _exit(127);

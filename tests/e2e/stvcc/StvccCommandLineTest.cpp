@@ -290,19 +290,18 @@ TEST_F(StvccCommandLine, VerboseProgressLines) {
               "  LocalConsts: 1\n");
 }
 
-// Progress reaches a pipe as it happens, not at exit: a run killed by the file-size limit at the
-// moment it writes the image has already delivered every line before that point.
+// Progress reaches a pipe as it happens, not at exit: in a run that fails at the moment it writes
+// the image (past the file-size limit), every line before that point comes before the error line
+// on a pipe that carries both streams.
 TEST_F(StvccCommandLine, VerboseProgressIsWrittenThroughToAPipe) {
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     const pid_t child = fork();
     if (child == 0) {
-        const int null = open("/dev/null", O_RDWR);
+        const int null = open("/dev/null", O_RDONLY);
         const rlimit fileLimit{64, 64};
-        const rlimit noCore{0, 0};
-        if (null < 0 || dup2(null, 0) < 0 || dup2(pipeEnds[1], 1) < 0 || dup2(null, 2) < 0 ||
-            chdir(m_work.c_str()) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0 ||
-            setrlimit(RLIMIT_FSIZE, &fileLimit) != 0) {
+        if (null < 0 || dup2(null, 0) < 0 || dup2(pipeEnds[1], 1) < 0 || dup2(pipeEnds[1], 2) < 0 ||
+            chdir(m_work.c_str()) != 0 || setrlimit(RLIMIT_FSIZE, &fileLimit) != 0) {
             _exit(127);
         }
         close(pipeEnds[0]);
@@ -318,10 +317,11 @@ TEST_F(StvccCommandLine, VerboseProgressIsWrittenThroughToAPipe) {
     close(pipeEnds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status << "\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << out;
     EXPECT_EQ(out,
               "Using built-in schema\n  Blocks: 56\n  Triggers: 10\nParsing: hello.twc\n  TWC parsed directly to AST\n"
-              "  Pages: 1\nLowering to CFG...\n  Chains: 1\nLinearizing...\n  Linear chains: 1\nEmitting binary...\n");
+              "  Pages: 1\nLowering to CFG...\n  Chains: 1\nLinearizing...\n  Linear chains: 1\nEmitting binary...\n"
+              "Error: Cannot write file: hello.bin: File too large\n");
 }
 
 TEST_F(StvccCommandLine, EmitAllWritesFourArtifactsInPlanOrder) {
@@ -557,8 +557,8 @@ TEST_F(StvccCommandLine, UnreadableInputAndUnwritableFolder) {
     fs::permissions(m_work / "hello.twc", fs::perms::none);
     expectCase({"unreadable", {"hello.twc"}, "", "Error: Cannot open file: hello.twc\n", 1});
     fs::permissions(m_work / "hello.twc", fs::perms::owner_read | fs::perms::owner_write);
-    expectCase({"unwritable folder", {"-o", "locked/x.bin", "hello.twc"}, "", "Error: Cannot create file: locked/x.bin\n",
-                1});
+    expectCase({"unwritable folder", {"-o", "locked/x.bin", "hello.twc"}, "",
+                "Error: Cannot write file: locked/x.bin: Permission denied\n", 1});
     fs::permissions(m_work / "locked", fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(m_work / "locked"));
 }
@@ -571,12 +571,12 @@ TEST_F(StvccCommandLine, AFullDiskLeavesThePreviousArtifactsAsTheyWere) {
     // The 152-byte image fits under the limit, the 272-byte payload does not.
     const Outcome outcome = run({"--emit=local-raw,server-raw", "-o", "p.bin", "hello.twc"}, {.maxFileBytes = 200});
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "Error: Cannot write file: p.srv.raw.bin\n");
+    EXPECT_EQ(outcome.err, "Error: Cannot write file: p.srv.raw.bin: File too large\n");
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(snapshot(), before);
 
     const Outcome single = run({"-o", "p.lcl.raw.bin", "hello.twc"}, {.maxFileBytes = 100});
-    EXPECT_EQ(single.err, "Error: Cannot write file: p.lcl.raw.bin\n");
+    EXPECT_EQ(single.err, "Error: Cannot write file: p.lcl.raw.bin: File too large\n");
     EXPECT_EQ(single.status, 1);
     EXPECT_EQ(snapshot(), before);
 }
@@ -624,7 +624,7 @@ TEST_F(StvccCommandLine, TemporariesOfDeadRunsAreRemovedAndTakenNamesAreNamed) {
 TEST_F(StvccCommandLine, ALogThatCannotBeWrittenFailsTheRun) {
     const Outcome outcome = run({"--log", "/dev/full", "hello.twc"});
     EXPECT_EQ(outcome.out, "hello.bin\n");
-    EXPECT_EQ(outcome.err, "Error: cannot write log file: /dev/full\n");
+    EXPECT_EQ(outcome.err, "Error: cannot write log file: /dev/full: No space left on device\n");
     EXPECT_EQ(outcome.status, 1);
 }
 

@@ -1,9 +1,10 @@
 // Runs the real stvcc in a test's own work folder, under limits, and collects status, output and peak memory.
 #pragma once
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,15 +32,18 @@ struct Outcome {
 };
 
 struct RunLimits {
-    // RLIMIT_FSIZE for the run: writes past it fail as on a full disk. Zero: no limit.
+    // RLIMIT_FSIZE for the run (SIGXFSZ left at its default, which the tools ignore themselves):
+    // writes past it fail as on a full disk. Zero: no limit.
     rlim_t maxFileBytes = 0;
+    // Run as user nobody when the test runs as the superuser, whom folder permissions do not bind.
+    bool unprivileged = false;
     // Variables set for the run ("TMPDIR", "/some/where"), on top of the inherited environment.
     std::vector<std::pair<std::string, std::string>> environment = {};
     // A run still going after this long is killed (and has no status), so that a run that waits
     // for ever fails its test instead of stalling the suite.
     unsigned timeoutSeconds = 120;
     // Where standard output goes instead of the capture file (such as /dev/full); empty: captured.
-    std::string stdoutPath;
+    std::string stdoutPath = {};
 };
 
 inline std::string slurp(const fs::path& path) {
@@ -48,6 +52,9 @@ inline std::string slurp(const fs::path& path) {
     text << file.rdbuf();
     return text.str();
 }
+
+// The user and group ids of nobody, as the tests use them.
+constexpr uid_t NOBODY_ID = 65534;
 
 // Runs `executable` with argv[0] "stvcc" and `args` in `workDir`, with standard input empty and no
 // script key in the environment. Standard output and error are collected through files in
@@ -79,10 +86,12 @@ inline Outcome runProcess(const fs::path& executable, const std::vector<std::str
             setenv(name.c_str(), value.c_str(), 1);
         }
         if (limits.maxFileBytes != 0) {
-            // A write past the limit then fails with EFBIG instead of killing the process.
-            signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{limits.maxFileBytes, limits.maxFileBytes};
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (limits.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NOBODY_ID) != 0 || setuid(NOBODY_ID) != 0)) {
+            _exit(127);
         }
         alarm(limits.timeoutSeconds);
         execv(executable.c_str(), argv.data());

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 
@@ -97,9 +99,13 @@ TEST(StdFilesystem, WritesReplaceTheTargetThroughATemporary) {
     const auto [message, path] = failure([&] { fileSystem.writeBytes(dir.path() / "no" / "such.bin", {1}); });
     const std::string prefix = "FS_WRITE_FAILED: cannot open " + (dir.path() / "no").string() + "/such.bin.tmp." +
                                std::to_string(::getpid()) + ".";
+    const std::string reason = ": No such file or directory";
     EXPECT_EQ(message.rfind(prefix, 0), 0u) << message;
-    EXPECT_EQ(message.substr(prefix.size()).find_first_not_of("0123456789"), std::string::npos) << message;
-    EXPECT_EQ(path, message.substr(std::string("FS_WRITE_FAILED: cannot open ").size()));
+    ASSERT_GT(message.size(), prefix.size() + reason.size()) << message;
+    const std::string number = message.substr(prefix.size(), message.size() - prefix.size() - reason.size());
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << message;
+    EXPECT_EQ(message.substr(message.size() - reason.size()), reason);
+    EXPECT_EQ(path, prefix.substr(std::string("FS_WRITE_FAILED: cannot open ").size()) + number);
 
     // A link planted at the temporary name in a project folder is not written through.
     const fs::path victim = dir.write("victim", "keep");
@@ -110,6 +116,59 @@ TEST(StdFilesystem, WritesReplaceTheTargetThroughATemporary) {
                   "FS_WRITE_FAILED: cannot open ", 0),
               0u);
     EXPECT_EQ(qorcctest::readWhole(victim), "keep");
+}
+
+// A write that fails part way (past the file-size limit, as on a full disk) says why, keeps the
+// target as it was and leaves no temporary beside it.
+TEST(StdFilesystem, AFailedWriteLeavesTheTargetAndNoTemporary) {
+    TempDir dir;
+    StdFilesystem fileSystem;
+    const fs::path target = dir.write("project.inc", "previous");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto [message, path] =
+        failure([&] { fileSystem.writeBytes(target, std::vector<std::uint8_t>(64 * 1024, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(message, "FS_WRITE_FAILED: flush failed for " + path + ": File too large");
+    EXPECT_EQ(fs::path(path).parent_path(), dir.path());
+    EXPECT_EQ(qorcctest::readWhole(target), "previous");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A writer killed part way leaves its temporary; the next write of the same file removes it, and
+// nothing else: not a live writer's, not another file's, not a name of another pattern.
+TEST(StdFilesystem, TemporariesOfEndedWritersGoWithTheNextWrite) {
+    TempDir dir;
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string endedPid = std::to_string(ended);
+    const std::string livePid = std::to_string(::getppid());
+    const fs::path abandoned = dir.write("project.inc.tmp." + endedPid + ".0", "partial");
+    const fs::path lockedByWriter = dir.write("project.inc.tmp." + endedPid + ".1", "partial");
+    const std::vector<fs::path> kept = {
+        dir.write("project.inc.tmp." + livePid + ".0", "a live writer's"),
+        dir.write("main.p.tmp." + endedPid + ".0", "another file's"),
+        dir.write("project.inc.tmp." + endedPid + ".notes", "not a temporary"),
+        dir.write("project.inc.tmp." + endedPid, "not a temporary"),
+        lockedByWriter,
+    };
+    // Held by a writer this process cannot see (another process namespace, say).
+    const int holder = ::open(lockedByWriter.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+
+    StdFilesystem fileSystem;
+    fileSystem.writeBytes(dir.path() / "project.inc", {'o', 'k'});
+    ::close(holder);
+    EXPECT_FALSE(fs::exists(abandoned));
+    for (const fs::path& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(qorcctest::readWhole(dir.path() / "project.inc"), "ok");
 }
 
 TEST(StdFilesystem, FreshDirectoriesArePrivateAndRemovable) {
@@ -132,7 +191,7 @@ TEST(StdFilesystem, FreshDirectoriesArePrivateAndRemovable) {
 
     const fs::path missing = dir.path() / "missing";
     const auto [message, path] = failure([&] { fileSystem.mkdtemp(missing, "p-"); });
-    EXPECT_EQ(message, "FS_MKDTEMP_FAILED: No such file or directory");
+    EXPECT_EQ(message, "FS_MKDTEMP_FAILED: cannot create a folder in " + missing.string() + ": No such file or directory");
     EXPECT_EQ(path.rfind((missing / "p-").string(), 0), 0u) << path;
 }
 

@@ -221,7 +221,8 @@ TEST_F(QorccHostileInput, AFloodingWorkerAddsBoundedDiagnostics) {
     EXPECT_LT(outcome.out.size(), 30000u);
 }
 
-// A build killed outright leaves its folders; the next build removes them before it makes its own.
+// A build killed outright leaves its folders and temporaries; the next build removes them, and
+// nothing else.
 TEST_F(QorccHostileInput, FoldersOfAKilledBuildGoWithTheNextBuild) {
     // The worker kills the build that started it, in the middle of its first pass.
     Outcome outcome = runWith(workerScript("kill -KILL $PPID\ncat >/dev/null\n"), {"build", "project"});
@@ -237,12 +238,25 @@ TEST_F(QorccHostileInput, FoldersOfAKilledBuildGoWithTheNextBuild) {
     const fs::path staging = project / (".qorcc-build-" + std::to_string(ended) + "-Ab12Cd");
     fs::create_directory(staging);
     write(staging / "ColdChain.bin", "partial");
+    // A temporary of project.inc, as a build killed while writing it leaves it; and what only looks
+    // like one: a live process's, another file's, a name of another pattern.
+    const fs::path temporary = project / ("project.inc.tmp." + std::to_string(ended) + ".0");
+    write(temporary, "partial");
+    const std::vector<std::string> others = {
+        "project.inc.tmp." + std::to_string(::getpid()) + ".0",
+        "main.p.tmp." + std::to_string(ended) + ".0",
+        "project.inc.tmp." + std::to_string(ended) + ".old",
+    };
+    for (const std::string& name : others) write(project / name, "not the build's");
+    std::vector<std::string> expected = {"ColdChain.bin", "main.p", "project.inc", "tw_natives.inc", "tw_project.json"};
+    expected.insert(expected.end(), others.begin(), others.end());
+    std::sort(expected.begin(), expected.end());
 
     outcome = run({"build", "project"});
     EXPECT_EQ(outcome.status, 0) << outcome.out;
     EXPECT_TRUE(listing(root_ / "tmp").empty());
-    EXPECT_FALSE(fs::exists(staging));
-    EXPECT_TRUE(fs::exists(project / "ColdChain.bin"));
+    EXPECT_EQ(listing(project), expected);
+    for (const std::string& name : others) EXPECT_EQ(slurp(project / name), "not the build's") << name;
 }
 
 }  // namespace

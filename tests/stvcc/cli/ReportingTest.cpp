@@ -130,8 +130,9 @@ TEST(RunLog, RendersItsSections) {
 }
 
 TEST(RunLog, WriteErrorsAreReported) {
-    EXPECT_EQ(writeRunLog("/dev/full", "text"), "cannot write log file: /dev/full");
-    EXPECT_EQ(writeRunLog("/nonexistent-dir/x.log", "text"), "cannot create log file: /nonexistent-dir/x.log");
+    EXPECT_EQ(writeRunLog("/dev/full", "text"), "cannot write log file: /dev/full: No space left on device");
+    EXPECT_EQ(writeRunLog("/nonexistent-dir/x.log", "text"),
+              "cannot create log file: /nonexistent-dir/x.log: No such file or directory");
 }
 
 }  // namespace

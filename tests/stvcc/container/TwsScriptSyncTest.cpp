@@ -165,7 +165,8 @@ TEST_F(ScriptSync, GroupReplacementFailingInTheMiddleChangesNothing) {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(message, "cannot write " + (m_dir / "two" / "target.txt.stvcc-new" / "target.txt").string());
+    EXPECT_EQ(message,
+              "cannot write " + (m_dir / "two" / "target.txt.stvcc-new" / "target.txt").string() + ": File too large");
     for (const char* name : {"one", "two", "three"}) {
         EXPECT_EQ(read(m_dir / name / "target.txt"), std::string("old ") + name);
         for (const auto& entry : fs::directory_iterator(m_dir / name)) {
@@ -187,8 +188,7 @@ TEST_F(ScriptSync, GroupReplacementIntoAReadOnlyFolderChangesNothing) {
                                                      {m_dir / "two" / "target.txt", "new", false},
                                                      {m_dir / "three" / "target.txt", "new", false}});
     fs::permissions(m_dir / "two", fs::perms::owner_all);
-    EXPECT_EQ(message, "cannot write " + (m_dir / "two" / "target.txt").string() +
-                           ": every temporary name beside it is taken");
+    EXPECT_EQ(message, "cannot write " + (m_dir / "two" / "target.txt").string() + ": Permission denied");
     for (const char* name : {"one", "two", "three"}) {
         EXPECT_EQ(read(m_dir / name / "target.txt"), std::string("old ") + name);
         EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / name), fs::directory_iterator()), 1);
