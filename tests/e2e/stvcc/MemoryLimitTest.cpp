@@ -172,7 +172,8 @@ TEST_F(StvccMemoryLimit, TheServerAnswersAFormatOfBranchesRunningOutOfMemoryAndS
         ServerProcess server(EXECUTABLE, {}, m_work, m_root / "capture",
                              {PRLIMIT.string(), "--as=" + std::to_string(limit << 20), "--"});
         ASSERT_TRUE(server.send(format.dump() + "\n" + info)) << limit << " MiB";
-        const std::string answer = server.readLine().value_or("no answer");
+        // A format of 2,000 chains takes seconds in a debug build, more on a loaded machine.
+        const std::string answer = server.readLine(180000).value_or("no answer");
         const bool formatted = answer.starts_with(R"({"id":7,"jsonrpc":"2.0","result":{)");
         EXPECT_TRUE(formatted || std::regex_match(answer, std::regex(R"(\{"error":\{"code":-32603,"message":"out of )"
                                                                      R"(memory while [A-Za-z' ]+"\},"id":7,"jsonrpc":"2.0"\})")))
