@@ -4,6 +4,8 @@
 #include <utility>
 #include <variant>
 
+#include "stvcc/CopySafeVariant.h"
+
 namespace stvcc {
 
 // Value-or-error: alternative 0 is the success value, alternative 1 the error.
@@ -34,7 +36,7 @@ private:
     template <std::size_t I, typename V>
     Result(std::in_place_index_t<I> tag, V&& v) : m_data(tag, std::forward<V>(v)) {}
 
-    std::variant<T, E> m_data;
+    CopySafeVariant<T, E> m_data;
 };
 
 }  // namespace stvcc

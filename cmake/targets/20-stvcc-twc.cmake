@@ -61,6 +61,13 @@ stv_test(stvcc_twc_tests
   DEPS stvcc_twc
 )
 
+# Copies of a parsed program failing at every allocation; an executable of its own, since it
+# replaces operator new.
+stv_test(stvcc_program_copy_tests
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/stvcc/ast/ProgramCopyUnderExhaustionTest.cpp
+  DEPS stvcc_twc
+)
+
 stv_bench(stvcc_twc_bench
   SOURCES ${PROJECT_SOURCE_DIR}/bench/twc/TwcParserBench.cpp
   DEPS stvcc_twc

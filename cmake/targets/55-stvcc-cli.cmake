@@ -81,7 +81,7 @@ endif()
 # under one.
 if(NOT STV_SANITIZE)
   stv_test(stvcc_memory_limit_tests SOURCES ${PROJECT_SOURCE_DIR}/tests/e2e/stvcc/MemoryLimitTest.cpp
-    DEPS nlohmann_json::nlohmann_json)
+    DEPS stvcc_twc nlohmann_json::nlohmann_json)
   if(TARGET stvcc_memory_limit_tests)
     add_dependencies(stvcc_memory_limit_tests stvcc)
   endif()

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "stvcc/CopySafeVariant.h"
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Boxed.h"
 #include "stvcc/ast/ParamMap.h"
@@ -26,7 +27,7 @@ struct UiMetadata {
 struct Step;
 
 // A branch is either nested steps (alternative 0) or a single jump to a label (alternative 1).
-using Branch = std::variant<std::vector<Step>, std::string>;
+using Branch = CopySafeVariant<std::vector<Step>, std::string>;
 // Most steps have no branch; a branch costs a pointer until there is one.
 using OptionalBranch = Boxed<Branch>;
 

@@ -31,13 +31,9 @@ ChainIndex::ChainIndex(const ChainIndex& other) {
     if (other.m_graph) rebuild(*other.m_graph);
 }
 
+// Built aside and moved in: memory running out half-way leaves this index as it was.
 ChainIndex& ChainIndex::operator=(const ChainIndex& other) {
-    if (this == &other) return *this;
-    if (other.m_graph) {
-        rebuild(*other.m_graph);
-    } else {
-        *this = ChainIndex();
-    }
+    if (this != &other) *this = ChainIndex(other);
     return *this;
 }
 
@@ -84,6 +80,16 @@ void ChainIndex::carve(std::size_t nodes) {
 }
 
 void ChainIndex::rebuild(const ChainGraph& graph) {
+    // Half-built arrays would answer for the wrong chain; an index that ran out of memory indexes none.
+    try {
+        index(graph);
+    } catch (...) {
+        *this = ChainIndex();
+        throw;
+    }
+}
+
+void ChainIndex::index(const ChainGraph& graph) {
     m_graph = &graph;
     m_size = 0;
     m_edges = graph.edges.size();

@@ -81,6 +81,8 @@ private:
         return {block + m_starts[i], m_starts[i + 1] - m_starts[i]};
     }
     std::size_t position(const Edge* edge) const { return static_cast<std::size_t>(edge - m_graph->edges.data()); }
+    // rebuild's work, which may stop half-way when memory runs out.
+    void index(const ChainGraph& graph);
     // Cuts the arrays out of m_storage for a chain of `nodes` nodes and the counts set.
     void carve(std::size_t nodes);
     int number(const std::string& id);

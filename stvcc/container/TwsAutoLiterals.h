@@ -8,13 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stvcc/CopySafeVariant.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/container/TwsReaderState.h"
 
 namespace stvcc::adapters {
 
 // The value a number-named global stands for: integer, float, or its text when too wide.
-using AutoLiteral = std::variant<std::int32_t, float, std::string>;
+using AutoLiteral = CopySafeVariant<std::int32_t, float, std::string>;
 
 AutoLiteral autoLiteralValue(const std::string& text);
 

@@ -46,9 +46,16 @@ struct CLibrary {
 CLibrary cLibrary;
 
 // Finding the C library's functions may itself allocate; those few blocks come from here and are
-// never given back.
-alignas(std::max_align_t) unsigned char bootstrap[16 * 1024];
+// never given back. So does what the C library refuses while the shared libraries start, before
+// the executable's own initialisers: above all the C++ runtime's emergency pool (about 71 KiB),
+// from which std::bad_alloc itself is made once memory has run out. Under a limit that leaves the
+// pool without memory, running out later would end in std::terminate instead of the program's own
+// "out of memory" line.
+constexpr std::size_t EMERGENCY_POOL_BYTES = 64 * 1024 + 64 * 112;
+alignas(std::max_align_t) unsigned char bootstrap[16 * 1024 + EMERGENCY_POOL_BYTES + 1024];
 std::size_t bootstrapUsed = 0;
+// Set by the executable's first initialiser (below): from then on a refusal is an answer.
+bool librariesStarted = false;
 constexpr std::size_t BOOTSTRAP_HEADER = alignof(std::max_align_t);
 
 bool fromBootstrap(const void* block) {
@@ -109,7 +116,10 @@ Heap currentHeap() {
 void* allocateBlock(std::size_t size) {
     switch (currentHeap()) {
         case Heap::MIMALLOC: return mi_malloc(size);
-        case Heap::C_LIBRARY: return cLibrary.malloc(size);
+        case Heap::C_LIBRARY: {
+            void* block = cLibrary.malloc(size);
+            return block != nullptr || librariesStarted ? block : bootstrapAllocate(size);
+        }
         default: return bootstrapAllocate(size);
     }
 }
@@ -130,6 +140,9 @@ void freeBlock(void* block) {
         mi_free(block);
     }
 }
+
+// Runs before every other initialiser of the executable, after those of the shared libraries.
+__attribute__((constructor(101))) void markLibrariesStarted() { librariesStarted = true; }
 
 std::size_t pageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/e2e/stvcc/ServerProcess.h"
+#include "tests/stvcc/twc/GeneratedProgram.h"
 
 namespace stvcc::e2e {
 namespace {
@@ -130,6 +131,58 @@ TEST_F(StvccMemoryLimit, TheServerAnswersWhatFindsNoMemoryAndServesTheNextReques
     }
     EXPECT_TRUE(server.finish().empty());
     EXPECT_EQ(server.status(), 0) << server.err();
+}
+
+// 2,000 chains of branches nested three deep: copies of the program run out of memory inside a
+// branch's steps at some of these limits (they freed one block twice), others fit the work.
+const long BRANCHING_LIMITS_MIB[] = {48, 64, 80};
+
+std::string branchingProgram() {
+    twc::testing::GeneratedProgramOptions options;
+    options.chainsPerPage = 20;
+    options.shape = twc::testing::ChainShape::Branching;
+    return twc::testing::generatedProgram(2000, options);
+}
+
+TEST_F(StvccMemoryLimit, ACompileOfBranchesRunningOutOfMemoryIsOneLineAndNothingWritten) {
+    if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    std::ofstream(m_work / "branching.twc") << branchingProgram();
+    for (const long limit : BRANCHING_LIMITS_MIB) {
+        const Outcome outcome = runIn(PRLIMIT, {"--as=" + std::to_string(limit << 20), "--", EXECUTABLE.string(),
+                                                "branching.twc", "-o", "branching.bin"});
+        if (outcome.status == 0) {
+            EXPECT_GT(fs::file_size(m_work / "branching.bin"), 0u) << limit << " MiB";
+            fs::remove(m_work / "branching.bin");
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 1) << limit << " MiB: " << outcome.err;
+        EXPECT_TRUE(std::regex_match(outcome.err, std::regex("Error: out of memory while [a-z' ]+\n")))
+            << limit << " MiB: " << outcome.err;
+        EXPECT_EQ(listing(), std::vector<std::string>{"branching.twc"}) << limit << " MiB";
+    }
+}
+
+TEST_F(StvccMemoryLimit, TheServerAnswersAFormatOfBranchesRunningOutOfMemoryAndServesTheNext) {
+    if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    nlohmann::json format{{"jsonrpc", "2.0"}, {"id", 7}, {"method", "formatTwc"}};
+    format["params"]["source"] = branchingProgram();
+    const std::string info = R"({"jsonrpc":"2.0","id":8,"method":"getServerInfo"})"
+                             "\n";
+    for (const long limit : BRANCHING_LIMITS_MIB) {
+        ServerProcess server(EXECUTABLE, {}, m_work, m_root / "capture",
+                             {PRLIMIT.string(), "--as=" + std::to_string(limit << 20), "--"});
+        ASSERT_TRUE(server.send(format.dump() + "\n" + info)) << limit << " MiB";
+        // A format of 2,000 chains takes seconds in a debug build, more on a loaded machine.
+        const std::string answer = server.readLine(180000).value_or("no answer");
+        const bool formatted = answer.starts_with(R"({"id":7,"jsonrpc":"2.0","result":{)");
+        EXPECT_TRUE(formatted || std::regex_match(answer, std::regex(R"(\{"error":\{"code":-32603,"message":"out of )"
+                                                                     R"(memory while [A-Za-z' ]+"\},"id":7,"jsonrpc":"2.0"\})")))
+            << limit << " MiB: " << answer.substr(0, 200);
+        const std::string next = server.readLine().value_or("no answer");
+        EXPECT_TRUE(next.starts_with(R"({"id":8,"jsonrpc":"2.0","result":{)")) << limit << " MiB: " << next.substr(0, 200);
+        EXPECT_TRUE(server.finish().empty());
+        EXPECT_EQ(server.status(), 0) << limit << " MiB: " << server.err();
+    }
 }
 
 }  // namespace
