@@ -59,15 +59,23 @@ private:
         }
     }
     std::string decode(std::uint32_t offset, std::uint32_t length) const;
-    bool fail(const char* reason) {
+    // How the stop is described: the problem alone, "expected <problem>, found <what stands
+    // there>" or "<problem>: <what stands there>".
+    enum class Wording { Alone, ExpectedFound, Showing };
+    bool fail(const char* reason, Wording wording = Wording::Alone) {
         m_problem = reason;
+        m_wording = wording;
         return false;
     }
+    bool expected(const char* what) { return fail(what, Wording::ExpectedFound); }
+    bool failShowing(const char* reason) { return fail(reason, Wording::Showing); }
     void skipWhitespace() {
         while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
     }
     std::uint32_t offsetOf(const unsigned char* at) const { return static_cast<std::uint32_t>(at - m_begin); }
     std::string describe() const;
+    // What stands where the reading stopped, as a description shows it.
+    std::string found() const;
 
     ReadOptions m_options;
     std::unique_ptr<detail::Store> m_store;
@@ -79,6 +87,7 @@ private:
     ReadResult::Outcome m_refusal = ReadResult::Outcome::Read;
     std::vector<Frame> m_open;
     const char* m_problem = nullptr;
+    Wording m_wording = Wording::Alone;
     bool m_tooDeep = false;
     // The kept root member whose value comes next, if any.
     const std::string* m_keptKey = nullptr;
@@ -198,7 +207,7 @@ ReadResult DocumentReader::read() {
     bool parsed = parse();
     if (parsed) {
         skipWhitespace();
-        if (m_at != m_end) parsed = fail("text after the value");
+        if (m_at != m_end) parsed = expected("nothing but white space after the value");
     }
     if (!parsed) {
         result.outcome = m_tooDeep ? ReadResult::Outcome::TooDeep : ReadResult::Outcome::Malformed;
@@ -240,8 +249,36 @@ std::string DocumentReader::describe() const {
             lineStart = at + 1;
         }
     }
-    return "syntax error at line " + std::to_string(line) + ", column " + std::to_string(m_at - lineStart + 1) +
-           ": " + m_problem;
+    std::string description = "syntax error at line " + std::to_string(line) + ", column " +
+                              std::to_string(m_at - lineStart + 1) + ": ";
+    switch (m_wording) {
+        case Wording::Alone: return description + m_problem;
+        case Wording::ExpectedFound: return description + "expected " + m_problem + ", found " + found();
+        case Wording::Showing: return description + m_problem + ": " + found();
+    }
+    return description + m_problem;
+}
+
+std::string DocumentReader::found() const {
+    if (m_at == m_end) return "the end of the input";
+    const auto wordByte = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+' ||
+               c == '-' || c == '.';
+    };
+    const unsigned char c = *m_at;
+    if (wordByte(c)) {
+        // A word or number as far as it goes, shortened: a number may run for megabytes.
+        constexpr std::size_t SHOWN = 24;
+        const unsigned char* end = m_at;
+        while (end != m_end && wordByte(*end) && static_cast<std::size_t>(end - m_at) <= SHOWN) ++end;
+        const bool cut = static_cast<std::size_t>(end - m_at) > SHOWN;
+        const std::string word(reinterpret_cast<const char*>(m_at), cut ? SHOWN : static_cast<std::size_t>(end - m_at));
+        return "'" + word + (cut ? "...'" : "'");
+    }
+    if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+    // Other bytes by their value: the description stays plain ASCII whatever the text holds.
+    constexpr char HEX[] = "0123456789ABCDEF";
+    return std::string("byte 0x") + HEX[c >> 4] + HEX[c & 15];
 }
 
 void DocumentReader::refuse(ReadResult::Outcome outcome) {
@@ -287,7 +324,7 @@ void DocumentReader::close() {
 
 bool DocumentReader::parse() {
 value:
-    if (m_at == m_end) return fail("unexpected end of input");
+    if (m_at == m_end) return expected("a value");
     switch (*m_at) {
         case '{':
             if (!open(NodeKind::Object)) return false;
@@ -313,12 +350,10 @@ value:
     }
 
 key:
-    if (m_at == m_end) return fail("unexpected end of input");
-    if (*m_at != '"') return fail("expected a string for a member name");
+    if (m_at == m_end || *m_at != '"') return expected("a string for a member name");
     if (!readKey()) return false;
     skipWhitespace();
-    if (m_at == m_end) return fail("unexpected end of input");
-    if (*m_at != ':') return fail("expected ':' after a member name");
+    if (m_at == m_end || *m_at != ':') return expected("':' after a member name");
     ++m_at;
     skipWhitespace();
     goto value;
@@ -326,7 +361,7 @@ key:
 after:
     if (m_open.empty()) return true;
     skipWhitespace();
-    if (m_at == m_end) return fail("unexpected end of input");
+    if (m_at == m_end) return expected(m_open.back().object ? "',' or '}' after a member" : "',' or ']' after an element");
     if (m_open.back().object) {
         if (*m_at == ',') {
             ++m_at;
@@ -337,7 +372,7 @@ after:
             close();
             goto after;
         }
-        return fail("expected ',' or '}' after a member");
+        return expected("',' or '}' after a member");
     }
     if (*m_at == ',') {
         ++m_at;
@@ -349,7 +384,7 @@ after:
         close();
         goto after;
     }
-    return fail("expected ',' or ']' after an element");
+    return expected("',' or ']' after an element");
 }
 
 bool DocumentReader::readString(std::string* name) {
@@ -429,7 +464,7 @@ std::string DocumentReader::decode(std::uint32_t offset, std::uint32_t length) c
 
 bool DocumentReader::scanLiteral(std::string_view word) {
     if (static_cast<std::size_t>(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0) {
-        return fail("expected a value");
+        return expected("a value");
     }
     m_at += word.size();
     return true;
@@ -449,14 +484,14 @@ bool DocumentReader::scanString(std::uint32_t& offset, std::uint32_t& length, bo
             }
             m_at += 8;
         }
-        if (m_at == m_end) return fail("unexpected end of input in a string");
+        if (m_at == m_end) return expected("'\"' to end the string");
         const unsigned char c = *m_at;
         if (c == '"') break;
         if (c == '\\') {
             escaped = true;
             if (!scanEscape()) return false;
         } else if (c < 0x20) {
-            return fail("control character in a string");
+            return failShowing("control character in a string");
         } else if (c >= 0x80) {
             if (!scanUtf8()) return false;
         } else {
@@ -470,7 +505,10 @@ bool DocumentReader::scanString(std::uint32_t& offset, std::uint32_t& length, bo
 }
 
 bool DocumentReader::scanEscape() {
-    if (m_end - m_at < 2) return fail("unexpected end of input in a string");
+    if (m_end - m_at < 2) {
+        ++m_at;
+        return expected("an escape after '\\'");
+    }
     switch (m_at[1]) {
         case '"':
         case '\\':
@@ -481,7 +519,7 @@ bool DocumentReader::scanEscape() {
         case 'r':
         case 't': m_at += 2; return true;
         case 'u': break;
-        default: return fail("invalid escape in a string");
+        default: ++m_at; return expected("an escape after '\\'");
     }
     const long code = hexQuad(m_at + 2, m_end);
     if (code < 0) return fail("\\u must be followed by four hexadecimal digits");
@@ -511,13 +549,13 @@ bool DocumentReader::scanUtf8() {
         low = lead == 0xF0 ? 0x90 : 0x80;
         high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return fail("invalid UTF-8 in a string");
+        return failShowing("invalid UTF-8 in a string");
     }
     if (static_cast<std::size_t>(m_end - m_at) <= tail || m_at[1] < low || m_at[1] > high) {
-        return fail("invalid UTF-8 in a string");
+        return failShowing("invalid UTF-8 in a string");
     }
     for (std::size_t next = 2; next <= tail; ++next) {
-        if (m_at[next] < 0x80 || m_at[next] > 0xBF) return fail("invalid UTF-8 in a string");
+        if (m_at[next] < 0x80 || m_at[next] > 0xBF) return failShowing("invalid UTF-8 in a string");
     }
     m_at += tail + 1;
     return true;
@@ -527,7 +565,7 @@ bool DocumentReader::scanNumber(Node& node) {
     const unsigned char* const start = m_at;
     const auto isDigit = [this] { return m_at != m_end && *m_at >= '0' && *m_at <= '9'; };
     if (*m_at == '-') ++m_at;
-    if (!isDigit()) return fail(m_at == start ? "expected a value" : "expected a digit after '-'");
+    if (!isDigit()) return expected(m_at == start ? "a value" : "a digit after '-'");
     // Digits of the integer part that count towards the magnitude.
     long magnitude = 0;
     if (*m_at == '0') {
@@ -541,7 +579,7 @@ bool DocumentReader::scanNumber(Node& node) {
     bool fraction = false;
     if (m_at != m_end && *m_at == '.') {
         ++m_at;
-        if (!isDigit()) return fail("expected a digit after '.'");
+        if (!isDigit()) return expected("a digit after '.'");
         while (isDigit()) ++m_at;
         fraction = true;
     }
@@ -552,7 +590,7 @@ bool DocumentReader::scanNumber(Node& node) {
             negative = *m_at == '-';
             ++m_at;
         }
-        if (!isDigit()) return fail("expected a digit in the exponent");
+        if (!isDigit()) return expected("a digit in the exponent");
         long exponent = 0;
         while (isDigit()) {
             exponent = std::min(exponent * 10 + (*m_at - '0'), 1000000L);
@@ -569,7 +607,7 @@ bool DocumentReader::scanNumber(Node& node) {
         const Number value = numberOfText(std::string_view(reinterpret_cast<const char*>(start), length));
         if (value.type == Number::Type::Float && std::isinf(value.floatValue)) {
             m_at = start;
-            return fail("number out of the range of doubles");
+            return expected("a number within the range of doubles");
         }
     }
     node = detail::makeNode(fraction ? NodeKind::Fraction : NodeKind::Integer, offsetOf(start),

@@ -47,7 +47,9 @@ struct ReadResult {
     };
     Outcome outcome = Outcome::Malformed;
     Document document;
-    // "syntax error at line 1, column 8: ...", or "nested deeper than N levels".
+    // Where and why the text is no JSON, in words for its author: "syntax error at line 1, column
+    // 8: expected ',' or '}' after a member, found ']'", or "nested deeper than N levels". Plain
+    // ASCII whatever the text holds (other bytes are shown by their value).
     std::string problem;
     // The text as it was given, handed back whenever no document holds it.
     std::string text;

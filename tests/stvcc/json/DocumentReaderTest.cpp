@@ -256,14 +256,15 @@ TEST(DocumentReader, LimitsRefuseWhatTheyMustAndSyntaxIsCheckedToTheEnd) {
         {R"({"a":[[[1]]]})", Outcome::TooDeep, "nested deeper than 3 levels"},
         {"[[[[[[[[", Outcome::TooDeep, "nested deeper than 3 levels"},
         // The syntax error comes first: the reading ends there.
-        {"[x[[[[[[", Outcome::Malformed, "syntax error at line 1, column 2: expected a value"},
+        {"[x[[[[[[", Outcome::Malformed, "syntax error at line 1, column 2: expected a value, found 'x'"},
         {"[1,{}]", Outcome::NotAnObject, ""},
         {R"("text")", Outcome::NotAnObject, ""},
-        {"[1,{}] tail", Outcome::Malformed, "syntax error at line 1, column 8: text after the value"},
+        {"[1,{}] tail", Outcome::Malformed, "syntax error at line 1, column 8: expected nothing but white space after the value, found 'tail'"},
         {large, Outcome::TooLarge, ""},
         {large + " ,", Outcome::Malformed,
-         "syntax error at line 1, column " + std::to_string(large.size() + 2) + ": text after the value"},
-        {"{\n\"a\":\n[1,\n}", Outcome::Malformed, "syntax error at line 4, column 1: expected a value"},
+         "syntax error at line 1, column " + std::to_string(large.size() + 2) +
+             ": expected nothing but white space after the value, found ','"},
+        {"{\n\"a\":\n[1,\n}", Outcome::Malformed, "syntax error at line 4, column 1: expected a value, found '}'"},
     };
     for (const Row& row : rows) {
         const ReadResult read = readDocument(row.text, options);
