@@ -2,8 +2,8 @@
 # What a hostile JSON file costs each reader of `stvcc` and `qorcc`: wall time and peak memory
 # (from /usr/bin/time -v) of the run that is given it, beside the file's size, and the first two
 # lines the run reports. Shapes: a file of opening brackets (nesting without end), an array of empty
-# objects (valid JSON whose document would take many times the file) and, for the schema, files of
-# the wrong shape. The worker's manifest is what a stand-in worker prints in `qorcc extract`.
+# objects and one of empty arrays (valid JSON whose document would take many times the file) and,
+# for the schema, files of the wrong shape. The worker's manifest is what a stand-in worker prints in `qorcc extract`.
 #
 #   scripts/build.sh bench && bench/hostile-files.sh [options]
 #     --runs N      runs per row (default 3); the table gives the median and the range
@@ -43,9 +43,11 @@ def fill(unit, room):
 shapes = {
     "brackets": fill("[", size),
     "empty-objects": "[" + fill("{},", size - 4) + "{}]",
+    "empty-arrays": "[" + fill("[],", size - 4) + "[]]",
     # The worker's manifest is read up to 16 MiB: these show the reader itself.
     "brackets-15": fill("[", 15 << 20),
     "empty-objects-15": "[" + fill("{},", (15 << 20) - 4) + "{}]",
+    "empty-arrays-15": "[" + fill("[],", (15 << 20) - 4) + "[]]",
     "an-array": "[]",
     "a-string": '"x"',
     "null": "null",
@@ -93,7 +95,7 @@ worker() {
 }
 
 printf '%-40s %8s %22s %24s  %s\n' reader "file MiB" "wall s: median (range)" "peak MiB: median (range)" "what the run reports"
-for shape in brackets empty-objects; do
+for shape in brackets empty-objects empty-arrays; do
   size=$(( $(stat -c %s "$work/$shape.json") >> 20 ))
   row "stvcc --pawn-natives, $shape" "$size" "$stvcc" --pawn-natives "$shape.json" hello.twc
   row "stvcc --local-const, $shape" "$size" "$stvcc" --local-const "$shape.json" hello.twc

@@ -156,11 +156,9 @@ JsonRead readBoundedJson(std::string_view text, const JsonReadLimits& limits) {
     // The grammar is checked first, by the reader of request lines and with its words, building
     // nothing: the library's parser takes a NUL byte for the end of its input and would accept
     // whatever follows one.
-    json::ReadOptions check;
-    check.limits.maxDepth = limits.maxDepth;
-    check.limits.bytesPerTextByte = 0;
-    check.limits.minBytes = 0;
-    json::ReadResult checked = json::readDocument(std::string(text), check);
+    json::ReadLimits check;
+    check.maxDepth = limits.maxDepth;
+    json::ReadResult checked = json::checkDocument(text, check);
     if (checked.outcome == json::ReadResult::Outcome::Malformed || checked.outcome == json::ReadResult::Outcome::TooDeep) {
         JsonRead refused;
         refused.outcome = checked.outcome == json::ReadResult::Outcome::Malformed ? JsonRead::Outcome::Malformed

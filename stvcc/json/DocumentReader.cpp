@@ -21,6 +21,8 @@ static_assert(std::endian::native == std::endian::little, "the string scan reads
 class DocumentReader {
 public:
     DocumentReader(std::string text, const ReadOptions& options);
+    // Checks `text` without building anything or keeping it: the document is never made.
+    DocumentReader(std::string_view text, const ReadLimits& limits);
     ReadResult read();
 
 private:
@@ -84,6 +86,7 @@ private:
     const unsigned char* m_end;
     std::size_t m_budget;
     bool m_building = true;
+    bool m_checkOnly = false;
     ReadResult::Outcome m_refusal = ReadResult::Outcome::Read;
     std::vector<Frame> m_open;
     const char* m_problem = nullptr;
@@ -194,9 +197,21 @@ DocumentReader::DocumentReader(std::string text, const ReadOptions& options)
     m_open.reserve(std::min<std::size_t>(options.limits.maxDepth + 1, 1024));
 }
 
+DocumentReader::DocumentReader(std::string_view text, const ReadLimits& limits)
+    : m_store(std::make_unique<detail::Store>()),
+      m_begin(reinterpret_cast<const unsigned char*>(text.data())),
+      m_at(m_begin),
+      m_end(m_begin + text.size()),
+      m_budget(0),
+      m_building(false),
+      m_checkOnly(true) {
+    m_options.limits = limits;
+    m_open.reserve(std::min<std::size_t>(limits.maxDepth + 1, 1024));
+}
+
 ReadResult DocumentReader::read() {
     ReadResult result;
-    if (m_store->text.size() > MAX_TEXT_BYTES) {
+    if (static_cast<std::size_t>(m_end - m_begin) > MAX_TEXT_BYTES) {
         result.outcome = ReadResult::Outcome::TooLarge;
         result.text = std::move(m_store->text);
         return result;
@@ -217,6 +232,7 @@ ReadResult DocumentReader::read() {
         return result;
     }
     result.outcome = m_refusal;
+    if (m_checkOnly) return result;
     if (m_refusal == ReadResult::Outcome::Read) {
         result.document = Document(std::move(m_store));
         return result;
@@ -617,6 +633,10 @@ bool DocumentReader::scanNumber(Node& node) {
 
 ReadResult readDocument(std::string text, const ReadOptions& options) {
     return DocumentReader(std::move(text), options).read();
+}
+
+ReadResult checkDocument(std::string_view text, const ReadLimits& limits) {
+    return DocumentReader(text, limits).read();
 }
 
 }  // namespace stvcc::json

@@ -63,4 +63,9 @@ struct ReadResult {
 // TooDeep where the nesting ends the reading first).
 ReadResult readDocument(std::string text, const ReadOptions& options = {});
 
+// Checks that `text` is one JSON value as readDocument reads it, nested no deeper than the limit,
+// without building a document or copying the text: Read, Malformed or TooDeep (with its problem),
+// or TooLarge for a text past MAX_TEXT_BYTES, which is not checked.
+ReadResult checkDocument(std::string_view text, const ReadLimits& limits = {});
+
 }  // namespace stvcc::json

@@ -28,6 +28,10 @@ using testing::toLibraryJson;
 void expectReadAsTheLibraryReadsIt(const std::string& text) {
     const std::string shown = "text: " + ::testing::PrintToString(text);
     const ReadResult read = readDocument(text);
+    // The check alone, which builds nothing, tells the same.
+    const ReadResult checked = checkDocument(text);
+    EXPECT_EQ(checked.outcome, read.outcome) << shown;
+    EXPECT_EQ(checked.problem, read.problem) << shown;
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded() || text.find('\0') != std::string::npos) {
         EXPECT_EQ(read.outcome, Outcome::Malformed) << shown;
