@@ -131,6 +131,11 @@ TEST_F(StvccHostileFiles, ANulAndGarbageAfterTheValueAreRefusedNamingTheFile) {
 // A catalogue of 60 MiB of empty objects or empty arrays is refused within three times its size,
 // the process's own memory included: its document takes eight bytes a value beside the text.
 TEST_F(StvccHostileFiles, ACatalogueOfEmptyContainersIsRefusedWithinThreeTimesItsSize) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator and shadow memory are no measure of the reader's";
+#endif
+#endif
     constexpr std::size_t SIZE = 60 << 20;
     for (const std::string piece : {"{},", "[],"}) {
         SCOPED_TRACE(piece);
