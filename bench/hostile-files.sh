@@ -2,8 +2,8 @@
 # What a hostile JSON file costs each reader of `stvcc` and `qorcc`: wall time and peak memory
 # (from /usr/bin/time -v) of the run that is given it, beside the file's size, and the first two
 # lines the run reports. Shapes: a file of opening brackets (nesting without end), an array of empty
-# objects and one of empty arrays (valid JSON whose document would take many times the file) and, for the schema, files of
-# the wrong shape. The worker's manifest is what a stand-in worker prints in `qorcc extract`.
+# objects and one of empty arrays (valid JSON whose document would take many times the file) and,
+# for the schema, files of the wrong shape. The worker's manifest is what a stand-in worker prints in `qorcc extract`.
 #
 #   scripts/build.sh bench && bench/hostile-files.sh [options]
 #     --runs N      runs per row (default 3); the table gives the median and the range

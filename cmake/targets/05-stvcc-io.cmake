@@ -2,6 +2,7 @@
 stv_library(stvcc_io
   SOURCES ${PROJECT_SOURCE_DIR}/stvcc/io/RegularFile.cpp
           ${PROJECT_SOURCE_DIR}/stvcc/io/JsonParseFailure.cpp ${PROJECT_SOURCE_DIR}/stvcc/io/BoundedJson.cpp
+  DEPS stvcc_json
 )
 
 # SHA-256 over the system's libcrypto: a library of its own, so that only what hashes (the

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "stvcc/io/JsonParseFailure.h"
+#include "stvcc/json/DocumentReader.h"
 
 namespace stvcc::io {
 
@@ -69,7 +69,7 @@ public:
         releaseJson(m_root);
     }
 
-    JsonRead finish(bool parsed, std::string_view text) {
+    JsonRead finish(bool parsed) {
         JsonRead read;
         if (parsed) {
             read.outcome = JsonRead::Outcome::Read;
@@ -84,7 +84,8 @@ public:
             case JsonRead::Outcome::TooLarge:
                 read.problem = "needs more than " + std::to_string(m_allowance >> 20) + " MiB of memory to read";
                 break;
-            default: read.problem = jsonParseFailure(text); break;
+            // The text was checked before: the parser refuses nothing the check took.
+            default: read.problem = "not JSON"; break;
         }
         return read;
     }
@@ -152,6 +153,20 @@ private:
 }  // namespace
 
 JsonRead readBoundedJson(std::string_view text, const JsonReadLimits& limits) {
+    // The grammar is checked first, by the reader of request lines and with its words, building
+    // nothing: the library's parser takes a NUL byte for the end of its input and would accept
+    // whatever follows one.
+    json::ReadLimits check;
+    check.maxDepth = limits.maxDepth;
+    json::ReadResult checked = json::checkDocument(text, check);
+    if (checked.outcome == json::ReadResult::Outcome::Malformed || checked.outcome == json::ReadResult::Outcome::TooDeep) {
+        JsonRead refused;
+        refused.outcome = checked.outcome == json::ReadResult::Outcome::Malformed ? JsonRead::Outcome::Malformed
+                                                                                  : JsonRead::Outcome::TooDeep;
+        refused.problem = std::move(checked.problem);
+        return refused;
+    }
+    checked = json::ReadResult();
     const std::size_t allowance = std::max(limits.minimumMemory, limits.memoryPerTextByte * text.size());
     BoundedBuilder builder(limits, allowance);
     bool parsed = false;
@@ -162,7 +177,37 @@ JsonRead readBoundedJson(std::string_view text, const JsonReadLimits& limits) {
         builder.giveUp();
         throw;
     }
-    return builder.finish(parsed, text);
+    return builder.finish(parsed);
+}
+
+DocumentRead readBoundedDocument(std::string text, const JsonReadLimits& limits) {
+    const auto allowance = std::max(limits.minimumMemory,
+                                    static_cast<std::size_t>(static_cast<double>(text.size()) * limits.documentBytesPerTextByte));
+    json::ReadOptions options;
+    options.limits.maxDepth = limits.maxDepth;
+    options.limits.bytesPerTextByte = limits.documentBytesPerTextByte;
+    options.limits.minBytes = limits.minimumMemory;
+    json::ReadResult read = json::readDocument(std::move(text), options);
+    DocumentRead result;
+    using Outcome = json::ReadResult::Outcome;
+    switch (read.outcome) {
+        case Outcome::Read:
+            result.outcome = JsonRead::Outcome::Read;
+            result.document = std::move(read.document);
+            break;
+        case Outcome::Malformed:
+        case Outcome::TooDeep:
+            result.outcome = read.outcome == Outcome::Malformed ? JsonRead::Outcome::Malformed : JsonRead::Outcome::TooDeep;
+            result.problem = std::move(read.problem);
+            break;
+        case Outcome::OutOfMemory: throw std::bad_alloc();
+        case Outcome::TooLarge:
+        case Outcome::NotAnObject:
+            result.outcome = JsonRead::Outcome::TooLarge;
+            result.problem = "needs more than " + std::to_string(allowance >> 20) + " MiB of memory to read";
+            break;
+    }
+    return result;
 }
 
 void releaseJson(nlohmann::json& value) noexcept {

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stvcc/json/Document.h"
+
 namespace stvcc::io {
 
 // What reading one JSON document from outside may cost.
@@ -20,6 +22,10 @@ struct JsonReadLimits {
     std::size_t memoryPerTextByte = 16;
     // The allowance of a small text, whatever its size.
     std::size_t minimumMemory = std::size_t{1} << 20;
+    // Memory a stvcc::json document may take beside its text (eight bytes a value), as a multiple
+    // of its text: with the text itself a refused file costs under three times its size. The
+    // files the programs read take well under one (names and values of some bytes each).
+    double documentBytesPerTextByte = 1.75;
 };
 
 // What a JSON text read as.
@@ -32,19 +38,37 @@ struct JsonRead {
     };
     Outcome outcome = Outcome::Malformed;
     nlohmann::json value;
-    // Empty when read: "syntax error at line 3, column 7", "nested deeper than 256 levels", "it
-    // would take more than 16 times its size in memory".
+    // Empty when read: "syntax error at line 3, column 7: expected a value, found ']'" (the words
+    // of the request reader, stvcc/json), "nested deeper than 256 levels", "needs more than 4 MiB
+    // of memory to read".
     std::string problem;
 
     bool ok() const { return outcome == Outcome::Read; }
 };
 
-// Reads one strict JSON document (no comments, nothing but white space after it) with the JSON
-// library's own parser, building the value as it goes: nesting past the limit stops the reading
+// Reads one strict JSON document (no comments, nothing but white space after it), checked first
+// by the request reader of stvcc/json, then with the JSON library's own parser, building the
+// value as it goes: nesting past the limit stops the reading
 // where it is met, and a document past its memory allowance is dropped at once, so that neither a
 // text of brackets nor one of empty objects costs more than a small multiple of its size. A number
 // beyond a double's range is Malformed.
 JsonRead readBoundedJson(std::string_view text, const JsonReadLimits& limits = {});
+
+// What a JSON text read into a stvcc::json document as.
+struct DocumentRead {
+    JsonRead::Outcome outcome = JsonRead::Outcome::Malformed;
+    json::Document document;
+    // As JsonRead's.
+    std::string problem;
+
+    bool ok() const { return outcome == JsonRead::Outcome::Read; }
+};
+
+// Reads one strict JSON document from outside into a stvcc::json document, as a request line is
+// read: the same grammar, refusals and words, nesting stopped where it passes the limit, and a
+// document past its allowance (documentBytesPerTextByte) refused. Memory that runs out while the
+// document is built throws std::bad_alloc, as the JSON library's reading does.
+DocumentRead readBoundedDocument(std::string text, const JsonReadLimits& limits = {});
 
 // Empties `value` without asking for memory. The JSON library's own destructor flattens a
 // container onto a stack as large as its elements: destroying a large document needs memory, and

@@ -21,6 +21,8 @@ static_assert(std::endian::native == std::endian::little, "the string scan reads
 class DocumentReader {
 public:
     DocumentReader(std::string text, const ReadOptions& options);
+    // Checks `text` without building anything or keeping it: the document is never made.
+    DocumentReader(std::string_view text, const ReadLimits& limits);
     ReadResult read();
 
 private:
@@ -59,15 +61,23 @@ private:
         }
     }
     std::string decode(std::uint32_t offset, std::uint32_t length) const;
-    bool fail(const char* reason) {
+    // How the stop is described: the problem alone, "expected <problem>, found <what stands
+    // there>" or "<problem>: <what stands there>".
+    enum class Wording { Alone, ExpectedFound, Showing };
+    bool fail(const char* reason, Wording wording = Wording::Alone) {
         m_problem = reason;
+        m_wording = wording;
         return false;
     }
+    bool expected(const char* what) { return fail(what, Wording::ExpectedFound); }
+    bool failShowing(const char* reason) { return fail(reason, Wording::Showing); }
     void skipWhitespace() {
         while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t')) ++m_at;
     }
     std::uint32_t offsetOf(const unsigned char* at) const { return static_cast<std::uint32_t>(at - m_begin); }
     std::string describe() const;
+    // What stands where the reading stopped, as a description shows it.
+    std::string found() const;
 
     ReadOptions m_options;
     std::unique_ptr<detail::Store> m_store;
@@ -76,9 +86,11 @@ private:
     const unsigned char* m_end;
     std::size_t m_budget;
     bool m_building = true;
+    bool m_checkOnly = false;
     ReadResult::Outcome m_refusal = ReadResult::Outcome::Read;
     std::vector<Frame> m_open;
     const char* m_problem = nullptr;
+    Wording m_wording = Wording::Alone;
     bool m_tooDeep = false;
     // The kept root member whose value comes next, if any.
     const std::string* m_keptKey = nullptr;
@@ -185,9 +197,21 @@ DocumentReader::DocumentReader(std::string text, const ReadOptions& options)
     m_open.reserve(std::min<std::size_t>(options.limits.maxDepth + 1, 1024));
 }
 
+DocumentReader::DocumentReader(std::string_view text, const ReadLimits& limits)
+    : m_store(std::make_unique<detail::Store>()),
+      m_begin(reinterpret_cast<const unsigned char*>(text.data())),
+      m_at(m_begin),
+      m_end(m_begin + text.size()),
+      m_budget(0),
+      m_building(false),
+      m_checkOnly(true) {
+    m_options.limits = limits;
+    m_open.reserve(std::min<std::size_t>(limits.maxDepth + 1, 1024));
+}
+
 ReadResult DocumentReader::read() {
     ReadResult result;
-    if (m_store->text.size() > MAX_TEXT_BYTES) {
+    if (static_cast<std::size_t>(m_end - m_begin) > MAX_TEXT_BYTES) {
         result.outcome = ReadResult::Outcome::TooLarge;
         result.text = std::move(m_store->text);
         return result;
@@ -198,7 +222,7 @@ ReadResult DocumentReader::read() {
     bool parsed = parse();
     if (parsed) {
         skipWhitespace();
-        if (m_at != m_end) parsed = fail("text after the value");
+        if (m_at != m_end) parsed = expected("nothing but white space after the value");
     }
     if (!parsed) {
         result.outcome = m_tooDeep ? ReadResult::Outcome::TooDeep : ReadResult::Outcome::Malformed;
@@ -208,6 +232,7 @@ ReadResult DocumentReader::read() {
         return result;
     }
     result.outcome = m_refusal;
+    if (m_checkOnly) return result;
     if (m_refusal == ReadResult::Outcome::Read) {
         result.document = Document(std::move(m_store));
         return result;
@@ -240,8 +265,36 @@ std::string DocumentReader::describe() const {
             lineStart = at + 1;
         }
     }
-    return "syntax error at line " + std::to_string(line) + ", column " + std::to_string(m_at - lineStart + 1) +
-           ": " + m_problem;
+    std::string description = "syntax error at line " + std::to_string(line) + ", column " +
+                              std::to_string(m_at - lineStart + 1) + ": ";
+    switch (m_wording) {
+        case Wording::Alone: return description + m_problem;
+        case Wording::ExpectedFound: return description + "expected " + m_problem + ", found " + found();
+        case Wording::Showing: return description + m_problem + ": " + found();
+    }
+    return description + m_problem;
+}
+
+std::string DocumentReader::found() const {
+    if (m_at == m_end) return "the end of the input";
+    const auto wordByte = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+' ||
+               c == '-' || c == '.';
+    };
+    const unsigned char c = *m_at;
+    if (wordByte(c)) {
+        // A word or number as far as it goes, shortened: a number may run for megabytes.
+        constexpr std::size_t SHOWN = 24;
+        const unsigned char* end = m_at;
+        while (end != m_end && wordByte(*end) && static_cast<std::size_t>(end - m_at) <= SHOWN) ++end;
+        const bool cut = static_cast<std::size_t>(end - m_at) > SHOWN;
+        const std::string word(reinterpret_cast<const char*>(m_at), cut ? SHOWN : static_cast<std::size_t>(end - m_at));
+        return "'" + word + (cut ? "...'" : "'");
+    }
+    if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
+    // Other bytes by their value: the description stays plain ASCII whatever the text holds.
+    constexpr char HEX[] = "0123456789ABCDEF";
+    return std::string("byte 0x") + HEX[c >> 4] + HEX[c & 15];
 }
 
 void DocumentReader::refuse(ReadResult::Outcome outcome) {
@@ -287,7 +340,7 @@ void DocumentReader::close() {
 
 bool DocumentReader::parse() {
 value:
-    if (m_at == m_end) return fail("unexpected end of input");
+    if (m_at == m_end) return expected("a value");
     switch (*m_at) {
         case '{':
             if (!open(NodeKind::Object)) return false;
@@ -313,12 +366,10 @@ value:
     }
 
 key:
-    if (m_at == m_end) return fail("unexpected end of input");
-    if (*m_at != '"') return fail("expected a string for a member name");
+    if (m_at == m_end || *m_at != '"') return expected("a string for a member name");
     if (!readKey()) return false;
     skipWhitespace();
-    if (m_at == m_end) return fail("unexpected end of input");
-    if (*m_at != ':') return fail("expected ':' after a member name");
+    if (m_at == m_end || *m_at != ':') return expected("':' after a member name");
     ++m_at;
     skipWhitespace();
     goto value;
@@ -326,7 +377,7 @@ key:
 after:
     if (m_open.empty()) return true;
     skipWhitespace();
-    if (m_at == m_end) return fail("unexpected end of input");
+    if (m_at == m_end) return expected(m_open.back().object ? "',' or '}' after a member" : "',' or ']' after an element");
     if (m_open.back().object) {
         if (*m_at == ',') {
             ++m_at;
@@ -337,7 +388,7 @@ after:
             close();
             goto after;
         }
-        return fail("expected ',' or '}' after a member");
+        return expected("',' or '}' after a member");
     }
     if (*m_at == ',') {
         ++m_at;
@@ -349,7 +400,7 @@ after:
         close();
         goto after;
     }
-    return fail("expected ',' or ']' after an element");
+    return expected("',' or ']' after an element");
 }
 
 bool DocumentReader::readString(std::string* name) {
@@ -429,7 +480,7 @@ std::string DocumentReader::decode(std::uint32_t offset, std::uint32_t length) c
 
 bool DocumentReader::scanLiteral(std::string_view word) {
     if (static_cast<std::size_t>(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0) {
-        return fail("expected a value");
+        return expected("a value");
     }
     m_at += word.size();
     return true;
@@ -449,14 +500,14 @@ bool DocumentReader::scanString(std::uint32_t& offset, std::uint32_t& length, bo
             }
             m_at += 8;
         }
-        if (m_at == m_end) return fail("unexpected end of input in a string");
+        if (m_at == m_end) return expected("'\"' to end the string");
         const unsigned char c = *m_at;
         if (c == '"') break;
         if (c == '\\') {
             escaped = true;
             if (!scanEscape()) return false;
         } else if (c < 0x20) {
-            return fail("control character in a string");
+            return failShowing("control character in a string");
         } else if (c >= 0x80) {
             if (!scanUtf8()) return false;
         } else {
@@ -470,7 +521,10 @@ bool DocumentReader::scanString(std::uint32_t& offset, std::uint32_t& length, bo
 }
 
 bool DocumentReader::scanEscape() {
-    if (m_end - m_at < 2) return fail("unexpected end of input in a string");
+    if (m_end - m_at < 2) {
+        ++m_at;
+        return expected("an escape after '\\'");
+    }
     switch (m_at[1]) {
         case '"':
         case '\\':
@@ -481,7 +535,7 @@ bool DocumentReader::scanEscape() {
         case 'r':
         case 't': m_at += 2; return true;
         case 'u': break;
-        default: return fail("invalid escape in a string");
+        default: ++m_at; return expected("an escape after '\\'");
     }
     const long code = hexQuad(m_at + 2, m_end);
     if (code < 0) return fail("\\u must be followed by four hexadecimal digits");
@@ -511,13 +565,13 @@ bool DocumentReader::scanUtf8() {
         low = lead == 0xF0 ? 0x90 : 0x80;
         high = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
-        return fail("invalid UTF-8 in a string");
+        return failShowing("invalid UTF-8 in a string");
     }
     if (static_cast<std::size_t>(m_end - m_at) <= tail || m_at[1] < low || m_at[1] > high) {
-        return fail("invalid UTF-8 in a string");
+        return failShowing("invalid UTF-8 in a string");
     }
     for (std::size_t next = 2; next <= tail; ++next) {
-        if (m_at[next] < 0x80 || m_at[next] > 0xBF) return fail("invalid UTF-8 in a string");
+        if (m_at[next] < 0x80 || m_at[next] > 0xBF) return failShowing("invalid UTF-8 in a string");
     }
     m_at += tail + 1;
     return true;
@@ -527,7 +581,7 @@ bool DocumentReader::scanNumber(Node& node) {
     const unsigned char* const start = m_at;
     const auto isDigit = [this] { return m_at != m_end && *m_at >= '0' && *m_at <= '9'; };
     if (*m_at == '-') ++m_at;
-    if (!isDigit()) return fail(m_at == start ? "expected a value" : "expected a digit after '-'");
+    if (!isDigit()) return expected(m_at == start ? "a value" : "a digit after '-'");
     // Digits of the integer part that count towards the magnitude.
     long magnitude = 0;
     if (*m_at == '0') {
@@ -541,7 +595,7 @@ bool DocumentReader::scanNumber(Node& node) {
     bool fraction = false;
     if (m_at != m_end && *m_at == '.') {
         ++m_at;
-        if (!isDigit()) return fail("expected a digit after '.'");
+        if (!isDigit()) return expected("a digit after '.'");
         while (isDigit()) ++m_at;
         fraction = true;
     }
@@ -552,7 +606,7 @@ bool DocumentReader::scanNumber(Node& node) {
             negative = *m_at == '-';
             ++m_at;
         }
-        if (!isDigit()) return fail("expected a digit in the exponent");
+        if (!isDigit()) return expected("a digit in the exponent");
         long exponent = 0;
         while (isDigit()) {
             exponent = std::min(exponent * 10 + (*m_at - '0'), 1000000L);
@@ -569,7 +623,7 @@ bool DocumentReader::scanNumber(Node& node) {
         const Number value = numberOfText(std::string_view(reinterpret_cast<const char*>(start), length));
         if (value.type == Number::Type::Float && std::isinf(value.floatValue)) {
             m_at = start;
-            return fail("number out of the range of doubles");
+            return expected("a number within the range of doubles");
         }
     }
     node = detail::makeNode(fraction ? NodeKind::Fraction : NodeKind::Integer, offsetOf(start),
@@ -579,6 +633,10 @@ bool DocumentReader::scanNumber(Node& node) {
 
 ReadResult readDocument(std::string text, const ReadOptions& options) {
     return DocumentReader(std::move(text), options).read();
+}
+
+ReadResult checkDocument(std::string_view text, const ReadLimits& limits) {
+    return DocumentReader(text, limits).read();
 }
 
 }  // namespace stvcc::json

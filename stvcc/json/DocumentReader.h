@@ -47,7 +47,9 @@ struct ReadResult {
     };
     Outcome outcome = Outcome::Malformed;
     Document document;
-    // "syntax error at line 1, column 8: ...", or "nested deeper than N levels".
+    // Where and why the text is no JSON, in words for its author: "syntax error at line 1, column
+    // 8: expected ',' or '}' after a member, found ']'", or "nested deeper than N levels". Plain
+    // ASCII whatever the text holds (other bytes are shown by their value).
     std::string problem;
     // The text as it was given, handed back whenever no document holds it.
     std::string text;
@@ -60,5 +62,10 @@ struct ReadResult {
 // the end whatever else is refused, so a text that is not JSON always reads as Malformed (or
 // TooDeep where the nesting ends the reading first).
 ReadResult readDocument(std::string text, const ReadOptions& options = {});
+
+// Checks that `text` is one JSON value as readDocument reads it, nested no deeper than the limit,
+// without building a document or copying the text: Read, Malformed or TooDeep (with its problem),
+// or TooLarge for a text past MAX_TEXT_BYTES, which is not checked.
+ReadResult checkDocument(std::string_view text, const ReadLimits& limits = {});
 
 }  // namespace stvcc::json

@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/json/DocumentReader.h"
 #include "stvcc/server/AnswerWriter.h"
 
@@ -20,39 +18,6 @@ std::string shortestText(double value) {
     char text[32];
     const auto written = std::to_chars(text, text + sizeof text, value);
     return std::string(text, written.ptr);
-}
-
-// Collects the JSON library's description of why a text is no JSON, building nothing.
-class LibraryVerdict : public nlohmann::json_sax<nlohmann::json> {
-public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-        m_description = error.what();
-        return false;
-    }
-
-    std::string m_description;
-};
-
-// Why a line is no JSON, in the JSON library's words as the answers have always given them; in
-// the reader's own where the library takes the line (it takes a NUL byte for the end of its input).
-std::string describeMalformed(const std::string& line, const std::string& readersWords) {
-    LibraryVerdict verdict;
-    if (!nlohmann::json::sax_parse(line, &verdict) && !verdict.m_description.empty()) {
-        return verdict.m_description;
-    }
-    return readersWords;
 }
 
 // A number (fraction dropped) or a boolean within the 32-bit range; anything else is no id.
@@ -109,7 +74,6 @@ RequestRead readRequest(std::string line) {
     using Outcome = json::ReadResult::Outcome;
     switch (read.outcome) {
         case Outcome::Malformed:
-            return refusal(-1, PARSE_ERROR, "Parse error: " + describeMalformed(read.text, read.problem));
         case Outcome::TooDeep: return refusal(-1, PARSE_ERROR, "Parse error: " + read.problem);
         case Outcome::NotAnObject: return refusal(-1, INVALID_REQUEST, "Invalid Request: expected object");
         case Outcome::TooLarge:

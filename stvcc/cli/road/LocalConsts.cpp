@@ -2,8 +2,7 @@
 #include "stvcc/cli/road/LocalConsts.h"
 
 #include <filesystem>
-
-#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "stvcc/cli/road/ConfigResolver.h"
 #include "stvcc/cli/road/FileIo.h"
@@ -32,8 +31,7 @@ bool warnIfUnusable(const std::string& path, stvcc::ICompileSink& sink) {
                      ", cannot be read; its local constants are ignored");
         return true;
     }
-    stvcc::io::JsonRead read = stvcc::io::readBoundedJson(text);
-    const stvcc::io::JsonRelease release(read.value);
+    const stvcc::io::DocumentRead read = stvcc::io::readBoundedDocument(std::move(text));
     if (read.outcome == stvcc::io::JsonRead::Outcome::Malformed) {
         sink.message("warning: the localConst.json this run found, " + path +
                      ", is not valid JSON; its local constants are ignored");
@@ -44,8 +42,9 @@ bool warnIfUnusable(const std::string& path, stvcc::ICompileSink& sink) {
                      "); its local constants are ignored");
         return true;
     }
-    const nlohmann::json& document = read.value;
-    if (!document.is_object() || !document.contains("localConst") || !document["localConst"].is_object()) {
+    const stvcc::json::Value document = read.document.root();
+    const std::optional<stvcc::json::Value> catalogue = document.isObject() ? document.find("localConst") : std::nullopt;
+    if (!catalogue || !catalogue->isObject()) {
         sink.message("warning: the localConst.json this run found, " + path +
                      ", has no \"localConst\" object; its local constants are ignored");
         return true;

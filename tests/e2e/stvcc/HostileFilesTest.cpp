@@ -50,8 +50,9 @@ TEST_F(StvccHostileFiles, EachReaderRefusesThemEarlyNamingTheFile) {
          "Error: --pawn-natives: n.json: " + large + "\n"},
         {"catalogue, brackets", {"--local-const", "l.json", "hello.twc"}, "l.json", brackets,
          "Error: --local-const: l.json: " + deep + "\n"},
+        // The catalogue's document takes eight bytes a value: these fit its floor of 1 MiB.
         {"catalogue, objects", {"--local-const", "l.json", "hello.twc"}, "l.json", emptyObjects,
-         "Error: --local-const: l.json: " + large + "\n"},
+         "Error: --local-const: l.json: missing \"localConst\" object\n"},
         {"schema, brackets", {"--schema", "s.json", "hello.twc"}, "s.json", brackets, badSchema + deep + "\n"},
         {"schema, objects", {"--schema", "s.json", "hello.twc"}, "s.json", emptyObjects, badSchema + large + "\n"},
         {"schema, an array", {"--schema", "s.json", "hello.twc"}, "s.json", "[]",
@@ -92,6 +93,59 @@ TEST_F(StvccHostileFiles, AFoundCatalogueBeyondTheLimitsIsSkippedWithAWarning) {
     EXPECT_EQ(outcome.err,
               "warning: the localConst.json this run found, config/localConst.json, cannot be used (nested deeper than "
               "256 levels); its local constants are ignored\n");
+}
+
+// Valid JSON with a NUL byte and garbage after it, which the JSON library took for its end: each
+// outside file is refused as a request line would be, naming the option, the file and where.
+TEST_F(StvccHostileFiles, ANulAndGarbageAfterTheValueAreRefusedNamingTheFile) {
+    const std::string nul(1, '\0');
+    const std::string where =
+        "syntax error at line 1, column 3: expected nothing but white space after the value, found byte 0x00";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string file;
+        std::string err;
+    } rows[] = {
+        {"natives", {"--pawn-natives", "n.json", "hello.twc"}, "n.json",
+         "Error: --pawn-natives: n.json: invalid JSON: " + where + "\n"},
+        {"catalogue", {"--local-const", "l.json", "hello.twc"}, "l.json",
+         "Error: --local-const: l.json: invalid JSON: " + where + "\n"},
+        {"schema", {"--schema", "s.json", "hello.twc"}, "s.json",
+         "Error loading schema:\nerror: --schema: s.json: invalid JSON: " + where + "\n"},
+        // Bytes that are no JSON text are taken for enciphered ones.
+        {"container", {"c.tws"}, "c.tws",
+         "Parse error:\nerror: Failed to read TWS file: File size is not multiple of XTEA block length\n"},
+    };
+    for (const auto& row : rows) {
+        write(row.file, "{}" + nul + "{garbage");
+        const Outcome outcome = runIn(EXECUTABLE, row.args);
+        EXPECT_EQ(outcome.status, 1) << row.name;
+        EXPECT_EQ(outcome.out, "") << row.name;
+        EXPECT_EQ(outcome.err.substr(0, row.err.size()), row.err) << row.name;
+        EXPECT_FALSE(fs::exists(m_work / "hello.bin")) << row.name;
+        fs::remove(m_work / row.file);
+    }
+}
+
+// A catalogue of 60 MiB of empty objects or empty arrays is refused within three times its size,
+// the process's own memory included: its document takes eight bytes a value beside the text.
+TEST_F(StvccHostileFiles, ACatalogueOfEmptyContainersIsRefusedWithinThreeTimesItsSize) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator and shadow memory are no measure of the reader's";
+#endif
+#endif
+    constexpr std::size_t SIZE = 60 << 20;
+    for (const std::string piece : {"{},", "[],"}) {
+        SCOPED_TRACE(piece);
+        write("l.json", "[" + repeated(piece, SIZE / 3 - 1) + piece.substr(0, 2) + "]");
+        const std::uintmax_t size = fs::file_size(m_work / "l.json");
+        const Outcome outcome = runIn(EXECUTABLE, {"--local-const", "l.json", "hello.twc"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "Error: --local-const: l.json: needs more than 105 MiB of memory to read\n");
+        EXPECT_LE(static_cast<std::uintmax_t>(outcome.peakKiB) * 1024, 3 * size);
+    }
 }
 
 }  // namespace

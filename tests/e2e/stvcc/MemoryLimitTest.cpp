@@ -5,6 +5,7 @@
 // throw, so no limit can be tried with them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -182,6 +183,58 @@ TEST_F(StvccMemoryLimit, TheServerAnswersAFormatOfBranchesRunningOutOfMemoryAndS
         EXPECT_TRUE(next.starts_with(R"({"id":8,"jsonrpc":"2.0","result":{)")) << limit << " MiB: " << next.substr(0, 200);
         EXPECT_TRUE(server.finish().empty());
         EXPECT_EQ(server.status(), 0) << limit << " MiB: " << server.err();
+    }
+}
+
+// A malformed line of 60 MiB is answered -32700 in the reader's own words, the refusal costing
+// no more than the reading: the server's peak stays within three times the line, with or without
+// a limit that allows the reading (the JSON library once parsed the line again to word the error,
+// and under this limit answered "out of memory" instead). Two shapes: one long string, and empty
+// objects whose document fills its budget before the syntax error at the end.
+TEST_F(StvccMemoryLimit, AMalformedLineIsAParseErrorWithinThreeTimesTheLine) {
+    if (!fs::exists(PRLIMIT)) GTEST_SKIP() << "prlimit (util-linux) is not installed";
+    constexpr std::size_t SIZE = 60 << 20;
+    const std::string head = R"({"jsonrpc":"2.0","id":1,"method":"validateTwc","params":)";
+    // The lines are made after the server starts: a child's peak counts what its parent held
+    // when it forked.
+    const struct {
+        const char* name;
+        std::function<std::string()> line;
+        std::function<std::string(std::size_t)> description;  // given the line's length
+    } rows[] = {
+        {"one long string", [&] { return head + R"({"source":")" + std::string(SIZE, 'x') + "\"}} x"; },
+         [](std::size_t length) {
+             return "column " + std::to_string(length) + ": expected nothing but white space after the value, found 'x'";
+         }},
+        {"empty objects",
+         [&] {
+             std::string line;
+             line.reserve(SIZE);
+             line = head + R"({"x":[{})";
+             while (line.size() < SIZE - 3) line += ",{}";
+             return line + "]}";
+         },
+         [](std::size_t length) {
+             return "column " + std::to_string(length + 1) + ": expected ',' or '}' after a member, found the end of the input";
+         }},
+    };
+    for (const auto& row : rows) {
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (limited ? ", under a limit" : ""));
+            std::vector<std::string> launcher;
+            if (limited) launcher = {PRLIMIT.string(), "--as=" + std::to_string(256 << 20), "--"};
+            ServerProcess server(EXECUTABLE, {}, m_work, m_root / "capture", launcher);
+            std::string line = row.line();
+            const std::size_t length = line.size();
+            ASSERT_TRUE(server.send(line + "\n"));
+            std::string().swap(line);
+            const std::vector<std::string> answers = server.finish();
+            ASSERT_EQ(answers.size(), 1u);
+            EXPECT_EQ(answers[0], R"({"error":{"code":-32700,"message":"Parse error: syntax error at line 1, )" +
+                                      row.description(length) + R"("},"id":-1,"jsonrpc":"2.0"})");
+            EXPECT_EQ(server.status(), 0) << server.err();
+            EXPECT_LE(server.peakKiB() * 1024, 3 * static_cast<long>(length));
+        }
     }
 }
 

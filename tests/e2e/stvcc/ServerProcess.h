@@ -2,6 +2,7 @@
 #pragma once
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -154,16 +155,20 @@ public:
             lines.push_back(std::move(*line));
         }
         int status = 0;
-        if (waitpid(m_pid, &status, 0) == m_pid && WIFEXITED(status)) {
+        rusage usage{};
+        if (wait4(m_pid, &status, 0, &usage) == m_pid && WIFEXITED(status)) {
             m_status = WEXITSTATUS(status);
         } else {
             m_status = -1;
         }
+        m_peakKiB = usage.ru_maxrss;
         return lines;
     }
 
     // Only after finish().
     int status() const { return m_status.value_or(-1); }
+    // The most memory the server held at once (its resident set), in KiB.
+    long peakKiB() const { return m_peakKiB; }
     std::string err() const { return slurp(m_errPath); }
 
 private:
@@ -174,6 +179,7 @@ private:
     std::string m_pending;  // answers read, from m_taken on not yet returned
     std::size_t m_taken = 0;
     std::optional<int> m_status;
+    long m_peakKiB = 0;
 };
 
 }  // namespace stvcc::e2e

@@ -18,12 +18,11 @@ TEST_F(StvccServer, EnvelopeErrorsAreAnsweredExactly) {
     const Row rows[] = {
         {"", ""},
         {"nope",
-         R"({"error":{"code":-32700,"message":"Parse error: [json.exception.parse_error.101] parse error at line 1, )"
-         R"(column 2: syntax error while parsing value - invalid literal; last read: 'no'"},"id":-1,"jsonrpc":"2.0"})"},
+         R"({"error":{"code":-32700,"message":"Parse error: syntax error at line 1, column 1: expected a value, )"
+         R"(found 'nope'"},"id":-1,"jsonrpc":"2.0"})"},
         {"   ",
-         R"({"error":{"code":-32700,"message":"Parse error: [json.exception.parse_error.101] parse error at line 1, )"
-         R"(column 4: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},)"
-         R"("id":-1,"jsonrpc":"2.0"})"},
+         R"({"error":{"code":-32700,"message":"Parse error: syntax error at line 1, column 4: expected a value, )"
+         R"(found the end of the input"},"id":-1,"jsonrpc":"2.0"})"},
         {"[]", R"({"error":{"code":-32600,"message":"Invalid Request: expected object"},"id":-1,"jsonrpc":"2.0"})"},
         {R"([{"jsonrpc":"2.0","id":1,"method":"initialize"}])",
          R"({"error":{"code":-32600,"message":"Invalid Request: expected object"},"id":-1,"jsonrpc":"2.0"})"},
@@ -62,9 +61,8 @@ TEST_F(StvccServer, EnvelopeErrorsAreAnsweredExactly) {
         {R"({"jsonrpc":"2.0","id":true,"method":"bogus"})",
          R"({"error":{"code":-32601,"message":"Method not found: bogus"},"id":1,"jsonrpc":"2.0"})"},
         {"{\"jsonrpc\":\"2.0\",\"id\":14,\"method\":\"x\"} trailing",
-         R"({"error":{"code":-32700,"message":"Parse error: [json.exception.parse_error.101] parse error at line 1, )"
-         R"(column 42: syntax error while parsing value - invalid literal; last read: '\"x\"} tra'; expected end )"
-         R"(of input"},"id":-1,"jsonrpc":"2.0"})"},
+         R"({"error":{"code":-32700,"message":"Parse error: syntax error at line 1, column 40: expected nothing but )"
+         R"(white space after the value, found 'trailing'"},"id":-1,"jsonrpc":"2.0"})"},
         // Nesting is refused while the line is read: 1,002 levels are read, the next one ends the
         // reading, as does a line of opening brackets.
         {R"({"jsonrpc":"2.0","id":15,"method":"bogus","params":)" + std::string(1001, '[') + std::string(1001, ']') + "}",
@@ -189,31 +187,51 @@ TEST_F(StvccServer, EveryAnswerIsTheCompactFormOfItself) {
     EXPECT_EQ(Json::parse(answers[3])["result"]["ok"], true);
 }
 
-// Lines that are no JSON by the grammar, where a faster scan or the JSON library once took them:
-// control characters past the first sixteen bytes of a name, a NUL byte where only white space may
-// follow the value. Each is answered -32700 with id -1.
-TEST_F(StvccServer, LinesTheGrammarRefusesAreParseErrors) {
+// Lines that are no JSON, each answered -32700 with id -1 in the reader's own words: where it
+// stopped and what it expected and found there, control characters and other bytes shown by their
+// value. Among them what a faster scan or the JSON library once took: control characters past the
+// first sixteen bytes of a name, a NUL byte where only white space may follow the value.
+TEST_F(StvccServer, LinesThatAreNoJsonAreParseErrorsInTheReadersWords) {
     const std::string valid = request(1, "getServerInfo");
-    const std::string nul(1, '\0');
-    const std::string lines[] = {
-        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"getServerInfo\",\"a_rather_long_member_name_\x1c\":1}",
-        "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"getServerInfo\",\"params\":{\"note\":\"sixteen bytes and more\x1f\"}}",
-        valid + nul + "{",
-        valid + nul,
+    const std::string after = "column " + std::to_string(valid.size() + 1) + ": expected nothing but white space after the value, found ";
+    const struct {
+        std::string line;
+        std::string description;
+    } rows[] = {
+        {"{\"a\" 1}", "column 6: expected ':' after a member name, found '1'"},
+        {"{1:2}", "column 2: expected a string for a member name, found '1'"},
+        {"{\"a\":1]", "column 7: expected ',' or '}' after a member, found ']'"},
+        {"[1}", "column 3: expected ',' or ']' after an element, found '}'"},
+        {"[tru]", "column 2: expected a value, found 'tru'"},
+        {"{\"a\":", "column 6: expected a value, found the end of the input"},
+        {"{\"a\":\"x", "column 8: expected '\"' to end the string, found the end of the input"},
+        {"{\"a\":\"\\q\"}", "column 8: expected an escape after '\\', found 'q'"},
+        {"{\"a\":\"\\u12\"}", "column 7: \\u must be followed by four hexadecimal digits"},
+        {"{\"a\":\"\\udc00\"}", "column 13: low surrogate without a high surrogate before it"},
+        {"{\"a\":\"\xff\"}", "column 7: invalid UTF-8 in a string: byte 0xFF"},
+        {"[-x]", "column 3: expected a digit after '-', found 'x'"},
+        {"[1.]", "column 4: expected a digit after '.', found ']'"},
+        {"[1e999]", "column 2: expected a number within the range of doubles, found '1e999'"},
+        {"[1" + std::string(40, '0') + "e999]",
+         "column 2: expected a number within the range of doubles, found '100000000000000000000000...'"},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"getServerInfo\",\"a_rather_long_member_name_\x1c\":1}",
+         "column 77: control character in a string: byte 0x1C"},
+        {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"getServerInfo\",\"params\":{\"note\":\"sixteen bytes and more\x1f\"}}",
+         "column 90: control character in a string: byte 0x1F"},
+        {valid + std::string(1, '\0') + "{garbage", after + "byte 0x00"},
+        {valid + std::string(1, '\0'), after + "byte 0x00"},
+        {valid + " }", "column " + std::to_string(valid.size() + 2) + ": expected nothing but white space after the value, found '}'"},
     };
     std::string input;
-    for (const std::string& line : lines) input += line + "\n";
+    for (const auto& row : rows) input += row.line + "\n";
     const std::vector<std::string> answers = exchange(input);
-    ASSERT_EQ(answers.size(), std::size(lines));
+    ASSERT_EQ(answers.size(), std::size(rows));
     for (std::size_t index = 0; index < answers.size(); ++index) {
-        SCOPED_TRACE(answers[index]);
-        const Json answer = Json::parse(answers[index]);
-        EXPECT_EQ(answer["error"]["code"], -32700);
-        EXPECT_EQ(answer["id"], -1);
-        EXPECT_EQ(answer["error"]["message"].get<std::string>().rfind("Parse error: ", 0), 0u);
+        EXPECT_EQ(answers[index], R"({"error":{"code":-32700,"message":)" +
+                                      Json("Parse error: syntax error at line 1, " + rows[index].description).dump() +
+                                      R"(},"id":-1,"jsonrpc":"2.0"})")
+            << index;
     }
-    EXPECT_EQ(Json::parse(answers[2])["error"]["message"],
-              "Parse error: syntax error at line 1, column " + std::to_string(valid.size() + 1) + ": text after the value");
 }
 
 // A line whose document would take more than twice its length is refused unread, with its id when

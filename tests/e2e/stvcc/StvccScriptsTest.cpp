@@ -229,7 +229,8 @@ TEST_F(StvccScripts, TheNativesFileIsProvenBeforeAnythingElse) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--pawn-natives", "missing.json", "hello.twc"}, "Error: --pawn-natives: missing.json: file not found\n"},
         {{"--pawn-natives", "bad.json", "hello.twc"},
-         "Error: --pawn-natives: bad.json: invalid JSON: syntax error at line 1, column 4\n"},
+         "Error: --pawn-natives: bad.json: invalid JSON: syntax error at line 1, column 3: expected a string for a "
+         "member name, found 'natives'\n"},
         {{"--pawn-natives", "capital.json", "hello.twc"},
          "Error: --pawn-natives: capital.json: unknown variable_substitution: Accessors\n"},
         {{"--pawn-natives", "malformed.json", "scripted.twc"},
@@ -370,7 +371,8 @@ TEST_F(StvccScripts, ANumberBeyondADoubleInAnOutsideFileIsReportedWithTheFileAnd
     fs::create_directories(m_work / "config");
     fs::copy_file(m_work / "beyond-double.json", m_work / "config" / "pawn_natives.json");
     write("catalogue.json", "{\"localConst\": {\"a\": {\"id\": 1e999}}}");
-    const std::string where = "invalid JSON: the number 1e999 at line 2, column 10 is out of range";
+    const std::string where =
+        "invalid JSON: syntax error at line 2, column 10: expected a number within the range of doubles, found '1e999'";
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -380,7 +382,9 @@ TEST_F(StvccScripts, ANumberBeyondADoubleInAnOutsideFileIsReportedWithTheFileAnd
          402},
         {{"configured.twc"}, "pawn_natives.json: config/pawn_natives.json: " + where, 402},
         {{"--local-const", "catalogue.json", "configured.twc"},
-         "--local-const: catalogue.json: invalid JSON: the number 1e999 at line 1, column 29 is out of range", 208},
+         "--local-const: catalogue.json: invalid JSON: syntax error at line 1, column 29: expected a number within the "
+         "range of doubles, found '1e999'",
+         208},
     };
     // ./config/pawn_natives.json is found only where no shipped natives file lies beside stvcc.
     for (const auto& row : cases) {

@@ -2,7 +2,7 @@
 // them as the same value, and the writer writes that value as the library does. One difference
 // is the grammar's: the library takes a NUL byte outside a string for the end of its input, where
 // only white space may follow a value, so a text with a NUL byte is refused whatever the library
-// makes of it.
+// makes of it. A refusal is described in the reader's own words, in printable ASCII.
 // Build: scripts/build.sh fuzz, then run build/fuzz/stvcc_json_reader_fuzzer tests/fuzz/json/corpus
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using Outcome = stvcc::json::ReadResult::Outcome;
     if (read.outcome == Outcome::Malformed) {
         if (!parsed.is_discarded() && !hasNul) std::abort();
+        // The description goes into answers and messages as it is: printable ASCII, whatever
+        // the text held.
+        if (read.problem.rfind("syntax error at line ", 0) != 0) std::abort();
+        for (const char c : read.problem) {
+            if (c < 0x20 || c > 0x7E) std::abort();
+        }
         return 0;
     }
     if (read.outcome != Outcome::Read || hasNul || parsed.is_discarded()) std::abort();

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "stvcc/io/JsonParseFailure.h"
-
 namespace stvcc::io {
 namespace {
 
@@ -21,7 +19,8 @@ std::string repeated(const std::string& piece, std::size_t times) {
 std::string nested(std::size_t depth) { return repeated("[", depth) + repeated("]", depth); }
 
 // A document reads as the library reads it; nesting and memory past their limits are refused as
-// soon as they are met, a text that is no JSON in the words of jsonParseFailure.
+// soon as they are met, a text that is no JSON in the words of the request reader (stvcc/json),
+// which the library would take for JSON where a NUL byte follows the value.
 TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
     const std::string endlessOpen = repeated("[", 4 << 20);
     const std::string emptyObjects = "[" + repeated("{},", 100000) + "{}]";
@@ -38,9 +37,13 @@ TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
         {"megabytes of brackets", endlessOpen, Outcome::TooDeep, "nested deeper than 256 levels"},
         {"empty objects beyond their memory", emptyObjects, Outcome::TooLarge,
          "needs more than 4 MiB of memory to read"},
-        {"syntax", "{\"a\": tru}", Outcome::Malformed, jsonParseFailure("{\"a\": tru}")},
-        {"comment", "{} // no", Outcome::Malformed, jsonParseFailure("{} // no")},
-        {"number out of range", "[1e999]", Outcome::Malformed, jsonParseFailure("[1e999]")},
+        {"syntax", "{\"a\": tru}", Outcome::Malformed, "syntax error at line 1, column 7: expected a value, found 'tru'"},
+        {"comment", "{} // no", Outcome::Malformed,
+         "syntax error at line 1, column 4: expected nothing but white space after the value, found '/'"},
+        {"number out of range", "[1e999]", Outcome::Malformed,
+         "syntax error at line 1, column 2: expected a number within the range of doubles, found '1e999'"},
+        {"a NUL byte and more after the value", std::string("{}\0{garbage", 11), Outcome::Malformed,
+         "syntax error at line 1, column 3: expected nothing but white space after the value, found byte 0x00"},
     };
     for (const auto& row : rows) {
         const JsonRead read = readBoundedJson(row.text);
@@ -56,6 +59,28 @@ TEST(BoundedJson, ReadsWhatTheLibraryReadsWithinItsLimits) {
     JsonReadLimits generous;
     generous.memoryPerTextByte = 64;
     EXPECT_TRUE(readBoundedJson(emptyObjects, generous).ok());
+}
+
+// Into a stvcc::json document: the same refusals, and a document past its allowance (1.75 bytes
+// a byte of text, at least the floor) refused.
+TEST(BoundedJson, ReadsADocumentWithinItsAllowance) {
+    const std::string emptyArrays = "[" + repeated("[],", 200000) + "[]]";
+    const DocumentRead read = readBoundedDocument(R"({"a": [1, "x"], "a": 2})");
+    ASSERT_TRUE(read.ok()) << read.problem;
+    EXPECT_EQ(read.document.root().find("a")->numberText(), "2");
+    const DocumentRead large = readBoundedDocument(emptyArrays);
+    EXPECT_EQ(large.outcome, Outcome::TooLarge);
+    EXPECT_EQ(large.problem, "needs more than 1 MiB of memory to read");
+    JsonReadLimits generous;
+    generous.documentBytesPerTextByte = 3;
+    EXPECT_TRUE(readBoundedDocument(emptyArrays, generous).ok());
+    const DocumentRead deep = readBoundedDocument(nested(257));
+    EXPECT_EQ(deep.outcome, Outcome::TooDeep);
+    EXPECT_EQ(deep.problem, "nested deeper than 256 levels");
+    const DocumentRead trailing = readBoundedDocument(std::string("{}\0{", 4));
+    EXPECT_EQ(trailing.outcome, Outcome::Malformed);
+    EXPECT_EQ(trailing.problem,
+              "syntax error at line 1, column 3: expected nothing but white space after the value, found byte 0x00");
 }
 
 TEST(BoundedJson, ReleasingEmptiesAnyShape) {

@@ -28,6 +28,10 @@ using testing::toLibraryJson;
 void expectReadAsTheLibraryReadsIt(const std::string& text) {
     const std::string shown = "text: " + ::testing::PrintToString(text);
     const ReadResult read = readDocument(text);
+    // The check alone, which builds nothing, tells the same.
+    const ReadResult checked = checkDocument(text);
+    EXPECT_EQ(checked.outcome, read.outcome) << shown;
+    EXPECT_EQ(checked.problem, read.problem) << shown;
     const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded() || text.find('\0') != std::string::npos) {
         EXPECT_EQ(read.outcome, Outcome::Malformed) << shown;
@@ -256,14 +260,15 @@ TEST(DocumentReader, LimitsRefuseWhatTheyMustAndSyntaxIsCheckedToTheEnd) {
         {R"({"a":[[[1]]]})", Outcome::TooDeep, "nested deeper than 3 levels"},
         {"[[[[[[[[", Outcome::TooDeep, "nested deeper than 3 levels"},
         // The syntax error comes first: the reading ends there.
-        {"[x[[[[[[", Outcome::Malformed, "syntax error at line 1, column 2: expected a value"},
+        {"[x[[[[[[", Outcome::Malformed, "syntax error at line 1, column 2: expected a value, found 'x'"},
         {"[1,{}]", Outcome::NotAnObject, ""},
         {R"("text")", Outcome::NotAnObject, ""},
-        {"[1,{}] tail", Outcome::Malformed, "syntax error at line 1, column 8: text after the value"},
+        {"[1,{}] tail", Outcome::Malformed, "syntax error at line 1, column 8: expected nothing but white space after the value, found 'tail'"},
         {large, Outcome::TooLarge, ""},
         {large + " ,", Outcome::Malformed,
-         "syntax error at line 1, column " + std::to_string(large.size() + 2) + ": text after the value"},
-        {"{\n\"a\":\n[1,\n}", Outcome::Malformed, "syntax error at line 4, column 1: expected a value"},
+         "syntax error at line 1, column " + std::to_string(large.size() + 2) +
+             ": expected nothing but white space after the value, found ','"},
+        {"{\n\"a\":\n[1,\n}", Outcome::Malformed, "syntax error at line 4, column 1: expected a value, found '}'"},
     };
     for (const Row& row : rows) {
         const ReadResult read = readDocument(row.text, options);

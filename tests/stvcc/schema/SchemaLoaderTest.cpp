@@ -185,7 +185,8 @@ TEST(SchemaLoader, ValuesOfTheWrongKindRefuseTheirEntry) {
     const auto unreadable = SchemaLoader().load("{\"blocks\": 1e999}", "--schema: s.json");
     ASSERT_FALSE(unreadable.isOk());
     EXPECT_EQ(unreadable.error()[0].message,
-              "--schema: s.json: invalid JSON: the number 1e999 at line 1, column 12 is out of range");
+              "--schema: s.json: invalid JSON: syntax error at line 1, column 12: expected a number within the range "
+              "of doubles, found '1e999'");
 }
 
 TEST(SchemaLoader, ReadsTopLevelTexts) {

@@ -69,10 +69,11 @@ TEST(NativesFile, BrokenFilesSayWhatIsWrongAndLeaveNothingLoaded) {
         std::string error;
     };
     const Case cases[] = {
-        {"a comment", "{} // note", "invalid JSON: syntax error at line 1, column 4"},
-        {"not JSON", "{ natives", "invalid JSON: syntax error at line 1, column 4"},
+        {"a comment", "{} // note",
+         "invalid JSON: syntax error at line 1, column 4: expected nothing but white space after the value, found '/'"},
+        {"not JSON", "{ natives", "invalid JSON: syntax error at line 1, column 3: expected a string for a member name, found 'natives'"},
         {"a number beyond a double", "{\"natives\": [{\"id\": 1e999, \"name\": \"A\", \"params\": []}]}",
-         "invalid JSON: the number 1e999 at line 1, column 21 is out of range"},
+         "invalid JSON: syntax error at line 1, column 21: expected a number within the range of doubles, found '1e999'"},
         {"a capital A", R"({"variable_substitution": "Accessors"})", "unknown variable_substitution: Accessors"},
         {"a syntax that is no text", R"({"variable_substitution": 1})",
          "malformed entry: \"variable_substitution\" must be text, not a number"},
