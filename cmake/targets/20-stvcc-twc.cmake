@@ -36,6 +36,7 @@ stv_library(stvcc_twc
   SOURCES
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenKind.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/NumberText.cpp
+    ${PROJECT_SOURCE_DIR}/stvcc/twc/ProgramText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TwcLexer.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/TokenList.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/twc/StringLiteral.cpp
@@ -54,6 +55,7 @@ stv_test(stvcc_twc_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcChainsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcConfigSectionTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/ProgramTextTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLexerTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcLoopLoweringTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/twc/TwcParserRobustnessTest.cpp

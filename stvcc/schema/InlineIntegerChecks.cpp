@@ -71,7 +71,7 @@ bool validateInlineIntegerJson(const nlohmann::json& json, const ParamDef& def, 
 }
 
 void validateInlineBlockValues(const std::string& blockName, const json::Value& values, const Schema& schema,
-                               Diagnostics& diagnostics) {
+                               Diagnostics& diagnostics, const std::string& valuesPath) {
     auto block = schema.blocks.find(blockName);
     if (block == schema.blocks.end() || !values.isObject()) {
         return;
@@ -81,7 +81,9 @@ void validateInlineBlockValues(const std::string& blockName, const json::Value& 
             continue;
         }
         if (const std::optional<json::Value> member = values.find(fieldName)) {
-            validateInlineInteger(int32Of(*member), field, blockName + "." + fieldName, diagnostics);
+            if (!validateInlineInteger(int32Of(*member), field, blockName + "." + fieldName, diagnostics)) {
+                diagnostics.back().path = valuesPath + "." + fieldName;
+            }
         }
     }
 }

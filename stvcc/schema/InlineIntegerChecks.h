@@ -21,8 +21,9 @@ std::optional<std::string> inlineIntegerError(std::int64_t value, const ParamDef
 bool validateInlineIntegerJson(const nlohmann::json& json, const ParamDef& def, const std::string& label,
                                Diagnostics& diagnostics);
 
-// Checks every integer-only "value" field of one block's field values (an editor document's).
+// Checks every integer-only "value" field of one block's field values (an editor document's, at
+// `valuesPath` there): each diagnostic's path is that of the member it refuses.
 void validateInlineBlockValues(const std::string& blockName, const json::Value& values, const Schema& schema,
-                               Diagnostics& diagnostics);
+                               Diagnostics& diagnostics, const std::string& valuesPath);
 
 }  // namespace stvcc::schema

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "stvcc/FloatLiteral.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/config/ParamTypeNames.h"
 #include "stvcc/config/ScriptId.h"
 #include "stvcc/config/ValueRules.h"
@@ -29,8 +30,6 @@ constexpr int BAD_SIZE = 670;
 
 constexpr std::uint64_t MAX_PARAM_ID = 4294967295ULL;
 constexpr std::uint64_t MAX_ROM_KEY = 32;
-// From here on, rounding a double to float32 overflows: the largest float32 plus 2^103.
-constexpr double FLOAT32_OVERFLOW = 3.4028235677973366e38;
 
 // Thrown by the reader's checks and caught only by configFromJson.
 struct ConfigJsonError {
@@ -101,13 +100,10 @@ std::int32_t readInt32(const json::Value& value, const std::string& path) {
 
 float readFloat32(const json::Value& value, const std::string& path) {
     if (!value.isNumber()) shape(path, "must be a number");
-    const double d = value.number().toDouble();
-    if (!std::isfinite(d) || std::fabs(d) >= FLOAT32_OVERFLOW) shape(path, "must be a finite float32");
-    constexpr double largest = std::numeric_limits<float>::max();
-    float result = std::fabs(d) > largest ? std::copysign(std::numeric_limits<float>::max(), static_cast<float>(d))
-                                          : static_cast<float>(d);
-    if (result == 0.0f) result = 0.0f;  // no negative zero
-    return result;
+    std::optional<float> result = finiteFloat32(value.number().toDouble());
+    if (!result) shape(path, "must be a finite float32");
+    if (*result == 0.0f) *result = 0.0f;  // no negative zero
+    return *result;
 }
 
 std::string readString(const json::Value& value, const std::string& path) {

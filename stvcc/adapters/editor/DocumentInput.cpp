@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "stvcc/io/JsonParseFailure.h"
 #include "stvcc/json/DocumentReader.h"
@@ -61,6 +62,15 @@ Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view doc
 }
 
 double numberValue(const json::Value& number) { return number.number().toDouble(); }
+
+std::optional<float> finiteFloat32(double value) {
+    // From here on, rounding a double to float32 overflows: the largest float32 plus 2^103.
+    constexpr double FLOAT32_OVERFLOW = 3.4028235677973366e38;
+    constexpr float LARGEST = std::numeric_limits<float>::max();
+    if (!std::isfinite(value) || std::fabs(value) >= FLOAT32_OVERFLOW) return std::nullopt;
+    if (std::fabs(value) > LARGEST) return value < 0 ? -LARGEST : LARGEST;
+    return static_cast<float>(value);
+}
 
 std::optional<double> truncatedNumber(const json::Value& value) {
     if (value.isNumber()) {

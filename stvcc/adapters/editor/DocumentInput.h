@@ -54,6 +54,9 @@ Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view doc
 
 // A number as a double, as the JSON library converts any of its numbers.
 double numberValue(const json::Value& number);
+// A double as a float32: a value between the largest float32 and where rounding overflows is
+// held at the largest; none for one beyond that or for a value that is not finite.
+std::optional<float> finiteFloat32(double value);
 // A number as the JSON library's integer reading takes it: integers as they are, floats truncated
 // toward zero, true and false 1 and 0; nothing for any other value. Range checks on the result
 // come before any cast to an integer type.

@@ -34,26 +34,44 @@ std::int32_t readInt32Key(const json::Value& value, const std::string& path) {
     return static_cast<std::int32_t>(*number);
 }
 
-ast::Value numberToValue(const json::Value& number, NumberField field) {
+namespace {
+
+// The path is made only for a refusal: a large graph has many numbers and few faults.
+template <class PathOf>
+ast::Value numberAt(const json::Value& number, NumberField field, const PathOf& pathOf) {
     const json::Number read = number.number();
     const double value = read.toDouble();
     const bool writtenAsFloat = !read.isInteger();
-    if (field == NumberField::FloatOnly || (field == NumberField::Either && writtenAsFloat)) {
-        return static_cast<float>(value);
+    if (field != NumberField::FloatOnly && !(field == NumberField::Either && writtenAsFloat) &&
+        value == std::trunc(value) && isInt32(value)) {
+        return static_cast<std::int32_t>(value);
     }
-    if (value == std::trunc(value) && isInt32(value)) return static_cast<std::int32_t>(value);
-    return static_cast<float>(value);
+    // Read as infinity it would pass for a value until the print, which has no literal for it.
+    const std::optional<float> narrowed = finiteFloat32(value);
+    if (!narrowed) throw DocumentShapeError(pathOf(), "must be a finite float32");
+    return *narrowed;
 }
 
-ast::Value scalarFromJson(const json::Value& value, NumberField field) {
+template <class PathOf>
+ast::Value scalarAt(const json::Value& value, NumberField field, const PathOf& pathOf) {
     if (value.isString()) return std::string(value.string());
-    if (value.isNumber()) return numberToValue(value, field);
+    if (value.isNumber()) return numberAt(value, field, pathOf);
     if (value.isBoolean()) return std::int32_t{value.boolean() ? 1 : 0};
     return std::int32_t{0};
 }
 
-ast::Value jsonToAstValue(const json::Value& value, ast::VarType type) {
-    return scalarFromJson(value, type == ast::VarType::Float ? NumberField::FloatOnly : NumberField::Either);
+}  // namespace
+
+ast::Value numberToValue(const json::Value& number, NumberField field, const std::string& path) {
+    return numberAt(number, field, [&path]() -> const std::string& { return path; });
+}
+
+ast::Value scalarFromJson(const json::Value& value, NumberField field, const std::string& path) {
+    return scalarAt(value, field, [&path]() -> const std::string& { return path; });
+}
+
+ast::Value jsonToAstValue(const json::Value& value, ast::VarType type, const std::string& path) {
+    return scalarFromJson(value, type == ast::VarType::Float ? NumberField::FloatOnly : NumberField::Either, path);
 }
 
 std::string referenceNameOfNumber(const json::Value& number, ListNumberNames names) {
@@ -79,7 +97,7 @@ namespace {
 template <class PathOf>
 std::optional<ast::Value> parameterValue(const json::Value& value, ListNumberNames names, NumberField field,
                                          const PathOf& pathOf) {
-    if (value.isString() || value.isBoolean() || value.isNumber()) return scalarFromJson(value, field);
+    if (value.isString() || value.isBoolean() || value.isNumber()) return scalarAt(value, field, pathOf);
     if (value.isArray()) {
         std::vector<ast::Ref> refs;
         refs.reserve(value.size());
@@ -122,14 +140,15 @@ void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberN
     if (auto parameter = parameterValueFromJson(value, names, fields("value"), path)) params["value"] = std::move(*parameter);
 }
 
-void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields) {
+void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields,
+                       const std::string& path) {
     for (const json::Member& member : trigger.sortedMembers()) {
         if (member.key == "event" || member.key == "x-ui" || member.key == "referenceHints") continue;
         if (member.value.isArray()) continue;
-        // Unlike a block's value, a trigger holds no lists, so neither the naming rule nor the
-        // path plays a part.
+        // Unlike a block's value, a trigger holds no lists, so the naming rule plays no part.
         const std::string key(member.key);
-        if (auto parameter = parameterValueFromJson(member.value, ListNumberNames::AnyIntegerText, fields(key), {})) {
+        if (auto parameter = parameterValue(member.value, ListNumberNames::AnyIntegerText, fields(key),
+                                            [&] { return memberPath(path, member.key); })) {
             params[key] = std::move(*parameter);
         }
     }
@@ -175,7 +194,7 @@ bool readMetaDeclarations(const json::Value& meta, const std::string& path, ast:
             var.sourceName = optionalString(element, "sourceName", at);
             var.type = stringToVarType(stringOr(element, "type", at));
             const std::optional<json::Value> init = findMember(element, "init");
-            var.init = init ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
+            var.init = init ? jsonToAstValue(*init, var.type, memberPath(at, "init")) : zeroValueOf(var.type);
             program.vars.push_back(std::move(var));
         });
     }
@@ -188,7 +207,7 @@ bool readMetaDeclarations(const json::Value& meta, const std::string& path, ast:
             constant.type = stringToVarType(stringOr(element, "type", at));
             const std::optional<json::Value> value = findMember(element, "value");
             if (!value) throw DocumentShapeError(at, "'value' is required");
-            constant.value = jsonToAstValue(*value, constant.type);
+            constant.value = jsonToAstValue(*value, constant.type, memberPath(at, "value"));
             program.consts.push_back(std::move(constant));
         });
     }

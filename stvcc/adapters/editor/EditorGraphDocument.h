@@ -42,18 +42,20 @@ enum class NumberField {
 // The float-kind rule before it: a number written with a fraction or an exponent (2.0, 1e3) is
 // a float wherever the field takes floats, and every number is one where it takes nothing else.
 // So a float written as 1234567.0 comes back a float, while an editor's 7 stays an integer.
-ast::Value numberToValue(const json::Value& number, NumberField field);
+// A float beyond the float32 range has no value a program can hold: DocumentShapeError at `path`.
+ast::Value numberToValue(const json::Value& number, NumberField field, const std::string& path);
 
 // The field of each parameter of one block or trigger, by the parameter's name.
 using NumberFieldOf = std::function<NumberField(const std::string& name)>;
 
-// A scalar for a field: a string, a number by the rules above, 1/0 for true/false, 0 for
-// anything else (null, an object, an array).
-ast::Value scalarFromJson(const json::Value& value, NumberField field);
+// A scalar for a field (at `path`): a string, a number by the rules above, 1/0 for true/false, 0
+// for anything else (null, an object, an array).
+ast::Value scalarFromJson(const json::Value& value, NumberField field, const std::string& path);
 
-// Declaration values ("init", "value"): scalarFromJson with a float variable taking floats only;
-// any other keeps the written form (int a = 2.0 compiles, and its 2.0 comes back a float).
-ast::Value jsonToAstValue(const json::Value& value, ast::VarType type);
+// Declaration values ("init", "value", at `path`): scalarFromJson with a float variable taking
+// floats only; any other keeps the written form (int a = 2.0 compiles, and its 2.0 comes back a
+// float).
+ast::Value jsonToAstValue(const json::Value& value, ast::VarType type, const std::string& path);
 
 // What a declaration without an initial value holds: "" for a string, 0.0 for a float, else 0.
 ast::Value zeroValueOf(ast::VarType type);
@@ -80,9 +82,10 @@ std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListN
 void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields,
                     const std::string& path);
 
-// The members of a trigger object other than "event", "x-ui" and "referenceHints", as
+// The members of the trigger object at `path` other than "event", "x-ui" and "referenceHints", as
 // parameters; arrays, objects and null are skipped. Hints are not applied here.
-void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields);
+void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields,
+                       const std::string& path);
 
 // An "x-ui" object: "id" (default empty) and the coordinates of "position" that are present.
 ast::UiMetadata readPlacement(const json::Value& xui, const std::string& path);

@@ -129,11 +129,15 @@ public:
         const std::optional<json::Value> versionJson = root.find("version");
         const std::int32_t version = versionJson ? readInt32Key(*versionJson, "version") : 0;
         if (version != EDITOR_GRAPH_VERSION) {
-            m_result.diagnostics.emplace_back(
-                Severity::Error, UNSUPPORTED_VERSION_CODE,
-                "Unsupported EditorGraph version: " + std::to_string(version) + " (expected 1)", DiagnosticCategory::Editor);
+            Diagnostic unsupported(Severity::Error, UNSUPPORTED_VERSION_CODE,
+                                   "Unsupported EditorGraph version: " + std::to_string(version) + " (expected 1)",
+                                   DiagnosticCategory::Editor);
+            unsupported.path = "version";
+            m_result.diagnostics.push_back(std::move(unsupported));
             return;
         }
+        // A document without its program is no program, not an empty one.
+        if (!root.find("program")) throw DocumentShapeError({}, "'program' is required");
 
         ast::Program& program = m_result.program;
         program.name = stringOr(programJson, "name", "program");
@@ -196,7 +200,8 @@ private:
             requireObject(*trigger, triggerPath);
             chain.trigger.event = stringOr(*trigger, "event", triggerPath);
             chain.trigger.ui = parseXui(*trigger, triggerPath);
-            readTriggerParams(*trigger, chain.trigger.params, triggerNumberFields(m_schema, chain.trigger.event));
+            readTriggerParams(*trigger, chain.trigger.params, triggerNumberFields(m_schema, chain.trigger.event),
+                              triggerPath);
             readReferenceHints(*trigger, chain.trigger.params, triggerPath);
         }
         const json::Value steps = memberOr(chainJson, "steps", json::emptyObject());

@@ -94,9 +94,12 @@ public:
         requireObject(m_document, {});
         const std::optional<json::Value> nodes = arrayMember(m_document, "nodes", {});
         const std::optional<json::Value> edges = arrayMember(m_document, "edges", {});
+        // "meta" holds the program itself (its name, version and pages): a document without it,
+        // an empty object among them, is no program, not an empty one.
         const std::optional<json::Value> metaMember = m_document.find("meta");
-        if (metaMember) requireObject(*metaMember, "meta");
-        const json::Value meta = metaMember.value_or(json::emptyObject());
+        if (!metaMember) throw DocumentShapeError({}, "'meta' is required");
+        requireObject(*metaMember, "meta");
+        const json::Value& meta = *metaMember;
 
         ast::Program& program = m_result.program;
         program.name = stringOr(meta, "name", "meta");
@@ -122,14 +125,15 @@ private:
         forEachDeclaration(meta, "vars", [&](const std::string& name, const json::Value& member, const std::string& path) {
             auto var = typedDeclaration<ast::VarDecl>(name, member, path);
             const std::optional<json::Value> init = findMember(member, "init");
-            var.init = init ? jsonToAstValue(*init, var.type) : zeroValueOf(var.type);
+            var.init = init ? jsonToAstValue(*init, var.type, memberPath(path, "init")) : zeroValueOf(var.type);
             program.vars.push_back(std::move(var));
         });
         forEachDeclaration(meta, "const", [&](const std::string& name, const json::Value& member, const std::string& path) {
             auto constant = typedDeclaration<ast::ConstDecl>(name, member, path);
             // An absent value reads as null: the integer 0.
             const std::optional<json::Value> value = findMember(member, "value");
-            constant.value = value ? jsonToAstValue(*value, constant.type) : ast::Value(std::int32_t{0});
+            constant.value =
+                value ? jsonToAstValue(*value, constant.type, memberPath(path, "value")) : ast::Value(std::int32_t{0});
             program.consts.push_back(std::move(constant));
         });
         forEachDeclaration(meta, "scripts", [&](const std::string& name, const json::Value& member, const std::string& path) {
@@ -291,9 +295,10 @@ private:
         trigger.event = stringOr(data, "event", dataPath);
         if (const std::optional<json::Value> params = data.find("params"); params && params->isObject()) {
             const NumberFieldOf fields = triggerNumberFields(m_schema, trigger.event);
+            const std::string paramsPath = memberPath(dataPath, "params");
             for (const json::Member& member : params->sortedMembers()) {
                 const std::string name(member.key);
-                trigger.params[name] = scalarFromJson(member.value, fields(name));
+                trigger.params[name] = scalarFromJson(member.value, fields(name), memberPath(paramsPath, name));
             }
         }
         readReferenceHints(data, trigger.params, dataPath);
@@ -306,9 +311,10 @@ private:
         ast::Step step;
         step.blockName = stringOr(data, "blockName", dataPath);
         if (const std::optional<json::Value> blockValue = data.find("blockValue")) {
-            schema::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics);
+            const std::string valuePath = memberPath(dataPath, "blockValue");
+            schema::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics, valuePath);
             readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText,
-                           m_numberFields.of(step.blockName), memberPath(dataPath, "blockValue"));
+                           m_numberFields.of(step.blockName), valuePath);
         }
         readReferenceHints(data, step.params, dataPath);
         step.ui = placementOf(node);

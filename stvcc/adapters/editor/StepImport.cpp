@@ -169,9 +169,9 @@ private:
     void readParameters(const json::Value& block, const std::string& name, ast::ParamMap& params,
                         const std::string& blockPath) {
         if (const std::optional<json::Value> value = block.find("value")) {
-            schema::validateInlineBlockValues(name, *value, m_schema, m_diagnostics);
-            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, m_numberFields.of(name),
-                           memberPath(blockPath, "value"));
+            const std::string valuePath = memberPath(blockPath, "value");
+            schema::validateInlineBlockValues(name, *value, m_schema, m_diagnostics, valuePath);
+            readBlockValue(*value, params, ListNumberNames::AnyIntegerText, m_numberFields.of(name), valuePath);
         }
         readReferenceHints(block, params, blockPath);
     }

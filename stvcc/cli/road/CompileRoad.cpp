@@ -30,6 +30,7 @@
 #include "stvcc/schema/SchemaIndex.h"
 #include "stvcc/schema/SchemaLoader.h"
 #include "stvcc/scripts/NativesFile.h"
+#include "stvcc/twc/ProgramText.h"
 #include "stvcc/twc/TwcParser.h"
 
 namespace stvcc {
@@ -208,11 +209,6 @@ private:
 
         if (const auto* file = std::get_if<ProgramFileInput>(&m_request.input)) {
             const std::string source = readFile(file->path);
-            // Binary bytes would drown the user in one lexer error per byte; one line says it all.
-            if (const auto offset = firstBinaryByte(source)) {
-                refuse(file->path + " is not program text: it holds binary data (byte " + std::to_string(*offset) + ")");
-                return false;
-            }
             FilesystemFileReader reader(inputDirectory(file->path).string(),
                                         [this](const std::string& path) { m_paths.use(path, ROLE_IMPORT); });
             if (!parseText(source, &reader, file->path)) {
@@ -262,6 +258,14 @@ private:
     }
 
     bool parseText(const std::string& source, ports::IFileReader* reader, const std::string& fileName) {
+        // Binary bytes would drown the user in one lexer error per byte; one line says it all. A
+        // file and the editor server's text pass the same test, so neither takes what the other
+        // refuses.
+        if (const auto offset = twc::firstBinaryByte(source)) {
+            refuse((fileName.empty() ? std::string("source") : fileName) +
+                   " is not program text: it holds binary data (byte " + std::to_string(*offset) + ")");
+            return false;
+        }
         twc::TwcParser parser(schemaIndex());
         auto result = parser.parse(source, *m_schema, reader, fileName);
         if (!result.isOk()) {

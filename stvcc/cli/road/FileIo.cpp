@@ -1,7 +1,6 @@
 // Whole-file reads and writes of a run, bounded in size and regular files only.
 #include "stvcc/cli/road/FileIo.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -29,17 +28,4 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     if (!written || !flushed || !closed) {
         throw std::runtime_error("Cannot write file: " + path);
     }
-}
-
-std::optional<std::size_t> firstBinaryByte(const std::string& content) {
-    // Bit n set: control byte n is binary. Tab to carriage return and escape are text.
-    constexpr std::uint32_t binaryControls = ~((0x1Fu << '\t') | (1u << 0x1B));
-    const auto found = std::find_if(content.begin(), content.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 && ((binaryControls >> byte) & 1u) != 0;
-    });
-    if (found == content.end()) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(found - content.begin());
 }

@@ -1,8 +1,7 @@
-// Whole-file reads and writes of a run, and the test for bytes no text file holds.
+// Whole-file reads and writes of a run.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,3 @@ std::string readFile(const std::string& path);
 // "Cannot create file: <path>" when it cannot be opened and "Cannot write file: <path>" when a
 // write or the close fails.
 void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-
-// The offset of the first control character that no text file holds (NUL and the other C0
-// codes except tab, line feed, vertical tab, form feed, carriage return and escape), or none.
-std::optional<std::size_t> firstBinaryByte(const std::string& content);

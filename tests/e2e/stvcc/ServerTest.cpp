@@ -3,6 +3,7 @@
 // error, and a flood of malformed lines.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "tests/e2e/stvcc/ServerFixture.h"
@@ -385,6 +386,54 @@ TEST_F(StvccServer, FormatTwcAnswersFailuresWithDiagnostics) {
     EXPECT_EQ(summary(2), "not ok error E621");
     EXPECT_EQ(summary(3), "ok twc structured warning E635");
     EXPECT_EQ(Json::parse(answers[3])["result"]["twc"], "program \"y\"\n\nchain \"a\" on device_start {\n    no_such(x: 1)\n}\n");
+}
+
+// The command line and the server agree on what program text is: a file the command line refuses
+// as binary data, every method of the server refuses as source for the same reason.
+TEST_F(StvccServer, BinaryDataIsRefusedByTheCommandLineAndTheServerAlike) {
+    using namespace std::string_literals;
+    std::ofstream(m_work / "hello.twc", std::ios::binary) << "program \"hello\"\nint a = 0\nchain c on device_start {\n  a = 1\n}\n";
+    ASSERT_EQ(runIn(EXECUTABLE, {"hello.twc"}).status, 0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::size_t byte;
+    } files[] = {
+        {"a device image", slurp(m_work / "hello.bin"), 0},
+        {"an archive", "PK\x03\x04\x14\0\0\0\x08\0"s, 2},
+        {"NUL inside a string literal", "program \"x\"\nchain c on device_start {\n  diag(\"a\0b\")\n}\n"s, 47},
+        {"a control byte outside any literal", "program \"x\"\n\x01\n"s, 12},
+    };
+    const std::vector<std::pair<std::string, Json>> methods = {{"formatTwc", Json::object()},
+                                                               {"validateTwc", Json::object()},
+                                                               {"parseToEditorGraph", Json::object()},
+                                                               {"parseToEditorGraph", {{"mode", "flat"}}},
+                                                               {"parseToFlowGraph", Json::object()}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string reason = "is not program text: it holds binary data (byte " + std::to_string(file.byte) + ")";
+        std::ofstream(m_work / "input.twc", std::ios::binary) << file.bytes;
+        const Outcome compiled = runIn(EXECUTABLE, {"input.twc"});
+        EXPECT_EQ(compiled.status, 1);
+        EXPECT_EQ(compiled.err, "Error: input.twc " + reason + "\n");
+
+        std::string lines;
+        for (const auto& [method, params] : methods) {
+            Json line{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", params}};
+            line["params"]["source"] = file.bytes;
+            // A device image holds bytes that are no UTF-8; the editor could send only their replacement.
+            lines += line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+        }
+        const std::vector<std::string> answers = exchange(lines);
+        ASSERT_EQ(answers.size(), methods.size());
+        for (std::size_t index = 0; index < answers.size(); ++index) {
+            const Json result = Json::parse(answers[index])["result"];
+            ASSERT_EQ(result["diagnostics"].size(), 1u) << methods[index].first << ": " << answers[index];
+            EXPECT_EQ(result["diagnostics"][0]["message"], "source " + reason) << methods[index].first;
+            EXPECT_EQ(result["diagnostics"][0]["severity"], "error") << methods[index].first;
+            EXPECT_FALSE(result.contains("twc") || result.contains("graph")) << methods[index].first;
+        }
+    }
 }
 
 TEST_F(StvccServer, TwoRequestsInOneWriteAreBothAnsweredInOrder) {

@@ -37,15 +37,19 @@ TEST(InlineIntegerChecks, JsonValues) {
 
 TEST(InlineIntegerChecks, BlockValuesCheckOnlyIntegerOnlyFields) {
     Diagnostics found;
-    schema::validateInlineBlockValues(
-        "pick", json::testing::documentOf(R"({"index": 70, "count": "x", "label": 5})").root(), testSchema(), found);
-    schema::validateInlineBlockValues("nothing", json::testing::documentOf(R"({"index": 70})").root(), testSchema(),
-                                      found);
-    schema::validateInlineBlockValues("pick", json::testing::documentOf("[70]").root(), testSchema(), found);
+    const auto check = [&found](const char* block, const char* values) {
+        schema::validateInlineBlockValues(block, json::testing::documentOf(values).root(), testSchema(), found,
+                                          "nodes[2].data.blockValue");
+    };
+    check("pick", R"({"index": 70, "count": "x", "label": 5})");
+    check("nothing", R"({"index": 70})");
+    check("pick", "[70]");
     // Of a repeated name the last counts.
-    schema::validateInlineBlockValues("pick", json::testing::documentOf(R"({"index": 70, "index": 7})").root(),
-                                      testSchema(), found);
+    check("pick", R"({"index": 70, "index": 7})");
     EXPECT_EQ(describe(found), (Lines{"error 104 @-: pick.index: inline integer is outside the schema range"}));
+    // The refusal names the member's place in the document.
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].path, "nodes[2].data.blockValue.index");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Tests of reading editor-graph documents: version keys, number and list rules, parameters, placement, meta.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
@@ -119,7 +121,7 @@ TEST(EditorGraphDocument, NumberAndDeclarationValueRules) {
     for (const auto& row : rows) {
         const json::Document document = documentOf(row.json);
         const json::Value value = document.root();
-        EXPECT_EQ(jsonToAstValue(value, row.type), row.declared) << row.json;
+        EXPECT_EQ(jsonToAstValue(value, row.type, "v"), row.declared) << row.json;
         const auto read = [&value](NumberField field) {
             return parameterValueFromJson(value, ListNumberNames::AnyIntegerText, field, "v");
         };
@@ -129,7 +131,7 @@ TEST(EditorGraphDocument, NumberAndDeclarationValueRules) {
     }
     // A list names its numbers whatever the field takes.
     const json::Document list = documentOf(R"(["a", 3, 1.5, 3000000000])");
-    EXPECT_EQ(jsonToAstValue(list.root(), ast::VarType::Int), ast::Value(std::int32_t{0}));
+    EXPECT_EQ(jsonToAstValue(list.root(), ast::VarType::Int, "v"), ast::Value(std::int32_t{0}));
     EXPECT_EQ(parameterValueFromJson(list.root(), ListNumberNames::AnyIntegerText, NumberField::FloatOnly, "v"),
               ast::Value(std::vector<ast::Ref>{global("a"), global("3"), global("1.500000"), global("3000000000")}));
 }
@@ -196,7 +198,7 @@ TEST(EditorGraphDocument, BlockValueAndTriggerParameters) {
     readTriggerParams(documentOf(R"({"event": "e", "x-ui": {"id": "t"}, "referenceHints": {}, "list": [[1]],
                                      "n": 7.0, "whole": 7.0, "s": "x", "big": 3000000000})")
                           .root(),
-                      trigger, fields);
+                      trigger, fields, "t");
     EXPECT_EQ(trigger,
               (ast::ParamMap{{"big", 3e9f}, {"n", 7.0f}, {"s", std::string("x")}, {"whole", std::int32_t{7}}}));
 }
@@ -218,6 +220,36 @@ TEST(EditorGraphDocument, ListElementsOtherThanNamesAndNumbersAreRefusedAtTheirP
     // Only the lists of a block's parameters: an object member and a value that is a list give no parameter.
     EXPECT_EQ(errorOf(R"({"args": ["a", 2], "o": {"p": [true]}})"), "");
     EXPECT_EQ(errorOf(R"([[1], null])"), "");
+}
+
+// A number no float32 holds is refused at its path in every place a number is read; one that
+// rounds to the largest float32 is that float.
+TEST(EditorGraphDocument, FloatsBeyondTheFloat32RangeAreRefusedAtTheirPath) {
+    const NumberFieldOf either = [](const std::string&) { return NumberField::Either; };
+    for (const char* number : {"3.5e38", "-3.5e38", "1e300", "3.4028235677973366e38"}) {
+        const json::Document value = documentOf(number);
+        EXPECT_EQ(shapeErrorOf([&] { jsonToAstValue(value.root(), ast::VarType::Float, "meta.vars.f.init"); }),
+                  "meta.vars.f.init: must be a finite float32")
+            << number;
+        for (const NumberField field : {NumberField::IntegerOnly, NumberField::Either, NumberField::FloatOnly}) {
+            EXPECT_EQ(shapeErrorOf([&] { parameterValueFromJson(value.root(), ListNumberNames::AnyIntegerText, field, "v"); }),
+                      "v: must be a finite float32")
+                << number;
+        }
+        const json::Document object = documentOf(std::string(R"({"a": 1, "b": )") + number + "}");
+        ast::ParamMap params;
+        EXPECT_EQ(shapeErrorOf([&] { readBlockValue(object.root(), params, ListNumberNames::AnyIntegerText, either, "s.value"); }),
+                  "s.value.b: must be a finite float32");
+        EXPECT_EQ(shapeErrorOf([&] { readTriggerParams(object.root(), params, either, "chains[0].trigger"); }),
+                  "chains[0].trigger.b: must be a finite float32");
+    }
+    EXPECT_EQ(jsonToAstValue(documentOf("3.4028235e38").root(), ast::VarType::Float, "v"),
+              ast::Value(std::numeric_limits<float>::max()));
+    EXPECT_EQ(jsonToAstValue(documentOf("-3.40282356e38").root(), ast::VarType::Float, "v"),
+              ast::Value(-std::numeric_limits<float>::max()));
+    // A list names its numbers: no float is made of them.
+    EXPECT_TRUE(parameterValueFromJson(documentOf("[1e300]").root(), ListNumberNames::AnyIntegerText,
+                                       NumberField::FloatOnly, "v"));
 }
 
 TEST(EditorGraphDocument, Placement) {

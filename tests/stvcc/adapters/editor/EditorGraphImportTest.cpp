@@ -48,7 +48,9 @@ TEST(EditorGraphImport, DocumentLevelDiagnostics) {
          false, R"(w510 Duplicate x-ui.id: "a" | 507 Unsupported EditorGraph version: 2 (expected 1))", "'' v0 vars 0 pages 0"},
         {"a missing version is 0", R"({"program": {"name": "p"}})", false, "507 Unsupported EditorGraph version: 0 (expected 1)",
          "'' v0 vars 0 pages 0"},
-        {"a version of 1.9 reads as 1", R"({"version": 1.9})", true, "", "'' v2 vars 0 pages 0"},
+        {"a version of 1.9 reads as 1", R"({"version": 1.9, "program": {}})", true, "", "'' v2 vars 0 pages 0"},
+        {"a document without its program is refused, not an empty program", R"({"version": 1})", false,
+         "511 Invalid EditorGraph JSON: (root): 'program' is required", "'' v0 vars 0 pages 0"},
         {"a version of true reads as 1", R"({"version": true, "program": {"name": "p", "version": 7}})", true, "",
          "'p' v7 vars 0 pages 0"},
         {"only warnings leave the program usable", R"({"version": 1, "program": {"pages": [{"name": "P", "chains": [

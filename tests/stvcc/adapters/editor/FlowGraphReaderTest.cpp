@@ -36,8 +36,17 @@ std::string messages(const FromFlowGraphResult& result) {
     return text;
 }
 
-TEST(FlowGraphReader, EmptyObjectIsAnEmptyProgramOfVersion2) {
-    const FromFlowGraphResult result = read("{}");
+// Without "meta" a document holds no program: an empty object is refused, not an empty program.
+TEST(FlowGraphReader, ADocumentWithoutItsMetaIsRefused) {
+    for (const char* text : {"{}", R"({"nodes": [], "edges": []})"}) {
+        const FromFlowGraphResult result = read(text);
+        EXPECT_FALSE(result.ok) << text;
+        EXPECT_EQ(messages(result), "511 Invalid FlowGraph JSON: (root): 'meta' is required\n") << text;
+    }
+}
+
+TEST(FlowGraphReader, EmptyMetaIsAnEmptyProgramOfVersion2) {
+    const FromFlowGraphResult result = read(R"({"meta": {}})");
     EXPECT_TRUE(result.ok);
     EXPECT_TRUE(result.diagnostics.empty());
     EXPECT_EQ(result.program.name, "");
@@ -62,7 +71,7 @@ TEST(FlowGraphReader, TextThatIsNotOneJsonValueIsOneDiagnostic) {
 
 TEST(FlowGraphReader, ChainsComeFromMetaPages) {
     // Nodes without a chain in "pages" are not read.
-    EXPECT_TRUE(read(R"({"nodes": [{"id": "a", "data": {"chainName": "main"}}]})").program.pages.empty());
+    EXPECT_TRUE(read(R"({"meta": {}, "nodes": [{"id": "a", "data": {"chainName": "main"}}]})").program.pages.empty());
 
     const auto withEvent = read(oneChain("[]", "[]", R"(, "triggerEvent": "device_start")"));
     ASSERT_EQ(withEvent.program.pages.size(), 1u);
@@ -332,8 +341,8 @@ TEST(FlowGraphReader, WrongJsonTypesAreRefusedAtTheirPath) {
         {"[]", "(root): must be an object"},
         {R"({"meta": []})", "meta: must be an object"},
         {R"({"nodes": {}})", "nodes: must be an array"},
-        {R"({"edges": [3]})", "edges[0]: must be an object"},
-        {R"({"edges": [{"source": 1}]})", "edges[0].source: must be a string"},
+        {R"({"meta": {}, "edges": [3]})", "edges[0]: must be an object"},
+        {R"({"meta": {}, "edges": [{"source": 1}]})", "edges[0].source: must be a string"},
         {R"({"meta": {"name": 1}})", "meta.name: must be a string"},
         {R"({"meta": {"version": "2"}})", "meta.version: must be a number"},
         {R"({"meta": {"version": 4294967297}})", "meta.version: is outside the 32-bit integer range"},
@@ -343,10 +352,10 @@ TEST(FlowGraphReader, WrongJsonTypesAreRefusedAtTheirPath) {
         {R"({"meta": {"pawnIncludes": ["a", 1]}})", "meta.pawnIncludes[1]: must be a string"},
         {R"({"meta": {"pages": {}}})", "meta.pages: must be an array"},
         {R"({"meta": {"pages": [{"chains": [{"name": 1}]}]}})", "meta.pages[0].chains[0].name: must be a string"},
-        {R"({"nodes": [{"data": []}]})", "nodes[0].data: must be an object"},
-        {R"({"nodes": [{"data": {"pageIndex": "0"}}]})", "nodes[0].data.pageIndex: must be a number"},
-        {R"({"nodes": [{"data": {"chainName": 1}}]})", "nodes[0].data.chainName: must be a string"},
-        {R"({"nodes": [{"id": 1}]})", "nodes[0].id: must be a string"},
+        {R"({"meta": {}, "nodes": [{"data": []}]})", "nodes[0].data: must be an object"},
+        {R"({"meta": {}, "nodes": [{"data": {"pageIndex": "0"}}]})", "nodes[0].data.pageIndex: must be a number"},
+        {R"({"meta": {}, "nodes": [{"data": {"chainName": 1}}]})", "nodes[0].data.chainName: must be a string"},
+        {R"({"meta": {}, "nodes": [{"id": 1}]})", "nodes[0].id: must be a string"},
         {oneChain(R"([{"data": {"chainName": "main", "blockName": 1}}])"), "nodes[0].data.blockName: must be a string"},
         {oneChain(R"([{"type": "triggerNode", "data": {"chainName": "main", "event": 1}}])"),
          "nodes[0].data.event: must be a string"},
