@@ -89,6 +89,13 @@ stv_test(qorcc_domain_tests
   DEPS qorcc_domain
 )
 
+# Copies of configuration fields failing at every allocation; an executable of its own, since it
+# replaces operator new.
+stv_test(qorcc_field_copy_tests
+  SOURCES ${QORCC_TEST_DIR}/domain/ConfigFieldCopyUnderExhaustionTest.cpp
+  DEPS qorcc_domain
+)
+
 stv_test(qorcc_usecases_tests
   SOURCES
     ${QORCC_TEST_DIR}/usecases/ArtifactHeaderFieldsTest.cpp

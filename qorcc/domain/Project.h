@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "qorcc/domain/CopySafeVariant.h"
 #include "qorcc/domain/FieldType.h"
 #include "qorcc/domain/SignatureArgType.h"
 
@@ -31,8 +32,8 @@ struct UiMetadata {
 
 // The alternative follows the JSON value, not the field's type. A numeric list holding a
 // real keeps all its elements as doubles, so no position is lost.
-using DefaultValue = std::variant<std::monostate, std::int64_t, double, std::string, std::vector<std::int64_t>,
-                                  std::vector<std::string>, std::vector<double>>;
+using DefaultValue = CopySafeVariant<std::monostate, std::int64_t, double, std::string, std::vector<std::int64_t>,
+                                     std::vector<std::string>, std::vector<double>>;
 
 using EnumOption = std::pair<std::string, std::int32_t>;
 
