@@ -6,8 +6,8 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
-#include "stvcc/server/GraphProof.h"
 #include "stvcc/json/JsonWriter.h"
+#include "stvcc/server/GraphProof.h"
 
 namespace stvcc::server {
 

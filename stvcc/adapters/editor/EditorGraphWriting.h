@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
-#include "stvcc/json/JsonWriter.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::editor {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/json/JsonWriter.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::editor {
 

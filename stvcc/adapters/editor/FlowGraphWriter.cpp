@@ -15,9 +15,9 @@
 #include "stvcc/adapters/editor/FlattenCtx.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
-#include "stvcc/json/JsonWriter.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::editor {
 namespace {

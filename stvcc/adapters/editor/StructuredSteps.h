@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "stvcc/adapters/editor/ChainFlowView.h"
-#include "stvcc/json/JsonWriter.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"
+#include "stvcc/json/JsonWriter.h"
 
 // Structured step emission: a chain's steps written as the nesting its control-flow graph shows,
 // with loops, break, continue and the jumps that remain.
