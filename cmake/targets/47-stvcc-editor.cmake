@@ -6,7 +6,6 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ReferenceHints.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/ConfigJson.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorJson.cpp
-    ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/JsonTextWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorValueText.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphDocument.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/EditorGraphWriting.cpp
@@ -33,7 +32,7 @@ stv_test(stvcc_editor_tests
   SOURCES
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorJsonTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/ReferenceHintsTest.cpp
-    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/JsonTextWriterTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorValueTextTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/ConfigJsonTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/EditorGraphDocumentTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/stvcc/adapters/editor/FlatExportTest.cpp

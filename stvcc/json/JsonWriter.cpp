@@ -2,7 +2,9 @@
 #include "stvcc/json/JsonWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -33,11 +35,19 @@ void appendAscii(std::string& out, unsigned char c) {
 }
 
 // Text with bytes past 0x7F goes to the library's own writer, with its replacement of bytes that
-// are not UTF-8 (one U+FFFD per ill-formed sequence), so both write such text alike.
-void appendUnicode(std::string& out, std::string_view text) {
-    const std::string quoted =
-        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    out.append(quoted, 1, quoted.size() - 2);
+// are not UTF-8 (one U+FFFD per ill-formed sequence) or its refusal of them, so both write or
+// refuse such text alike. The whole text goes, quotes included, so that a refusal names the
+// offending byte's index in the text as the library does.
+void appendUnicode(std::string& out, std::string_view text, JsonWriter::InvalidUtf8 invalidUtf8) {
+    if (invalidUtf8 == JsonWriter::InvalidUtf8::Replace) {
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+    }
+    try {
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::type_error& error) {
+        throw NotUtf8Error(error.what());
+    }
 }
 
 template <typename Integer>
@@ -48,6 +58,10 @@ void appendInteger(std::string& out, Integer value) {
 }
 
 }  // namespace
+
+JsonWriter::JsonWriter(std::size_t expectedBytes, InvalidUtf8 invalidUtf8) : m_invalidUtf8(invalidUtf8) {
+    m_text.reserve(expectedBytes);
+}
 
 void JsonWriter::separate() {
     if (m_afterKey) {
@@ -101,18 +115,18 @@ void JsonWriter::key(std::string_view name) {
 }
 
 void JsonWriter::quoted(std::string_view text) {
-    m_text.reserve(m_text.size() + text.size() + 2);
+    const std::size_t start = m_text.size();
     m_text += '"';
     std::size_t plain = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto c = static_cast<unsigned char>(text[at]);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
-        m_text.append(text, plain, at - plain);
         if (c >= 0x80) {
-            appendUnicode(m_text, text.substr(at));
-            m_text += '"';
+            m_text.resize(start);
+            appendUnicode(m_text, text, m_invalidUtf8);
             return;
         }
+        m_text.append(text, plain, at - plain);
         appendAscii(m_text, c);
         plain = at + 1;
     }
@@ -147,8 +161,15 @@ void JsonWriter::unsignedInteger(std::uint64_t value) {
 
 void JsonWriter::number(double value) {
     separate();
-    // The library's shortest form that reads back the same double.
-    m_text += nlohmann::json(value).dump();
+    // The library's shortest form that reads back the same double, and null for what is no number.
+    if (!std::isfinite(value)) {
+        m_text += "null";
+        return;
+    }
+    static_assert(std::numeric_limits<double>::is_iec559, "the library's shortest form is that of IEEE doubles");
+    char digits[64];
+    char* const end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
+    m_text.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 namespace {

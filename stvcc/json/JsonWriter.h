@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,14 @@ namespace stvcc::json {
 // caller and throws std::logic_error.
 class JsonWriter {
 public:
+    // What becomes of a text that is not UTF-8: replaced as the library replaces it, or refused
+    // with NotUtf8Error (a document of a program has no JSON form for such text).
+    enum class InvalidUtf8 { Replace, Refuse };
+
+    // `expectedBytes`: the text's likely size, reserved at once so that a large document is not
+    // copied as it grows; room reserved but never written takes no memory.
+    explicit JsonWriter(std::size_t expectedBytes = 0, InvalidUtf8 invalidUtf8 = InvalidUtf8::Replace);
+
     void beginObject();
     void endObject();
     void beginArray();
@@ -58,6 +67,20 @@ private:
     std::string m_text;
     std::vector<Open> m_open;
     bool m_afterKey = false;
+    InvalidUtf8 m_invalidUtf8;
 };
+
+// A text that is not UTF-8, refused by a writer that refuses such text. The message is the JSON
+// library's own for the text, so a refusal reads as the library's writer words it.
+class NotUtf8Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A document's likely size: `times` the size of the program text it is written from, or none
+// when that would overflow.
+inline std::size_t foreseenSize(std::size_t sourceBytes, std::size_t times) {
+    return sourceBytes <= SIZE_MAX / times ? sourceBytes * times : 0;
+}
 
 }  // namespace stvcc::json

@@ -3,11 +3,10 @@
 
 #include <iterator>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/json/JsonWriter.h"
 #include "stvcc/server/GraphProof.h"
 
 namespace stvcc::server {
@@ -67,7 +66,7 @@ GraphResult EditorService::parseToEditorGraph(std::string_view source, SourceFor
         converter.setSourceSize(source.size());
         converted = converter.toEditorGraph(pipeline.program, flat ? adapters::editor::EditorGraphMode::Flat
                                                                    : adapters::editor::EditorGraphMode::Structured);
-    } catch (const nlohmann::json::exception& error) {
+    } catch (const json::NotUtf8Error& error) {
         // Text of the program that is not valid UTF-8 has no JSON form; the flow-graph writer
         // reports it the same way.
         result.diagnostics.emplace_back(Severity::Error, adapters::editor::EDITOR_SHAPE_CODE,

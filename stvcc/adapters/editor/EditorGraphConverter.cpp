@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "stvcc/adapters/editor/JsonTextWriter.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -45,7 +45,7 @@ std::size_t EditorGraphConverter::expectedBytes(EditorGraphMode mode) const {
     // Documents run at up to about 7.2 (structured) and 5.3 (flat) times their program's text;
     // one that outgrows the guess grows as any string does, and room reserved but never written
     // takes no memory.
-    return foreseenSize(m_sourceBytes, mode == EditorGraphMode::Flat ? 6 : 8);
+    return json::foreseenSize(m_sourceBytes, mode == EditorGraphMode::Flat ? 6 : 8);
 }
 
 ToEditorGraphResult EditorGraphConverter::toEditorGraph(const ast::Program& program, EditorGraphMode mode) const {

@@ -14,7 +14,7 @@ namespace stvcc::adapters::editor {
 std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic>& diagnostics,
                              const ChainStepsWriter& writeSteps, std::size_t expectedBytes) {
     const std::set<std::string> inlined = ast_utils::collectInlinedLiteralConsts(program);
-    JsonTextWriter out(expectedBytes);
+    json::JsonWriter out(expectedBytes, json::JsonWriter::InvalidUtf8::Refuse);
     out.beginObject();
     out.key("program");
     out.beginObject();
@@ -22,7 +22,7 @@ std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic
     if (!meta.empty()) {
         removeInlinedReferenceHints(meta, inlined);
         out.key("meta");
-        out.value(meta);
+        writeLibraryValue(out, meta);
     }
     out.key("name");
     out.string(program.name);
@@ -55,10 +55,10 @@ std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic
     }
     out.endArray();
     out.key("version");
-    out.value(program.version);
+    out.integer(program.version);
     out.endObject();
     out.key("version");
-    out.value(EDITOR_GRAPH_VERSION);
+    out.integer(EDITOR_GRAPH_VERSION);
     out.endObject();
     return out.take();
 }

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/Diagnostic.h"
-#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::editor {
 
 // One chain of the document as its steps writer sees it.
 struct ChainWriting {
-    JsonTextWriter& out;
+    json::JsonWriter& out;
     const ast::Chain& chain;
     std::size_t pageIndex;
     std::size_t chainIndex;

@@ -10,7 +10,7 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-void writeScalar(JsonTextWriter& out, const ast::ScalarValue& scalar) {
+void writeScalar(json::JsonWriter& out, const ast::ScalarValue& scalar) {
     std::visit(
         [&out](const auto& held) {
             using Held = std::decay_t<decltype(held)>;
@@ -19,9 +19,9 @@ void writeScalar(JsonTextWriter& out, const ast::ScalarValue& scalar) {
             } else if constexpr (std::is_same_v<Held, std::string>) {
                 out.string(held);
             } else if constexpr (std::is_same_v<Held, float>) {
-                out.value(static_cast<double>(held));
+                out.number(static_cast<double>(held));
             } else {
-                out.value(held);
+                out.integer(held);
             }
         },
         scalar);
@@ -33,9 +33,36 @@ bool isQuotedText(const ast::ParamMap::value_type& param) {
 
 }  // namespace
 
-void writeAstValue(JsonTextWriter& out, const ast::Value& value) {
+void writeLibraryValue(json::JsonWriter& out, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::object:
+            // The library keeps an object's members in byte order of their names.
+            out.beginObject();
+            for (auto member = value.begin(); member != value.end(); ++member) {
+                out.key(member.key());
+                writeLibraryValue(out, member.value());
+            }
+            out.endObject();
+            return;
+        case Json::value_t::array:
+            out.beginArray();
+            for (const Json& element : value) writeLibraryValue(out, element);
+            out.endArray();
+            return;
+        case Json::value_t::string: out.string(value.get_ref<const std::string&>()); return;
+        case Json::value_t::boolean: out.boolean(value.get<bool>()); return;
+        case Json::value_t::number_integer: out.integer(value.get<std::int64_t>()); return;
+        case Json::value_t::number_unsigned: out.unsignedInteger(value.get<std::uint64_t>()); return;
+        case Json::value_t::number_float: out.number(value.get<double>()); return;
+        case Json::value_t::null:
+        case Json::value_t::discarded:
+        case Json::value_t::binary: out.null(); return;
+    }
+}
+
+void writeAstValue(json::JsonWriter& out, const ast::Value& value) {
     if (value.valueless_by_exception()) {
-        out.value(nullptr);
+        out.null();
         return;
     }
     std::visit(
@@ -56,7 +83,7 @@ void writeAstValue(JsonTextWriter& out, const ast::Value& value) {
         value);
 }
 
-void writeParamValues(JsonTextWriter& out, const ast::ParamMap& params) {
+void writeParamValues(json::JsonWriter& out, const ast::ParamMap& params) {
     out.beginObject();
     for (const auto& [name, value] : params) {
         out.key(name.str());
@@ -65,7 +92,7 @@ void writeParamValues(JsonTextWriter& out, const ast::ParamMap& params) {
     out.endObject();
 }
 
-void writeParams(JsonTextWriter& out, const ast::ParamMap& params) {
+void writeParams(json::JsonWriter& out, const ast::ParamMap& params) {
     if (std::none_of(params.begin(), params.end(), isQuotedText)) {
         writeParamValues(out, params);
         return;
@@ -90,14 +117,14 @@ void writeParams(JsonTextWriter& out, const ast::ParamMap& params) {
         } else {
             out.beginObject();
             out.key("quoted");
-            out.value(true);
+            out.boolean(true);
             out.endObject();
         }
     }
     out.endObject();
 }
 
-void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, const std::set<std::string>& inlinedConsts) {
+void writeKeptReferenceHints(json::JsonWriter& out, const ast::ParamMap& params, const std::set<std::string>& inlinedConsts) {
     bool open = false;
     for (const auto& [name, value] : params) {
         const auto* ref = std::get_if<ast::Ref>(&value);
@@ -110,7 +137,7 @@ void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, c
         out.key(name.str());
         out.beginObject();
         out.key("kind");
-        out.value(static_cast<int>(ref->kind));
+        out.integer(static_cast<int>(ref->kind));
         out.key("name");
         out.string(ref->name);
         out.endObject();
@@ -118,7 +145,7 @@ void writeKeptReferenceHints(JsonTextWriter& out, const ast::ParamMap& params, c
     if (open) out.endObject();
 }
 
-void writeBlock(JsonTextWriter& out, const ast::Step& step, const std::set<std::string>& inlinedConsts) {
+void writeBlock(json::JsonWriter& out, const ast::Step& step, const std::set<std::string>& inlinedConsts) {
     out.beginObject();
     out.key("name");
     out.string(step.blockName);
@@ -130,7 +157,7 @@ void writeBlock(JsonTextWriter& out, const ast::Step& step, const std::set<std::
     out.endObject();
 }
 
-void writeGotoBlock(JsonTextWriter& out, const std::string& target) {
+void writeGotoBlock(json::JsonWriter& out, const std::string& target) {
     out.beginObject();
     out.key("name");
     out.string("goto");
@@ -142,7 +169,7 @@ void writeGotoBlock(JsonTextWriter& out, const std::string& target) {
     out.endObject();
 }
 
-void writeTrigger(JsonTextWriter& out, const ast::Trigger& trigger, const std::string& editorId,
+void writeTrigger(json::JsonWriter& out, const ast::Trigger& trigger, const std::string& editorId,
                   const std::set<std::string>& inlinedConsts) {
     // The object's own members sort among the parameters by key.
     struct Member {
@@ -184,7 +211,7 @@ void writeTrigger(JsonTextWriter& out, const ast::Trigger& trigger, const std::s
     out.endObject();
 }
 
-void writeXui(JsonTextWriter& out, const std::string& id, const ast::UiMetadata* placement) {
+void writeXui(json::JsonWriter& out, const std::string& id, const ast::UiMetadata* placement) {
     out.beginObject();
     out.key("id");
     out.string(id);
@@ -192,9 +219,9 @@ void writeXui(JsonTextWriter& out, const std::string& id, const ast::UiMetadata*
         out.key("position");
         out.beginObject();
         out.key("x");
-        out.value(*placement->x);
+        out.number(*placement->x);
         out.key("y");
-        out.value(*placement->y);
+        out.number(*placement->y);
         out.endObject();
     }
     out.endObject();

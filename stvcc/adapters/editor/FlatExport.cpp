@@ -92,7 +92,7 @@ std::vector<FlatElement> branchElements(const ast::Branch& branch, const std::st
 // Writes flat step lists straight to text; the constants written as literals get no reference hints.
 class FlatStepsWriter {
 public:
-    FlatStepsWriter(JsonTextWriter& out, const std::set<std::string>& inlinedConsts)
+    FlatStepsWriter(json::JsonWriter& out, const std::set<std::string>& inlinedConsts)
         : m_out(out), m_inlined(inlinedConsts) {}
 
     void writeElements(const std::vector<FlatElement>& elements, const std::string& pageName,
@@ -138,13 +138,13 @@ private:
         m_out.endObject();
     }
 
-    JsonTextWriter& m_out;
+    json::JsonWriter& m_out;
     const std::set<std::string>& m_inlined;
 };
 
 }  // namespace
 
-void writeFlatSteps(JsonTextWriter& out, const std::vector<ast::Step>& steps, const std::string& pageName,
+void writeFlatSteps(json::JsonWriter& out, const std::vector<ast::Step>& steps, const std::string& pageName,
                     const std::string& chainName, const std::set<std::string>& inlinedConsts) {
     std::vector<FlatElement> elements = flatElements(steps, "");
     if (elements.empty() && !steps.empty()) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/ast/Program.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::editor {
 
@@ -14,7 +14,7 @@ namespace stvcc::adapters::editor {
 // written as goto steps and labels of label-only steps moved onto the next element or onto anchor
 // steps. Step i gets the id path i; the constants written as literals get no reference hints. A
 // list of nothing but nops without labels keeps its first, so that the chain keeps its entry.
-void writeFlatSteps(JsonTextWriter& out, const std::vector<ast::Step>& steps, const std::string& pageName,
+void writeFlatSteps(json::JsonWriter& out, const std::vector<ast::Step>& steps, const std::string& pageName,
                     const std::string& chainName, const std::set<std::string>& inlinedConsts);
 
 }  // namespace stvcc::adapters::editor

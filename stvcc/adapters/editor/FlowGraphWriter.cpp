@@ -15,9 +15,9 @@
 #include "stvcc/adapters/editor/FlattenCtx.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
-#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::editor {
 namespace {
@@ -488,22 +488,22 @@ Json buildFlowMeta(const ast::Program& program, const std::set<std::string>& inl
     return meta;
 }
 
-void writePosition(JsonTextWriter& out, const ast::UiMetadata* ui) {
+void writePosition(json::JsonWriter& out, const ast::UiMetadata* ui) {
     out.beginObject();
     out.key("x");
     if (ui != nullptr && ui->x && ui->y) {
-        out.value(*ui->x);
+        out.number(*ui->x);
         out.key("y");
-        out.value(*ui->y);
+        out.number(*ui->y);
     } else {
-        out.value(0);
+        out.integer(0);
         out.key("y");
-        out.value(0);
+        out.integer(0);
     }
     out.endObject();
 }
 
-void writeNode(JsonTextWriter& out, const FlowNode& node, const std::set<std::string>& inlinedConsts) {
+void writeNode(json::JsonWriter& out, const FlowNode& node, const std::set<std::string>& inlinedConsts) {
     out.beginObject();
     out.key("data");
     out.beginObject();
@@ -521,7 +521,7 @@ void writeNode(JsonTextWriter& out, const FlowNode& node, const std::set<std::st
         out.string(*node.event);
     }
     out.key("pageIndex");
-    out.value(node.pageIndex);
+    out.integer(node.pageIndex);
     if (hasParams && node.event) {
         out.key("params");
         writeParamValues(out, *node.params);
@@ -547,7 +547,8 @@ class DocumentWriter {
 public:
     // `expectedBytes`: the document's likely size, reserved at once.
     DocumentWriter(const std::set<std::string>& inlinedConsts, std::size_t expectedBytes)
-        : m_inlinedConsts(inlinedConsts), m_edges(expectedBytes / 4), m_nodes(expectedBytes) {
+        : m_inlinedConsts(inlinedConsts), m_edges(expectedBytes / 4, json::JsonWriter::InvalidUtf8::Refuse),
+          m_nodes(expectedBytes, json::JsonWriter::InvalidUtf8::Refuse) {
         m_edges.beginObject();
         m_edges.key("edges");
         m_edges.beginArray();
@@ -571,7 +572,7 @@ public:
         if (m_edgesError) std::rethrow_exception(m_edgesError);
         m_edges.endArray();
         m_edges.key("meta");
-        m_edges.value(meta);
+        writeLibraryValue(m_edges, meta);
         m_edges.key("nodes");
         if (m_nodesError) std::rethrow_exception(m_nodesError);
         m_nodes.endArray();
@@ -588,7 +589,7 @@ private:
         if (error) return;
         try {
             write();
-        } catch (const Json::exception&) {
+        } catch (const json::NotUtf8Error&) {
             error = std::current_exception();
         }
     }
@@ -607,8 +608,8 @@ private:
     }
 
     const std::set<std::string>& m_inlinedConsts;
-    JsonTextWriter m_edges;  // the document up to the nodes' array
-    JsonTextWriter m_nodes;  // the nodes' array
+    json::JsonWriter m_edges;  // the document up to the nodes' array
+    json::JsonWriter m_nodes;  // the nodes' array
     std::exception_ptr m_edgesError;
     std::exception_ptr m_nodesError;
 };
@@ -627,7 +628,7 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
     // Documents run at up to about 8.4 times their program's text; one that outgrows the guess
     // grows as any string does, and room reserved but never written takes no memory.
     constexpr std::size_t FLOW_TIMES = 9;
-    DocumentWriter document(inlinedConsts, foreseenSize(m_sourceBytes, FLOW_TIMES));
+    DocumentWriter document(inlinedConsts, json::foreseenSize(m_sourceBytes, FLOW_TIMES));
     try {
         for (std::size_t p = 0; p < program.pages.size(); ++p) {
             const ast::Page& page = program.pages[p];
@@ -644,7 +645,7 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
     } catch (const FlowLabelError& error) {
         result.diagnostics = {Diagnostic(Severity::Error, FLOW_LABEL_CODE, error.message, DiagnosticCategory::Editor)};
         return result;
-    } catch (const Json::exception& error) {
+    } catch (const json::NotUtf8Error& error) {
         // A text of the program that is not valid UTF-8 has no JSON form.
         result.diagnostics = {Diagnostic(Severity::Error, EDITOR_SHAPE_CODE,
                                          "Cannot write " + std::string(FLOW_GRAPH_DOCUMENT) + " JSON: " + error.what(),

@@ -122,7 +122,7 @@ bool readsBackToSameFlow(const StepElements& steps, const ChainInput& input, con
 // Writes "cfgEdges": the graph's edges between written elements, by editor id; an edge from an
 // element that is not written is carried on to the first written element its first successors
 // reach. Nothing when no edge is left.
-void writeChainEdges(JsonTextWriter& out, const ChainInput& input, const cfg::ChainIndex& index,
+void writeChainEdges(json::JsonWriter& out, const ChainInput& input, const cfg::ChainIndex& index,
                      const StepMap& nodeToStep, const StepElements& steps, const std::string* triggerId) {
     const cfg::ChainGraph& graph = *input.graph;
     const std::string prefix = chainNodePrefix(input.pageIndex, input.chainIndex);

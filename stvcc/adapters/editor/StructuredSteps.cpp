@@ -424,9 +424,9 @@ private:
     std::set<std::string> m_dropped;
 };
 
-void writeElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts);
+void writeElements(json::JsonWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts);
 
-void writeElementBlock(JsonTextWriter& out, const StepElement& element, const std::set<std::string>& inlinedConsts) {
+void writeElementBlock(json::JsonWriter& out, const StepElement& element, const std::set<std::string>& inlinedConsts) {
     switch (element.kind) {
         case StepElement::Kind::Block: writeBlock(out, *element.step, inlinedConsts); return;
         case StepElement::Kind::Goto: writeGotoBlock(out, element.target); return;
@@ -440,7 +440,7 @@ void writeElementBlock(JsonTextWriter& out, const StepElement& element, const st
     out.endObject();
 }
 
-void writeElement(JsonTextWriter& out, const StepElement& element, const std::set<std::string>& inlinedConsts) {
+void writeElement(json::JsonWriter& out, const StepElement& element, const std::set<std::string>& inlinedConsts) {
     out.beginObject();
     if (element.kind == StepElement::Kind::Loop) {
         out.key("loop");
@@ -477,7 +477,7 @@ void writeElement(JsonTextWriter& out, const StepElement& element, const std::se
     out.endObject();
 }
 
-void writeElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts) {
+void writeElements(json::JsonWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts) {
     out.beginArray();
     for (const StepElement& element : elements) writeElement(out, element, inlinedConsts);
     out.endArray();
@@ -540,7 +540,7 @@ StepElements plainStepElements(const std::vector<ast::Step>& steps, const std::s
     return elements;
 }
 
-void writeStepElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts) {
+void writeStepElements(json::JsonWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts) {
     writeElements(out, elements, inlinedConsts);
 }
 

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "stvcc/adapters/editor/ChainFlowView.h"
-#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"
+#include "stvcc/json/JsonWriter.h"
 
 // Structured step emission: a chain's steps written as the nesting its control-flow graph shows,
 // with loops, break, continue and the jumps that remain.
@@ -96,7 +96,7 @@ StepElements plainStepElements(const std::vector<ast::Step>& steps, const std::s
 
 // The elements as the document's step array; the constants written as literals get no reference
 // hints.
-void writeStepElements(JsonTextWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts);
+void writeStepElements(json::JsonWriter& out, const StepElements& elements, const std::set<std::string>& inlinedConsts);
 
 // The editor id of every element, nested ones too; the views point into the elements.
 void collectDeclaredIds(const StepElements& elements, std::unordered_set<std::string_view>& ids);

@@ -49,6 +49,49 @@ TEST(JsonWriter, StringsAreWrittenAsTheLibraryWritesThem) {
     }
 }
 
+// A writer that refuses text that is not UTF-8 writes every other text as the library does and
+// refuses in the library's words, the offending byte's index counted in the whole text.
+TEST(JsonWriter, ARefusingWriterRefusesAsTheLibraryDoes) {
+    std::vector<std::string> texts = {"", "plain", "del \x7f", "\xC3\xBCn\xC3\xAF \xCE\xA9", "bad \xff byte", "cut \xc3",
+                                      std::string("nul \0 tab \t", 11)};
+    // Every byte value at the start, in the middle and at the end of a text.
+    for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t at : {0, 9, 18}) {
+            std::string text(19, 'a');
+            text[at] = static_cast<char>(byte);
+            texts.push_back(std::move(text));
+        }
+    }
+    auto library = [](const nlohmann::json& value) {
+        try {
+            return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        } catch (const nlohmann::json::type_error& error) {
+            return std::string("refused: ") + error.what();
+        }
+    };
+    for (const std::string& text : texts) {
+        for (const bool asName : {false, true}) {
+            JsonWriter writer(0, JsonWriter::InvalidUtf8::Refuse);
+            std::string got;
+            try {
+                if (asName) {
+                    writer.beginObject();
+                    writer.key(text);
+                    writer.integer(1);
+                    writer.endObject();
+                } else {
+                    writer.string(text);
+                }
+                got = writer.take();
+            } catch (const NotUtf8Error& error) {
+                got = std::string("refused: ") + error.what();
+            }
+            EXPECT_EQ(got, library(asName ? nlohmann::json{{text, 1}} : nlohmann::json(text)))
+                << testing::PrintToString(text);
+        }
+    }
+}
+
 TEST(JsonWriter, ValuesAreWrittenAsTheLibraryWritesThem) {
     JsonWriter writer;
     writer.beginObject();

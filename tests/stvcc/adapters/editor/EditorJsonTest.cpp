@@ -41,7 +41,7 @@ TEST(EditorJson, QuotedFormatOnlyForLiteralTextParameters) {
 }
 
 std::string writtenXui(const ast::UiMetadata& placement) {
-    JsonTextWriter out;
+    json::JsonWriter out;
     writeXui(out, placement.id, &placement);
     return out.take();
 }
@@ -53,7 +53,7 @@ TEST(EditorJson, PlacementNeedsBothCoordinatesForAPosition) {
 }
 
 std::string writtenTrigger(const ast::Trigger& trigger, const std::string& editorId) {
-    JsonTextWriter out;
+    json::JsonWriter out;
     writeTrigger(out, trigger, editorId, {});
     return out.take();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
+#include "stvcc/json/JsonWriter.h"
 #include "tests/stvcc/adapters/editor/DocumentMatchers.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 
@@ -128,10 +129,10 @@ TEST(FlatExport, TextIsCompactUtf8WithDoubleDigits) {
     EXPECT_EQ(document.rfind(R"({"program":{"meta":)", 0), 0u) << "members in byte order of their keys";
 }
 
-TEST(FlatExport, StringThatIsNotUtf8ThrowsTheLibraryError) {
+TEST(FlatExport, StringThatIsNotUtf8IsRefused) {
     ast::Program program;
     program.name = "bad\xff";
-    EXPECT_THROW(flat(program), nlohmann::json::type_error);
+    EXPECT_THROW(flat(program), json::NotUtf8Error);
 }
 
 }  // namespace

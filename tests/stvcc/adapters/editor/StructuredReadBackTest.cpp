@@ -85,7 +85,7 @@ void dropPlacement(std::vector<ast::Step>& steps) {
 
 // The elements written as text and imported as the editor graph's import reads a chain.
 std::optional<std::vector<ast::Step>> imported(const StepElements& elements) {
-    JsonTextWriter out;
+    json::JsonWriter out;
     writeStepElements(out, elements, {});
     const json::Document document = json::testing::documentOf(out.take());
     const json::Value json = document.root();

@@ -1,9 +1,10 @@
-// Tests of the JSON text writer, and of parameters and hints as text, against what the JSON library writes.
+// Tests of parameters, hints and built values written as text, against what the JSON library writes.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/EditorValueText.h"
-#include "stvcc/adapters/editor/JsonTextWriter.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 
@@ -21,60 +22,24 @@ std::string dumped(const Json& value) {
     }
 }
 
-std::string written(const std::function<void(JsonTextWriter&)>& write) {
+std::string written(const std::function<void(json::JsonWriter&)>& write) {
     try {
-        JsonTextWriter out;
+        json::JsonWriter out(0, json::JsonWriter::InvalidUtf8::Refuse);
         write(out);
         return out.take();
-    } catch (const Json::exception& error) {
+    } catch (const json::NotUtf8Error& error) {
         return std::string("error: ") + error.what();
     }
 }
 
-// Texts the writer copies itself beside those it leaves to the library: the same bytes, and the
-// same error for a text that is not UTF-8.
-TEST(JsonTextWriter, TextsAsTheLibraryWritesThem) {
-    std::vector<std::string> texts = {
-        "", "plain key", "quote \" and \\ backslash", std::string("nul \0 tab \t newline \n", 20), "del \x7f",
-        "ünï Ω ß", "bad \xff byte", "cut \xc3", "\x1f",
-    };
-    // Every byte value at the start, in the middle and at the end of a text.
-    for (int byte = 0; byte < 256; ++byte) {
-        for (std::size_t at : {0, 7, 9, 16, 18}) {
-            std::string text(19, 'a');
-            text[at] = static_cast<char>(byte);
-            texts.push_back(std::move(text));
-        }
+// A document's "meta" built by the JSON pieces is written as the library writes it, and a text in
+// it that is not UTF-8 is refused in the library's words.
+TEST(EditorValueText, LibraryValuesAsTheLibraryWritesThem) {
+    const Json values = Json::parse(
+        R"({"z":[1,-2,18446744073709551615,0.1,100.0,true,null,{},[]],"a":{"y":"\u00e9","x":"q\"\n"},"":""})");
+    for (const Json& value : {values, Json("bad \xff byte"), Json{{"ok", 1}, {"p", Json::array({"cut \xc3"})}}}) {
+        EXPECT_EQ(written([&](json::JsonWriter& out) { writeLibraryValue(out, value); }), dumped(value));
     }
-    for (const std::string& text : texts) {
-        EXPECT_EQ(written([&](JsonTextWriter& out) { out.string(text); }), dumped(text)) << text;
-        EXPECT_EQ(written([&](JsonTextWriter& out) {
-                      out.beginObject();
-                      out.key(text);
-                      out.value(1);
-                      out.endObject();
-                  }),
-                  dumped(Json{{text, 1}}))
-            << text;
-    }
-}
-
-TEST(JsonTextWriter, NestedContainersTakeTheirCommas) {
-    const std::string text = written([](JsonTextWriter& out) {
-        out.beginObject();
-        out.key("a");
-        out.beginArray();
-        out.beginArray();
-        out.endArray();
-        out.value(0.1);
-        out.beginObject();
-        out.endObject();
-        out.endArray();
-        out.key("b");
-        out.value(nullptr);
-        out.endObject();
-    });
-    EXPECT_EQ(text, dumped(Json{{"a", Json::array({Json::array(), 0.1, Json::object()})}, {"b", nullptr}}));
 }
 
 // Parameter objects and hints written as text match the documents the JSON pieces build, the
@@ -97,15 +62,15 @@ TEST(EditorValueText, ParametersAndHintsAsTheDocumentsHoldThem) {
     };
     const std::set<std::string> inlined{"INLINED"};
     for (const Row& row : rows) {
-        EXPECT_EQ(written([&](JsonTextWriter& out) { writeParams(out, row.params); }), dumped(paramsToJson(row.params)))
+        EXPECT_EQ(written([&](json::JsonWriter& out) { writeParams(out, row.params); }), dumped(paramsToJson(row.params)))
             << row.name;
-        EXPECT_EQ(written([&](JsonTextWriter& out) { writeParamValues(out, row.params); }),
+        EXPECT_EQ(written([&](json::JsonWriter& out) { writeParamValues(out, row.params); }),
                   dumped(paramValuesToJson(row.params)))
             << row.name;
         Json hinted = Json::object();
         writeReferenceHints(hinted, row.params);
         removeInlinedReferenceHints(hinted, inlined);
-        EXPECT_EQ(written([&](JsonTextWriter& out) {
+        EXPECT_EQ(written([&](json::JsonWriter& out) {
                       out.beginObject();
                       writeKeptReferenceHints(out, row.params, inlined);
                       out.endObject();
