@@ -39,20 +39,17 @@ std::string firstError(const Diagnostics& diagnostics) {
 
 }  // namespace
 
-Diagnostics proveWrittenGraph(const ast::Program& program, GraphDocument document, const std::string& graphText,
-                              const schema::Schema& schema) {
-    const std::string_view documentName = document == GraphDocument::Editor ? adapters::editor::EDITOR_GRAPH_DOCUMENT
-                                                                            : adapters::editor::FLOW_GRAPH_DOCUMENT;
+namespace {
+
+// Every difference worded: the two images built and compared.
+Diagnostics wordedRefusals(const ast::Program& program, std::string_view documentName, ast::Program&& written,
+                           const schema::Schema& schema) {
     const std::string whole = "the program";
-    json::ReadResult text = json::readDocument(graphText);
-    if (text.outcome != json::ReadResult::Outcome::Read) return {refusal(documentName, whole, text.problem)};
-    adapters::editor::FromFlowGraphResult read = readGraphDocument(document, text.document.root(), schema);
-    if (!read.ok) return {refusal(documentName, whole, firstError(read.diagnostics))};
     const auto reference = adapters::verification::buildProgramImage(program, schema);
     // A program with no image of its own has nothing a graph could be held against; its print
     // refuses it the same way.
     if (!reference.isOk()) return {refusal(documentName, whole, reference.error())};
-    const auto image = adapters::verification::buildProgramImage(std::move(read.program), schema);
+    const auto image = adapters::verification::buildProgramImage(std::move(written), schema);
     if (!image.isOk()) return {refusal(documentName, whole, image.error())};
 
     Diagnostics refusals;
@@ -65,6 +62,28 @@ Diagnostics proveWrittenGraph(const ast::Program& program, GraphDocument documen
         }
     }
     return refusals;
+}
+
+}  // namespace
+
+Diagnostics proveWrittenGraph(const ast::Program& program, GraphDocument document, const std::string& graphText,
+                              const schema::Schema& schema) {
+    const std::string_view documentName = document == GraphDocument::Editor ? adapters::editor::EDITOR_GRAPH_DOCUMENT
+                                                                            : adapters::editor::FLOW_GRAPH_DOCUMENT;
+    const std::string whole = "the program";
+    json::ReadResult text = json::readDocument(graphText);
+    if (text.outcome != json::ReadResult::Outcome::Read) return {refusal(documentName, whole, text.problem)};
+    adapters::editor::FromFlowGraphResult read = readGraphDocument(document, text.document.root(), schema);
+    if (!read.ok) return {refusal(documentName, whole, firstError(read.diagnostics))};
+    // The digests decide; only a difference (or a program without one) builds the images that word it.
+    const auto reference = adapters::verification::buildImageDigest(program, schema);
+    if (reference.isOk()) {
+        const auto digest = adapters::verification::buildImageDigest(std::move(read.program), schema);
+        if (digest.isOk() && adapters::verification::sameImage(reference.value(), digest.value())) return {};
+        // The read program was given up to its digest; reading is deterministic.
+        read = readGraphDocument(document, text.document.root(), schema);
+    }
+    return wordedRefusals(program, documentName, std::move(read.program), schema);
 }
 
 }  // namespace stvcc::server

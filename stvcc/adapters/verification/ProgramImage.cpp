@@ -2,7 +2,9 @@
 #include "stvcc/adapters/verification/ProgramImage.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <exception>
 #include <iomanip>
 #include <locale>
@@ -17,6 +19,7 @@
 #include "stvcc/adapters/transformers/ReferenceResolutionPass.h"
 #include "stvcc/adapters/validators/NameResolutionPass.h"
 #include "stvcc/adapters/validators/StructureRulesPass.h"
+#include "stvcc/adapters/verification/ImageComparison.h"
 #include "stvcc/adapters/verification/ImageScope.h"
 #include "stvcc/cfg/structure/LowerChain.h"
 
@@ -137,21 +140,84 @@ ParamContext stepContext(const schema::BlockDef* def, const std::string& param) 
     return context;
 }
 
+// A lowered chain's node ids (views of the lowering's own) to the steps they stand for.
+using StepsById = std::unordered_map<std::string_view, const ast::Step*>;
+
+StepsById viewsOf(const std::unordered_map<std::string, const ast::Step*>& stepsById) {
+    StepsById views;
+    views.reserve(stepsById.size());
+    for (const auto& [id, step] : stepsById) views.emplace(id, step);
+    return views;
+}
+
+// Digest bytes: every part has a fixed width or a length in front, so equal bytes are equal parts.
+void putSize(std::string& out, std::size_t size) {
+    const auto wide = static_cast<std::uint64_t>(size);
+    char bytes[sizeof wide];
+    std::memcpy(bytes, &wide, sizeof wide);
+    out.append(bytes, sizeof wide);
+}
+
+void putText(std::string& out, std::string_view text) {
+    putSize(out, text.size());
+    out.append(text);
+}
+
+// A value as ImageValue::operator== sees it: an integer's or a float's bits, a reference's kind
+// and identity, a list's items, else the text.
+void putValue(std::string& out, const ImageValue& value) {
+    putSize(out, static_cast<std::size_t>(value.kind));
+    switch (value.kind) {
+        case ImageValue::Integer: putSize(out, std::bit_cast<std::uint32_t>(value.intValue)); return;
+        case ImageValue::Float: putSize(out, std::bit_cast<std::uint32_t>(value.floatValue)); return;
+        case ImageValue::Reference:
+            putSize(out, static_cast<std::size_t>(value.refKind));
+            putText(out, value.text);
+            return;
+        case ImageValue::List:
+            putSize(out, value.items.size());
+            for (const ImageValue& item : value.items) putValue(out, item);
+            return;
+        default: putText(out, value.text); return;
+    }
+}
+
 // One chain's actions numbered from its entry, routing steps resolved away.
 class ChainImager {
 public:
     ChainImager(const ast::Chain& chain, const schema::Schema& schema, const Scope& scope)
         : m_chain(chain), m_schema(schema), m_scope(scope), m_prefix("chain '" + chain.name + "': ") {}
 
-    // `graph` and `stepsById` are the chain lowered; the steps are the chain's own.
-    ImageChain build(const cfg::ChainGraph& graph, const std::unordered_map<std::string, const ast::Step*>& stepsById) {
-        ImageChain image;
-        image.name = m_chain.name;
-        image.event = m_chain.trigger.event;
-        // Parameters come sorted by name, so each one goes at the end of the map.
+    // The chain's image written as digest bytes into `out` instead of built: the same walk, the
+    // same checks and the same numbering, with no node, map or value kept.
+    void digest(const cfg::ChainGraph& graph, const StepsById& stepsById,
+                std::string& out) {
+        m_digest = &out;
+        putText(out, m_chain.name);
+        putText(out, m_chain.trigger.event);
+        putSize(out, m_chain.trigger.params.size());
         for (const auto& [name, value] : m_chain.trigger.params) {
-            image.triggerParams.emplace_hint(image.triggerParams.end(), name,
-                                             canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
+            putText(out, name);
+            putValue(out, canonical(value, m_scope, triggerContext(m_schema, m_chain.trigger.event, name)));
+        }
+        const ImageChain numbered = build(graph, stepsById);
+        putSize(out, m_digestNodes);
+        putSize(out, numbered.entry);
+        out.push_back(numbered.hasEntryNode ? 1 : 0);
+    }
+
+    // `graph` and `stepsById` are the chain lowered; the steps are the chain's own.
+    ImageChain build(const cfg::ChainGraph& graph, const StepsById& stepsById) {
+        ImageChain image;
+        if (m_digest == nullptr) {
+            image.name = m_chain.name;
+            image.event = m_chain.trigger.event;
+            // Parameters come sorted by name, so each one goes at the end of the map.
+            for (const auto& [name, value] : m_chain.trigger.params) {
+                image.triggerParams.emplace_hint(
+                    image.triggerParams.end(), name,
+                    canonical(value, m_scope, triggerContext(m_schema, image.event, name)));
+            }
         }
 
         m_actions.reserve(stepsById.size());
@@ -180,7 +246,11 @@ public:
                 if (search == graph.nodes.size()) break;
                 number(m_actions.at(graph.nodes[search].id));
             }
-            m_nodes.push_back(imageNode(*m_order[processed]));
+            if (m_digest != nullptr) {
+                digestNode(*m_order[processed]);
+            } else {
+                m_nodes.push_back(imageNode(*m_order[processed]));
+            }
         }
         image.nodes = std::move(m_nodes);
         image.entry = entry == nullptr ? IMAGE_END : entry->index;
@@ -228,14 +298,25 @@ private:
         return def != nullptr && def->hasElseBranch;
     }
 
-    ImageNode imageNode(const Action& action) {
-        const ast::Step& source = *action.step;
+    // A node's successor slots: one, or two for a conditional; each unset, or the action it
+    // leads to (null for the chain's end).
+    struct Slots {
+        std::array<std::optional<Action*>, 2> targets;
+        std::size_t count = 1;
+    };
+
+    const schema::BlockDef* blockDef(const ast::Step& source) const {
         const auto found = m_schema.blocks.find(source.blockName);
-        const schema::BlockDef* def = found == m_schema.blocks.end() ? nullptr : &found->second;
+        return found == m_schema.blocks.end() ? nullptr : &found->second;
+    }
+
+    Slots slotsOf(const Action& action, const schema::BlockDef* def) {
+        const ast::Step& source = *action.step;
         const bool conditional = isConditional(source.blockName, def);
         const bool twoWayOnly = source.blockName == "if"sv || source.blockName == "wait_until"sv;
-        // Per slot: unset, or the action it leads to (null for the chain's end).
-        std::vector<std::optional<Action*>> slots(conditional ? 2 : 1);
+        Slots result;
+        result.count = conditional ? 2 : 1;
+        auto& slots = result.targets;
         auto fill = [&](std::size_t slot, Action* target) {
             if (slots[slot]) fail("two edges share one slot");
             slots[slot] = target;
@@ -253,21 +334,45 @@ private:
                 fail("an edge does not fit its action's slots");
             }
         }
+        return result;
+    }
+
+    // The index a slot leads to, numbering its action when it has none yet.
+    std::size_t slotIndex(const std::optional<Action*>& target) {
+        if (!target || *target == nullptr) return IMAGE_END;
+        if ((*target)->index == UNNUMBERED) number(**target);
+        return (*target)->index;
+    }
+
+    ImageNode imageNode(const Action& action) {
+        const ast::Step& source = *action.step;
+        const schema::BlockDef* def = blockDef(source);
+        const Slots slots = slotsOf(action, def);
         ImageNode node;
         node.block = source.blockName;
         node.params.reserve(source.params.size());
         for (const auto& [name, value] : source.params) {
             node.params.emplace_hint(node.params.end(), name, canonical(value, m_scope, stepContext(def, name)));
         }
-        for (const auto& target : slots) {
-            if (!target || *target == nullptr) {
-                node.next.push_back(IMAGE_END);
-                continue;
-            }
-            if ((*target)->index == UNNUMBERED) number(**target);
-            node.next.push_back((*target)->index);
-        }
+        for (std::size_t slot = 0; slot < slots.count; ++slot) node.next.push_back(slotIndex(slots.targets[slot]));
         return node;
+    }
+
+    // imageNode's node as digest bytes.
+    void digestNode(const Action& action) {
+        const ast::Step& source = *action.step;
+        const schema::BlockDef* def = blockDef(source);
+        const Slots slots = slotsOf(action, def);
+        std::string& out = *m_digest;
+        putText(out, source.blockName);
+        putSize(out, source.params.size());
+        for (const auto& [name, value] : source.params) {
+            putText(out, name);
+            putValue(out, canonical(value, m_scope, stepContext(def, name)));
+        }
+        out.push_back(static_cast<char>(slots.count));
+        for (std::size_t slot = 0; slot < slots.count; ++slot) putSize(out, slotIndex(slots.targets[slot]));
+        ++m_digestNodes;
     }
 
     const ast::Chain& m_chain;
@@ -276,14 +381,17 @@ private:
     const std::string m_prefix;
     // By node id; looked up only, never walked in order, and never added to once filled, so the
     // pointers into it stay valid.
-    std::unordered_map<std::string, Action> m_actions;
+    std::unordered_map<std::string_view, Action> m_actions;
     std::vector<Action*> m_order;
     std::vector<ImageNode> m_nodes;
+    // Where digest() writes; null while an image is built.
+    std::string* m_digest = nullptr;
+    std::size_t m_digestNodes = 0;
 };
 
 // The chain's trigger makes its implicit local constants visible in this chain only.
 ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope, const cfg::ChainGraph& graph,
-                      const std::unordered_map<std::string, const ast::Step*>& stepsById) {
+                      const StepsById& stepsById) {
     const auto trigger = schema.triggers.find(chain.trigger.event);
     if (trigger != schema.triggers.end()) scope.chainLocalConsts = trigger->second.implicitLocalConst;
     ImageChain image = ChainImager(chain, schema, scope).build(graph, stepsById);
@@ -291,10 +399,22 @@ ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Sco
     return image;
 }
 
-ImageChain lowerAndImageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope) {
-    const auto lowered = lowerChain(chain, validators::chainStructureRules);
+// imageChain's chain as digest bytes.
+std::string digestChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope,
+                        const cfg::ChainGraph& graph,
+                        const StepsById& stepsById) {
+    const auto trigger = schema.triggers.find(chain.trigger.event);
+    if (trigger != schema.triggers.end()) scope.chainLocalConsts = trigger->second.implicitLocalConst;
+    std::string digest;
+    ChainImager(chain, schema, scope).digest(graph, stepsById, digest);
+    scope.chainLocalConsts.clear();
+    return digest;
+}
+
+LoweredChain lowerForImage(const ast::Chain& chain) {
+    auto lowered = lowerChain(chain, validators::chainStructureRules);
     if (!lowered.isOk()) throw ImageError("chain '" + chain.name + "': " + lowered.error());
-    return imageChain(chain, schema, scope, lowered.value().graph, lowered.value().stepsById);
+    return std::move(lowered).value();
 }
 
 // Each step of `from` beside the step at its place in `to`, a chain of the same shape.
@@ -335,13 +455,18 @@ void stableSortByKey(std::vector<OrderEntry>& entries) {
 // own program: the names are resolved in it.
 class ProgramImageBuilder::State {
 public:
-    State(ast::Program program, const schema::Schema& schema) : m_program(std::move(program)), m_schema(schema) {
+    State(ast::Program program, const schema::Schema& schema, ImageForm form)
+        : m_program(std::move(program)), m_schema(schema), m_form(form) {
         resolveNames(m_program, schema);
         imageDeclarations();
+        std::size_t chains = 0;
         for (const auto& page : m_program.pages) {
             m_image.pages.push_back(ImagePage{page.name, std::vector<ImageChain>(page.chains.size())});
             m_imaged.emplace_back(page.chains.size(), false);
+            m_firstChain.push_back(chains);
+            chains += page.chains.size();
         }
+        if (m_form == ImageForm::Digest) m_chainDigests.resize(chains);
     }
 
     // The chain lowered from `original`, the same chain before its names were resolved.
@@ -352,14 +477,14 @@ public:
         const ast::Chain& own = m_program.pages[page].chains[chain];
         std::unordered_map<const ast::Step*, const ast::Step*> pairs;
         pairSteps(original.steps, own.steps, pairs);
-        std::unordered_map<std::string, const ast::Step*> stepsById;
+        StepsById stepsById;
         stepsById.reserve(lowered.stepsById.size());
         for (const auto& [id, step] : lowered.stepsById) {
             const auto paired = pairs.find(step);
             if (paired == pairs.end()) throw ImageError("a lowered chain does not match the program");
             stepsById.emplace(id, paired->second);
         }
-        m_image.pages[page].chains[chain] = imageChain(own, m_schema, m_scope, lowered.graph, stepsById);
+        imageOne(page, chain, lowered.graph, stepsById);
         m_imaged[page][chain] = true;
         release(page, chain);
     }
@@ -370,7 +495,8 @@ public:
             const auto& chains = m_program.pages[page].chains;
             for (std::size_t chain = 0; chain < chains.size(); ++chain) {
                 if (!m_imaged[page][chain]) {
-                    m_image.pages[page].chains[chain] = lowerAndImageChain(chains[chain], m_schema, m_scope);
+                    const LoweredChain lowered = lowerForImage(chains[chain]);
+                    imageOne(page, chain, lowered.graph, viewsOf(lowered.stepsById));
                     release(page, chain);
                 }
             }
@@ -378,7 +504,24 @@ public:
         return std::move(m_image);
     }
 
+    ImageDigest finishDigest() {
+        ImageDigest digest;
+        digest.declarations = finish();
+        digest.chains = std::move(m_chainDigests);
+        return digest;
+    }
+
 private:
+    void imageOne(std::size_t page, std::size_t chain, const cfg::ChainGraph& graph,
+                  const StepsById& stepsById) {
+        const ast::Chain& own = m_program.pages[page].chains[chain];
+        if (m_form == ImageForm::Digest) {
+            m_chainDigests[m_firstChain[page] + chain] = digestChain(own, m_schema, m_scope, graph, stepsById);
+        } else {
+            m_image.pages[page].chains[chain] = imageChain(own, m_schema, m_scope, graph, stepsById);
+        }
+    }
+
     void imageDeclarations();
 
     // An imaged chain is never read again: its memory goes to the chains imaged after it, so the
@@ -388,8 +531,12 @@ private:
     ast::Program m_program;
     const schema::Schema& m_schema;
     Scope m_scope;
+    ImageForm m_form;
     ProgramImage m_image;
     std::vector<std::vector<bool>> m_imaged;
+    // Digest form: each chain's bytes, page by page, and where each page's chains begin.
+    std::vector<std::string> m_chainDigests;
+    std::vector<std::size_t> m_firstChain;
 };
 
 void ProgramImageBuilder::State::imageDeclarations() {
@@ -485,11 +632,11 @@ void ProgramImageBuilder::State::imageDeclarations() {
 
 }
 
-ProgramImageBuilder::ProgramImageBuilder(const ast::Program& program, const schema::Schema& schema)
-    : ProgramImageBuilder(ast::Program(program), schema) {}
+ProgramImageBuilder::ProgramImageBuilder(const ast::Program& program, const schema::Schema& schema, ImageForm form)
+    : ProgramImageBuilder(ast::Program(program), schema, form) {}
 
-ProgramImageBuilder::ProgramImageBuilder(ast::Program&& program, const schema::Schema& schema) {
-    guarded([&] { m_state = std::make_unique<State>(std::move(program), schema); });
+ProgramImageBuilder::ProgramImageBuilder(ast::Program&& program, const schema::Schema& schema, ImageForm form) {
+    guarded([&] { m_state = std::make_unique<State>(std::move(program), schema, form); });
 }
 
 ProgramImageBuilder::~ProgramImageBuilder() = default;
@@ -509,6 +656,15 @@ Result<ProgramImage, std::string> ProgramImageBuilder::finish() {
     return Result<ProgramImage, std::string>::ok(std::move(*image));
 }
 
+Result<ImageDigest, std::string> ProgramImageBuilder::finishDigest() {
+    std::optional<ImageDigest> digest;
+    if (!m_state && !m_error) m_error = "the image was taken already";
+    guarded([&] { digest = m_state->finishDigest(); });
+    m_state.reset();
+    if (m_error) return Result<ImageDigest, std::string>::fail(*m_error);
+    return Result<ImageDigest, std::string>::ok(std::move(*digest));
+}
+
 void ProgramImageBuilder::guarded(const std::function<void()>& step) {
     if (m_error) return;
     try {
@@ -526,6 +682,18 @@ Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program,
 
 Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema) {
     return ProgramImageBuilder(std::move(program), schema).finish();
+}
+
+Result<ImageDigest, std::string> buildImageDigest(const ast::Program& program, const schema::Schema& schema) {
+    return ProgramImageBuilder(program, schema, ImageForm::Digest).finishDigest();
+}
+
+Result<ImageDigest, std::string> buildImageDigest(ast::Program&& program, const schema::Schema& schema) {
+    return ProgramImageBuilder(std::move(program), schema, ImageForm::Digest).finishDigest();
+}
+
+bool sameImage(const ImageDigest& a, const ImageDigest& b) {
+    return a.chains == b.chains && compareImages(a.declarations, b.declarations).empty();
 }
 
 }  // namespace stvcc::adapters::verification

@@ -107,13 +107,29 @@ struct ProgramImage {
     std::vector<ImagePage> pages;
 };
 
+// A program's image held as flat bytes, for proving cheaply that two programs have the same one:
+// the declarations as their image (small), each chain's image written as digest bytes in the
+// image's order (block, parameters by name with their canonical values, successors by number).
+// Equal digests are equal images; what differs is worded by building the two images.
+struct ImageDigest {
+    ProgramImage declarations;  // the pages hold their names and chains without contents
+    std::vector<std::string> chains;  // page by page
+};
+
+// Whether the two digests stand for equal images.
+bool sameImage(const ImageDigest& a, const ImageDigest& b);
+
+// What a builder makes: the image, or its digest.
+enum class ImageForm { Image, Digest };
+
 // The image of a program whose chains another pass lowers anyway: a chain handed over as it is
 // lowered is imaged from that lowering instead of being lowered again. Gives the image
 // buildProgramImage gives; the first problem met is the error.
 class ProgramImageBuilder {
 public:
-    ProgramImageBuilder(const ast::Program& program, const schema::Schema& schema);
-    ProgramImageBuilder(ast::Program&& program, const schema::Schema& schema);
+    ProgramImageBuilder(const ast::Program& program, const schema::Schema& schema,
+                        ImageForm form = ImageForm::Image);
+    ProgramImageBuilder(ast::Program&& program, const schema::Schema& schema, ImageForm form = ImageForm::Image);
     ~ProgramImageBuilder();
     ProgramImageBuilder(const ProgramImageBuilder&) = delete;
     ProgramImageBuilder& operator=(const ProgramImageBuilder&) = delete;
@@ -123,6 +139,8 @@ public:
     void addLoweredChain(std::size_t page, std::size_t chain, const ast::Chain& original, const LoweredChain& lowered);
     // Lowers every chain not handed over. Once only: the builder gives up what it held.
     Result<ProgramImage, std::string> finish();
+    // The same for a builder made for ImageForm::Digest: the error is the one finish() gives.
+    Result<ImageDigest, std::string> finishDigest();
 
 private:
     class State;
@@ -138,5 +156,8 @@ private:
 Result<ProgramImage, std::string> buildProgramImage(const ast::Program& program, const schema::Schema& schema);
 // The same for a program nobody needs afterwards: its names are resolved in place, not in a copy.
 Result<ProgramImage, std::string> buildProgramImage(ast::Program&& program, const schema::Schema& schema);
+// The digest of buildProgramImage's image, with its error.
+Result<ImageDigest, std::string> buildImageDigest(const ast::Program& program, const schema::Schema& schema);
+Result<ImageDigest, std::string> buildImageDigest(ast::Program&& program, const schema::Schema& schema);
 
 }  // namespace stvcc::adapters::verification

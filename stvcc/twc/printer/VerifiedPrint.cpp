@@ -15,6 +15,7 @@ namespace stvcc::twc {
 
 namespace {
 
+using adapters::verification::ImageDigest;
 using adapters::verification::ImageMismatch;
 using adapters::verification::ProgramImage;
 using ChainKey = TwcPrinter::ChainKey;
@@ -37,29 +38,74 @@ Attempt printAttempt(const TwcPrinter& printer, const ast::Program& program) {
     return attempt;
 }
 
-void checkAttempt(Attempt& attempt, const schema::Schema& schema, const ProgramImage& reference,
+// The program's own image: its digest, made from the chains the first print lowers, and the
+// image itself only once a difference has to be worded.
+class Reference {
+public:
+    Reference(const ast::Program& program, const schema::Schema& schema) : m_program(program), m_schema(schema) {}
+
+    void setDigest(Result<ImageDigest, std::string>&& digest) {
+        if (digest.isOk()) m_digest = std::move(digest).value();
+    }
+    const ImageDigest* digest() const { return m_digest ? &*m_digest : nullptr; }
+
+    // Built once, from the program as a whole: the image the digest stands for, with the same error.
+    const Result<ProgramImage, std::string>& image() {
+        if (!m_image) m_image.emplace(adapters::verification::buildProgramImage(m_program, m_schema));
+        return *m_image;
+    }
+
+private:
+    const ast::Program& m_program;
+    const schema::Schema& m_schema;
+    std::optional<ImageDigest> m_digest;
+    std::optional<Result<ProgramImage, std::string>> m_image;
+};
+
+// The text read back, or why it does not read.
+Result<ast::Program, std::string> reread(const std::string& text, const schema::Schema& schema) {
+    // No file reader: an import keeps its path and nothing is read.
+    auto reread = TwcParser().parse(text, schema, nullptr, "");
+    if (reread.isOk()) return Result<ast::Program, std::string>::ok(std::move(reread).value());
+    const Diagnostics& problems = reread.error();
+    std::string reason = problems.empty() ? "no diagnostic" : problems.front().message;
+    for (const Diagnostic& problem : problems) {
+        if (problem.severity == Severity::Error) {
+            reason = problem.message;
+            break;
+        }
+    }
+    return Result<ast::Program, std::string>::fail("the printed text does not parse: " + reason);
+}
+
+// Proves the attempt's text: the digests of the two images first, and only where they differ (or
+// either has none) the two images, which word every difference.
+void checkAttempt(Attempt& attempt, const schema::Schema& schema, Reference& reference,
                   const VerifiedPrintHooks& hooks, int number) {
     if (hooks.onAttempt) hooks.onAttempt(attempt.text, number);
-    // No file reader: an import keeps its path and nothing is read.
-    auto reread = TwcParser().parse(attempt.text, schema, nullptr, "");
-    if (!reread.isOk()) {
-        const Diagnostics& problems = reread.error();
-        std::string reason = problems.empty() ? "no diagnostic" : problems.front().message;
-        for (const Diagnostic& problem : problems) {
-            if (problem.severity == Severity::Error) {
-                reason = problem.message;
-                break;
-            }
-        }
-        attempt.failure = "the printed text does not parse: " + reason;
+    auto program = reread(attempt.text, schema);
+    if (!program.isOk()) {
+        attempt.failure = program.error();
         return;
     }
-    const auto image = adapters::verification::buildProgramImage(std::move(reread).value(), schema);
+    if (const ImageDigest* own = reference.digest()) {
+        const auto digest = adapters::verification::buildImageDigest(std::move(program).value(), schema);
+        if (digest.isOk() && adapters::verification::sameImage(*own, digest.value())) return;
+        // The program was given up to its digest; parsing is deterministic.
+        program = reread(attempt.text, schema);
+    }
+    const auto image = adapters::verification::buildProgramImage(std::move(program).value(), schema);
     if (!image.isOk()) {
         attempt.failure = "the printed text has no program image: " + image.error();
         return;
     }
-    attempt.mismatches = adapters::verification::compareImages(reference, image.value());
+    const auto& own = reference.image();
+    // The digest came from the same walk, so this holds whenever a digest was made at all.
+    if (!own.isOk()) {
+        attempt.failure = own.error();
+        return;
+    }
+    attempt.mismatches = adapters::verification::compareImages(own.value(), image.value());
 }
 
 std::map<ChainKey, TwcFallback> ownReasons(const Attempt& attempt) {
@@ -153,9 +199,10 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
     printer.onChain = hooks.onChain;
     printer.flowTrace = hooks.trace;
 
-    // The program's own image is built from the chains the first print lowers: each chain is
-    // lowered once for printing and proof, and only the printed text is lowered again.
-    adapters::verification::ProgramImageBuilder referenceBuilder(program, schema);
+    // The program's own image digest is made from the chains the first print lowers: each chain
+    // is lowered once for printing and proof, and only the printed text is lowered again.
+    adapters::verification::ProgramImageBuilder referenceBuilder(program, schema,
+                                                                 adapters::verification::ImageForm::Digest);
     printer.onLowered = [&referenceBuilder](const ChainKey& key, const ast::Chain& chain,
                                             const adapters::LoweredChain& lowered) {
         referenceBuilder.addLoweredChain(key.first, key.second, chain, lowered);
@@ -163,9 +210,10 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
     Attempt first = printAttempt(printer, program);
     printer.onLowered = nullptr;
     if (!first.diagnostics.empty()) return unproven(first);
-    const auto reference = referenceBuilder.finish();
-    if (!reference.isOk()) return unverified(reference.error());
-    checkAttempt(first, schema, reference.value(), hooks, 0);
+    Reference reference(program, schema);
+    reference.setDigest(referenceBuilder.finishDigest());
+    if (reference.digest() == nullptr && !reference.image().isOk()) return unverified(reference.image().error());
+    checkAttempt(first, schema, reference, hooks, 0);
     if (!first.failure && first.mismatches.empty()) return verifiedResult(program, std::move(first), {}, {});
 
     // Which chains the second attempt prints in goto form, and why.
@@ -186,7 +234,7 @@ VerifiedPrintResult printVerifiedTwc(const ast::Program& program, const schema::
     for (const auto& [key, detail] : details) printer.gotoChains.insert(key);
     Attempt second = printAttempt(printer, program);
     if (!second.diagnostics.empty()) return unproven(second);
-    checkAttempt(second, schema, reference.value(), hooks, 1);
+    checkAttempt(second, schema, reference, hooks, 1);
     if (second.failure) return unverified(*second.failure);
     if (!second.mismatches.empty()) return unverified(second.mismatches.front().text);
     return verifiedResult(program, std::move(second), ownReasons(first), details);

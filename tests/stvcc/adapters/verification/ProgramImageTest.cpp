@@ -338,3 +338,83 @@ TEST(ProgramImage, ChainsLoweredElsewhereGiveTheSameImage) {
 
 }  // namespace
 }  // namespace stvcc::adapters::verification
+
+namespace stvcc::adapters::verification {
+namespace {
+
+// The digest decides the proofs: it may never call two programs the same that the image
+// comparison tells apart, and must call equal what only differs in how it is written.
+TEST(ImageDigest, RefusesWhatTheImageComparisonRefusesAndAcceptsEqualPrograms) {
+    const std::string declarations =
+        "int x = 0\nfloat f = 0.0\nconst K = 3\nscript run = \"main() {}\"\n";
+    const std::string base = declarations +
+                             "chain c on device_start {\n if x > K { x = 1 } else { x = 2 }\n f = 0.0\n x = 3\n}\n"
+                             "page \"P\" {\nchain d on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n}\n";
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> differing = {
+        {"a parameter value", declarations +
+                                  "chain c on device_start {\n if x > K { x = 1 } else { x = 9 }\n f = 0.0\n x = 3\n}\n"
+                                  "page \"P\" {\nchain d on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n}\n"},
+        {"a float's sign of zero",
+         declarations +
+             "chain c on device_start {\n if x > K { x = 1 } else { x = 2 }\n f = -0.0\n x = 3\n}\n"
+             "page \"P\" {\nchain d on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n}\n"},
+        {"a successor",
+         declarations +
+             "chain c on device_start {\n if x > K { x = 1\n goto L } else { x = 2 }\n f = 0.0\nL:\n x = 3\n}\n"
+             "page \"P\" {\nchain d on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n}\n"},
+        {"a trigger parameter",
+         declarations +
+             "chain c on device_start {\n if x > K { x = 1 } else { x = 2 }\n f = 0.0\n x = 3\n}\n"
+             "page \"P\" {\nchain d on incoming_command(\"GX\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n}\n"},
+        {"a declaration's initial value",
+         "int x = 1\nfloat f = 0.0\nconst K = 3\nscript run = \"main() {}\"\n" + base.substr(declarations.size())},
+        {"a float declaration's sign of zero",
+         "int x = 0\nfloat f = -0.0\nconst K = 3\nscript run = \"main() {}\"\n" + base.substr(declarations.size())},
+        {"a script's source",
+         "int x = 0\nfloat f = 0.0\nconst K = 3\nscript run = \"main() { }\"\n" + base.substr(declarations.size())},
+        {"a chain's name", declarations +
+                               "chain e on device_start {\n if x > K { x = 1 } else { x = 2 }\n f = 0.0\n x = 3\n}\n"
+                               "page \"P\" {\nchain d on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n}\n"},
+        {"a chain moved to another page",
+         declarations +
+             "chain c on device_start {\n if x > K { x = 1 } else { x = 2 }\n f = 0.0\n x = 3\n}\n"
+             "chain d on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n"},
+    };
+    const schema::Schema& schema = builtInSchema();
+    const ast::Program reference = parse(base);
+    const auto referenceImage = imageOf(reference);
+    const auto referenceDigest = buildImageDigest(reference, schema);
+    ASSERT_TRUE(referenceImage.isOk() && referenceDigest.isOk()) << referenceImage.error();
+    for (const Case& c : differing) {
+        const ast::Program other = parse(c.text);
+        const auto image = imageOf(other);
+        const auto digest = buildImageDigest(other, schema);
+        ASSERT_TRUE(image.isOk() && digest.isOk()) << c.name;
+        EXPECT_NE(render(compareImages(referenceImage.value(), image.value())), "") << c.name;
+        EXPECT_FALSE(sameImage(referenceDigest.value(), digest.value())) << c.name;
+    }
+
+    // Written otherwise, with labels, a routing step and numbers spelled another way.
+    const ast::Program same = parse(declarations +
+                                    "chain c on device_start {\n if x > K { x = 0x1 } else { goto E }\n goto F\nE:\n"
+                                    " x = 2\nF:\n nop\n f = 0.0\n x = 3\n}\n"
+                                    "page \"P\" {\nchain d on incoming_command(\"GO\") {\n diag(\"x\", COMMAND_TEXT, x)\n}\n}\n");
+    const auto sameDigest = buildImageDigest(same, schema);
+    ASSERT_TRUE(sameDigest.isOk()) << sameDigest.error();
+    EXPECT_EQ(render(compareImages(referenceImage.value(), imageOf(same).value())), "");
+    EXPECT_TRUE(sameImage(referenceDigest.value(), sameDigest.value()));
+
+    // A program without an image has no digest either, for the same reason.
+    ast::Program twice = parse("int x = 0\nint y = 0\nchain c on device_start {\n x = 1\n}\n");
+    twice.vars[1].sourceName = "x";
+    EXPECT_EQ(buildImageDigest(twice, schema).error(), imageOf(twice).error());
+    ast::Program cycle = parse("chain c on device_start {\nL:\n goto M\nM:\n goto L\n}\n");
+    EXPECT_EQ(buildImageDigest(cycle, schema).error(), "chain 'c': routing nodes form a cycle");
+}
+
+}  // namespace
+}  // namespace stvcc::adapters::verification
