@@ -424,8 +424,16 @@ void validateInlineValues(const std::string& block, const json::Value& value, co
 }
 
 void readHints(const json::Value& source, ast::ParamMap& params, const JsonPath& path) {
-    // The place is spelled out only for an object that has hints to read.
-    if (source.isObject() && source.find("referenceHints")) readReferenceHints(source, params, path.text());
+    // Read from the root, the hints name a refused one by its place below the source's; the
+    // source's place is spelled out only then.
+    try {
+        readReferenceHints(source, params);
+    } catch (const DocumentShapeError& error) {
+        std::string where = path.text();
+        if (!where.empty()) where += '.';
+        where += error.path();
+        throw DocumentShapeError(std::move(where), error.what());
+    }
 }
 
 }  // namespace stvcc::adapters::editor
