@@ -47,7 +47,20 @@ private:
     bool readString(std::string* name);
     bool readKey();
     bool readScalarValue();
-    void emit(Node node);
+    // Every value passes here: kept short so that it is inlined.
+    void emit(Node node) {
+        if (!m_building) return;
+        if (m_store->nodes.size() >= m_nodeLimit) {
+            refuse(ReadResult::Outcome::TooLarge);
+            return;
+        }
+        m_store->nodes.push_back(node);
+    }
+    // The values that fit the budget beside the decoded strings, set anew when they grow.
+    void limitNodes() {
+        const std::size_t decoded = m_store->decoded.size();
+        m_nodeLimit = decoded > m_budget ? 0 : (m_budget - decoded) / sizeof(Node);
+    }
     void refuse(ReadResult::Outcome outcome);
     // Takes memory for the document's values or its decoded text; when there is none the text is
     // still checked to its end and the kept root members still read, as for a document refused
@@ -85,6 +98,7 @@ private:
     const unsigned char* m_at;
     const unsigned char* m_end;
     std::size_t m_budget;
+    std::size_t m_nodeLimit = 0;
     bool m_building = true;
     bool m_checkOnly = false;
     ReadResult::Outcome m_refusal = ReadResult::Outcome::Read;
@@ -193,6 +207,7 @@ DocumentReader::DocumentReader(std::string text, const ReadOptions& options)
                         options.limits.minBytes);
     // A value takes at least two bytes of text with its separator, so this is all the document
     // can take: the room is set aside once and only what is written is ever touched.
+    limitNodes();
     takeOrRefuse([&] { m_store->nodes.reserve(std::min(size / 2 + 2, m_budget / sizeof(Node) + 1)); });
     m_open.reserve(std::min<std::size_t>(options.limits.maxDepth + 1, 1024));
 }
@@ -305,15 +320,6 @@ void DocumentReader::refuse(ReadResult::Outcome outcome) {
     std::string().swap(m_store->decoded);
 }
 
-void DocumentReader::emit(Node node) {
-    if (!m_building) return;
-    if ((m_store->nodes.size() + 1) * sizeof(Node) + m_store->decoded.size() > m_budget) {
-        refuse(ReadResult::Outcome::TooLarge);
-        return;
-    }
-    m_store->nodes.push_back(node);
-}
-
 bool DocumentReader::open(NodeKind kind) {
     if (m_open.size() >= m_options.limits.maxDepth) {
         m_tooDeep = true;
@@ -418,6 +424,7 @@ bool DocumentReader::readString(std::string* name) {
     }
     const auto start = static_cast<std::uint32_t>(m_store->decoded.size());
     takeOrRefuse([&] { decodeEscapes(m_store->decoded, m_begin + offset, m_begin + offset + length); });
+    limitNodes();
     if (!m_building) return true;
     emit(detail::makeNode(NodeKind::DecodedString, start, static_cast<std::uint32_t>(m_store->decoded.size()) - start));
     return true;

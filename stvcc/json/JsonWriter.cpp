@@ -1,9 +1,11 @@
 // The compact writer: the library's bytes for every scalar, names checked for their order.
 #include "stvcc/json/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -13,54 +15,74 @@ namespace stvcc::json {
 
 namespace {
 
-// How one character below 0x80 is written: as it is, or escaped.
-void appendAscii(std::string& out, unsigned char c) {
+constexpr std::uint64_t ONES = 0x0101010101010101u;
+constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+
+std::uint64_t zeroBytes(std::uint64_t word) { return (word - ONES) & ~word & HIGHS; }
+
+// Not zero when any byte of the word is not written as it is: a quote, a backslash, a control
+// character or a byte past 0x7F.
+std::uint64_t stops(std::uint64_t word) {
+    return zeroBytes(word ^ (ONES * '"')) | zeroBytes(word ^ (ONES * '\\')) | ((word - ONES * 0x20) & ~word & HIGHS) |
+           (word & HIGHS);
+}
+
+bool plain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// How a character below 0x80 that is not written as it is is escaped; `code` holds a \u00xx.
+std::string_view escapeOf(unsigned char c, char (&code)[7]) {
     switch (c) {
-        case '"': out += "\\\""; return;
-        case '\\': out += "\\\\"; return;
-        case '\b': out += "\\b"; return;
-        case '\t': out += "\\t"; return;
-        case '\n': out += "\\n"; return;
-        case '\f': out += "\\f"; return;
-        case '\r': out += "\\r"; return;
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\b': return "\\b";
+        case '\t': return "\\t";
+        case '\n': return "\\n";
+        case '\f': return "\\f";
+        case '\r': return "\\r";
         default: break;
     }
-    if (c < 0x20) {
-        char code[7];
-        std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
-        out += code;
-        return;
-    }
-    out += static_cast<char>(c);
+    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c));
+    return std::string_view(code, 6);
 }
 
 // Text with bytes past 0x7F goes to the library's own writer, with its replacement of bytes that
 // are not UTF-8 (one U+FFFD per ill-formed sequence) or its refusal of them, so both write or
 // refuse such text alike. The whole text goes, quotes included, so that a refusal names the
 // offending byte's index in the text as the library does.
-void appendUnicode(std::string& out, std::string_view text, JsonWriter::InvalidUtf8 invalidUtf8) {
+std::string unicodeText(std::string_view text, JsonWriter::InvalidUtf8 invalidUtf8) {
     if (invalidUtf8 == JsonWriter::InvalidUtf8::Replace) {
-        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        return;
+        return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
     try {
-        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
     } catch (const nlohmann::json::type_error& error) {
         throw NotUtf8Error(error.what());
     }
 }
 
-template <typename Integer>
-void appendInteger(std::string& out, Integer value) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, written.ptr);
-}
+// Room is made in steps of this much within what is reserved, so that reserved room nobody
+// writes is never touched.
+constexpr std::size_t ROOM_STEP = std::size_t{64} << 10;
+// The longest integer, sign included.
+constexpr std::size_t INTEGER_DIGITS = 24;
 
 }  // namespace
 
 JsonWriter::JsonWriter(std::size_t expectedBytes, InvalidUtf8 invalidUtf8) : m_invalidUtf8(invalidUtf8) {
     m_text.reserve(expectedBytes);
+}
+
+void JsonWriter::grow(std::size_t bytes) {
+    const std::size_t need = m_size + bytes;
+    std::size_t size = std::max(need, m_size + ROOM_STEP);
+    if (size > m_text.capacity()) size = std::max(need, m_text.capacity());
+    m_text.resize(size);
+}
+
+void JsonWriter::put(std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(room(text.size()), text.data(), text.size());
+    m_size += text.size();
 }
 
 void JsonWriter::separate() {
@@ -73,65 +95,103 @@ void JsonWriter::separate() {
     if (open.object) {
         throw std::logic_error("JSON member written without its name");
     }
-    if (open.hasValues) m_text += ',';
+    if (open.hasValues) put(',');
     open.hasValues = true;
 }
 
 void JsonWriter::beginObject() {
     separate();
-    m_text += '{';
-    m_open.push_back(Open{true, false, {}});
+    put('{');
+    m_open.push_back(Open{true, false, false, 0, 0, {}});
 }
 
 void JsonWriter::endObject() {
     m_open.pop_back();
-    m_text += '}';
+    put('}');
 }
 
 void JsonWriter::beginArray() {
     separate();
-    m_text += '[';
-    m_open.push_back(Open{false, false, {}});
+    put('[');
+    m_open.push_back(Open{false, false, false, 0, 0, {}});
 }
 
 void JsonWriter::endArray() {
     m_open.pop_back();
-    m_text += ']';
+    put(']');
 }
 
 void JsonWriter::key(std::string_view name) {
     Open& open = m_open.back();
     if (open.hasValues) {
-        if (!(open.lastKey < name)) {
-            throw std::logic_error("JSON member \"" + std::string(name) + "\" written after \"" + open.lastKey + "\"");
+        const std::string_view last = open.keyCopied ? std::string_view(open.copiedKey)
+                                                     : std::string_view(m_text.data() + open.keyAt, open.keyLength);
+        if (!(last < name)) {
+            throw std::logic_error("JSON member \"" + std::string(name) + "\" written after \"" + std::string(last) + "\"");
         }
-        m_text += ',';
+        put(',');
     }
     open.hasValues = true;
-    open.lastKey.assign(name);
-    quoted(name);
-    m_text += ':';
+    const std::size_t at = m_size + 1;
+    // The name stays where it is written, for the next name's check; only one written with
+    // escapes is kept aside.
+    if (quoted(name)) {
+        open.keyCopied = false;
+        open.keyAt = at;
+        open.keyLength = name.size();
+    } else {
+        open.keyCopied = true;
+        open.copiedKey.assign(name);
+    }
+    put(':');
     m_afterKey = true;
 }
 
-void JsonWriter::quoted(std::string_view text) {
-    const std::size_t start = m_text.size();
-    m_text += '"';
-    std::size_t plain = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto c = static_cast<unsigned char>(text[at]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
-        if (c >= 0x80) {
-            m_text.resize(start);
-            appendUnicode(m_text, text, m_invalidUtf8);
+bool JsonWriter::quoted(std::string_view text) {
+    const std::size_t start = m_size;
+    const std::size_t length = text.size();
+    // Plain ASCII, nearly every name and text, is copied straight into place a word at a time,
+    // its quotes with it; room for a word past the end takes the last word whole.
+    char* const out = room(length + 2 + 8) + 1;
+    out[-1] = '"';
+    const char* const in = text.data();
+    std::size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in + at, 8);
+        if (stops(word) != 0) break;
+        std::memcpy(out + at, &word, 8);
+    }
+    for (; at < length && plain(static_cast<unsigned char>(in[at])); ++at) out[at] = in[at];
+    if (at == length) {
+        out[length] = '"';
+        m_size = start + length + 2;
+        return true;
+    }
+    m_size = start + 1 + at;
+    quotedWithEscapes(text, start, at);
+    return false;
+}
+
+void JsonWriter::quotedWithEscapes(std::string_view text, std::size_t start, std::size_t at) {
+    for (std::size_t next = at; next < text.size(); ++next) {
+        if (static_cast<unsigned char>(text[next]) >= 0x80) {
+            m_size = start;
+            put(unicodeText(text, m_invalidUtf8));
             return;
         }
-        m_text.append(text, plain, at - plain);
-        appendAscii(m_text, c);
-        plain = at + 1;
     }
-    m_text.append(text, plain);
-    m_text += '"';
+    std::size_t plainFrom = at;
+    for (; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (plain(c)) continue;
+        put(text.substr(plainFrom, at - plainFrom));
+        char code[7];
+        put(escapeOf(c, code));
+        plainFrom = at + 1;
+    }
+    put(text.substr(plainFrom));
+    put('"');
 }
 
 void JsonWriter::string(std::string_view text) {
@@ -141,35 +201,37 @@ void JsonWriter::string(std::string_view text) {
 
 void JsonWriter::boolean(bool value) {
     separate();
-    m_text += value ? "true" : "false";
+    put(value ? std::string_view("true") : std::string_view("false"));
 }
 
 void JsonWriter::null() {
     separate();
-    m_text += "null";
+    put("null");
 }
 
 void JsonWriter::integer(std::int64_t value) {
     separate();
-    appendInteger(m_text, value);
+    char* const out = room(INTEGER_DIGITS);
+    m_size += static_cast<std::size_t>(std::to_chars(out, out + INTEGER_DIGITS, value).ptr - out);
 }
 
 void JsonWriter::unsignedInteger(std::uint64_t value) {
     separate();
-    appendInteger(m_text, value);
+    char* const out = room(INTEGER_DIGITS);
+    m_size += static_cast<std::size_t>(std::to_chars(out, out + INTEGER_DIGITS, value).ptr - out);
 }
 
 void JsonWriter::number(double value) {
     separate();
     // The library's shortest form that reads back the same double, and null for what is no number.
     if (!std::isfinite(value)) {
-        m_text += "null";
+        put("null");
         return;
     }
     static_assert(std::numeric_limits<double>::is_iec559, "the library's shortest form is that of IEEE doubles");
     char digits[64];
     char* const end = nlohmann::detail::to_chars(digits, digits + sizeof digits, value);
-    m_text.append(digits, static_cast<std::size_t>(end - digits));
+    put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 namespace {
@@ -183,18 +245,22 @@ constexpr std::size_t TAIL_ROOM = 256;
 
 void JsonWriter::raw(std::string_view json) {
     separate();
-    m_text.reserve(m_text.size() + json.size() + TAIL_ROOM);
+    settle();
+    m_text.reserve(m_size + json.size() + TAIL_ROOM);
     m_text += json;
+    m_size = m_text.size();
 }
 
 void JsonWriter::adoptRaw(std::string&& json) {
-    if (json.capacity() - json.size() < m_text.size() + TAIL_ROOM) {
+    if (json.capacity() - json.size() < m_size + TAIL_ROOM) {
         raw(std::string_view(json));
         return;
     }
     separate();
+    settle();
     json.insert(0, m_text);
     m_text = std::move(json);
+    m_size = m_text.size();
 }
 
 void JsonWriter::value(const Value& value) {
@@ -231,8 +297,10 @@ void JsonWriter::value(const Value& value) {
 std::string JsonWriter::take() {
     m_open.clear();
     m_afterKey = false;
+    settle();
     std::string text = std::move(m_text);
     m_text.clear();
+    m_size = 0;
     return text;
 }
 

@@ -58,13 +58,39 @@ private:
     struct Open {
         bool object;
         bool hasValues;
-        std::string lastKey;
+        // The previous member's name for the order check: the bytes already written at
+        // [keyAt, keyAt + keyLength) when it was written as it is, else its copy in `copiedKey`
+        // (a name with escapes or bytes past 0x7F, which are rare).
+        bool keyCopied;
+        std::size_t keyAt;
+        std::size_t keyLength;
+        std::string copiedKey;
     };
     // The comma before every value but the first of its container, and none after a key.
     void separate();
-    void quoted(std::string_view text);
+    // Writes `text` quoted; true when its bytes were written as they are, without escapes.
+    bool quoted(std::string_view text);
+    // The rest of a quoted text from `at`, the first byte not written as it is; the text's
+    // quote is at `start`.
+    void quotedWithEscapes(std::string_view text, std::size_t start, std::size_t at);
+    // Room for `bytes` more past what is written; the pointer is valid until the next write.
+    char* room(std::size_t bytes) {
+        if (m_text.size() - m_size < bytes) grow(bytes);
+        return m_text.data() + m_size;
+    }
+    void grow(std::size_t bytes);
+    void put(char c) {
+        *room(1) = c;
+        ++m_size;
+    }
+    void put(std::string_view text);
+    // The text holds exactly what is written, for the writes that go through std::string.
+    void settle() { m_text.resize(m_size); }
 
+    // What is written is m_text's first m_size bytes; past them, room already made (zeros), so
+    // that a write copies straight into place without asking the string for each piece.
     std::string m_text;
+    std::size_t m_size = 0;
     std::vector<Open> m_open;
     bool m_afterKey = false;
     InvalidUtf8 m_invalidUtf8;

@@ -32,24 +32,50 @@ std::string elementPath(const std::string& path, std::size_t index) {
     return joined;
 }
 
+void JsonPath::appendTo(std::string& out) const {
+    if (m_parent != nullptr) m_parent->appendTo(out);
+    switch (m_kind) {
+        case Kind::Text: out += m_text; return;
+        case Kind::Member:
+            if (!out.empty()) out += '.';
+            out += m_text;
+            return;
+        case Kind::Element: {
+            char digits[20];
+            const auto written = std::to_chars(digits, digits + sizeof digits, m_index);
+            out += '[';
+            out.append(digits, written.ptr);
+            out += ']';
+            return;
+        }
+    }
+}
+
 std::optional<json::Value> findMember(const json::Value& object, std::string_view key) {
     if (!object.isObject()) return std::nullopt;
     return object.find(key);
 }
 
-void requireObject(const json::Value& value, const std::string& path) {
-    if (!value.isObject()) throw DocumentShapeError(path, "must be an object");
+void requireObject(const json::Value& value, const JsonPath& path) {
+    if (!value.isObject()) throw DocumentShapeError(path.text(), "must be an object");
 }
 
-std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const std::string& path) {
+std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const JsonPath& path) {
     const std::optional<json::Value> member = findMember(object, key);
     if (!member) return std::nullopt;
-    if (!member->isString()) throw DocumentShapeError(memberPath(path, key), "must be a string");
+    if (!member->isString()) throw DocumentShapeError(path.member(key).text(), "must be a string");
     return std::string(member->string());
 }
 
-std::string stringOr(const json::Value& object, std::string_view key, const std::string& path) {
-    return optionalString(object, key, path).value_or(std::string());
+std::string stringOr(const json::Value& object, std::string_view key, const JsonPath& path) {
+    return std::string(stringViewOr(object, key, path));
+}
+
+std::string_view stringViewOr(const json::Value& object, std::string_view key, const JsonPath& path) {
+    const std::optional<json::Value> member = findMember(object, key);
+    if (!member) return {};
+    if (!member->isString()) throw DocumentShapeError(path.member(key).text(), "must be a string");
+    return member->string();
 }
 
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document) {

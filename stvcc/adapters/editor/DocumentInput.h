@@ -31,6 +31,39 @@ private:
 
 inline constexpr int EDITOR_SHAPE_CODE = 511;
 
+// Where a value stands in a document, spelled out only when a refusal names it: a place links
+// to its container's place, so reading a value builds no string. A place made by member() or
+// element() refers to the place it was made from, which must outlive it (a local of the caller,
+// or a temporary used within one call).
+class JsonPath {
+public:
+    // The root, or a place given as its whole path ("program.pages[0]").
+    JsonPath() = default;
+    JsonPath(const char* text) : m_text(text) {}
+    JsonPath(const std::string& text) : m_text(text) {}
+    JsonPath(std::string_view text) : m_text(text) {}
+
+    // As memberPath and elementPath below.
+    JsonPath member(std::string_view key) const { return JsonPath(this, key, 0, Kind::Member); }
+    JsonPath element(std::size_t index) const { return JsonPath(this, {}, index, Kind::Element); }
+    std::string text() const {
+        std::string out;
+        appendTo(out);
+        return out;
+    }
+
+private:
+    enum class Kind : unsigned char { Text, Member, Element };
+    JsonPath(const JsonPath* parent, std::string_view key, std::size_t index, Kind kind)
+        : m_parent(parent), m_text(key), m_index(index), m_kind(kind) {}
+    void appendTo(std::string& out) const;
+
+    const JsonPath* m_parent = nullptr;
+    std::string_view m_text;  // the whole path, or the member's key
+    std::size_t m_index = 0;
+    Kind m_kind = Kind::Text;
+};
+
 // "a.b" from "a" and "b"; a key alone at the root.
 std::string memberPath(const std::string& path, std::string_view key);
 // "a[3]".
@@ -40,14 +73,13 @@ std::string elementPath(const std::string& path, std::size_t index);
 // library keeps it); none when absent or when `object` is no object.
 std::optional<json::Value> findMember(const json::Value& object, std::string_view key);
 // Throws DocumentShapeError "must be an object" at `path` for any other value.
-void requireObject(const json::Value& value, const std::string& path);
+void requireObject(const json::Value& value, const JsonPath& path);
 // The string member `key` of the object at `path`: none when absent, DocumentShapeError when it
 // is not a string; stringOr gives the empty string for an absent one.
-std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const std::string& path);
-std::string stringOr(const json::Value& object, std::string_view key, const std::string& path);
-// As stringOr, a view into the document; `path()` makes the object's path, only for a refusal.
-template <typename MakePath>
-std::string_view stringViewOr(const json::Value& object, std::string_view key, const MakePath& path);
+std::optional<std::string> optionalString(const json::Value& object, std::string_view key, const JsonPath& path);
+std::string stringOr(const json::Value& object, std::string_view key, const JsonPath& path);
+// As stringOr, a view into the document.
+std::string_view stringViewOr(const json::Value& object, std::string_view key, const JsonPath& path);
 
 // Error 511, category Editor: "Invalid <document> JSON: <path>: <reason>", with `path` set.
 Diagnostic shapeDiagnostic(const DocumentShapeError& error, std::string_view document);
@@ -67,13 +99,5 @@ std::optional<double> truncatedNumber(const json::Value& value);
 // nothing.
 std::optional<json::Document> readDocumentText(const std::string& text, std::string_view document,
                                                std::vector<Diagnostic>& diagnostics);
-
-template <typename MakePath>
-std::string_view stringViewOr(const json::Value& object, std::string_view key, const MakePath& path) {
-    const std::optional<json::Value> member = findMember(object, key);
-    if (!member) return {};
-    if (!member->isString()) throw DocumentShapeError(memberPath(path(), key), "must be a string");
-    return member->string();
-}
 
 }  // namespace stvcc::adapters::editor

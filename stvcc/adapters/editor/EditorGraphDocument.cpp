@@ -27,10 +27,10 @@ ast::Value zeroValueOf(ast::VarType type) {
     }
 }
 
-std::int32_t readInt32Key(const json::Value& value, const std::string& path) {
+std::int32_t readInt32Key(const json::Value& value, const JsonPath& path) {
     const auto number = truncatedNumber(value);
-    if (!number) throw DocumentShapeError(path, "must be a number");
-    if (!isInt32(*number)) throw DocumentShapeError(path, "is outside the 32-bit integer range");
+    if (!number) throw DocumentShapeError(path.text(), "must be a number");
+    if (!isInt32(*number)) throw DocumentShapeError(path.text(), "is outside the 32-bit integer range");
     return static_cast<std::int32_t>(*number);
 }
 
@@ -62,15 +62,15 @@ ast::Value scalarAt(const json::Value& value, NumberField field, const PathOf& p
 
 }  // namespace
 
-ast::Value numberToValue(const json::Value& number, NumberField field, const std::string& path) {
-    return numberAt(number, field, [&path]() -> const std::string& { return path; });
+ast::Value numberToValue(const json::Value& number, NumberField field, const JsonPath& path) {
+    return numberAt(number, field, [&path] { return path.text(); });
 }
 
-ast::Value scalarFromJson(const json::Value& value, NumberField field, const std::string& path) {
-    return scalarAt(value, field, [&path]() -> const std::string& { return path; });
+ast::Value scalarFromJson(const json::Value& value, NumberField field, const JsonPath& path) {
+    return scalarAt(value, field, [&path] { return path.text(); });
 }
 
-ast::Value jsonToAstValue(const json::Value& value, ast::VarType type, const std::string& path) {
+ast::Value jsonToAstValue(const json::Value& value, ast::VarType type, const JsonPath& path) {
     return scalarFromJson(value, type == ast::VarType::Float ? NumberField::FloatOnly : NumberField::Either, path);
 }
 
@@ -120,17 +120,17 @@ std::optional<ast::Value> parameterValue(const json::Value& value, ListNumberNam
 }  // namespace
 
 std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListNumberNames names, NumberField field,
-                                                 const std::string& path) {
-    return parameterValue(value, names, field, [&path]() -> const std::string& { return path; });
+                                                 const JsonPath& path) {
+    return parameterValue(value, names, field, [&path] { return path.text(); });
 }
 
 void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields,
-                    const std::string& path) {
+                    const JsonPath& path) {
     if (value.isObject()) {
         for (const json::Member& member : value.sortedMembers()) {
             std::string key(member.key);
             if (auto parameter = parameterValue(member.value, names, fields(key),
-                                                [&] { return memberPath(path, member.key); })) {
+                                                [&] { return path.member(member.key).text(); })) {
                 params[std::move(key)] = std::move(*parameter);
             }
         }
@@ -141,20 +141,20 @@ void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberN
 }
 
 void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields,
-                       const std::string& path) {
+                       const JsonPath& path) {
     for (const json::Member& member : trigger.sortedMembers()) {
         if (member.key == "event" || member.key == "x-ui" || member.key == "referenceHints") continue;
         if (member.value.isArray()) continue;
         // Unlike a block's value, a trigger holds no lists, so the naming rule plays no part.
         const std::string key(member.key);
         if (auto parameter = parameterValue(member.value, ListNumberNames::AnyIntegerText, fields(key),
-                                            [&] { return memberPath(path, member.key); })) {
+                                            [&] { return path.member(member.key).text(); })) {
             params[key] = std::move(*parameter);
         }
     }
 }
 
-ast::UiMetadata readPlacement(const json::Value& xui, const std::string& path) {
+ast::UiMetadata readPlacement(const json::Value& xui, const JsonPath& path) {
     requireObject(xui, path);
     ast::UiMetadata placement;
     placement.id = stringOr(xui, "id", path);
@@ -164,7 +164,7 @@ ast::UiMetadata readPlacement(const json::Value& xui, const std::string& path) {
             const std::optional<json::Value> coordinate = position->find(key);
             if (!coordinate) continue;
             if (!coordinate->isNumber()) {
-                throw DocumentShapeError(memberPath(memberPath(path, "position"), key), "must be a number");
+                throw DocumentShapeError(path.member("position").member(key).text(), "must be a number");
             }
             *target = numberValue(*coordinate);
         }
@@ -172,47 +172,35 @@ ast::UiMetadata readPlacement(const json::Value& xui, const std::string& path) {
     return placement;
 }
 
-void forEachListElement(const json::Value& list, const std::string& path,
-                        const std::function<void(const json::Value&, const std::string&)>& visit) {
-    if (list.isArray()) {
-        std::size_t index = 0;
-        for (const json::Value element : list.elements()) visit(element, elementPath(path, index++));
-    } else if (list.isObject()) {
-        for (const json::Member& member : list.sortedMembers()) visit(member.value, memberPath(path, member.key));
-    } else if (!list.isNull()) {
-        visit(list, path);
-    }
-}
-
-bool readMetaDeclarations(const json::Value& meta, const std::string& path, ast::Program& program,
+bool readMetaDeclarations(const json::Value& meta, const JsonPath& path, ast::Program& program,
                           std::vector<Diagnostic>& diagnostics) {
     if (const std::optional<json::Value> vars = findMember(meta, "vars")) {
-        forEachListElement(*vars, memberPath(path, "vars"), [&](const json::Value& element, const std::string& at) {
+        forEachListElement(*vars, path.member("vars"), [&](const json::Value& element, const JsonPath& at) {
             requireObject(element, at);
             ast::VarDecl var;
             var.name = stringOr(element, "name", at);
             var.sourceName = optionalString(element, "sourceName", at);
             var.type = stringToVarType(stringOr(element, "type", at));
             const std::optional<json::Value> init = findMember(element, "init");
-            var.init = init ? jsonToAstValue(*init, var.type, memberPath(at, "init")) : zeroValueOf(var.type);
+            var.init = init ? jsonToAstValue(*init, var.type, at.member("init")) : zeroValueOf(var.type);
             program.vars.push_back(std::move(var));
         });
     }
     if (const std::optional<json::Value> consts = findMember(meta, "consts")) {
-        forEachListElement(*consts, memberPath(path, "consts"), [&](const json::Value& element, const std::string& at) {
+        forEachListElement(*consts, path.member("consts"), [&](const json::Value& element, const JsonPath& at) {
             requireObject(element, at);
             ast::ConstDecl constant;
             constant.name = stringOr(element, "name", at);
             constant.sourceName = optionalString(element, "sourceName", at);
             constant.type = stringToVarType(stringOr(element, "type", at));
             const std::optional<json::Value> value = findMember(element, "value");
-            if (!value) throw DocumentShapeError(at, "'value' is required");
-            constant.value = jsonToAstValue(*value, constant.type, memberPath(at, "value"));
+            if (!value) throw DocumentShapeError(at.text(), "'value' is required");
+            constant.value = jsonToAstValue(*value, constant.type, at.member("value"));
             program.consts.push_back(std::move(constant));
         });
     }
     if (const std::optional<json::Value> scripts = findMember(meta, "scripts")) {
-        forEachListElement(*scripts, memberPath(path, "scripts"), [&](const json::Value& element, const std::string& at) {
+        forEachListElement(*scripts, path.member("scripts"), [&](const json::Value& element, const JsonPath& at) {
             requireObject(element, at);
             ast::ScriptDecl script;
             script.name = stringOr(element, "name", at);
@@ -223,8 +211,8 @@ bool readMetaDeclarations(const json::Value& meta, const std::string& path, ast:
         });
     }
     if (const std::optional<json::Value> includes = findMember(meta, "pawnIncludes")) {
-        forEachListElement(*includes, memberPath(path, "pawnIncludes"), [&](const json::Value& element, const std::string& at) {
-            if (!element.isString()) throw DocumentShapeError(at, "must be a string");
+        forEachListElement(*includes, path.member("pawnIncludes"), [&](const json::Value& element, const JsonPath& at) {
+            if (!element.isString()) throw DocumentShapeError(at.text(), "must be a string");
             program.pawnIncludes.emplace_back(element.string());
         });
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/json/Document.h"
 
@@ -25,7 +26,7 @@ inline constexpr std::string_view EDITOR_GRAPH_DOCUMENT = "EditorGraph";
 
 // The integer keys ("version"): integers as they are, floats truncated toward zero, true and
 // false 1 and 0. A value beyond the 32-bit range is refused rather than cut to its low bits.
-std::int32_t readInt32Key(const json::Value& value, const std::string& path);
+std::int32_t readInt32Key(const json::Value& value, const JsonPath& path);
 
 // What the field a number is read for takes: the float-kind rule below decides by it.
 enum class NumberField {
@@ -43,19 +44,19 @@ enum class NumberField {
 // a float wherever the field takes floats, and every number is one where it takes nothing else.
 // So a float written as 1234567.0 comes back a float, while an editor's 7 stays an integer.
 // A float beyond the float32 range has no value a program can hold: DocumentShapeError at `path`.
-ast::Value numberToValue(const json::Value& number, NumberField field, const std::string& path);
+ast::Value numberToValue(const json::Value& number, NumberField field, const JsonPath& path);
 
 // The field of each parameter of one block or trigger, by the parameter's name.
 using NumberFieldOf = std::function<NumberField(const std::string& name)>;
 
 // A scalar for a field (at `path`): a string, a number by the rules above, 1/0 for true/false, 0
 // for anything else (null, an object, an array).
-ast::Value scalarFromJson(const json::Value& value, NumberField field, const std::string& path);
+ast::Value scalarFromJson(const json::Value& value, NumberField field, const JsonPath& path);
 
 // Declaration values ("init", "value", at `path`): scalarFromJson with a float variable taking
 // floats only; any other keeps the written form (int a = 2.0 compiles, and its 2.0 comes back a
 // float).
-ast::Value jsonToAstValue(const json::Value& value, ast::VarType type, const std::string& path);
+ast::Value jsonToAstValue(const json::Value& value, ast::VarType type, const JsonPath& path);
 
 // What a declaration without an initial value holds: "" for a string, 0.0 for a float, else 0.
 ast::Value zeroValueOf(ast::VarType type);
@@ -75,30 +76,39 @@ std::string referenceNameOfNumber(const json::Value& number, ListNumberNames nam
 // and numbers only: any other element (a list, an object, a boolean, null) would be lost, so it
 // is refused with DocumentShapeError at its path.
 std::optional<ast::Value> parameterValueFromJson(const json::Value& value, ListNumberNames names, NumberField field,
-                                                 const std::string& path);
+                                                 const JsonPath& path);
 
 // A block's "value" (at `path`): an object sets one parameter per member, a single scalar sets
 // "value", null and arrays set nothing.
 void readBlockValue(const json::Value& value, ast::ParamMap& params, ListNumberNames names, const NumberFieldOf& fields,
-                    const std::string& path);
+                    const JsonPath& path);
 
 // The members of the trigger object at `path` other than "event", "x-ui" and "referenceHints", as
 // parameters; arrays, objects and null are skipped. Hints are not applied here.
 void readTriggerParams(const json::Value& trigger, ast::ParamMap& params, const NumberFieldOf& fields,
-                       const std::string& path);
+                       const JsonPath& path);
 
 // An "x-ui" object: "id" (default empty) and the coordinates of "position" that are present.
-ast::UiMetadata readPlacement(const json::Value& xui, const std::string& path);
+ast::UiMetadata readPlacement(const json::Value& xui, const JsonPath& path);
 
 // A list as the document walks it: array elements in order, object member values in key
 // order, nothing for null, any other value as a one-element list. `visit` gets each element
-// with its path.
-void forEachListElement(const json::Value& list, const std::string& path,
-                        const std::function<void(const json::Value&, const std::string&)>& visit);
+// with its place.
+template <typename Visit>
+void forEachListElement(const json::Value& list, const JsonPath& path, const Visit& visit) {
+    if (list.isArray()) {
+        std::size_t index = 0;
+        for (const json::Value element : list.elements()) visit(element, path.element(index++));
+    } else if (list.isObject()) {
+        for (const json::Member& member : list.sortedMembers()) visit(member.value, path.member(member.key));
+    } else if (!list.isNull()) {
+        visit(list, path);
+    }
+}
 
 // "vars", "consts", "scripts", "pawnIncludes" and "config" of a meta object, appended to the
 // program. Returns false, after configFromJson's diagnostic, when the configuration is refused.
-bool readMetaDeclarations(const json::Value& meta, const std::string& path, ast::Program& program,
+bool readMetaDeclarations(const json::Value& meta, const JsonPath& path, ast::Program& program,
                           std::vector<Diagnostic>& diagnostics);
 
 }  // namespace stvcc::adapters::editor

@@ -15,15 +15,6 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-using Located = std::pair<json::Value, std::string>;
-
-// The elements of a list as the document walks it, each with its path.
-std::vector<Located> listElements(const json::Value& list, const std::string& path) {
-    std::vector<Located> elements;
-    forEachListElement(list, path, [&](const json::Value& element, const std::string& at) { elements.emplace_back(element, at); });
-    return elements;
-}
-
 // The member, or `fallback` when absent; an absent list is given as an empty object, which walks as
 // an empty list.
 json::Value memberOr(const json::Value& object, std::string_view key, const json::Value& fallback) {
@@ -75,16 +66,16 @@ using SeenIds = std::unordered_set<std::string_view>;
 // into `seen`, or into `repeats` when seen before. Walks with an explicit stack, and builds an
 // element's path only for an error: a document may nest far deeper than the step import accepts.
 void collectStepIds(const json::Value& elements, SeenIds& seen, std::vector<std::string>& repeats,
-                    const std::string& path) {
+                    const JsonPath& path) {
     struct Frame {
         std::string_view into;  // what the path adds from the enclosing element to this list
         std::vector<ListStep> elements;
         std::size_t next = 0;
     };
     std::vector<Frame> stack;
-    stack.push_back({path, elementSteps(elements)});
+    stack.push_back({{}, elementSteps(elements)});
     auto currentPath = [&] {
-        std::string at;
+        std::string at = path.text();
         for (const Frame& frame : stack) {
             at += frame.into;
             frame.elements[frame.next - 1].appendPath(at);
@@ -149,16 +140,19 @@ public:
             return;
         }
 
-        for (const auto& [pageJson, pagePath] : listElements(memberOr(programJson, "pages", json::emptyObject()), "program.pages")) {
-            requireObject(pageJson, pagePath);
-            ast::Page page;
-            page.name = stringOr(pageJson, "name", pagePath);
-            const std::string chainsPath = memberPath(pagePath, "chains");
-            for (const auto& [chainJson, chainPath] : listElements(memberOr(pageJson, "chains", json::emptyObject()), chainsPath)) {
-                page.chains.push_back(readChain(chainJson, chainPath));
-            }
-            program.pages.push_back(std::move(page));
-        }
+        const JsonPath pagesPath("program.pages");
+        forEachListElement(memberOr(programJson, "pages", json::emptyObject()), pagesPath,
+                           [&](const json::Value& pageJson, const JsonPath& pagePath) {
+                               requireObject(pageJson, pagePath);
+                               ast::Page page;
+                               page.name = stringOr(pageJson, "name", pagePath);
+                               const JsonPath chainsPath = pagePath.member("chains");
+                               forEachListElement(memberOr(pageJson, "chains", json::emptyObject()), chainsPath,
+                                                  [&](const json::Value& chainJson, const JsonPath& chainPath) {
+                                                      page.chains.push_back(readChain(chainJson, chainPath));
+                                                  });
+                               program.pages.push_back(std::move(page));
+                           });
         restoreListReferenceKinds(program, m_schema);
         m_result.ok = true;
     }
@@ -168,59 +162,62 @@ private:
     void reportRepeatedIds(const json::Value& programJson) {
         SeenIds seen;
         std::vector<std::string> repeats;
-        for (const auto& [pageJson, pagePath] : listElements(memberOr(programJson, "pages", json::emptyObject()), "program.pages")) {
-            if (!pageJson.isObject()) continue;
-            const std::string chainsPath = memberPath(pagePath, "chains");
-            for (const auto& [chainJson, chainPath] : listElements(memberOr(pageJson, "chains", json::emptyObject()), chainsPath)) {
-                if (!chainJson.isObject()) continue;
+        const JsonPath pagesPath("program.pages");
+        forEachListElement(memberOr(programJson, "pages", json::emptyObject()), pagesPath,
+                           [&](const json::Value& pageJson, const JsonPath& pagePath) {
+            if (!pageJson.isObject()) return;
+            const JsonPath chainsPath = pagePath.member("chains");
+            forEachListElement(memberOr(pageJson, "chains", json::emptyObject()), chainsPath,
+                               [&](const json::Value& chainJson, const JsonPath& chainPath) {
+                if (!chainJson.isObject()) return;
                 const std::optional<json::Value> trigger = chainJson.find("trigger");
                 const std::optional<json::Value> xui = trigger ? findMember(*trigger, "x-ui") : std::nullopt;
                 if (const std::optional<json::Value> id = xui ? findMember(*xui, "id") : std::nullopt) {
-                    if (!id->isString()) throw DocumentShapeError(chainPath + ".trigger.x-ui.id", "must be a string");
+                    if (!id->isString()) throw DocumentShapeError(chainPath.text() + ".trigger.x-ui.id", "must be a string");
                     const std::string_view text = id->string();
                     if (!text.empty() && !seen.insert(text).second) repeats.emplace_back(text);
                 }
                 if (const std::optional<json::Value> steps = chainJson.find("steps")) {
-                    collectStepIds(*steps, seen, repeats, memberPath(chainPath, "steps"));
+                    collectStepIds(*steps, seen, repeats, chainPath.member("steps"));
                 }
-            }
-        }
+            });
+        });
         for (const std::string& id : repeats) {
             m_result.diagnostics.emplace_back(Severity::Warning, DUPLICATE_PLACEMENT_ID_CODE,
                                               "Duplicate x-ui.id: \"" + id + "\"", DiagnosticCategory::Editor);
         }
     }
 
-    ast::Chain readChain(const json::Value& chainJson, const std::string& path) {
+    ast::Chain readChain(const json::Value& chainJson, const JsonPath& path) {
         requireObject(chainJson, path);
         ast::Chain chain;
         chain.name = stringOr(chainJson, "name", path);
         if (const std::optional<json::Value> trigger = chainJson.find("trigger")) {
-            const std::string triggerPath = memberPath(path, "trigger");
+            const JsonPath triggerPath = path.member("trigger");
             requireObject(*trigger, triggerPath);
             chain.trigger.event = stringOr(*trigger, "event", triggerPath);
             chain.trigger.ui = parseXui(*trigger, triggerPath);
             readTriggerParams(*trigger, chain.trigger.params, triggerNumberFields(m_schema, chain.trigger.event),
                               triggerPath);
-            readReferenceHints(*trigger, chain.trigger.params, triggerPath);
+            readHints(*trigger, chain.trigger.params, triggerPath);
         }
         const json::Value steps = memberOr(chainJson, "steps", json::emptyObject());
         int loopCounter = 0;
         LabelTracker tracker;
         seedDocumentLabels(steps, tracker);
         convertEditorStepsImpl(steps, chain.steps, m_result.diagnostics, loopCounter, tracker, nullptr, m_anchors, m_schema,
-                               memberPath(path, "steps"), &m_numberFields);
+                               path.member("steps"), &m_numberFields);
         const std::optional<json::Value> edges = chainJson.find("edges");
         if (edges && edges->isArray()) {
-            const std::string edgesPath = memberPath(path, "edges");
+            const JsonPath edgesPath = path.member("edges");
             std::size_t index = 0;
             for (const json::Value edgeJson : edges->elements()) {
-                const std::string edgePath = elementPath(edgesPath, index++);
+                const JsonPath edgePath = edgesPath.element(index++);
                 requireObject(edgeJson, edgePath);
                 ast::EditorChainEdge edge;
                 edge.source = stringOr(edgeJson, "source", edgePath);
                 edge.target = stringOr(edgeJson, "target", edgePath);
-                const std::string kind = stringOr(edgeJson, "kind", edgePath);
+                const std::string_view kind = stringViewOr(edgeJson, "kind", edgePath);
                 edge.kind = kind == "then" ? 1 : kind == "else" ? 2 : 0;
                 chain.edges.push_back(std::move(edge));
             }

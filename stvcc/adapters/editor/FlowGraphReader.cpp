@@ -31,10 +31,19 @@ struct FlowNode {
     NodeRole role = NodeRole::Step;
     json::Value node;
     json::Value data;  // an empty object stands in for a missing one
-    // Where the node and its "data" are in the document, made once for the messages of every
-    // reader that looks at the node.
-    std::string path;
-    std::string dataPath;
+};
+
+// A chain's nodes are those with its page and name.
+struct ChainKey {
+    std::int32_t page;
+    std::string_view name;
+    bool operator==(const ChainKey&) const = default;
+};
+
+struct ChainKeyHash {
+    std::size_t operator()(const ChainKey& key) const {
+        return std::hash<std::string_view>()(key.name) ^ (static_cast<std::size_t>(key.page) * 0x9E3779B97F4A7C15u);
+    }
 };
 
 struct FlowEdge {
@@ -113,9 +122,9 @@ public:
     }
 
 private:
-    static std::optional<json::Value> arrayMember(const json::Value& object, const char* key, const std::string& path) {
+    static std::optional<json::Value> arrayMember(const json::Value& object, const char* key, const JsonPath& path) {
         const std::optional<json::Value> member = findMember(object, key);
-        if (member && !member->isArray()) throw DocumentShapeError(memberPath(path, key), "must be an array");
+        if (member && !member->isArray()) throw DocumentShapeError(path.member(key).text(), "must be an array");
         return member;
     }
 
@@ -192,39 +201,45 @@ private:
     void groupNodes(const json::Value& nodes) {
         m_nodes.reserve(nodes.size());
         std::size_t i = 0;
+        // The nodes of a chain mostly come together: the group of the node before is tried first.
+        ChainKey lastKey{0, {}};
+        std::vector<std::size_t>* lastGroup = nullptr;
         for (const json::Value node : nodes.elements()) {
-            std::string path = nodePath(i);
+            const JsonPath path = m_nodesPath.element(i);
             requireObject(node, path);
             FlowNode flowNode;
             flowNode.index = i++;
             flowNode.node = node;
-            flowNode.id = stringViewOr(node, "id", [&] { return path; });
+            flowNode.id = stringViewOr(node, "id", path);
             const std::optional<json::Value> type = node.find("type");
             const std::string_view typeText = type && type->isString() ? type->string() : std::string_view();
             flowNode.role = typeText == "triggerNode" ? NodeRole::Trigger
                             : typeText == "endNode"   ? NodeRole::End
                                                       : NodeRole::Step;
             const std::optional<json::Value> data = node.find("data");
-            std::string dataPath = memberPath(path, "data");
+            const JsonPath dataPath = path.member("data");
             if (data) requireObject(*data, dataPath);
             flowNode.data = data.value_or(json::emptyObject());
             const std::optional<json::Value> pageIndex = flowNode.data.find("pageIndex");
-            const std::int32_t page = pageIndex ? readInt32Key(*pageIndex, memberPath(dataPath, "pageIndex")) : 0;
-            const std::string chainName = stringOr(flowNode.data, "chainName", dataPath);
-            m_groups[std::to_string(page) + ":" + chainName].push_back(m_nodes.size());
-            flowNode.path = std::move(path);
-            flowNode.dataPath = std::move(dataPath);
+            const std::int32_t page = pageIndex ? readInt32Key(*pageIndex, dataPath.member("pageIndex")) : 0;
+            const ChainKey key{page, stringViewOr(flowNode.data, "chainName", dataPath)};
+            if (lastGroup == nullptr || !(key == lastKey)) {
+                lastGroup = &m_groups[key];
+                lastKey = key;
+            }
+            lastGroup->push_back(m_nodes.size());
             m_nodes.push_back(std::move(flowNode));
         }
     }
 
     void readEdges(const json::Value& edges) {
+        const JsonPath edgesPath("edges");
         m_edges.reserve(edges.size());
         std::size_t i = 0;
         for (const json::Value edge : edges.elements()) {
             // The path is made only for a refusal: a document has many edges.
-            const auto path = [i] { return elementPath("edges", i); };
-            if (!edge.isObject()) throw DocumentShapeError(path(), "must be an object");
+            const JsonPath path = edgesPath.element(i);
+            if (!edge.isObject()) throw DocumentShapeError(path.text(), "must be an object");
             FlowEdge flowEdge{stringViewOr(edge, "source", path), stringViewOr(edge, "target", path), 0};
             // Only the two branch handles count; any other value (null included) is a plain successor.
             if (const std::optional<json::Value> handle = edge.find("sourceHandle"); handle && handle->isString()) {
@@ -241,21 +256,27 @@ private:
     void readPages(const json::Value& meta) {
         const std::optional<json::Value> pages = arrayMember(meta, "pages", "meta");
         if (!pages) return;
+        const JsonPath pagesPath("meta.pages");
         std::size_t i = 0;
         for (const json::Value pageJson : pages->elements()) {
-            const std::string pagePath = elementPath("meta.pages", i);
+            const JsonPath pagePath = pagesPath.element(i);
             requireObject(pageJson, pagePath);
             ast::Page page;
             page.name = stringOr(pageJson, "name", pagePath);
             if (const std::optional<json::Value> chains = arrayMember(pageJson, "chains", pagePath)) {
+                const JsonPath chainsPath = pagePath.member("chains");
                 std::size_t j = 0;
                 for (const json::Value chainJson : chains->elements()) {
-                    const std::string chainPath = elementPath(memberPath(pagePath, "chains"), j++);
+                    const JsonPath chainPath = chainsPath.element(j++);
                     requireObject(chainJson, chainPath);
                     ast::Chain chain;
-                    chain.name = stringOr(chainJson, "name", chainPath);
+                    const std::string_view name = stringViewOr(chainJson, "name", chainPath);
+                    chain.name = std::string(name);
                     const std::string triggerEvent = stringOr(chainJson, "triggerEvent", chainPath);
-                    const auto group = m_groups.find(std::to_string(i) + ":" + chain.name);
+                    // A page index past the 32-bit range names no page the nodes can name.
+                    const auto group = i <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())
+                                           ? m_groups.find(ChainKey{static_cast<std::int32_t>(i), name})
+                                           : m_groups.end();
                     if (group == m_groups.end()) {
                         chain.trigger.event = triggerEvent;
                     } else {
@@ -270,10 +291,11 @@ private:
     }
 
     ast::UiMetadata placementOf(const FlowNode& node) const {
+        const JsonPath path = m_nodesPath.element(node.index);
         if (const std::optional<json::Value> position = node.node.find("position")) {
-            requireObject(*position, memberPath(node.path, "position"));
+            requireObject(*position, path.member("position"));
         }
-        return readPlacement(node.node, node.path);
+        return readPlacement(node.node, path);
     }
 
     // Two nodes with one id make every edge naming it ambiguous; both are kept and the document
@@ -285,38 +307,40 @@ private:
                              "Duplicate node id \"" + std::string(node.id) + "\": " + nodePath(node.index) + " and " +
                                  nodePath(owner->second) + " share it",
                              DiagnosticCategory::Editor);
-        duplicate.path = memberPath(node.path, "id");
+        duplicate.path = m_nodesPath.element(node.index).member("id").text();
         m_result.diagnostics.push_back(std::move(duplicate));
     }
 
     void readTrigger(const FlowNode& node, ast::Trigger& trigger) const {
         const json::Value& data = node.data;
-        const std::string& dataPath = node.dataPath;
+        const JsonPath nodePath = m_nodesPath.element(node.index);
+        const JsonPath dataPath = nodePath.member("data");
         trigger.event = stringOr(data, "event", dataPath);
         if (const std::optional<json::Value> params = data.find("params"); params && params->isObject()) {
             const NumberFieldOf fields = triggerNumberFields(m_schema, trigger.event);
-            const std::string paramsPath = memberPath(dataPath, "params");
+            const JsonPath paramsPath = dataPath.member("params");
             for (const json::Member& member : params->sortedMembers()) {
                 const std::string name(member.key);
-                trigger.params[name] = scalarFromJson(member.value, fields(name), memberPath(paramsPath, name));
+                trigger.params[name] = scalarFromJson(member.value, fields(name), paramsPath.member(name));
             }
         }
-        readReferenceHints(data, trigger.params, dataPath);
+        readHints(data, trigger.params, dataPath);
         trigger.ui = placementOf(node);
     }
 
     ast::Step readStep(const FlowNode& node) {
         const json::Value& data = node.data;
-        const std::string& dataPath = node.dataPath;
+        const JsonPath nodePath = m_nodesPath.element(node.index);
+        const JsonPath dataPath = nodePath.member("data");
         ast::Step step;
         step.blockName = stringOr(data, "blockName", dataPath);
         if (const std::optional<json::Value> blockValue = data.find("blockValue")) {
-            const std::string valuePath = memberPath(dataPath, "blockValue");
-            schema::validateInlineBlockValues(step.blockName, *blockValue, m_schema, m_result.diagnostics, valuePath);
+            const JsonPath valuePath = dataPath.member("blockValue");
+            validateInlineValues(step.blockName, *blockValue, m_schema, m_result.diagnostics, valuePath);
             readBlockValue(*blockValue, step.params, ListNumberNames::Int32IntegerText,
                            m_numberFields.of(step.blockName), valuePath);
         }
-        readReferenceHints(data, step.params, dataPath);
+        readHints(data, step.params, dataPath);
         step.ui = placementOf(node);
         return step;
     }
@@ -418,7 +442,8 @@ private:
     FromFlowGraphResult& m_result;
     BlockNumberFields m_numberFields;
     std::vector<FlowNode> m_nodes;
-    std::unordered_map<std::string, std::vector<std::size_t>> m_groups;  // chain key to positions in m_nodes
+    const JsonPath m_nodesPath{"nodes"};
+    std::unordered_map<ChainKey, std::vector<std::size_t>, ChainKeyHash> m_groups;  // positions in m_nodes
     std::vector<FlowEdge> m_edges;
     std::unordered_map<std::string_view, std::vector<std::size_t>> m_edgesById;  // node id to edges touching it
     std::unordered_map<std::string_view, std::size_t> m_idOwners;                // node id to the first node with it

@@ -49,13 +49,13 @@ public:
           m_numberFields(numberFields) {}
 
     void readList(const json::Value& elements, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
-                  const std::string& path, int depth) {
+                  const JsonPath& path, int depth) {
         if (depth > MAX_STEP_NESTING) {
-            throw DocumentShapeError(path, "step lists nest deeper than " + std::to_string(MAX_STEP_NESTING) + " levels");
+            throw DocumentShapeError(path.text(), "step lists nest deeper than " + std::to_string(MAX_STEP_NESTING) + " levels");
         }
         // The end label of a loop just read waits for the next step this list adds.
         std::string pending;
-        forEachListElement(elements, path, [&](const json::Value& element, const std::string& at) {
+        forEachListElement(elements, path, [&](const json::Value& element, const JsonPath& at) {
             readElement(element, out, loop, pending, at, depth);
         });
         if (pending.empty()) return;
@@ -89,7 +89,7 @@ private:
     }
 
     void readElement(const json::Value& element, std::vector<ast::Step>& out, FromEditorLoopCtx* loop,
-                     std::string& pending, const std::string& path, int depth) {
+                     std::string& pending, const JsonPath& path, int depth) {
         if (!element.isObject()) {
             m_diagnostics.push_back(stepError("Unknown step type in EditorGraph"));
             return;
@@ -99,15 +99,15 @@ private:
             readBlockElement(members, *members.block, out, loop, pending, path, depth);
         } else if (const std::optional<json::Value>& loopJson = members.loop) {
             placePending(out, pending, m_anchors.empty() ? std::string("nop") : m_anchors.front());
-            lowerLoop(*loopJson, out, pending, memberPath(path, "loop"), depth);
+            lowerLoop(*loopJson, out, pending, path.member("loop"), depth);
         } else {
             m_diagnostics.push_back(stepError("Unknown step type in EditorGraph"));
         }
     }
 
     void readBlockElement(const ElementMembers& element, const json::Value& block, std::vector<ast::Step>& out,
-                          FromEditorLoopCtx* loop, std::string& pending, const std::string& path, int depth) {
-        const std::string blockPath = memberPath(path, "block");
+                          FromEditorLoopCtx* loop, std::string& pending, const JsonPath& path, int depth) {
+        const JsonPath blockPath = path.member("block");
         requireObject(block, blockPath);
         const std::string name = stringOr(block, "name", blockPath);
         if (name.empty()) {
@@ -139,7 +139,7 @@ private:
             }
             const std::optional<json::Value> value = block.find("value");
             if (value && value->isObject()) {
-                step.fields.gotoTarget = optionalString(*value, "target", memberPath(blockPath, "value"));
+                step.fields.gotoTarget = optionalString(*value, "target", blockPath.member("value"));
             }
             placePending(out, pending);
             out.push_back(std::move(step));
@@ -155,10 +155,10 @@ private:
         }
         placePending(out, pending);
         if (element.thenBranch) {
-            step.fields.thenBranch = readBranch(*element.thenBranch, loop, memberPath(path, "then"), depth);
+            step.fields.thenBranch = readBranch(*element.thenBranch, loop, path.member("then"), depth);
         }
         if (element.elseBranch) {
-            step.fields.elseBranch = readBranch(*element.elseBranch, loop, memberPath(path, "else"), depth);
+            step.fields.elseBranch = readBranch(*element.elseBranch, loop, path.member("else"), depth);
         }
         step.ui = element.placement(path);
         out.push_back(std::move(step));
@@ -167,19 +167,19 @@ private:
     // A block's (or a loop condition's) "value" and "referenceHints"; each number as the block's
     // field for it takes numbers.
     void readParameters(const json::Value& block, const std::string& name, ast::ParamMap& params,
-                        const std::string& blockPath) {
+                        const JsonPath& blockPath) {
         if (const std::optional<json::Value> value = block.find("value")) {
-            const std::string valuePath = memberPath(blockPath, "value");
-            schema::validateInlineBlockValues(name, *value, m_schema, m_diagnostics, valuePath);
+            const JsonPath valuePath = blockPath.member("value");
+            validateInlineValues(name, *value, m_schema, m_diagnostics, valuePath);
             readBlockValue(*value, params, ListNumberNames::AnyIntegerText, m_numberFields.of(name), valuePath);
         }
-        readReferenceHints(block, params, blockPath);
+        readHints(block, params, blockPath);
     }
 
     // A branch that is a lone jump becomes a branch given as a label; anything else a nested list.
-    ast::Branch readBranch(const json::Value& value, FromEditorLoopCtx* loop, const std::string& path, int depth) {
+    ast::Branch readBranch(const json::Value& value, FromEditorLoopCtx* loop, const JsonPath& path, int depth) {
         if (!value.isArray() && !value.isObject() && !value.isNull()) {
-            throw DocumentShapeError(path, "must be an array");
+            throw DocumentShapeError(path.text(), "must be an array");
         }
         if (auto label = branchShortcut(value, loop)) return ast::Branch{std::move(*label)};
         std::vector<ast::Step> nested;
@@ -208,16 +208,16 @@ private:
         return std::nullopt;
     }
 
-    std::vector<ast::Step> readBody(const json::Value& loopJson, FromEditorLoopCtx& record, const std::string& path,
+    std::vector<ast::Step> readBody(const json::Value& loopJson, FromEditorLoopCtx& record, const JsonPath& path,
                                     int depth) {
         std::vector<ast::Step> body;
         if (const std::optional<json::Value> bodyJson = loopJson.find("body")) {
-            readList(*bodyJson, body, &record, memberPath(path, "body"), depth + 1);
+            readList(*bodyJson, body, &record, path.member("body"), depth + 1);
         }
         return body;
     }
 
-    ast::Step conditionStep(const json::Value& condition, const std::string& path) {
+    ast::Step conditionStep(const json::Value& condition, const JsonPath& path) {
         requireObject(condition, path);
         ast::Step step;
         step.blockName = stringOr(condition, "name", path);
@@ -226,7 +226,7 @@ private:
     }
 
     void lowerLoop(const json::Value& loopJson, std::vector<ast::Step>& out, std::string& pending,
-                   const std::string& path, int depth) {
+                   const JsonPath& path, int depth) {
         requireObject(loopJson, path);
         const std::string kind = stringOr(loopJson, "kind", path);
         if (kind.empty()) {
@@ -240,7 +240,7 @@ private:
         const std::optional<json::Value> conditionJson = loopJson.find("condition");
         // A missing condition reads as an empty object.
         const json::Value condition = conditionJson ? *conditionJson : json::emptyObject();
-        const std::string conditionPath = memberPath(path, "condition");
+        const JsonPath conditionPath = path.member("condition");
 
         FromEditorLoopCtx record;
         if (auto header = optionalString(loopJson, "headerLabel", path)) {
@@ -362,7 +362,7 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker) {
 
 void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>& out, std::vector<Diagnostic>& diagnostics,
                             int& counter, LabelTracker& tracker, FromEditorLoopCtx* loop,
-                            const std::vector<std::string>& anchors, const schema::Schema& schema, const std::string& path,
+                            const std::vector<std::string>& anchors, const schema::Schema& schema, const JsonPath& path,
                             BlockNumberFields* numberFields) {
     std::optional<BlockNumberFields> own;
     if (numberFields == nullptr) numberFields = &own.emplace(schema);
@@ -380,15 +380,15 @@ ElementMembers::ElementMembers(const json::Value& element) {
     }
 }
 
-std::optional<std::string> ElementMembers::labelText(const std::string& path) const {
+std::optional<std::string> ElementMembers::labelText(const JsonPath& path) const {
     if (!label) return std::nullopt;
-    if (!label->isString()) throw DocumentShapeError(memberPath(path, "label"), "must be a string");
+    if (!label->isString()) throw DocumentShapeError(path.member("label").text(), "must be a string");
     return std::string(label->string());
 }
 
-std::optional<ast::UiMetadata> ElementMembers::placement(const std::string& path) const {
+std::optional<ast::UiMetadata> ElementMembers::placement(const JsonPath& path) const {
     if (!xui) return std::nullopt;
-    return readPlacement(*xui, memberPath(path, "x-ui"));
+    return readPlacement(*xui, path.member("x-ui"));
 }
 
 NumberFieldOf BlockNumberFields::of(const std::string& block) {
@@ -404,10 +404,36 @@ NumberFieldOf BlockNumberFields::of(const std::string& block) {
     };
 }
 
-std::optional<ast::UiMetadata> parseXui(const json::Value& element, const std::string& path) {
+std::optional<ast::UiMetadata> parseXui(const json::Value& element, const JsonPath& path) {
     const std::optional<json::Value> xui = findMember(element, "x-ui");
     if (!xui) return std::nullopt;
-    return readPlacement(*xui, memberPath(path, "x-ui"));
+    return readPlacement(*xui, path.member("x-ui"));
+}
+
+void validateInlineValues(const std::string& block, const json::Value& value, const schema::Schema& schema,
+                          std::vector<Diagnostic>& diagnostics, const JsonPath& path) {
+    // The check names a refused value by the path it is given and the field's name after a dot:
+    // given none, the place is spelled out only for what it refuses.
+    const std::size_t before = diagnostics.size();
+    schema::validateInlineBlockValues(block, value, schema, diagnostics, std::string());
+    if (diagnostics.size() == before) return;
+    const std::string prefix = path.text();
+    for (std::size_t at = before; at < diagnostics.size(); ++at) {
+        if (!diagnostics[at].path.empty()) diagnostics[at].path.insert(0, prefix);
+    }
+}
+
+void readHints(const json::Value& source, ast::ParamMap& params, const JsonPath& path) {
+    // Read from the root, the hints name a refused one by its place below the source's; the
+    // source's place is spelled out only then.
+    try {
+        readReferenceHints(source, params);
+    } catch (const DocumentShapeError& error) {
+        std::string where = path.text();
+        if (!where.empty()) where += '.';
+        where += error.path();
+        throw DocumentShapeError(std::move(where), error.what());
+    }
 }
 
 }  // namespace stvcc::adapters::editor

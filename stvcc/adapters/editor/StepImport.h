@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stvcc/Diagnostic.h"
+#include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/json/Document.h"
@@ -45,9 +46,9 @@ struct ElementMembers {
 
     explicit ElementMembers(const json::Value& element);
     // As optionalString(element, "label", path).
-    std::optional<std::string> labelText(const std::string& path) const;
+    std::optional<std::string> labelText(const JsonPath& path) const;
     // As parseXui(element, path).
-    std::optional<ast::UiMetadata> placement(const std::string& path) const;
+    std::optional<ast::UiMetadata> placement(const JsonPath& path) const;
 };
 
 // What each field of each block takes as numbers, asked of the schema once per block and field
@@ -95,7 +96,7 @@ void seedDocumentLabels(const json::Value& elements, LabelTracker& tracker);
 void convertEditorStepsImpl(const json::Value& elements, std::vector<ast::Step>& out,
                             std::vector<Diagnostic>& diagnostics, int& counter, LabelTracker& tracker,
                             FromEditorLoopCtx* loop, const std::vector<std::string>& anchors,
-                            const schema::Schema& schema, const std::string& path = "steps",
+                            const schema::Schema& schema, const JsonPath& path = "steps",
                             BlockNumberFields* numberFields = nullptr);
 
 // The steps loops and jumps are read as.
@@ -110,6 +111,12 @@ void appendWithHeaderLabel(std::vector<ast::Step>& out, std::vector<ast::Step> b
 void closeEndlessLoop(std::vector<ast::Step>& out, const std::string& header);
 
 // The placement of an element: none when it is no object or has no "x-ui".
-std::optional<ast::UiMetadata> parseXui(const json::Value& element, const std::string& path = {});
+std::optional<ast::UiMetadata> parseXui(const json::Value& element, const JsonPath& path = {});
+
+// The schema's inline integer checks of a block's "value" at `path`.
+void validateInlineValues(const std::string& block, const json::Value& value, const schema::Schema& schema,
+                          std::vector<Diagnostic>& diagnostics, const JsonPath& path);
+// The block's or trigger's "referenceHints" applied to its parameters (readReferenceHints).
+void readHints(const json::Value& source, ast::ParamMap& params, const JsonPath& path);
 
 }  // namespace stvcc::adapters::editor

@@ -164,6 +164,44 @@ TEST(JsonWriter, NamesOutOfOrderAreAFault) {
     writer.integer(1);
     EXPECT_THROW(writer.key("a"), std::logic_error);
     EXPECT_THROW(writer.key("b"), std::logic_error);
+    // The previous name is checked against whatever came between: nested objects with names of
+    // their own, a long text, a document written raw or handed over, a name written with escapes
+    // or bytes past 0x7F.
+    const auto refusesAfter = [](const std::string& previous, const auto& between, const std::string& next) {
+        JsonWriter nested;
+        nested.beginObject();
+        nested.key(previous);
+        between(nested);
+        try {
+            nested.key(next);
+        } catch (const std::logic_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("written");
+    };
+    const auto nestedObject = [](JsonWriter& nested) {
+        nested.beginObject();
+        nested.key("zz");
+        nested.beginArray();
+        nested.string(std::string(100000, 'x'));
+        nested.endArray();
+        nested.endObject();
+    };
+    const auto rawDocument = [](JsonWriter& nested) { nested.raw(R"({"zz":1})"); };
+    const auto adopted = [](JsonWriter& nested) {
+        std::string document = R"({"zz":1})";
+        document.reserve(4096);
+        nested.adoptRaw(std::move(document));
+    };
+    EXPECT_EQ(refusesAfter("members", nestedObject, "members"), "JSON member \"members\" written after \"members\"");
+    EXPECT_EQ(refusesAfter("members", nestedObject, "membera"), "JSON member \"membera\" written after \"members\"");
+    EXPECT_EQ(refusesAfter("members", nestedObject, "membersa"), "written");
+    EXPECT_EQ(refusesAfter("b", rawDocument, "a"), "JSON member \"a\" written after \"b\"");
+    EXPECT_EQ(refusesAfter("b", adopted, "b"), "JSON member \"b\" written after \"b\"");
+    EXPECT_EQ(refusesAfter("b", adopted, "c"), "written");
+    EXPECT_EQ(refusesAfter("a\"b", rawDocument, "a\"b"), "JSON member \"a\"b\" written after \"a\"b\"");
+    EXPECT_EQ(refusesAfter("a\"b", rawDocument, "a\"c"), "written");
+    EXPECT_EQ(refusesAfter("\xC3\xA9", nestedObject, "\xC3\xA8"), "JSON member \"\xC3\xA8\" written after \"\xC3\xA9\"");
     // Byte order: an upper-case name sorts before a lower-case one, a prefix before its longer names.
     JsonWriter ordered;
     ordered.beginObject();

@@ -267,8 +267,8 @@ TEST(EditorGraphDocument, Placement) {
 
 TEST(EditorGraphDocument, ListsWalkArraysObjectsAndSingleValues) {
     std::vector<std::string> seen;
-    auto collect = [&seen](const json::Value& element, const std::string& path) {
-        seen.push_back(path + "=" + json::testing::toLibraryJson(element).dump());
+    auto collect = [&seen](const json::Value& element, const JsonPath& path) {
+        seen.push_back(path.text() + "=" + json::testing::toLibraryJson(element).dump());
     };
     forEachListElement(documentOf("[1, 2]").root(), "a", collect);
     forEachListElement(documentOf(R"({"k": 3, "b": 4, "k": 5})").root(), "o", collect);

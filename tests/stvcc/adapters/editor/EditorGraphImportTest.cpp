@@ -91,6 +91,14 @@ TEST(EditorGraphImport, DocumentLevelDiagnostics) {
     }
 }
 
+// The schema's check of a value names it by its place, a nested one too.
+TEST(EditorGraphImport, TheInlineIntegerCheckNamesTheValueByItsPath) {
+    const FromFlowGraphResult result = import(documentWithSteps(
+        {R"([{"block": {"name": "set"}}, {"block": {"name": "if"}, "then": [{"block": {"name": "init_can", "value": {"allow_send": 5}}}]}])"}));
+    ASSERT_EQ(result.diagnostics.size(), 1u);
+    EXPECT_EQ(result.diagnostics[0].path, "program.pages[0].chains[0].steps[1].then[0].block.value.allow_send");
+}
+
 // Values of the wrong JSON type, and nesting deeper than program text allows, are one diagnostic
 // at their JSON path: no exception leaves the import.
 TEST(EditorGraphImport, DocumentsOfTheWrongShapeAreOneDiagnosticAtTheirPath) {

@@ -293,6 +293,7 @@ TEST(FlowGraphReader, InlineIntegerCheckKeepsReading) {
     EXPECT_FALSE(result.ok);
     ASSERT_EQ(result.diagnostics.size(), 1u);
     EXPECT_EQ(codeNumber(result.diagnostics[0].code), 104);
+    EXPECT_EQ(result.diagnostics[0].path, "nodes[0].data.blockValue.allow_send");
     const ast::Chain& chain = result.program.pages[0].chains[0];
     ASSERT_EQ(chain.steps.size(), 2u);
     EXPECT_EQ(chain.steps[0].params.at("allow_send"), ast::Value(1.5f));
