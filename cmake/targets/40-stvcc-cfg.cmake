@@ -11,7 +11,7 @@ stv_library(stvcc_cfg
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/CfgIntegrityPass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/RangePass.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/cfg/GraphChecks.cpp
-  PUBLIC_DEPS stvcc_model nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_model stvcc_json
 )
 
 stv_test(stvcc_cfg_tests

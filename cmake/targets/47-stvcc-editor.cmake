@@ -25,7 +25,7 @@ stv_library(stvcc_editor
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphWriter.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/editor/FlowGraphReader.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_structure stvcc_cfg stvcc_passes stvcc_config stvcc_json nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_structure stvcc_cfg stvcc_passes stvcc_config stvcc_json
 )
 
 stv_test(stvcc_editor_tests

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include <nlohmann/json.hpp>
+#include "stvcc/json/DocumentReader.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters {
 namespace {
@@ -55,14 +56,16 @@ bool needsQuoting(const std::string& text) {
 
 std::string quoteCfgString(const std::string& text) {
     if (!needsQuoting(text)) return text;
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    json::JsonWriter out(text.size() + 2, json::JsonWriter::InvalidUtf8::Refuse);
+    out.string(text);
+    return out.take();
 }
 
 std::optional<std::string> unquoteCfgString(const std::string& text) {
     if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_string()) return std::nullopt;
-    return parsed.get<std::string>();
+    const json::ReadResult read = json::readDocument(text);
+    if (read.outcome != json::ReadResult::Outcome::Read || !read.document.root().isString()) return std::nullopt;
+    return std::string(read.document.root().string());
 }
 
 void appendCfgValueText(std::string& out, const ast::Value& value, bool quoteStrings) {

@@ -13,7 +13,7 @@ namespace stvcc::adapters {
 
 // JSON-quotes a text whose first byte would make it read as a reference, a list or a quoted
 // string ($ @ # % [ "); any other text is returned unchanged. Invalid UTF-8 in a text that
-// needs quoting raises nlohmann::json::type_error.
+// needs quoting throws json::NotUtf8Error.
 std::string quoteCfgString(const std::string& text);
 
 // Inverse of quoteCfgString for a quoted text; no value when the text is not one JSON string.

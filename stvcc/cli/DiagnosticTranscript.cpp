@@ -1,9 +1,8 @@
 // The transcript of what a run reported on standard error, rendered as text or as one JSON document.
 #include "stvcc/cli/DiagnosticTranscript.h"
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/cli/DiagnosticsText.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc {
 
@@ -105,43 +104,56 @@ std::string DiagnosticTranscript::text() const {
     return all;
 }
 
+namespace {
+
+// The document's members come in the order its readers know, not in byte order of their names,
+// so it is put together here and its texts are written by the JSON writer.
+void appendText(std::string& out, std::string_view text) {
+    json::JsonWriter writer(text.size() + 2);
+    writer.string(text);
+    out += writer.take();
+}
+
+void appendEntry(std::string& out, std::string_view severity, const std::int32_t* code, std::string_view message,
+                 const Span* location) {
+    out += out.back() == '[' ? "{\"severity\":" : ",{\"severity\":";
+    appendText(out, severity);
+    out += ",\"code\":";
+    out += code != nullptr ? std::to_string(*code) : std::string("null");
+    out += ",\"message\":";
+    appendText(out, message);
+    if (location != nullptr) {
+        out += ",\"location\":{";
+        if (!location->file.empty()) {
+            out += "\"file\":";
+            appendText(out, location->file.str());
+            out += ',';
+        }
+        out += "\"line\":" + std::to_string(location->startLine) + ",\"column\":" + std::to_string(location->startCol) + '}';
+    }
+    out += '}';
+}
+
+}  // namespace
+
 std::string DiagnosticTranscript::toJson(std::int32_t exitCode) const {
-    using Json = nlohmann::ordered_json;
-    Json document = Json::object();
-    document["formatVersion"] = 1;
-    document["exitCode"] = exitCode;
-    Json entries = Json::array();
+    std::string out = "{\"formatVersion\":1,\"exitCode\":" + std::to_string(exitCode) + ",\"diagnostics\":[";
     for (const Segment& segment : m_segments) {
         if (segment.kind == Segment::Kind::Structured) {
             for (const Diagnostic& diagnostic : segment.diagnostics) {
-                Json entry = Json::object();
-                entry["severity"] = severityText(diagnostic.severity);
-                entry["code"] = codeNumber(diagnostic.code);
-                entry["message"] = diagnostic.message;
-                if (!diagnostic.spans.empty() && diagnostic.spans.front().startLine != 0) {
-                    const Span& span = diagnostic.spans.front();
-                    Json location = Json::object();
-                    if (!span.file.empty()) {
-                        location["file"] = span.file;
-                    }
-                    location["line"] = span.startLine;
-                    location["column"] = span.startCol;
-                    entry["location"] = std::move(location);
-                }
-                entries.push_back(std::move(entry));
+                const std::int32_t code = codeNumber(diagnostic.code);
+                const bool located = !diagnostic.spans.empty() && diagnostic.spans.front().startLine != 0;
+                appendEntry(out, severityText(diagnostic.severity), &code, diagnostic.message,
+                            located ? &diagnostic.spans.front() : nullptr);
             }
             continue;
         }
-        for (FreeElement& element : classifyFreeText(segment.text)) {
-            Json entry = Json::object();
-            entry["severity"] = element.severity;
-            entry["code"] = nullptr;
-            entry["message"] = std::move(element.message);
-            entries.push_back(std::move(entry));
+        for (const FreeElement& element : classifyFreeText(segment.text)) {
+            appendEntry(out, element.severity, nullptr, element.message, nullptr);
         }
     }
-    document["diagnostics"] = std::move(entries);
-    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += "]}";
+    return out;
 }
 
 std::string renderDiagnosticsJson(const DiagnosticTranscript& transcript, std::int32_t exitCode) {

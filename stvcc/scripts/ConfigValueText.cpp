@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/config/ValueRules.h"
 #include "stvcc/io/Sha256.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::config {
 
@@ -34,7 +33,9 @@ std::string numberText(const ast::Value& value, ast::ParamType type) {
 }
 
 std::string jsonText(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    json::JsonWriter out(text.size() + 2);
+    out.string(text);
+    return out.take();
 }
 
 std::vector<const ast::ParamDecl*> paramsById(const ast::ConfigDecl& section) {

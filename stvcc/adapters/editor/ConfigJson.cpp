@@ -19,8 +19,6 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr int SHAPE = 511;
 constexpr int BAD_IDENTITY = 642;
 constexpr int BAD_ID = 667;
@@ -239,62 +237,121 @@ ast::ConfigDecl readConfig(const json::Value& config) {
 }
 
 // A float goes out as the double its shortest text spells, so 0.1 reads 0.1 in the document.
-Json floatToJson(float value) {
+void writeFloat(json::JsonWriter& out, float value) {
     const std::string text = formatFloatLiteral(value);
-    if (text.empty()) return nullptr;  // no JSON number for inf or NaN
+    if (text.empty()) {  // no JSON number for inf or NaN
+        out.null();
+        return;
+    }
     double shortest = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), shortest);
     if (error == std::errc() && end == text.data() + text.size() && static_cast<float>(shortest) == value) {
-        return shortest;
+        out.number(shortest);
+    } else {
+        out.number(static_cast<double>(value));
     }
-    return static_cast<double>(value);
 }
 
-Json valueToJson(ast::ParamType type, const ast::Value& value) {
+void writeValue(json::JsonWriter& out, ast::ParamType type, const ast::Value& value) {
     if (const auto* integer = std::get_if<std::int32_t>(&value)) {
-        if (type == ast::ParamType::Bool) return *integer != 0;
-        return *integer;
+        if (type == ast::ParamType::Bool) {
+            out.boolean(*integer != 0);
+        } else {
+            out.integer(*integer);
+        }
+    } else if (const auto* number = std::get_if<float>(&value)) {
+        writeFloat(out, *number);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        out.string(*text);
+    } else {
+        out.null();
     }
-    if (const auto* number = std::get_if<float>(&value)) return floatToJson(*number);
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return nullptr;
+}
+
+void writeOptionalValue(json::JsonWriter& out, const char* key, ast::ParamType type, const std::optional<ast::Value>& value) {
+    if (!value) return;
+    out.key(key);
+    writeValue(out, type, *value);
+}
+
+void writeOptionalText(json::JsonWriter& out, const char* key, const std::optional<std::string>& text) {
+    if (!text) return;
+    out.key(key);
+    out.string(*text);
+}
+
+// The members in byte order of their names.
+void writeParam(json::JsonWriter& out, const ast::ParamDecl& param) {
+    out.beginObject();
+    out.key("default");
+    writeValue(out, param.type, param.defaultValue);
+    writeOptionalText(out, "group", param.group);
+    writeOptionalText(out, "hint", param.hint);
+    out.key("id");
+    out.unsignedInteger(param.id);
+    writeOptionalText(out, "label", param.label);
+    writeOptionalValue(out, "max", param.type, param.max);
+    writeOptionalValue(out, "min", param.type, param.min);
+    out.key("rom");
+    out.unsignedInteger(param.rom);
+    if (param.size) {
+        out.key("size");
+        out.unsignedInteger(*param.size);
+    }
+    writeOptionalValue(out, "step", param.type, param.step);
+    out.key("symbol");
+    out.string(param.symbol);
+    out.key("type");
+    out.string(config::paramTypeName(param.type));
+    writeOptionalText(out, "unit", param.unit);
+    // An enum always gets its list, even an empty one: the reader requires it.
+    if (param.type == ast::ParamType::Enum || !param.values.empty()) {
+        out.key("values");
+        out.beginArray();
+        for (const auto& option : param.values) {
+            out.beginObject();
+            out.key("label");
+            out.string(option.label);
+            out.key("value");
+            out.integer(option.value);
+            out.endObject();
+        }
+        out.endArray();
+    }
+    writeOptionalText(out, "widget", param.widget);
+    out.endObject();
 }
 
 }  // namespace
 
-Json configToJson(const ast::ConfigDecl& config) {
-    Json params = Json::array();
-    for (const auto& param : config.params) {
-        Json object{{"id", param.id},
-                    {"rom", param.rom},
-                    {"type", config::paramTypeName(param.type)},
-                    {"symbol", param.symbol},
-                    {"default", valueToJson(param.type, param.defaultValue)}};
-        if (param.size) object["size"] = *param.size;
-        // An enum always gets its list, even an empty one: the reader requires it.
-        if (param.type == ast::ParamType::Enum || !param.values.empty()) {
-            Json values = Json::array();
-            for (const auto& option : param.values) values.push_back({{"value", option.value}, {"label", option.label}});
-            object["values"] = std::move(values);
-        }
-        if (param.min) object["min"] = valueToJson(param.type, *param.min);
-        if (param.max) object["max"] = valueToJson(param.type, *param.max);
-        if (param.step) object["step"] = valueToJson(param.type, *param.step);
-        for (auto [key, text] : {std::pair{"label", &param.label}, std::pair{"hint", &param.hint},
-                                 std::pair{"group", &param.group}, std::pair{"unit", &param.unit},
-                                 std::pair{"widget", &param.widget}}) {
-            if (*text) object[key] = **text;
-        }
-        params.push_back(std::move(object));
+void writeConfig(json::JsonWriter& out, const ast::ConfigDecl& config) {
+    out.beginObject();
+    out.key("params");
+    out.beginArray();
+    for (const auto& param : config.params) writeParam(out, param);
+    out.endArray();
+    if (!config.reservedRom.empty()) {
+        out.key("reservedRom");
+        out.beginArray();
+        for (const std::uint8_t key : config.reservedRom) out.unsignedInteger(key);
+        out.endArray();
     }
-    Json result{{"scriptId", config::formatScriptId(config.scriptId)}, {"params", std::move(params)}};
+    out.key("scriptId");
+    out.string(config::formatScriptId(config.scriptId));
     if (!config.tombstones.empty()) {
-        Json tombstones = Json::array();
-        for (const auto& tombstone : config.tombstones) tombstones.push_back({{"id", tombstone.id}, {"rom", tombstone.rom}});
-        result["tombstones"] = std::move(tombstones);
+        out.key("tombstones");
+        out.beginArray();
+        for (const auto& tombstone : config.tombstones) {
+            out.beginObject();
+            out.key("id");
+            out.unsignedInteger(tombstone.id);
+            out.key("rom");
+            out.unsignedInteger(tombstone.rom);
+            out.endObject();
+        }
+        out.endArray();
     }
-    if (!config.reservedRom.empty()) result["reservedRom"] = config.reservedRom;
-    return result;
+    out.endObject();
 }
 
 std::optional<ast::ConfigDecl> configFromJson(const json::Value& config, std::vector<Diagnostic>& diagnostics) {

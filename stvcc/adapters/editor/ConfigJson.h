@@ -4,18 +4,18 @@
 #include <optional>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/Diagnostic.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/json/Document.h"
+#include "stvcc/json/JsonWriter.h"
 
 // meta.config: a program's configuration section as both editor documents carry it.
 namespace stvcc::adapters::editor {
 
-// "scriptId" and "params" always; "tombstones" and "reservedRom" when not empty. Floats are
-// written as the double of their shortest text (0.1 reads 0.1).
-nlohmann::json configToJson(const ast::ConfigDecl& config);
+// The section's object: "scriptId" and "params" always; "tombstones" and "reservedRom" when not
+// empty. Floats are written as the double of their shortest text (0.1 reads 0.1), an infinite or
+// NaN float as null.
+void writeConfig(json::JsonWriter& out, const ast::ConfigDecl& config);
 
 // Strict reader: presence, JSON type and range of every member, no unknown members, no reserved
 // ROM key twice. The first failure appends one error (511, 642, 667-670; category Editor) whose

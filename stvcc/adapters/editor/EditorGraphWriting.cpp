@@ -6,7 +6,6 @@
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/EditorValueText.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 
 namespace stvcc::adapters::editor {
@@ -18,12 +17,7 @@ std::string writeEditorGraph(const ast::Program& program, std::vector<Diagnostic
     out.beginObject();
     out.key("program");
     out.beginObject();
-    Json meta = buildMetaJson(program, inlined);
-    if (!meta.empty()) {
-        removeInlinedReferenceHints(meta, inlined);
-        out.key("meta");
-        writeLibraryValue(out, meta);
-    }
+    writeEditorMeta(out, program, inlined);
     out.key("name");
     out.string(program.name);
     out.key("pages");

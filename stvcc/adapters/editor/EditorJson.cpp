@@ -1,70 +1,15 @@
 // Values, placement, triggers and declarations of the editor documents.
 #include "stvcc/adapters/editor/EditorJson.h"
 
-#include <variant>
+#include <algorithm>
 
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/ConfigJson.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
-#include "stvcc/ast_utils/InlinedLiteralConsts.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 
 namespace stvcc::adapters::editor {
-namespace {
-
-Json scalarToJson(const ast::ScalarValue& scalar) {
-    return std::visit(
-        [](const auto& held) -> Json {
-            using Held = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<Held, ast::Ref>) {
-                return held.name;
-            } else if constexpr (std::is_same_v<Held, float>) {
-                return static_cast<double>(held);
-            } else {
-                return held;
-            }
-        },
-        scalar);
-}
-
-}  // namespace
 
 bool isQuotedTextParam(std::string_view name) { return name == "text" || name == "message" || name == "smsText"; }
-
-Json astValueToJson(const ast::Value& value) {
-    if (value.valueless_by_exception()) return nullptr;
-    return std::visit(
-        [](const auto& held) -> Json {
-            using Held = std::decay_t<decltype(held)>;
-            if constexpr (std::is_same_v<Held, std::vector<ast::Ref>>) {
-                Json names = Json::array();
-                for (const auto& ref : held) names.push_back(ref.name);
-                return names;
-            } else if constexpr (std::is_same_v<Held, std::vector<ast::ScalarValue>>) {
-                Json items = Json::array();
-                for (const auto& item : held) items.push_back(scalarToJson(item));
-                return items;
-            } else {
-                return scalarToJson(held);
-            }
-        },
-        value);
-}
-
-Json paramValuesToJson(const ast::ParamMap& params) {
-    Json object = Json::object();
-    for (const auto& [name, value] : params) object[name] = astValueToJson(value);
-    return object;
-}
-
-Json paramsToJson(const ast::ParamMap& params) {
-    Json object = paramValuesToJson(params);
-    for (const auto& [name, value] : params) {
-        if (std::holds_alternative<std::string>(value) && isQuotedTextParam(name)) {
-            object["x-format:" + name] = Json{{"quoted", true}};
-        }
-    }
-    return object;
-}
 
 bool isLabelOnlyStep(const ast::Step& step) {
     return step.blockName == "nop" && !step.isConditional() && !step.fields.gotoTarget;
@@ -89,44 +34,88 @@ std::string triggerEditorId(const ast::Trigger& trigger, const std::string& page
     return trigger.ui ? trigger.ui->id : makeUiNodeId(pageName, chainName, "trigger");
 }
 
-Json buildMetaJson(const ast::Program& program) {
-    return buildMetaJson(program, ast_utils::collectInlinedLiteralConsts(program));
-}
-
-Json buildMetaJson(const ast::Program& program, const std::set<std::string>& inlined) {
-    Json meta = Json::object();
-    if (!program.vars.empty()) {
-        Json vars = Json::array();
-        for (const auto& var : program.vars) {
-            Json object{{"name", var.name}, {"type", ast::varTypeText(var.type)}};
-            if (var.sourceName) object["sourceName"] = *var.sourceName;
-            if (var.init) object["init"] = astValueToJson(*var.init);
-            vars.push_back(std::move(object));
+void writeEditorMeta(json::JsonWriter& out, const ast::Program& program, const std::set<std::string>& inlined) {
+    const auto kept = [&inlined](const ast::ConstDecl& constant) { return inlined.count(constant.name) == 0; };
+    const bool hasConsts = std::any_of(program.consts.begin(), program.consts.end(), kept);
+    if (!program.config && !hasConsts && program.pawnIncludes.empty() && program.scripts.empty() &&
+        program.vars.empty()) {
+        return;
+    }
+    out.key("meta");
+    out.beginObject();
+    if (program.config) {
+        out.key("config");
+        writeConfig(out, *program.config);
+    }
+    if (hasConsts) {
+        out.key("consts");
+        out.beginArray();
+        for (const auto& constant : program.consts) {
+            if (!kept(constant)) continue;
+            out.beginObject();
+            out.key("name");
+            out.string(constant.name);
+            if (constant.sourceName) {
+                out.key("sourceName");
+                out.string(*constant.sourceName);
+            }
+            out.key("type");
+            out.string(ast::varTypeText(constant.type));
+            out.key("value");
+            writeAstValue(out, constant.value);
+            out.endObject();
         }
-        meta["vars"] = std::move(vars);
+        out.endArray();
     }
-    Json consts = Json::array();
-    for (const auto& constant : program.consts) {
-        if (inlined.count(constant.name) != 0) continue;
-        Json object{{"name", constant.name}, {"type", ast::varTypeText(constant.type)},
-                    {"value", astValueToJson(constant.value)}};
-        if (constant.sourceName) object["sourceName"] = *constant.sourceName;
-        consts.push_back(std::move(object));
+    if (!program.pawnIncludes.empty()) {
+        out.key("pawnIncludes");
+        out.beginArray();
+        for (const std::string& include : program.pawnIncludes) out.string(include);
+        out.endArray();
     }
-    if (!consts.empty()) meta["consts"] = std::move(consts);
     if (!program.scripts.empty()) {
-        Json scripts = Json::array();
+        out.key("scripts");
+        out.beginArray();
         for (const auto& script : program.scripts) {
-            Json object{{"name", script.name}, {"source", script.code}};
-            if (script.sourceName) object["sourceName"] = *script.sourceName;
-            if (script.filePath) object["filePath"] = *script.filePath;
-            scripts.push_back(std::move(object));
+            out.beginObject();
+            if (script.filePath) {
+                out.key("filePath");
+                out.string(*script.filePath);
+            }
+            out.key("name");
+            out.string(script.name);
+            out.key("source");
+            out.string(script.code);
+            if (script.sourceName) {
+                out.key("sourceName");
+                out.string(*script.sourceName);
+            }
+            out.endObject();
         }
-        meta["scripts"] = std::move(scripts);
+        out.endArray();
     }
-    if (!program.pawnIncludes.empty()) meta["pawnIncludes"] = program.pawnIncludes;
-    if (program.config) meta["config"] = configToJson(*program.config);
-    return meta;
+    if (!program.vars.empty()) {
+        out.key("vars");
+        out.beginArray();
+        for (const auto& var : program.vars) {
+            out.beginObject();
+            if (var.init) {
+                out.key("init");
+                writeAstValue(out, *var.init);
+            }
+            out.key("name");
+            out.string(var.name);
+            if (var.sourceName) {
+                out.key("sourceName");
+                out.string(*var.sourceName);
+            }
+            out.key("type");
+            out.string(ast::varTypeText(var.type));
+            out.endObject();
+        }
+        out.endArray();
+    }
+    out.endObject();
 }
 
 ast::VarType stringToVarType(std::string_view name) {
@@ -134,10 +123,6 @@ ast::VarType stringToVarType(std::string_view name) {
     if (name == "string") return ast::VarType::String;
     if (name == "script") return ast::VarType::Script;
     return ast::VarType::Int;
-}
-
-std::string dumpDocument(const Json& document) {
-    return document.dump(-1, ' ', false, Json::error_handler_t::strict);
 }
 
 }  // namespace stvcc::adapters::editor

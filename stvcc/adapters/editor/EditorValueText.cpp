@@ -33,33 +33,6 @@ bool isQuotedText(const ast::ParamMap::value_type& param) {
 
 }  // namespace
 
-void writeLibraryValue(json::JsonWriter& out, const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::object:
-            // The library keeps an object's members in byte order of their names.
-            out.beginObject();
-            for (auto member = value.begin(); member != value.end(); ++member) {
-                out.key(member.key());
-                writeLibraryValue(out, member.value());
-            }
-            out.endObject();
-            return;
-        case Json::value_t::array:
-            out.beginArray();
-            for (const Json& element : value) writeLibraryValue(out, element);
-            out.endArray();
-            return;
-        case Json::value_t::string: out.string(value.get_ref<const std::string&>()); return;
-        case Json::value_t::boolean: out.boolean(value.get<bool>()); return;
-        case Json::value_t::number_integer: out.integer(value.get<std::int64_t>()); return;
-        case Json::value_t::number_unsigned: out.unsignedInteger(value.get<std::uint64_t>()); return;
-        case Json::value_t::number_float: out.number(value.get<double>()); return;
-        case Json::value_t::null:
-        case Json::value_t::discarded:
-        case Json::value_t::binary: out.null(); return;
-    }
-}
-
 void writeAstValue(json::JsonWriter& out, const ast::Value& value) {
     if (value.valueless_by_exception()) {
         out.null();

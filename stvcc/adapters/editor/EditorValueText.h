@@ -8,24 +8,23 @@
 #include "stvcc/ast/Program.h"
 #include "stvcc/json/JsonWriter.h"
 
-// Parameter values and reference hints written straight to a document's text, as the JSON pieces
-// of EditorJson.h and ReferenceHints.h hold them.
+// Parameter values and reference hints written straight to a document's text.
 namespace stvcc::adapters::editor {
 
-// A value the JSON pieces built (a document's "meta"), written as the library writes it.
-void writeLibraryValue(json::JsonWriter& out, const Json& value);
-
-// astValueToJson's value.
+// A parameter's value: references by name (their kind goes to "referenceHints"), floats widened
+// to double as they are, so the text shows the double's digits (0.1 reads 0.10000000149011612).
 void writeAstValue(json::JsonWriter& out, const ast::Value& value);
 
-// paramValuesToJson's object.
+// One member per parameter, each value as writeAstValue writes it.
 void writeParamValues(json::JsonWriter& out, const ast::ParamMap& params);
 
-// paramsToJson's object: the values and the quoting marks of the literal texts, in key order.
+// writeParamValues' object with {"quoted": true} under "x-format:<name>" for the literal strings
+// of the parameters isQuotedTextParam names, all in key order; a mark replaces a parameter of its
+// own name.
 void writeParams(json::JsonWriter& out, const ast::ParamMap& params);
 
-// The member "referenceHints" writeReferenceHints adds, without the hints that
-// removeInlinedReferenceHints drops for `inlinedConsts`; nothing when no hint is left.
+// The member "referenceHints": one hint {"kind", "name"} per parameter holding a single reference,
+// but none for a constant of `inlinedConsts`; nothing when no hint is left.
 void writeKeptReferenceHints(json::JsonWriter& out, const ast::ParamMap& params, const std::set<std::string>& inlinedConsts);
 
 // A step's "block" object: "name", the kept "referenceHints" and "value" (writeParams, only when

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <variant>
 
@@ -15,7 +16,6 @@
 #include "stvcc/adapters/editor/FlattenCtx.h"
 #include "stvcc/adapters/editor/FloatFields.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
-#include "stvcc/adapters/editor/ReferenceHints.h"
 #include "stvcc/ast_utils/InlinedLiteralConsts.h"
 #include "stvcc/json/JsonWriter.h"
 
@@ -411,81 +411,152 @@ private:
     std::unordered_set<const void*>& m_reassigned;
 };
 
-// "declarationOrder" on every member when the program's order is not the byte order of the names.
-void addDeclarationOrder(Json& section, const std::vector<std::string>& namesInProgramOrder) {
-    std::vector<std::string> listed;
-    for (const std::string& name : namesInProgramOrder) {
-        if (section.contains(name)) listed.push_back(name);
+// A section of the flow meta, keyed by name: each name's last declaration, and where the
+// program's order is not the byte order of the names, the place of that name's last declaration
+// among the section's, as "declarationOrder".
+struct SectionMember {
+    std::size_t index;     // of the declaration in the program's list
+    std::size_t position;  // among the declarations the section holds
+};
+
+struct Section {
+    std::map<std::string_view, SectionMember> members;
+    bool inProgramOrder = true;
+};
+
+template <typename Decl, typename Keep>
+Section sectionOf(const std::vector<Decl>& declarations, const Keep& keep) {
+    Section section;
+    std::size_t position = 0;
+    const std::string* previous = nullptr;
+    for (std::size_t index = 0; index < declarations.size(); ++index) {
+        const Decl& declaration = declarations[index];
+        if (!keep(declaration)) continue;
+        if (previous != nullptr && declaration.name < *previous) section.inProgramOrder = false;
+        previous = &declaration.name;
+        section.members[declaration.name] = SectionMember{index, position++};
     }
-    if (std::is_sorted(listed.begin(), listed.end())) return;
-    for (std::size_t position = 0; position < listed.size(); ++position) {
-        Json& member = section[listed[position]];
-        if (member.is_string()) member = Json{{"filePath", member.get<std::string>()}};
-        member["declarationOrder"] = position;
-    }
+    return section;
 }
 
-template <typename Decl>
-std::vector<std::string> namesOf(const std::vector<Decl>& declarations) {
-    std::vector<std::string> names;
-    names.reserve(declarations.size());
-    for (const Decl& declaration : declarations) names.push_back(declaration.name);
-    return names;
+void writeDeclarationOrder(json::JsonWriter& out, const Section& section, const SectionMember& member) {
+    if (section.inProgramOrder) return;
+    out.key("declarationOrder");
+    out.unsignedInteger(member.position);
 }
 
-Json buildFlowMeta(const ast::Program& program, const std::set<std::string>& inlinedConsts) {
-    Json meta{{"name", program.name}, {"version", program.version}};
-    if (!program.vars.empty()) {
-        Json vars = Json::object();
-        for (const auto& var : program.vars) {
-            Json member{{"type", ast::varTypeText(var.type)}};
-            if (var.init) member["init"] = astValueToJson(*var.init);
-            if (var.sourceName) member["sourceName"] = *var.sourceName;
-            vars[var.name] = std::move(member);
+void writeOptionalText(json::JsonWriter& out, const char* key, const std::optional<std::string>& text) {
+    if (!text) return;
+    out.key(key);
+    out.string(*text);
+}
+
+// The document's "meta", members in byte order of their names.
+void writeFlowMeta(json::JsonWriter& out, const ast::Program& program, const std::set<std::string>& inlinedConsts) {
+    const auto always = [](const auto&) { return true; };
+    out.beginObject();
+    if (program.config) {
+        out.key("config");
+        writeConfig(out, *program.config);
+    }
+    const Section consts = sectionOf(program.consts, [&inlinedConsts](const ast::ConstDecl& constant) {
+        return inlinedConsts.count(constant.name) == 0;
+    });
+    if (!consts.members.empty()) {
+        out.key("const");
+        out.beginObject();
+        for (const auto& [name, member] : consts.members) {
+            const ast::ConstDecl& constant = program.consts[member.index];
+            out.key(name);
+            out.beginObject();
+            writeDeclarationOrder(out, consts, member);
+            writeOptionalText(out, "sourceName", constant.sourceName);
+            out.key("type");
+            out.string(ast::varTypeText(constant.type));
+            out.key("value");
+            writeAstValue(out, constant.value);
+            out.endObject();
         }
-        addDeclarationOrder(vars, namesOf(program.vars));
-        meta["vars"] = std::move(vars);
+        out.endObject();
     }
-    Json consts = Json::object();
-    for (const auto& constant : program.consts) {
-        if (inlinedConsts.count(constant.name) != 0) continue;
-        Json member{{"type", ast::varTypeText(constant.type)}, {"value", astValueToJson(constant.value)}};
-        if (constant.sourceName) member["sourceName"] = *constant.sourceName;
-        consts[constant.name] = std::move(member);
+    out.key("name");
+    out.string(program.name);
+    out.key("pages");
+    out.beginArray();
+    for (const auto& page : program.pages) {
+        out.beginObject();
+        out.key("chains");
+        out.beginArray();
+        for (const auto& chain : page.chains) {
+            out.beginObject();
+            out.key("name");
+            out.string(chain.name);
+            if (!chain.trigger.event.empty()) {
+                out.key("triggerEvent");
+                out.string(chain.trigger.event);
+            }
+            out.endObject();
+        }
+        out.endArray();
+        out.key("name");
+        out.string(page.name);
+        out.endObject();
     }
-    if (!consts.empty()) {
-        addDeclarationOrder(consts, namesOf(program.consts));
-        meta["const"] = std::move(consts);
+    out.endArray();
+    if (!program.pawnIncludes.empty()) {
+        out.key("pawnIncludes");
+        out.beginArray();
+        for (const std::string& include : program.pawnIncludes) out.string(include);
+        out.endArray();
     }
     if (!program.scripts.empty()) {
-        Json scripts = Json::object();
-        for (const auto& script : program.scripts) {
-            if (script.filePath && script.code.empty() && !script.sourceName) {
-                scripts[script.name] = *script.filePath;
+        const Section scripts = sectionOf(program.scripts, always);
+        out.key("scripts");
+        out.beginObject();
+        for (const auto& [name, member] : scripts.members) {
+            const ast::ScriptDecl& script = program.scripts[member.index];
+            out.key(name);
+            // A script that is only a file is written as its path, unless it needs its place.
+            const bool fileOnly = script.filePath && script.code.empty() && !script.sourceName;
+            if (fileOnly && scripts.inProgramOrder) {
+                out.string(*script.filePath);
                 continue;
             }
-            Json member{{"code", script.code}};
-            if (script.filePath) member["filePath"] = *script.filePath;
-            if (script.sourceName) member["sourceName"] = *script.sourceName;
-            scripts[script.name] = std::move(member);
+            out.beginObject();
+            if (!fileOnly) {
+                out.key("code");
+                out.string(script.code);
+            }
+            writeDeclarationOrder(out, scripts, member);
+            writeOptionalText(out, "filePath", script.filePath);
+            writeOptionalText(out, "sourceName", script.sourceName);
+            out.endObject();
         }
-        addDeclarationOrder(scripts, namesOf(program.scripts));
-        meta["scripts"] = std::move(scripts);
+        out.endObject();
     }
-    if (!program.pawnIncludes.empty()) meta["pawnIncludes"] = program.pawnIncludes;
-    if (program.config) meta["config"] = configToJson(*program.config);
-    Json pages = Json::array();
-    for (const auto& page : program.pages) {
-        Json chains = Json::array();
-        for (const auto& chain : page.chains) {
-            Json entry{{"name", chain.name}};
-            if (!chain.trigger.event.empty()) entry["triggerEvent"] = chain.trigger.event;
-            chains.push_back(std::move(entry));
+    if (!program.vars.empty()) {
+        const Section vars = sectionOf(program.vars, always);
+        out.key("vars");
+        out.beginObject();
+        for (const auto& [name, member] : vars.members) {
+            const ast::VarDecl& var = program.vars[member.index];
+            out.key(name);
+            out.beginObject();
+            writeDeclarationOrder(out, vars, member);
+            if (var.init) {
+                out.key("init");
+                writeAstValue(out, *var.init);
+            }
+            writeOptionalText(out, "sourceName", var.sourceName);
+            out.key("type");
+            out.string(ast::varTypeText(var.type));
+            out.endObject();
         }
-        pages.push_back(Json{{"chains", std::move(chains)}, {"name", page.name}});
+        out.endObject();
     }
-    meta["pages"] = std::move(pages);
-    return meta;
+    out.key("version");
+    out.integer(program.version);
+    out.endObject();
 }
 
 void writePosition(json::JsonWriter& out, const ast::UiMetadata* ui) {
@@ -568,11 +639,11 @@ public:
     }
 
     // The whole document; throws the library's error for the first text that is not valid UTF-8.
-    std::string finish(const Json& meta) {
+    std::string finish(const ast::Program& program) {
         if (m_edgesError) std::rethrow_exception(m_edgesError);
         m_edges.endArray();
         m_edges.key("meta");
-        writeLibraryValue(m_edges, meta);
+        writeFlowMeta(m_edges, program, m_inlinedConsts);
         m_edges.key("nodes");
         if (m_nodesError) std::rethrow_exception(m_nodesError);
         m_nodes.endArray();
@@ -639,9 +710,7 @@ ToFlowGraphResult FlowGraphConverter::toFlowGraph(const ast::Program& program) c
                 document.chainDone(edges, nodes);
             }
         }
-        Json meta = buildFlowMeta(program, inlinedConsts);
-        removeInlinedReferenceHints(meta, inlinedConsts);
-        result.graphJson = document.finish(meta);
+        result.graphJson = document.finish(program);
     } catch (const FlowLabelError& error) {
         result.diagnostics = {Diagnostic(Severity::Error, FLOW_LABEL_CODE, error.message, DiagnosticCategory::Editor)};
         return result;

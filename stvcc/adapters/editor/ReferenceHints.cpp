@@ -8,8 +8,6 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-using Json = nlohmann::json;
-
 constexpr const char* HINTS_KEY = "referenceHints";
 
 struct HintEntry {
@@ -32,16 +30,6 @@ std::vector<HintEntry> hintEntries(const json::Value& hints) {
 }
 
 }  // namespace
-
-void writeReferenceHints(Json& target, const ast::ParamMap& params) {
-    Json hints = Json::object();
-    for (const auto& [name, value] : params) {
-        if (const auto* ref = std::get_if<ast::Ref>(&value)) {
-            hints[name] = Json{{"kind", static_cast<int>(ref->kind)}, {"name", ref->name}};
-        }
-    }
-    if (!hints.empty()) target[HINTS_KEY] = std::move(hints);
-}
 
 void readReferenceHints(const json::Value& source, ast::ParamMap& params, const std::string& path) {
     if (!source.isObject()) return;
@@ -69,31 +57,6 @@ void readReferenceHints(const json::Value& source, ast::ParamMap& params, const 
         const auto* text = std::get_if<std::string>(&param->second);
         if (text == nullptr || *text != name->string()) continue;
         param->second = ast::Ref{refKind, *text};
-    }
-}
-
-void removeInlinedReferenceHints(Json& node, const std::set<std::string>& inlinedConsts) {
-    // An explicit stack: a document may nest as deep as its program does.
-    std::vector<Json*> pending{&node};
-    while (!pending.empty()) {
-        Json& current = *pending.back();
-        pending.pop_back();
-        if (current.is_object()) {
-            auto hints = current.find(HINTS_KEY);
-            if (hints != current.end() && hints->is_object()) {
-                for (auto it = hints->begin(); it != hints->end();) {
-                    const Json& hint = it.value();
-                    const bool inlined = hint.is_object() && hint.contains("kind") && hint.contains("name") &&
-                                         hint["kind"] == 1 && hint["name"].is_string() &&
-                                         inlinedConsts.count(hint["name"].get<std::string>()) != 0;
-                    it = inlined ? hints->erase(it) : std::next(it);
-                }
-                if (hints->empty()) current.erase(hints);
-            }
-            for (auto& member : current) pending.push_back(&member);
-        } else if (current.is_array()) {
-            for (auto& element : current) pending.push_back(&element);
-        }
     }
 }
 

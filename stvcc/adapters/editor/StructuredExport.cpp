@@ -23,7 +23,6 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-using Json = nlohmann::json;
 using ChainKey = std::pair<std::uint64_t, std::uint64_t>;
 
 // The (page, chain) a node id of the lowering names: "node_<page>_<chain>_...".

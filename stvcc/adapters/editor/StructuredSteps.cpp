@@ -15,8 +15,6 @@
 namespace stvcc::adapters::editor {
 namespace {
 
-using Json = nlohmann::json;
-
 std::string stepPath(const std::string& prefix, std::uint64_t index) {
     return prefix.empty() ? std::to_string(index) : prefix + "_" + std::to_string(index);
 }

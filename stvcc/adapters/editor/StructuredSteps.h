@@ -11,8 +11,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/adapters/editor/ChainFlowView.h"
 #include "stvcc/ast/Program.h"
 #include "stvcc/cfg/structure/CfgStructuralAnalyzer.h"

@@ -11,9 +11,11 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 
 using namespace stvcc;
 using namespace stvcc::adapters::editor;
+using namespace stvcc::adapters::editor::testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<Diagnostic> diagnostics;
@@ -22,18 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const json::Value document = parsed->root();
 
     if (auto config = configFromJson(document, diagnostics)) {
-        const std::string written = dumpDocument(configToJson(*config));
+        const std::string written = configText(*config);
         std::vector<Diagnostic> again;
         const auto rereadDocument = readDocumentText(written, "meta", again);
         if (!rereadDocument) std::abort();
         auto reread = configFromJson(rereadDocument->root(), again);
-        if (!reread || dumpDocument(configToJson(*reread)) != written) std::abort();
+        if (!reread || configText(*reread) != written) std::abort();
     }
 
     ast::Program program;
     try {
         readMetaDeclarations(document, "meta", program, diagnostics);
-        buildMetaJson(program);
+        (void)metaText(program);
     } catch (const DocumentShapeError&) {
     }
     return 0;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters {
 namespace {
@@ -33,7 +33,7 @@ TEST(QuoteCfgString, QuotesOnlyTextsThatWouldReadAsSomethingElse) {
 }
 
 TEST(QuoteCfgString, InvalidUtf8NeedingQuotesThrowsJsonError) {
-    EXPECT_THROW(quoteCfgString("$\xff"), nlohmann::json::type_error);
+    EXPECT_THROW(quoteCfgString("$\xff"), json::NotUtf8Error);
     EXPECT_EQ(quoteCfgString("x\xff"), "x\xff");
 }
 

@@ -3,6 +3,7 @@
 
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 #include "tests/stvcc/json/TextDocument.h"
 
@@ -150,7 +151,7 @@ void expectSameConfig(const ast::ConfigDecl& read, const ast::ConfigDecl& writte
 
 ast::ConfigDecl roundTrip(const ast::ConfigDecl& config) {
     std::vector<Diagnostic> diagnostics;
-    auto read = configFromJson(documentOf(dumpDocument(configToJson(config))).root(), diagnostics);
+    auto read = configFromJson(documentOf(configText(config)).root(), diagnostics);
     EXPECT_TRUE(diagnostics.empty()) << (diagnostics.empty() ? "" : diagnostics[0].message);
     return read.value_or(ast::ConfigDecl{});
 }
@@ -176,8 +177,7 @@ TEST(ConfigJson, FloatEdgesRoundTrip) {
 TEST(ConfigJson, EnumWithoutOptionsKeepsItsEmptyList) {
     ast::ConfigDecl config = fullConfig();
     config.params = {configParam(9, 2, ast::ParamType::Enum, "choice", std::int32_t{0})};
-    const Json written = configToJson(config);
-    EXPECT_EQ(dumpDocument(written["params"][0]["values"]), "[]");
+    EXPECT_NE(configText(config).find(R"("symbol":"choice","type":"enum","values":[]})"), std::string::npos);
     expectSameConfig(roundTrip(config), config);
 }
 
@@ -195,7 +195,7 @@ TEST(ConfigJson, ReaderNormalisesWhatItAccepts) {
     EXPECT_EQ(std::get<float>(*config->params[0].max), 3.4028234663852886e38f);
     EXPECT_EQ(config->params[1].defaultValue, ast::Value(std::int32_t{1}));
 
-    const std::string written = dumpDocument(configToJson(*config));
+    const std::string written = configText(*config);
     EXPECT_NE(written.find(R"("scriptId":"abcdef00-0000-0000-0000-000000000001")"), std::string::npos);
     EXPECT_NE(written.find(R"("default":true)"), std::string::npos);
     EXPECT_NE(written.find(R"("reservedRom":[3,5])"), std::string::npos);
@@ -205,7 +205,7 @@ TEST(ConfigJson, OnlyAScriptIdIsAnEmptySection) {
     std::vector<Diagnostic> diagnostics;
     const auto config = configFromJson(documentOf(std::string("{") + ID + "}").root(), diagnostics);
     ASSERT_TRUE(config.has_value());
-    EXPECT_EQ(dumpDocument(configToJson(*config)), R"({"params":[],"scriptId":"10111213-1415-1617-1819-1a1b1c1d1e1f"})");
+    EXPECT_EQ(configText(*config), R"({"params":[],"scriptId":"10111213-1415-1617-1819-1a1b1c1d1e1f"})");
 }
 
 TEST(ConfigJson, DeeplyNestedValueIsAShapeErrorNotACrash) {

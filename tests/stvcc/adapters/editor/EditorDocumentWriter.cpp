@@ -7,15 +7,16 @@
 #include <iostream>
 #include <sstream>
 
-#include "stvcc/schema/SchemaLoader.h"
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "stvcc/adapters/validators/AstPassRunner.h"
 #include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
-#include "stvcc/adapters/validators/AstPassRunner.h"
+#include "stvcc/schema/SchemaLoader.h"
 #include "stvcc/twc/TwcParser.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +48,7 @@ bool writeDocuments(const fs::path& directory, const std::string& name, const as
               writeText(directory / (name + ".readonly-graph.json"), converter.buildReadonlyGraph(program));
     if (program.config) {
         ok = ok && writeText(directory / (name + ".meta-config.json"),
-                             adapters::editor::dumpDocument(adapters::editor::configToJson(*program.config)));
+                             adapters::editor::testing::configText(*program.config));
     }
     for (const auto& diagnostic : diagnostics) std::cerr << name << ": " << diagnostic.message << "\n";
     // Structured mode reports the lowering's and the loop analysis' warnings; only errors fail.

@@ -6,6 +6,8 @@
 #include "stvcc/adapters/editor/DocumentInput.h"
 #include "stvcc/adapters/editor/EditorGraphDocument.h"
 #include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/ast_utils/InlinedLiteralConsts.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 #include "tests/stvcc/json/LibraryJson.h"
 #include "tests/stvcc/json/TextDocument.h"
@@ -83,7 +85,7 @@ TEST(EditorGraphDocument, TextThatIsNotOneJsonValueIsOneDiagnostic) {
     std::vector<Diagnostic> diagnostics;
     const auto read = readDocumentText(R"({"version": 1})", EDITOR_GRAPH_DOCUMENT, diagnostics);
     ASSERT_TRUE(read.has_value());
-    EXPECT_EQ(json::testing::toLibraryJson(read->root()), Json::parse(R"({"version": 1})"));
+    EXPECT_EQ(json::testing::toLibraryJson(read->root()), nlohmann::json::parse(R"({"version": 1})"));
     EXPECT_TRUE(diagnostics.empty());
 }
 
@@ -281,8 +283,8 @@ TEST(EditorGraphDocument, MetaWriterToReaderRoundTrip) {
     const ast::Program written = declarationsProgram();
     ast::Program read;
     std::vector<Diagnostic> diagnostics;
-    ASSERT_TRUE(readMetaDeclarations(documentOf(dumpDocument(buildMetaJson(written))).root(), "program.meta", read,
-                                     diagnostics));
+    const json::Document meta = documentOf(metaText(written, ast_utils::collectInlinedLiteralConsts(written)));
+    ASSERT_TRUE(readMetaDeclarations(*meta.root().find("meta"), "program.meta", read, diagnostics));
     EXPECT_TRUE(diagnostics.empty());
 
     ASSERT_EQ(read.vars.size(), written.vars.size());

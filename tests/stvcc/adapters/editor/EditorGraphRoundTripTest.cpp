@@ -5,6 +5,7 @@
 
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/EditorGraphConverter.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 #include "tests/stvcc/corpus/CorpusImages.h"
 #include "tests/stvcc/corpus/ProgramCorpus.h"
 
@@ -31,7 +32,7 @@ TEST(EditorGraphRoundTrip, ImportedProgramsCompileToTheImageOfTheirText) {
 
             ASSERT_EQ(imported.program.config.has_value(), checked.program.config.has_value());
             if (checked.program.config) {
-                EXPECT_EQ(configToJson(*imported.program.config), configToJson(*checked.program.config));
+                EXPECT_EQ(testing::configText(*imported.program.config), testing::configText(*checked.program.config));
             }
             ASSERT_TRUE(compiled.succeeded()) << compiled.error << diagnosticsText(compiled.diagnostics);
             const CompileOutcome reread = stvcc::testing::compileCorpusProgram(imported.program, schema);

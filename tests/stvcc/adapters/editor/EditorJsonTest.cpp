@@ -4,6 +4,7 @@
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/EditorJson.h"
 #include "stvcc/adapters/editor/EditorValueText.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 
 namespace stvcc::adapters::editor {
@@ -28,14 +29,20 @@ TEST(EditorJson, ValuesAsTheDocumentsWriteThem) {
         {"tuple list", std::vector<ast::ScalarValue>{std::int32_t{1}, 2.7f, std::string("s"), global("v")},
          R"([1,2.700000047683716,"s","v"])"},
     };
-    for (const auto& row : rows) EXPECT_EQ(dumpDocument(astValueToJson(row.value)), row.json) << row.name;
+    for (const auto& row : rows) {
+        json::JsonWriter out;
+        writeAstValue(out, row.value);
+        EXPECT_EQ(out.take(), row.json) << row.name;
+    }
 }
 
 TEST(EditorJson, QuotedFormatOnlyForLiteralTextParameters) {
     const ast::ParamMap params = {{"text", std::string("hi")},      {"message", constant("M")},
                                   {"smsText", std::string("sms")},  {"title", std::string("t")},
                                   {"count", std::int32_t{2}}};
-    EXPECT_EQ(dumpDocument(paramsToJson(params)),
+    json::JsonWriter out;
+    writeParams(out, params);
+    EXPECT_EQ(out.take(),
               R"({"count":2,"message":"M","smsText":"sms","text":"hi","title":"t",)"
               R"("x-format:smsText":{"quoted":true},"x-format:text":{"quoted":true}})");
 }
@@ -99,12 +106,12 @@ TEST(EditorJson, TriggerParametersWithReservedNamesAreRefused) {
 }
 
 TEST(EditorJson, MetaLeavesOutEmptyListsAndInlinedConstants) {
-    EXPECT_EQ(dumpDocument(buildMetaJson(ast::Program{})), "{}");
+    EXPECT_EQ(metaText(ast::Program{}), "{}");
 
     ast::Program program;
     program.consts.push_back({"ON", ast::VarType::String, std::string("ON"), std::nullopt, std::nullopt});
     program.vars.push_back({"v", static_cast<ast::VarType>(9), std::nullopt, std::nullopt, std::nullopt});
-    EXPECT_EQ(dumpDocument(buildMetaJson(program)), R"({"vars":[{"name":"v","type":"unknown"}]})");
+    EXPECT_EQ(metaText(program, {"ON"}), R"({"meta":{"vars":[{"name":"v","type":"unknown"}]}})");
 }
 
 TEST(EditorJson, VarTypeNames) {

@@ -5,6 +5,7 @@
 
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/FlowGraphConverter.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 #include "tests/stvcc/corpus/DrawnProgramImage.h"
 #include "tests/stvcc/corpus/ProgramCorpus.h"
 
@@ -29,7 +30,7 @@ TEST(FlowGraphRoundTrip, ReadBackProgramsCompileToTheImageOfTheirText) {
         ASSERT_EQ(read.program.config.has_value(), checked.program.config.has_value());
         if (checked.program.config) {
             // The image holds the section's parameters and scripts, not the texts of its descriptor.
-            EXPECT_EQ(configToJson(*read.program.config), configToJson(*checked.program.config));
+            EXPECT_EQ(testing::configText(*read.program.config), testing::configText(*checked.program.config));
         }
         const CompileOutcome compiled = stvcc::testing::compileCorpusText(corpus.text, schema);
         ASSERT_TRUE(compiled.succeeded()) << compiled.error << stvcc::testing::diagnosticsText(compiled.diagnostics);

@@ -4,6 +4,7 @@
 #include "stvcc/UiNodeId.h"
 #include "stvcc/adapters/editor/ConfigJson.h"
 #include "stvcc/adapters/editor/FlattenCtx.h"
+#include "tests/stvcc/adapters/editor/DeclarationTexts.h"
 #include "tests/stvcc/adapters/editor/DocumentMatchers.h"
 #include "tests/stvcc/adapters/editor/FlowGraphTestSupport.h"
 
@@ -94,8 +95,8 @@ TEST(FlowGraphWriter, DeclarationsHintsPlacementsAndValues) {
     const ToFlowGraphResult result = write(declarationsProgram());
     ASSERT_TRUE(result.diagnostics.empty());
     auto document = Json::parse(result.graphJson);
-    // The configuration section is configToJson's, unchanged.
-    EXPECT_EQ(document["meta"]["config"], configToJson(fullConfig()));
+    // The configuration section is writeConfig's, unchanged.
+    EXPECT_EQ(document["meta"]["config"].dump(), configText(fullConfig()));
     document["meta"].erase("config");
     expectDocument(document.dump(), R"({
       "edges": [{"source": "trigger-boot", "target": "step-send"}, {"source": "step-send", "target": "@id:1"}],

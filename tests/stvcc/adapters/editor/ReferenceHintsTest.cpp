@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "stvcc/adapters/editor/DocumentInput.h"
-#include "stvcc/adapters/editor/EditorJson.h"
+#include "stvcc/adapters/editor/EditorValueText.h"
 #include "stvcc/adapters/editor/ReferenceHints.h"
 #include "tests/stvcc/adapters/editor/EditorFixturePrograms.h"
 #include "tests/stvcc/json/TextDocument.h"
@@ -14,11 +14,18 @@ using namespace testing;
 using json::testing::documentOf;
 
 TEST(ReferenceHints, WrittenForSingleReferencesOnly) {
-    Json block{{"name", "set"}};
-    writeReferenceHints(block, {{"list", std::vector<ast::Ref>{global("a")}}, {"n", std::int32_t{1}}});
-    EXPECT_FALSE(block.contains("referenceHints"));
-    writeReferenceHints(block, {{"r", ast::Ref{ast::RefKind::Script, "s"}}, {"t", ast::Ref{ast::RefKind::LocalConst, "L"}}});
-    EXPECT_EQ(dumpDocument(block), R"({"name":"set","referenceHints":{"r":{"kind":3,"name":"s"},"t":{"kind":2,"name":"L"}}})");
+    const auto hints = [](const ast::ParamMap& params) {
+        json::JsonWriter out;
+        out.beginObject();
+        out.key("name");
+        out.string("set");
+        writeKeptReferenceHints(out, params, {});
+        out.endObject();
+        return out.take();
+    };
+    EXPECT_EQ(hints({{"list", std::vector<ast::Ref>{global("a")}}, {"n", std::int32_t{1}}}), R"({"name":"set"})");
+    EXPECT_EQ(hints({{"r", ast::Ref{ast::RefKind::Script, "s"}}, {"t", ast::Ref{ast::RefKind::LocalConst, "L"}}}),
+              R"({"name":"set","referenceHints":{"r":{"kind":3,"name":"s"},"t":{"kind":2,"name":"L"}}})");
 }
 
 TEST(ReferenceHints, ReadTurnsMatchingStringsIntoReferences) {
@@ -70,26 +77,6 @@ TEST(ReferenceHints, BadHintsOfExistingParametersAreShapeErrorsWithTheirPath) {
     ast::ParamMap params = {{"p", std::int32_t{1}}};
     EXPECT_THROW(readReferenceHints(documentOf(R"({"referenceHints": {"p": {"kind": 4, "name": "x"}}})").root(), params),
                  std::invalid_argument);
-}
-
-TEST(ReferenceHints, RemovingInlinedConstantsAtAnyDepth) {
-    Json document = Json::parse(R"({"a": [{"referenceHints": {"p": {"kind": 1, "name": "ON"}}},
-        {"then": [{"referenceHints": {"p": {"kind": 1, "name": "ON"}, "q": {"kind": 0, "name": "ON"},
-                                      "r": {"kind": 1, "name": "OFF"}, "s": "odd"}}]}],
-        "referenceHints": "not an object"})");
-    removeInlinedReferenceHints(document, {"ON"});
-    EXPECT_EQ(dumpDocument(document),
-              R"({"a":[{},{"then":[{"referenceHints":{"q":{"kind":0,"name":"ON"},"r":{"kind":1,"name":"OFF"},"s":"odd"}}]}],)"
-              R"("referenceHints":"not an object"})");
-}
-
-TEST(ReferenceHints, RemovingWalksVeryDeepDocumentsWithoutRecursion) {
-    Json document = Json::object();
-    Json* innermost = &document;
-    for (int depth = 0; depth < 100000; ++depth) innermost = &((*innermost)["n"] = Json::object());
-    (*innermost)["referenceHints"] = {{"p", {{"kind", 1}, {"name", "ON"}}}};
-    removeInlinedReferenceHints(document, {"ON"});
-    EXPECT_FALSE(innermost->contains("referenceHints"));
 }
 
 }  // namespace
