@@ -8,6 +8,22 @@
 
 namespace stvcc {
 
+namespace {
+
+// The library's values take some ten times their text for a container (objects of short names and
+// values), and up to some thirty times for a text of nothing but empty containers. Every container
+// the programs write is read whole under the floor, which holds a text of three MiB or so; beyond
+// it the values may take the size of the text itself, so that with the text a refused file costs
+// under three times its size.
+const io::JsonReadLimits CONTAINER_TEXT_LIMITS = [] {
+    io::JsonReadLimits limits;
+    limits.memoryPerTextByte = 1;
+    limits.minimumMemory = std::size_t{32} << 20;
+    return limits;
+}();
+
+}  // namespace
+
 nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length, std::string* refusal) {
     if (adapters::QbjsReader::isQbjs(bytes, length)) {
         nlohmann::json binary = adapters::QbjsReader::parse(bytes, length);
@@ -17,7 +33,8 @@ nlohmann::json parseTwsPayload(const std::uint8_t* bytes, std::size_t length, st
     }
     // Containers nest a few levels: text nested without end, or that would take far more memory
     // than its size, is no document.
-    io::JsonRead read = io::readBoundedJson(std::string_view(reinterpret_cast<const char*>(bytes), length));
+    io::JsonRead read =
+        io::readBoundedJson(std::string_view(reinterpret_cast<const char*>(bytes), length), CONTAINER_TEXT_LIMITS);
     if (!read.ok()) {
         // Only JSON text reads far enough to be nested too deep or to grow too large: enciphered
         // bytes fail at once.

@@ -1,6 +1,10 @@
 // One diagram object as one step: its block, then its parameters by the action's step reader.
 #include "stvcc/container/TwsStepBuilder.h"
 
+#include <limits>
+#include <optional>
+#include <utility>
+
 #include "stvcc/container/SlotReader.h"
 #include "stvcc/container/TwsDocument.h"
 #include "stvcc/container/TwsNameLookups.h"
@@ -55,8 +59,16 @@ bool TwsStepBuilder::checkSelfReception(const Json& object) {
         emitError(m_state, "Action 'InitCan': schema does not define self_reception");
         return false;
     }
-    return schema::validateInlineIntegerJson(object["parametersVarIds"][3], *field, "InitCan.self_reception",
-                                             m_state.diagnostics);
+    // An integer as the container's document types it, within 32 bits; anything else is none.
+    const Json& given = object["parametersVarIds"][3];
+    std::optional<std::int32_t> integer;
+    if (given.is_number_unsigned() && given.get<std::uint64_t>() <= std::numeric_limits<std::int32_t>::max()) {
+        integer = static_cast<std::int32_t>(given.get<std::uint64_t>());
+    } else if (given.is_number_integer() && !given.is_number_unsigned() &&
+               std::in_range<std::int32_t>(given.get<std::int64_t>())) {
+        integer = static_cast<std::int32_t>(given.get<std::int64_t>());
+    }
+    return schema::validateInlineInteger(integer, *field, "InitCan.self_reception", m_state.diagnostics);
 }
 
 }  // namespace stvcc::adapters

@@ -1,35 +1,55 @@
 // The per-entry readers of the schema loader: lenient, a wrong type gives the member's default.
+#include "stvcc/json/JsonWriter.h"
 #include "stvcc/schema/JsonFields.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::adapters {
 
 using namespace json_fields;
+using json::Value;
 
 namespace {
 
+// A member read strictly: absent gives the fallback, but a definition that is no object or a
+// member of another kind throws json::WrongKind, which refuses the entry.
+bool strictFlag(const Value& def, std::string_view key, bool fallback) {
+    if (!def.isObject()) {
+        throw json::WrongKind("a schema entry is not an object");
+    }
+    const std::optional<Value> found = def.find(key);
+    return found ? found->boolean() : fallback;
+}
+
+std::string strictString(const Value& def, std::string_view key, const char* fallback) {
+    if (!def.isObject()) {
+        throw json::WrongKind("a schema entry is not an object");
+    }
+    const std::optional<Value> found = def.find(key);
+    return found ? std::string(found->string()) : std::string(fallback);
+}
+
 // Fills `fields` from a "fields" object; the first refused parameter ends the read.
-std::optional<Diagnostic> readFields(const SchemaLoader& loader, const Json& def,
+std::optional<Diagnostic> readFields(const SchemaLoader& loader, const Value& def,
                                      std::map<std::string, schema::ParamDef>& fields) {
-    const Json* object = member(def, "fields");
-    if (object == nullptr || !object->is_object()) {
+    const std::optional<Value> object = member(def, "fields");
+    if (!object || !object->isObject()) {
         return std::nullopt;
     }
-    for (const auto& [name, value] : object->items()) {
-        auto param = loader.parseParamDef(value);
+    for (const json::Member& field : object->sortedMembers()) {
+        auto param = loader.parseParamDef(field.value);
         if (!param.isOk()) {
             return std::move(param).error();
         }
-        fields.emplace(name, std::move(param).value());
+        fields.emplace(std::string(field.key), std::move(param).value());
     }
     return std::nullopt;
 }
 
 // "fieldOrder" when it is an array (even one without strings), else the field names in map order.
-void readFieldOrder(const Json& def, const std::map<std::string, schema::ParamDef>& fields,
+void readFieldOrder(const Value& def, const std::map<std::string, schema::ParamDef>& fields,
                     std::vector<std::string>& fieldOrder, bool& hasFieldOrder) {
-    const Json* order = member(def, "fieldOrder");
-    if (order != nullptr && order->is_array()) {
+    const std::optional<Value> order = member(def, "fieldOrder");
+    if (order && order->isArray()) {
         fieldOrder = stringElements(*order);
         hasFieldOrder = true;
     }
@@ -40,14 +60,14 @@ void readFieldOrder(const Json& def, const std::map<std::string, schema::ParamDe
     }
 }
 
-std::map<std::string, std::string> stringMembers(const Json* object) {
+std::map<std::string, std::string> stringMembers(const std::optional<Value>& object) {
     std::map<std::string, std::string> result;
-    if (object == nullptr || !object->is_object()) {
+    if (!object || !object->isObject()) {
         return result;
     }
-    for (const auto& [key, value] : object->items()) {
-        if (value.is_string()) {
-            result.emplace(key, value.get<std::string>());
+    for (const json::Member& entry : object->sortedMembers()) {
+        if (entry.value.isString()) {
+            result.emplace(std::string(entry.key), std::string(entry.value.string()));
         }
     }
     return result;
@@ -55,30 +75,32 @@ std::map<std::string, std::string> stringMembers(const Json* object) {
 
 }  // namespace
 
-Result<schema::BlockDef, Diagnostic> SchemaLoader::parseBlockDef(const std::string& /*name*/, const Json& def) const {
+Result<schema::BlockDef, Diagnostic> SchemaLoader::parseBlockDef(const std::string& /*name*/, const Value& def) const {
     schema::BlockDef block;
     // Typed access on purpose: a non-object definition or a wrongly typed flag or domain throws.
-    block.paletteVisible = def.value("paletteVisible", true);
+    block.paletteVisible = strictFlag(def, "paletteVisible", true);
     block.id = getString(def, "id", "");
-    block.opcodeDomain = def.value("opcodeDomain", std::string("program"));
+    block.opcodeDomain = strictString(def, "opcodeDomain", "program");
     block.category = getString(def, "category", "");
     block.displayName = getString(def, "displayName", "");
     block.description = getString(def, "description", "");
     block.hasElseBranch = getBool(def, "hasElseBranch", false);
-    if (const Json* props = member(def, "defaultProps"); props != nullptr && props->is_object()) {
-        block.defaultProps = props->dump();
+    if (const std::optional<Value> props = member(def, "defaultProps"); props && props->isObject()) {
+        json::JsonWriter written;
+        written.value(*props);
+        block.defaultProps = written.take();
     }
     block.summaryTemplate = getString(def, "summaryTemplate", "");
-    if (const Json* introspection = member(def, "introspection"); introspection != nullptr && introspection->is_object()) {
+    if (const std::optional<Value> introspection = member(def, "introspection"); introspection && introspection->isObject()) {
         block.flowControl = getString(*introspection, "flowControl", "");
     }
     block.outputLabels = stringMembers(member(def, "outputLabels"));
     if (auto failure = readFields(*this, def, block.fields)) {
         return std::move(*failure);
     }
-    if (const Json* stepFields = member(def, "stepFields"); stepFields != nullptr && stepFields->is_object()) {
-        for (const auto& [key, value] : stepFields->items()) {
-            block.stepFields.emplace(key, parseStepFieldDef(value).value());
+    if (const std::optional<Value> stepFields = member(def, "stepFields"); stepFields && stepFields->isObject()) {
+        for (const json::Member& entry : stepFields->sortedMembers()) {
+            block.stepFields.emplace(std::string(entry.key), parseStepFieldDef(entry.value).value());
         }
     }
     readFieldOrder(def, block.fields, block.fieldOrder, block.hasFieldOrder);
@@ -88,11 +110,11 @@ Result<schema::BlockDef, Diagnostic> SchemaLoader::parseBlockDef(const std::stri
     return Result<schema::BlockDef, Diagnostic>::ok(std::move(block));
 }
 
-Result<schema::TriggerDef, Diagnostic> SchemaLoader::parseTriggerDef(const std::string& /*name*/, const Json& def) const {
+Result<schema::TriggerDef, Diagnostic> SchemaLoader::parseTriggerDef(const std::string& /*name*/, const Value& def) const {
     schema::TriggerDef trigger;
-    trigger.paletteVisible = def.value("paletteVisible", true);
+    trigger.paletteVisible = strictFlag(def, "paletteVisible", true);
     trigger.id = getString(def, "id", "");
-    trigger.opcodeDomain = def.value("opcodeDomain", std::string("program"));
+    trigger.opcodeDomain = strictString(def, "opcodeDomain", "program");
     trigger.displayName = getString(def, "displayName", "");
     trigger.description = getString(def, "description", "");
     trigger.summaryTemplate = getString(def, "summaryTemplate", "");
@@ -100,10 +122,10 @@ Result<schema::TriggerDef, Diagnostic> SchemaLoader::parseTriggerDef(const std::
         return std::move(*failure);
     }
     readFieldOrder(def, trigger.fields, trigger.fieldOrder, trigger.hasFieldOrder);
-    if (const Json* implicit = member(def, "implicitLocalConst")) {
+    if (const std::optional<Value> implicit = member(def, "implicitLocalConst")) {
         trigger.implicitLocalConst = stringElements(*implicit);
     }
-    if (const Json* variadic = member(def, "variadicField"); variadic != nullptr && variadic->is_object()) {
+    if (const std::optional<Value> variadic = member(def, "variadicField"); variadic && variadic->isObject()) {
         schema::VariadicFieldDef field;
         field.prefix = getString(*variadic, "prefix", "");
         auto param = parseParamDef(*variadic);
@@ -116,46 +138,54 @@ Result<schema::TriggerDef, Diagnostic> SchemaLoader::parseTriggerDef(const std::
     return Result<schema::TriggerDef, Diagnostic>::ok(std::move(trigger));
 }
 
-Result<schema::ParamDef, Diagnostic> SchemaLoader::parseParamDef(const Json& def) const {
+Result<schema::ParamDef, Diagnostic> SchemaLoader::parseParamDef(const Value& def) const {
     schema::ParamDef param;
-    if (!def.is_object()) {
+    if (!def.isObject()) {
         return Result<schema::ParamDef, Diagnostic>::ok(std::move(param));
     }
     param.type = getString(def, "type", "");
     param.required = getBool(def, "required", false);
-    if (const Json* requires_ = member(def, "requires"); requires_ != nullptr && !requires_->is_null()) {
-        // Iterates as the library does: array elements, object values, or a scalar as itself.
-        // A non-string element throws the library's type error.
-        for (const Json& element : *requires_) {
-            param.requires_.push_back(element.get<std::string>());
+    if (const std::optional<Value> requires_ = member(def, "requires"); requires_ && !requires_->isNull()) {
+        // Array elements, object values (in name order) or a scalar as itself; an element that is
+        // no string throws json::WrongKind, which refuses the entry.
+        if (requires_->isArray()) {
+            for (const Value element : requires_->elements()) {
+                param.requires_.emplace_back(element.string());
+            }
+        } else if (requires_->isObject()) {
+            for (const json::Member& entry : requires_->sortedMembers()) {
+                param.requires_.emplace_back(entry.value.string());
+            }
+        } else {
+            param.requires_.emplace_back(requires_->string());
         }
     }
     param.min = getOptionalInt(def, "min");
     param.max = getOptionalInt(def, "max");
     param.maxLength = getOptionalInt(def, "maxLength");
     param.enumType = getOptionalString(def, "enumType");
-    if (const Json* refKind = member(def, "refKind")) {
-        if (refKind->is_string()) {
-            param.refKind.push_back(refKind->get<std::string>());
+    if (const std::optional<Value> refKind = member(def, "refKind")) {
+        if (refKind->isString()) {
+            param.refKind.emplace_back(refKind->string());
         } else {
             param.refKind = stringElements(*refKind);
         }
     }
     param.itemType = getOptionalString(def, "itemType");
     param.defaultValue = getOptionalString(def, "default");
-    if (const Json* category = member(def, "category")) {
+    if (const std::optional<Value> category = member(def, "category")) {
         param.category = stringElements(*category);
     }
     param.nullable = getBool(def, "nullable", false);
-    if (const Json* accepts = member(def, "accepts")) {
+    if (const std::optional<Value> accepts = member(def, "accepts")) {
         param.accepts = stringElements(*accepts);
     }
     param.variadic = getBool(def, "variadic", false);
-    if (const Json* items = member(def, "tupleItems")) {
-        if (!items->is_array() || items->empty()) {
+    if (const std::optional<Value> items = member(def, "tupleItems")) {
+        if (!items->isArray() || items->size() == 0) {
             return Diagnostic(Severity::Error, 104, "tupleItems must be a nonempty array", DiagnosticCategory::Validation);
         }
-        for (const Json& item : *items) {
+        for (const Value item : items->elements()) {
             auto itemDef = parseParamDef(item);
             if (!itemDef.isOk()) {
                 return std::move(itemDef).error();
@@ -167,11 +197,11 @@ Result<schema::ParamDef, Diagnostic> SchemaLoader::parseParamDef(const Json& def
     return Result<schema::ParamDef, Diagnostic>::ok(std::move(param));
 }
 
-Result<schema::StepFieldDef, Diagnostic> SchemaLoader::parseStepFieldDef(const Json& def) const {
+Result<schema::StepFieldDef, Diagnostic> SchemaLoader::parseStepFieldDef(const Value& def) const {
     schema::StepFieldDef stepField;
     stepField.form = getString(def, "form", "");
     stepField.field = getOptionalString(def, "field");
-    if (const Json* fields = member(def, "fields")) {
+    if (const std::optional<Value> fields = member(def, "fields")) {
         stepField.fields = stringElements(*fields);
     }
     stepField.required = getBool(def, "required", false);
@@ -179,37 +209,37 @@ Result<schema::StepFieldDef, Diagnostic> SchemaLoader::parseStepFieldDef(const J
     return Result<schema::StepFieldDef, Diagnostic>::ok(std::move(stepField));
 }
 
-Result<schema::EnumDef, Diagnostic> SchemaLoader::parseEnumDef(const Json& def) const {
+Result<schema::EnumDef, Diagnostic> SchemaLoader::parseEnumDef(const Value& def) const {
     schema::EnumDef enumDef;
-    if (!def.is_object()) {
+    if (!def.isObject()) {
         return Result<schema::EnumDef, Diagnostic>::ok(std::move(enumDef));
     }
-    const Json* members = &def;
-    if (def.contains("description") && def.contains("values")) {
+    Value members = def;
+    if (def.find("description") && def.find("values")) {
         enumDef.description = getString(def, "description", "");
-        members = &def["values"];
+        members = *def.find("values");
     }
-    if (members->is_object()) {
-        for (const auto& [name, value] : members->items()) {
-            auto valueDef = parseEnumValueDef(value);
+    if (members.isObject()) {
+        for (const json::Member& entry : members.sortedMembers()) {
+            auto valueDef = parseEnumValueDef(entry.value);
             if (!valueDef.isOk()) {
                 return std::move(valueDef).error();
             }
-            enumDef.values.emplace(name, std::move(valueDef).value());
+            enumDef.values.emplace(std::string(entry.key), std::move(valueDef).value());
         }
     }
     return Result<schema::EnumDef, Diagnostic>::ok(std::move(enumDef));
 }
 
-Result<schema::EnumValueDef, Diagnostic> SchemaLoader::parseEnumValueDef(const Json& value) const {
+Result<schema::EnumValueDef, Diagnostic> SchemaLoader::parseEnumValueDef(const Value& value) const {
     schema::EnumValueDef valueDef;
-    if (value.is_number_integer()) {
-        valueDef.id = value.get<std::int32_t>();
-    } else if (value.is_object()) {
+    if (const std::optional<std::int32_t> id = narrowedInteger(value)) {
+        valueDef.id = *id;
+    } else if (value.isObject()) {
         valueDef.id = getOptionalInt(value, "id").value_or(0);
         valueDef.token = getOptionalString(value, "token");
         valueDef.description = getString(value, "description", "");
-        if (const Json* allowed = member(value, "allowedTypes")) {
+        if (const std::optional<Value> allowed = member(value, "allowedTypes")) {
             valueDef.allowedTypes = stringElements(*allowed);
         }
     } else {
@@ -218,30 +248,30 @@ Result<schema::EnumValueDef, Diagnostic> SchemaLoader::parseEnumValueDef(const J
     return Result<schema::EnumValueDef, Diagnostic>::ok(std::move(valueDef));
 }
 
-Result<schema::TypeDef, Diagnostic> SchemaLoader::parseTypeDef(const Json& def) const {
+Result<schema::TypeDef, Diagnostic> SchemaLoader::parseTypeDef(const Value& def) const {
     schema::TypeDef type;
     type.description = getString(def, "description", "");
     type.baseType = getOptionalString(def, "baseType");
     type.unit = getOptionalString(def, "unit");
-    if (const Json* suffixes = member(def, "suffixes"); suffixes != nullptr && suffixes->is_object()) {
+    if (const std::optional<Value> suffixes = member(def, "suffixes"); suffixes && suffixes->isObject()) {
         std::map<std::string, std::int32_t> entries;
-        for (const auto& [suffix, factor] : suffixes->items()) {
-            if (factor.is_number_integer()) {
-                entries.emplace(suffix, factor.get<std::int32_t>());
+        for (const json::Member& entry : suffixes->sortedMembers()) {
+            if (const std::optional<std::int32_t> factor = narrowedInteger(entry.value)) {
+                entries.emplace(std::string(entry.key), *factor);
             }
         }
         type.suffixes = std::move(entries);
     }
-    if (const Json* oneOf = member(def, "oneOf"); oneOf != nullptr && oneOf->is_array()) {
+    if (const std::optional<Value> oneOf = member(def, "oneOf"); oneOf && oneOf->isArray()) {
         type.oneOf = stringElements(*oneOf);
     }
-    if (const Json* kinds = member(def, "kinds"); kinds != nullptr && kinds->is_array()) {
+    if (const std::optional<Value> kinds = member(def, "kinds"); kinds && kinds->isArray()) {
         type.kinds = stringElements(*kinds);
     }
     return Result<schema::TypeDef, Diagnostic>::ok(std::move(type));
 }
 
-Result<schema::CategoryDef, Diagnostic> SchemaLoader::parseCategoryDef(const Json& def) const {
+Result<schema::CategoryDef, Diagnostic> SchemaLoader::parseCategoryDef(const Value& def) const {
     schema::CategoryDef category;
     category.displayName = getString(def, "displayName", "");
     category.color = getString(def, "color", "");
@@ -249,45 +279,45 @@ Result<schema::CategoryDef, Diagnostic> SchemaLoader::parseCategoryDef(const Jso
     return Result<schema::CategoryDef, Diagnostic>::ok(std::move(category));
 }
 
-Result<schema::BinaryFormatDef, Diagnostic> SchemaLoader::parseBinaryFormatDef(const Json& value) const {
+Result<schema::BinaryFormatDef, Diagnostic> SchemaLoader::parseBinaryFormatDef(const Value& value) const {
     schema::BinaryFormatDef format;
     format.varOffsets = stringMembers(member(value, "varOffsets"));
     format.userEventsOffset = getOptionalInt(value, "userEventsOffset").value_or(0);
-    if (const Json* versions = member(value, "protocolVersions"); versions != nullptr && versions->is_object()) {
-        for (const auto& [key, version] : versions->items()) {
-            format.protocolVersions.emplace(key, parseProtocolVersion(version).value());
+    if (const std::optional<Value> versions = member(value, "protocolVersions"); versions && versions->isObject()) {
+        for (const json::Member& entry : versions->sortedMembers()) {
+            format.protocolVersions.emplace(std::string(entry.key), parseProtocolVersion(entry.value).value());
         }
     }
     return Result<schema::BinaryFormatDef, Diagnostic>::ok(std::move(format));
 }
 
-Result<schema::ProtocolVersion, Diagnostic> SchemaLoader::parseProtocolVersion(const Json& value) const {
+Result<schema::ProtocolVersion, Diagnostic> SchemaLoader::parseProtocolVersion(const Value& value) const {
     schema::ProtocolVersion version;
     version.name = getString(value, "name", "");
-    if (const Json* features = member(value, "features")) {
+    if (const std::optional<Value> features = member(value, "features")) {
         version.features = stringElements(*features);
     }
     return Result<schema::ProtocolVersion, Diagnostic>::ok(std::move(version));
 }
 
-Result<schema::TwsCompatDef, Diagnostic> SchemaLoader::parseTwsCompatDef(const Json& value) const {
+Result<schema::TwsCompatDef, Diagnostic> SchemaLoader::parseTwsCompatDef(const Value& value) const {
     schema::TwsCompatDef compat;
-    if (!value.is_object()) {
+    if (!value.isObject()) {
         return Result<schema::TwsCompatDef, Diagnostic>::ok(std::move(compat));
     }
     compat.actionNameAliases = stringMembers(member(value, "actionNameAliases"));
     compat.triggerNameAliases = stringMembers(member(value, "triggerNameAliases"));
     compat.mandatoryStringDefaults = stringMembers(member(value, "mandatoryStringDefaults"));
-    if (const Json* mandatory = member(value, "mandatoryConsts")) {
+    if (const std::optional<Value> mandatory = member(value, "mandatoryConsts")) {
         compat.mandatoryConsts = stringElements(*mandatory);
     }
-    if (const Json* sorting = member(value, "variableSorting"); sorting != nullptr && sorting->is_object()) {
+    if (const std::optional<Value> sorting = member(value, "variableSorting"); sorting && sorting->isObject()) {
         // A present group defaults to case-insensitive for constants and case-sensitive for globals.
-        if (const Json* consts = member(*sorting, "consts"); consts != nullptr && consts->is_object()) {
+        if (const std::optional<Value> consts = member(*sorting, "consts"); consts && consts->isObject()) {
             compat.constsSortBy = getString(*consts, "by", "name");
             compat.constsCaseSensitive = getBool(*consts, "caseSensitive", false);
         }
-        if (const Json* globals = member(*sorting, "globals"); globals != nullptr && globals->is_object()) {
+        if (const std::optional<Value> globals = member(*sorting, "globals"); globals && globals->isObject()) {
             compat.globalsSortBy = getString(*globals, "by", "name");
             compat.globalsCaseSensitive = getBool(*globals, "caseSensitive", true);
         }

@@ -3,8 +3,6 @@
 
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 namespace stvcc::schema {
 
 namespace {
@@ -16,44 +14,19 @@ bool acceptsOnlyInt(const ParamDef& def) {
     return def.accepts.size() == 1 && def.accepts.front() == "int";
 }
 
-// `integer` is the value when the JSON holds an integer (as the JSON library types it) within 32
-// bits, and none for anything else.
-bool validateInlineInteger(std::optional<std::int64_t> integer, const ParamDef& def, const std::string& label,
-                           Diagnostics& diagnostics) {
-    const std::optional<std::string> error =
-        integer ? inlineIntegerError(*integer, def) : std::string("requires an inline integer literal");
-    if (!error) {
-        return true;
-    }
-    diagnostics.emplace_back(Severity::Error, diagCode(104), label + ": " + *error, DiagnosticCategory::Validation);
-    return false;
-}
-
-std::optional<std::int64_t> int32Of(const json::Value& value) {
+std::optional<std::int32_t> int32Of(const json::Value& value) {
     if (!value.isNumber()) return std::nullopt;
     const json::Number number = value.number();
     switch (number.type) {
         case json::Number::Type::Unsigned:
             if (number.unsignedValue > static_cast<std::uint64_t>(INT32_HIGHEST)) return std::nullopt;
-            return static_cast<std::int64_t>(number.unsignedValue);
+            return static_cast<std::int32_t>(number.unsignedValue);
         case json::Number::Type::Signed:
             if (number.signedValue < INT32_LOWEST || number.signedValue > INT32_HIGHEST) return std::nullopt;
-            return number.signedValue;
+            return static_cast<std::int32_t>(number.signedValue);
         case json::Number::Type::Float: return std::nullopt;
     }
     return std::nullopt;
-}
-
-std::optional<std::int64_t> int32Of(const nlohmann::json& json) {
-    if (json.is_number_unsigned()) {
-        const auto value = json.get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(INT32_HIGHEST)) return std::nullopt;
-        return static_cast<std::int64_t>(value);
-    }
-    if (!json.is_number_integer()) return std::nullopt;
-    const auto value = json.get<std::int64_t>();
-    if (value < INT32_LOWEST || value > INT32_HIGHEST) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -65,9 +38,15 @@ std::optional<std::string> inlineIntegerError(std::int64_t value, const ParamDef
     return std::nullopt;
 }
 
-bool validateInlineIntegerJson(const nlohmann::json& json, const ParamDef& def, const std::string& label,
-                               Diagnostics& diagnostics) {
-    return validateInlineInteger(int32Of(json), def, label, diagnostics);
+bool validateInlineInteger(std::optional<std::int32_t> integer, const ParamDef& def, const std::string& label,
+                           Diagnostics& diagnostics) {
+    const std::optional<std::string> error =
+        integer ? inlineIntegerError(*integer, def) : std::string("requires an inline integer literal");
+    if (!error) {
+        return true;
+    }
+    diagnostics.emplace_back(Severity::Error, diagCode(104), label + ": " + *error, DiagnosticCategory::Validation);
+    return false;
 }
 
 void validateInlineBlockValues(const std::string& blockName, const json::Value& values, const Schema& schema,

@@ -3,49 +3,54 @@
 
 namespace stvcc::adapters::json_fields {
 
-const Json* member(const Json& object, const std::string& key) {
-    if (!object.is_object()) {
-        return nullptr;
-    }
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+std::optional<json::Value> member(const json::Value& object, std::string_view key) {
+    return object.isObject() ? object.find(key) : std::nullopt;
 }
 
-std::string getString(const Json& object, const std::string& key, const std::string& fallback) {
-    const Json* value = member(object, key);
-    return value != nullptr && value->is_string() ? value->get<std::string>() : fallback;
+std::string getString(const json::Value& object, std::string_view key, const std::string& fallback) {
+    const std::optional<json::Value> value = member(object, key);
+    return value && value->isString() ? std::string(value->string()) : fallback;
 }
 
-std::optional<std::string> getOptionalString(const Json& object, const std::string& key) {
-    const Json* value = member(object, key);
-    if (value != nullptr && value->is_string()) {
-        return value->get<std::string>();
+std::optional<std::string> getOptionalString(const json::Value& object, std::string_view key) {
+    const std::optional<json::Value> value = member(object, key);
+    if (value && value->isString()) {
+        return std::string(value->string());
     }
     return std::nullopt;
 }
 
-bool getBool(const Json& object, const std::string& key, bool fallback) {
-    const Json* value = member(object, key);
-    return value != nullptr && value->is_boolean() ? value->get<bool>() : fallback;
+bool getBool(const json::Value& object, std::string_view key, bool fallback) {
+    const std::optional<json::Value> value = member(object, key);
+    return value && value->isBoolean() ? value->boolean() : fallback;
 }
 
-std::optional<std::int32_t> getOptionalInt(const Json& object, const std::string& key) {
-    const Json* value = member(object, key);
-    if (value != nullptr && value->is_number_integer()) {
-        // Narrowed to 32 bits like the library's own integer conversion.
-        return value->get<std::int32_t>();
+std::optional<std::int32_t> narrowedInteger(const json::Value& value) {
+    if (!value.isNumber()) {
+        return std::nullopt;
+    }
+    const json::Number number = value.number();
+    switch (number.type) {
+        case json::Number::Type::Unsigned: return static_cast<std::int32_t>(number.unsignedValue);
+        case json::Number::Type::Signed: return static_cast<std::int32_t>(number.signedValue);
+        case json::Number::Type::Float: return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::vector<std::string> stringElements(const Json& array) {
+std::optional<std::int32_t> getOptionalInt(const json::Value& object, std::string_view key) {
+    const std::optional<json::Value> value = member(object, key);
+    return value ? narrowedInteger(*value) : std::nullopt;
+}
+
+std::vector<std::string> stringElements(const json::Value& array) {
     std::vector<std::string> result;
-    if (!array.is_array()) {
+    if (!array.isArray()) {
         return result;
     }
-    for (const Json& element : array) {
-        if (element.is_string()) {
-            result.push_back(element.get<std::string>());
+    for (const json::Value element : array.elements()) {
+        if (element.isString()) {
+            result.emplace_back(element.string());
         }
     }
     return result;

@@ -1,28 +1,30 @@
 // Lenient JSON field access for the schema readers: a missing or mistyped member gives the fallback.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "stvcc/json/Document.h"
 
 // Lenient field access shared by the schema readers: a missing key or a value of the wrong JSON
-// type gives the fallback, never an exception. (Not namespace `schema`, which would hide
-// stvcc::schema inside stvcc::adapters.)
+// type gives the fallback, never an exception. Of a repeated name the last one written counts.
+// (Not namespace `schema`, which would hide stvcc::schema inside stvcc::adapters.)
 namespace stvcc::adapters::json_fields {
 
-using Json = nlohmann::json;
+// The member under `key` when `object` is an object holding it, else none.
+std::optional<json::Value> member(const json::Value& object, std::string_view key);
 
-// The member under `key` when `object` is an object holding it, else nullptr.
-const Json* member(const Json& object, const std::string& key);
-
-std::string getString(const Json& object, const std::string& key, const std::string& fallback);
-std::optional<std::string> getOptionalString(const Json& object, const std::string& key);
-bool getBool(const Json& object, const std::string& key, bool fallback);
-std::optional<std::int32_t> getOptionalInt(const Json& object, const std::string& key);
+std::string getString(const json::Value& object, std::string_view key, const std::string& fallback);
+std::optional<std::string> getOptionalString(const json::Value& object, std::string_view key);
+bool getBool(const json::Value& object, std::string_view key, bool fallback);
+// An integer (written without fraction or exponent) narrowed to 32 bits as a cast narrows it.
+std::optional<std::int32_t> getOptionalInt(const json::Value& object, std::string_view key);
+std::optional<std::int32_t> narrowedInteger(const json::Value& value);
 
 // The string elements of an array, in order; anything else gives an empty list.
-std::vector<std::string> stringElements(const Json& array);
+std::vector<std::string> stringElements(const json::Value& array);
 
 }  // namespace stvcc::adapters::json_fields

@@ -4,9 +4,13 @@
 
 #include "stvcc/io/BoundedJson.h"
 #include "stvcc/io/RegularFile.h"
+#include "stvcc/schema/JsonFields.h"
 #include "stvcc/schema/SchemaLoader.h"
 
 namespace stvcc::adapters {
+
+using json_fields::getString;
+using json_fields::member;
 
 namespace {
 
@@ -29,17 +33,6 @@ std::string parseLocalConstFile(const std::string& path, json::Document& out) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-// The member under `key` when `object` is an object holding it (the last one written).
-std::optional<json::Value> member(const json::Value& object, std::string_view key) {
-    return object.isObject() ? object.find(key) : std::nullopt;
-}
-
-// The string under `key`, or the fallback when it is absent or no string.
-std::string stringOr(const json::Value& object, std::string_view key, const char* fallback) {
-    const std::optional<json::Value> found = member(object, key);
-    return found && found->isString() ? std::string(found->string()) : std::string(fallback);
-}
 
 // An integer id within 0..65535 (numbers typed as the JSON library types them: an integer is
 // written without fraction or exponent and fits 64 bits).
@@ -113,8 +106,8 @@ ApplyResult applyLocalConstJson(const json::Value& document, schema::Schema& sch
                                                         ? number.unsignedValue
                                                         : static_cast<std::uint64_t>(number.signedValue));
         }
-        constant.type = stringOr(entry, "type", "int");
-        constant.description = stringOr(entry, "description", "");
+        constant.type = getString(entry, "type", "int");
+        constant.description = getString(entry, "description", "");
         if (const std::optional<json::Value> aliases = member(entry, "aliases")) {
             if (!aliases->isArray()) {
                 if (strict) {

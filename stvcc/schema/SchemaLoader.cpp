@@ -2,16 +2,19 @@
 #include "stvcc/schema/SchemaLoader.h"
 
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/io/BoundedJson.h"
+#include "stvcc/json/DocumentReader.h"
 #include "stvcc/schema/JsonFields.h"
 
 namespace stvcc::adapters {
 
 using namespace json_fields;
+using json::Value;
 
 namespace {
 
@@ -26,7 +29,7 @@ auto readOrRefuse(const std::string& source, const char* section, const std::str
     -> decltype(read()) {
     try {
         return read();
-    } catch (const Json::exception&) {
+    } catch (const json::WrongKind&) {
         return schemaError(1, (source.empty() ? "" : source + ": ") + "\"" + section + "\"" +
                                   (name.empty() ? "" : " entry '" + name + "'") +
                                   " holds a value of a kind the schema reader cannot use");
@@ -36,15 +39,17 @@ auto readOrRefuse(const std::string& source, const char* section, const std::str
 // Reads each member of root[key] (when it is an object) with `read`, storing successes under the
 // member's key and collecting failures.
 template <typename Record, typename Reader>
-void readSection(const std::string& source, const Json& root, const char* key, std::map<std::string, Record>& into,
+void readSection(const std::string& source, const Value& root, const char* key, std::map<std::string, Record>& into,
                  std::vector<Diagnostic>& diagnostics, Reader read) {
-    const Json* section = member(root, key);
-    if (section == nullptr || !section->is_object()) {
+    const std::optional<Value> section = member(root, key);
+    if (!section || !section->isObject()) {
         return;
     }
-    for (const auto& [name, value] : section->items()) {
-        auto record =
-            readOrRefuse(source, key, name, [&read, &name = name, &value = value] { return read(name, value); });
+    // In byte order of the names, the last of a repeated name.
+    for (const json::Member& entry : section->sortedMembers()) {
+        const std::string name(entry.key);
+        const Value value = entry.value;
+        auto record = readOrRefuse(source, key, name, [&read, &name, &value] { return read(name, value); });
         if (record.isOk()) {
             into.emplace(name, std::move(record).value());
         } else {
@@ -54,10 +59,10 @@ void readSection(const std::string& source, const Json& root, const char* key, s
 }
 
 template <typename Record, typename Reader>
-void readOnce(const std::string& source, const Json& root, const char* key, Record& into,
+void readOnce(const std::string& source, const Value& root, const char* key, Record& into,
               std::vector<Diagnostic>& diagnostics, Reader read) {
-    const Json* section = member(root, key);
-    if (section == nullptr || !section->is_object()) {
+    const std::optional<Value> section = member(root, key);
+    if (!section || !section->isObject()) {
         return;
     }
     auto record = readOrRefuse(source, key, "", [&] { return read(*section); });
@@ -68,13 +73,13 @@ void readOnce(const std::string& source, const Json& root, const char* key, Reco
     }
 }
 
-const char* jsonKind(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::object: return "an object";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::null: return "null";
+const char* jsonKind(const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Object: return "an object";
+        case Value::Kind::Array: return "an array";
+        case Value::Kind::String: return "a string";
+        case Value::Kind::Boolean: return "a boolean";
+        case Value::Kind::Null: return "null";
         default: return "a number";
     }
 }
@@ -82,18 +87,18 @@ const char* jsonKind(const Json& value) {
 // Why a document read from a file is no block schema, or nothing: a schema is an object with the
 // "blocks" and "triggers" sections, and every section it has is an object. Anything else would load
 // as a schema without blocks, and every program would then fail in words that hide the cause.
-std::string notASchema(const Json& root) {
-    if (!root.is_object()) {
+std::string notASchema(const Value& root) {
+    if (!root.isObject()) {
         return std::string("the document is ") + jsonKind(root) + ", not an object";
     }
     for (const char* required : {"blocks", "triggers"}) {
-        if (member(root, required) == nullptr) {
+        if (!member(root, required)) {
             return std::string("it has no \"") + required + "\" section";
         }
     }
     for (const char* section : {"blocks", "triggers", "enums", "types", "categories", "binaryFormat", "twsCompat"}) {
-        const Json* value = member(root, section);
-        if (value != nullptr && !value->is_object()) {
+        const std::optional<Value> value = member(root, section);
+        if (value && !value->isObject()) {
             return std::string("its \"") + section + "\" section is " + jsonKind(*value) + ", not an object";
         }
     }
@@ -104,11 +109,10 @@ std::string notASchema(const Json& root) {
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json) { return load(json, ""); }
 
-Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::string& json, const std::string& source) {
+Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(std::string json, const std::string& source) {
     // Nesting past the reader's limit is no schema; refusing it while reading keeps the recursive
-    // readers and the compact dump of "defaultProps" from exhausting the stack.
-    io::JsonRead document = io::readBoundedJson(json);
-    const io::JsonRelease release(document.value);
+    // readers and the compact writing of "defaultProps" from exhausting the stack.
+    const io::DocumentRead document = io::readBoundedDocument(std::move(json));
     if (!document.ok()) {
         std::string message;
         if (source.empty()) {
@@ -121,26 +125,23 @@ Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::load(const std::st
         return std::vector<Diagnostic>{schemaError(1, std::move(message))};
     }
     if (!source.empty()) {
-        if (const std::string unlike = notASchema(document.value); !unlike.empty()) {
+        if (const std::string unlike = notASchema(document.document.root()); !unlike.empty()) {
             return std::vector<Diagnostic>{schemaError(1, source + ": not a block schema: " + unlike)};
         }
     }
-    return read(document.value, source);
+    return read(document.document.root(), source);
 }
 
 Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::loadBuiltIn() {
-    // Our own text, parsed at every compile: the nesting limit guards against outside input only,
-    // and the library's own builder, the one its plain parse uses, is several times cheaper than
-    // one called back for every value. It builds into a value of ours, so that memory running out
-    // part way is given back without the library's destructor, which needs memory of its own.
-    Json root;
-    const io::JsonRelease release(root);
-    nlohmann::detail::json_sax_dom_parser<Json> builder(root, true);
-    Json::sax_parse(embedded::DEFAULT_SCHEMA, &builder);
-    return read(root, "");
+    // Our own text, read at every compile: the reader's default limits are far beyond it.
+    const json::ReadResult document = json::readDocument(std::string(embedded::DEFAULT_SCHEMA));
+    if (document.outcome == json::ReadResult::Outcome::OutOfMemory) {
+        throw std::bad_alloc();
+    }
+    return read(document.document.root(), "");
 }
 
-Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::read(const Json& root, const std::string& source) {
+Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::read(const Value& root, const std::string& source) {
     using LoadResult = Result<schema::Schema, std::vector<Diagnostic>>;
     schema::Schema result;
     std::vector<Diagnostic> diagnostics;
@@ -148,19 +149,19 @@ Result<schema::Schema, std::vector<Diagnostic>> SchemaLoader::read(const Json& r
     result.version = getString(root, "version", "");
 
     readSection(source, root, "blocks", result.blocks, diagnostics,
-                [this](const std::string& name, const Json& value) { return parseBlockDef(name, value); });
+                [this](const std::string& name, const Value& value) { return parseBlockDef(name, value); });
     readSection(source, root, "triggers", result.triggers, diagnostics,
-                [this](const std::string& name, const Json& value) { return parseTriggerDef(name, value); });
+                [this](const std::string& name, const Value& value) { return parseTriggerDef(name, value); });
     readSection(source, root, "enums", result.enums, diagnostics,
-                [this](const std::string&, const Json& value) { return parseEnumDef(value); });
+                [this](const std::string&, const Value& value) { return parseEnumDef(value); });
     readSection(source, root, "types", result.types, diagnostics,
-                [this](const std::string&, const Json& value) { return parseTypeDef(value); });
+                [this](const std::string&, const Value& value) { return parseTypeDef(value); });
     readSection(source, root, "categories", result.categories, diagnostics,
-                [this](const std::string&, const Json& value) { return parseCategoryDef(value); });
+                [this](const std::string&, const Value& value) { return parseCategoryDef(value); });
     readOnce(source, root, "binaryFormat", result.binaryFormat, diagnostics,
-             [this](const Json& value) { return parseBinaryFormatDef(value); });
+             [this](const Value& value) { return parseBinaryFormatDef(value); });
     readOnce(source, root, "twsCompat", result.twsCompat, diagnostics,
-             [this](const Json& value) { return parseTwsCompatDef(value); });
+             [this](const Value& value) { return parseTwsCompatDef(value); });
 
     for (Diagnostic& diagnostic : validateSchema(result)) {
         diagnostics.push_back(std::move(diagnostic));

@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/Diagnostic.h"
 #include "stvcc/Result.h"
+#include "stvcc/json/Document.h"
 #include "stvcc/ports/ISchemaLoader.h"
 #include "stvcc/schema/Schema.h"
 
@@ -21,27 +20,26 @@ namespace stvcc::adapters {
 // diagnostics in the loader's own words; the local-constant operations never throw for bad input.
 class SchemaLoader : public ports::ISchemaLoader {
 public:
-    using Json = nlohmann::json;
-
     // Fails on any diagnostic at all, whatever its severity.
     Result<schema::Schema, std::vector<Diagnostic>> load(const std::string& json) override;
     // The same for text read from a file: `source` ("--schema: path") opens the message of a JSON
-    // failure.
-    Result<schema::Schema, std::vector<Diagnostic>> load(const std::string& json, const std::string& source);
+    // failure. The document is read in the text's own storage, so a caller done with the text
+    // moves it in.
+    Result<schema::Schema, std::vector<Diagnostic>> load(std::string json, const std::string& source);
     // The schema built into the program.
     Result<schema::Schema, std::vector<Diagnostic>> loadBuiltIn();
 
-    Result<schema::BlockDef, Diagnostic> parseBlockDef(const std::string& name, const Json& def) const;
-    Result<schema::TriggerDef, Diagnostic> parseTriggerDef(const std::string& name, const Json& def) const;
-    Result<schema::ParamDef, Diagnostic> parseParamDef(const Json& def) const;
-    Result<schema::StepFieldDef, Diagnostic> parseStepFieldDef(const Json& def) const;
-    Result<schema::EnumDef, Diagnostic> parseEnumDef(const Json& def) const;
-    Result<schema::EnumValueDef, Diagnostic> parseEnumValueDef(const Json& value) const;
-    Result<schema::TypeDef, Diagnostic> parseTypeDef(const Json& def) const;
-    Result<schema::CategoryDef, Diagnostic> parseCategoryDef(const Json& def) const;
-    Result<schema::BinaryFormatDef, Diagnostic> parseBinaryFormatDef(const Json& value) const;
-    Result<schema::ProtocolVersion, Diagnostic> parseProtocolVersion(const Json& value) const;
-    Result<schema::TwsCompatDef, Diagnostic> parseTwsCompatDef(const Json& value) const;
+    Result<schema::BlockDef, Diagnostic> parseBlockDef(const std::string& name, const json::Value& def) const;
+    Result<schema::TriggerDef, Diagnostic> parseTriggerDef(const std::string& name, const json::Value& def) const;
+    Result<schema::ParamDef, Diagnostic> parseParamDef(const json::Value& def) const;
+    Result<schema::StepFieldDef, Diagnostic> parseStepFieldDef(const json::Value& def) const;
+    Result<schema::EnumDef, Diagnostic> parseEnumDef(const json::Value& def) const;
+    Result<schema::EnumValueDef, Diagnostic> parseEnumValueDef(const json::Value& value) const;
+    Result<schema::TypeDef, Diagnostic> parseTypeDef(const json::Value& def) const;
+    Result<schema::CategoryDef, Diagnostic> parseCategoryDef(const json::Value& def) const;
+    Result<schema::BinaryFormatDef, Diagnostic> parseBinaryFormatDef(const json::Value& value) const;
+    Result<schema::ProtocolVersion, Diagnostic> parseProtocolVersion(const json::Value& value) const;
+    Result<schema::TwsCompatDef, Diagnostic> parseTwsCompatDef(const json::Value& value) const;
 
     std::vector<Diagnostic> validateSchema(const schema::Schema& schema) const;
     std::vector<Diagnostic> checkOpcodeCollisions(const schema::Schema& schema) const;
@@ -55,7 +53,7 @@ public:
     std::vector<Diagnostic> loadLocalConstsFromString(const std::string& text, schema::Schema& schema) const;
 
 private:
-    Result<schema::Schema, std::vector<Diagnostic>> read(const Json& root, const std::string& source);
+    Result<schema::Schema, std::vector<Diagnostic>> read(const json::Value& root, const std::string& source);
 };
 
 }  // namespace stvcc::adapters

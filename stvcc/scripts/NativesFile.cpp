@@ -3,31 +3,31 @@
 
 #include <cctype>
 #include <limits>
+#include <optional>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "stvcc/io/BoundedJson.h"
 #include "stvcc/io/RegularFile.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters {
 
 namespace {
 
-using Json = nlohmann::json;
+using json::Value;
 
 // A value the description cannot use; its text names the entry and what is wrong with it.
 struct Malformed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string kindName(const Json& value) {
-    switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "true or false";
-        case Json::value_t::string: return "text";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
+std::string kindName(const Value& value) {
+    switch (value.kind()) {
+        case Value::Kind::Null: return "null";
+        case Value::Kind::Boolean: return "true or false";
+        case Value::Kind::String: return "text";
+        case Value::Kind::Array: return "a list";
+        case Value::Kind::Object: return "an object";
         default: return "a number";
     }
 }
@@ -36,77 +36,93 @@ std::string memberName(const std::string& where, const char* key) {
     return (where.empty() ? "" : where + ": ") + "\"" + key + "\"";
 }
 
-const Json& required(const Json& entry, const std::string& where, const char* key) {
-    const auto found = entry.find(key);
-    if (found == entry.end()) {
+Value required(const Value& entry, const std::string& where, const char* key) {
+    const std::optional<Value> found = entry.find(key);
+    if (!found) {
         throw Malformed(memberName(where, key) + " is missing");
     }
     return *found;
 }
 
-std::string text(const Json& value, const std::string& what) {
-    if (!value.is_string()) {
+std::string text(const Value& value, const std::string& what) {
+    if (!value.isString()) {
         throw Malformed(what + " must be text, not " + kindName(value));
     }
-    return value.get<std::string>();
+    return std::string(value.string());
 }
 
 // Integers as they are, fractions cut toward zero, true and false as 1 and 0. A number outside the
 // 32-bit range is refused rather than wrapped or cut into a different number.
-std::int32_t readInt32(const Json& value, const std::string& what) {
+std::int32_t readInt32(const Value& value, const std::string& what) {
     constexpr double low = static_cast<double>(std::numeric_limits<std::int32_t>::min()) - 1.0;
     constexpr double high = static_cast<double>(std::numeric_limits<std::int32_t>::max()) + 1.0;
-    if (value.is_boolean()) {
-        return value.get<bool>() ? 1 : 0;
+    if (value.isBoolean()) {
+        return value.boolean() ? 1 : 0;
     }
-    if (!value.is_number()) {
+    if (!value.isNumber()) {
         throw Malformed(what + " must be a number, not " + kindName(value));
     }
     using Limits = std::numeric_limits<std::int32_t>;
+    const json::Number number = value.number();
     bool inRange = true;
-    if (value.is_number_float()) {
-        inRange = value.get<double>() > low && value.get<double>() < high;
-    } else if (value.is_number_unsigned()) {
-        inRange = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(Limits::max());
-    } else {
-        inRange = value.get<std::int64_t>() >= Limits::min() && value.get<std::int64_t>() <= Limits::max();
+    switch (number.type) {
+        case json::Number::Type::Float: inRange = number.floatValue > low && number.floatValue < high; break;
+        case json::Number::Type::Unsigned:
+            inRange = number.unsignedValue <= static_cast<std::uint64_t>(Limits::max());
+            break;
+        case json::Number::Type::Signed:
+            inRange = number.signedValue >= Limits::min() && number.signedValue <= Limits::max();
+            break;
     }
     if (!inRange) {
-        throw Malformed(what + " " + value.dump() + " is out of the 32-bit range");
+        // The number as the file's reader writes it back (1e30 as 1e+30).
+        json::JsonWriter written;
+        written.value(value);
+        throw Malformed(what + " " + written.take() + " is out of the 32-bit range");
     }
-    return value.is_number_float() ? static_cast<std::int32_t>(value.get<double>()) : value.get<std::int32_t>();
+    switch (number.type) {
+        case json::Number::Type::Float: return static_cast<std::int32_t>(number.floatValue);
+        case json::Number::Type::Unsigned: return static_cast<std::int32_t>(number.unsignedValue);
+        case json::Number::Type::Signed: return static_cast<std::int32_t>(number.signedValue);
+    }
+    return 0;
 }
 
 // Calls `read` with every entry of a section and its name ("natives[2]", "natives.b"): a list is
-// read in order, an object member by member in key order, null holds nothing. Every entry must be
-// an object.
+// read in order, an object member by member in key order (the last of a repeated name), null
+// holds nothing. Every entry must be an object.
 template <typename Read>
-void forEachEntry(const Json& root, const char* section, const Read& read) {
-    const auto found = root.find(section);
-    if (found == root.end() || found->is_null()) {
+void forEachEntry(const Value& root, const char* section, const Read& read) {
+    const std::optional<Value> found = root.find(section);
+    if (!found || found->isNull()) {
         return;
     }
-    if (!found->is_array() && !found->is_object()) {
-        throw Malformed(memberName("", section) + " must be a list, not " + kindName(*found));
-    }
-    std::size_t index = 0;
-    for (auto entry = found->begin(); entry != found->end(); ++entry, ++index) {
-        const std::string where = std::string(section) +
-                                  (found->is_array() ? "[" + std::to_string(index) + "]" : "." + entry.key());
-        if (!entry->is_object()) {
-            throw Malformed(where + " must be an object, not " + kindName(*entry));
+    const auto readEntry = [&read](const Value& entry, const std::string& where) {
+        if (!entry.isObject()) {
+            throw Malformed(where + " must be an object, not " + kindName(entry));
         }
-        read(*entry, where);
+        read(entry, where);
+    };
+    if (found->isArray()) {
+        std::size_t index = 0;
+        for (const Value entry : found->elements()) {
+            readEntry(entry, std::string(section) + "[" + std::to_string(index++) + "]");
+        }
+    } else if (found->isObject()) {
+        for (const json::Member& entry : found->sortedMembers()) {
+            readEntry(entry.value, std::string(section) + "." + std::string(entry.key));
+        }
+    } else {
+        throw Malformed(memberName("", section) + " must be a list, not " + kindName(*found));
     }
 }
 
-void readSections(const Json& root, NativesDescription& into) {
-    if (!root.is_object()) {
+void readSections(const Value& root, NativesDescription& into) {
+    if (!root.isObject()) {
         throw Malformed("the file holds " + kindName(root) + ", not an object");
     }
-    const auto syntaxMember = root.find("variable_substitution");
-    const std::string syntax =
-        syntaxMember == root.end() ? "accessors" : text(*syntaxMember, memberName("", "variable_substitution"));
+    const std::optional<Value> syntaxMember = root.find("variable_substitution");
+    const std::string syntax = !syntaxMember ? "accessors" : text(*syntaxMember, memberName("", "variable_substitution"));
     if (syntax == "accessors") {
         into.syntax = PawnVariableSyntax::Accessors;
     } else if (syntax == "brask-pre2022") {
@@ -114,40 +130,45 @@ void readSections(const Json& root, NativesDescription& into) {
     } else {
         throw std::invalid_argument("unknown variable_substitution: " + syntax);
     }
-    forEachEntry(root, "types", [&](const Json& entry, const std::string& where) {
+    forEachEntry(root, "types", [&](const Value& entry, const std::string& where) {
         into.types.push_back(TypeDef{text(required(entry, where, "name"), memberName(where, "name")),
                                      text(required(entry, where, "def"), memberName(where, "def"))});
     });
-    forEachEntry(root, "enums", [&](const Json& entry, const std::string& where) {
+    forEachEntry(root, "enums", [&](const Value& entry, const std::string& where) {
         EnumDef def;
         def.name = text(required(entry, where, "name"), memberName(where, "name"));
-        const Json& values = required(entry, where, "values");
+        const Value values = required(entry, where, "values");
         // Nothing to read counts as no values, whatever holds it.
-        if (!values.is_object() && !values.empty()) {
+        const bool nothing = values.isNull() || (values.isContainer() && values.size() == 0);
+        if (!values.isObject() && !nothing) {
             throw Malformed(memberName(where, "values") + " must be an object, not " + kindName(values));
         }
-        if (values.is_object()) {
-            for (const auto& [name, value] : values.items()) {
-                def.values[name] = readInt32(value, memberName(where, "values") + "." + name);
+        if (values.isObject()) {
+            for (const json::Member& value : values.sortedMembers()) {
+                const std::string name(value.key);
+                def.values[name] = readInt32(value.value, memberName(where, "values") + "." + name);
             }
         }
         into.enums.push_back(std::move(def));
     });
-    forEachEntry(root, "defines", [&](const Json& entry, const std::string& where) {
-        const auto value = entry.find("value");
+    forEachEntry(root, "defines", [&](const Value& entry, const std::string& where) {
+        const std::optional<Value> value = entry.find("value");
         into.defines.push_back(DefineDef{text(required(entry, where, "name"), memberName(where, "name")),
-                                         value == entry.end() ? "" : text(*value, memberName(where, "value"))});
+                                         !value ? "" : text(*value, memberName(where, "value"))});
     });
-    forEachEntry(root, "natives", [&](const Json& entry, const std::string& where) {
+    forEachEntry(root, "natives", [&](const Value& entry, const std::string& where) {
         NativeDef def;
         def.id = readInt32(required(entry, where, "id"), memberName(where, "id"));
         def.name = text(required(entry, where, "name"), memberName(where, "name"));
-        const Json& params = required(entry, where, "params");
-        if (!params.is_array() && !params.is_null()) {
+        const Value params = required(entry, where, "params");
+        if (!params.isArray() && !params.isNull()) {
             throw Malformed(memberName(where, "params") + " must be a list, not " + kindName(params));
         }
-        for (std::size_t i = 0; i < params.size() && params.is_array(); ++i) {
-            def.params.push_back(text(params[i], memberName(where, "params") + "[" + std::to_string(i) + "]"));
+        if (params.isArray()) {
+            std::size_t i = 0;
+            for (const Value param : params.elements()) {
+                def.params.push_back(text(param, memberName(where, "params") + "[" + std::to_string(i++) + "]"));
+            }
         }
         into.natives.push_back(std::move(def));
     });
@@ -210,25 +231,21 @@ Result<std::size_t, std::string> loadNativesFile(const std::string& path, Native
     if (const io::FileReadFailure failure = io::readRegularFile(path, text); failure != io::FileReadFailure::None) {
         return R::fail(failure == io::FileReadFailure::NotRegular ? "not a regular file" : "cannot read file");
     }
-    // Nesting is refused where it is met and the document may take only a small multiple of the
-    // file: a file of brackets or of empty objects costs no more than that.
-    io::JsonRead read = io::readBoundedJson(text);
-    const io::JsonRelease release(read.value);
+    // Nesting is refused where it is met and the document may take only a small share of the
+    // file beside it: a file of brackets or of empty objects costs no more than that.
+    const io::DocumentRead read = io::readBoundedDocument(std::move(text));
     if (!read.ok()) {
         return R::fail(read.outcome == io::JsonRead::Outcome::Malformed ? "invalid JSON: " + read.problem
                                                                         : read.problem);
     }
     try {
-        readSections(read.value, into);
+        readSections(read.document.root(), into);
     } catch (const std::invalid_argument& unknownSyntax) {
         clearLists(into);
         return R::fail(unknownSyntax.what());
     } catch (const Malformed& malformed) {
         clearLists(into);
         return R::fail(std::string("malformed entry: ") + malformed.what());
-    } catch (const Json::exception&) {
-        clearLists(into);
-        return R::fail("malformed entry: a value of a kind the description cannot use");
     }
     return R::ok(into.natives.size());
 }

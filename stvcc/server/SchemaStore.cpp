@@ -3,8 +3,6 @@
 
 #include <ostream>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/embedded/DefaultLocalConst.h"
 #include "stvcc/embedded/DefaultSchema.h"
 #include "stvcc/schema/SchemaLoader.h"
@@ -35,17 +33,12 @@ bool SchemaStore::load() {
     m_attempted = true;
     m_log << LOG_PREFIX << "Loading embedded schema...\n";
     adapters::SchemaLoader loader;
-    try {
-        auto loaded = loader.load(m_schemaText);
-        if (loaded.isOk()) {
-            m_schema = std::make_unique<schema::Schema>(std::move(loaded.value()));
-        } else {
-            m_diagnostics = std::move(loaded.error());
-        }
-    } catch (const nlohmann::json::exception& error) {
-        // The loader lets a few wrong JSON types through as exceptions.
-        m_diagnostics.emplace_back(Severity::Error, 1, std::string("schema: ") + error.what(),
-                                   DiagnosticCategory::Schema);
+    // Every fault of the text comes back as a diagnostic, a value of a kind a reader cannot use too.
+    auto loaded = loader.load(std::string(m_schemaText), "");
+    if (loaded.isOk()) {
+        m_schema = std::make_unique<schema::Schema>(std::move(loaded.value()));
+    } else {
+        m_diagnostics = std::move(loaded.error());
     }
     if (!m_schema) {
         m_log << LOG_PREFIX << "Schema load failed with " << m_diagnostics.size() << " errors\n";

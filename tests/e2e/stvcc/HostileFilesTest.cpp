@@ -30,12 +30,13 @@ protected:
 };
 
 TEST_F(StvccHostileFiles, EachReaderRefusesThemEarlyNamingTheFile) {
-    // Four MiB of "[" stand for any length: the refusal comes at the 257th. The objects take some
-    // 96 bytes each to hold, more than 16 times their text.
+    // Four MiB of "[" stand for any length: the refusal comes at the 257th. Two MiB of empty
+    // objects pass every reader's floor: a document of eight bytes a value takes more than 1.75
+    // times their text, the container's values of some 96 bytes each more than 32 MiB.
     const std::string brackets = repeated("[", 4 << 20);
-    const std::string emptyObjects = "[" + repeated("{},", (256 << 10) / 3) + "{}]";
+    const std::string emptyObjects = "[" + repeated("{},", (2 << 20) / 3) + "{}]";
     const std::string deep = "nested deeper than 256 levels";
-    const std::string large = "needs more than 4 MiB of memory to read";
+    const std::string large = "needs more than 3 MiB of memory to read";
     const std::string badSchema = "Error loading schema:\nerror: --schema: s.json: ";
     const struct {
         const char* name;
@@ -50,9 +51,8 @@ TEST_F(StvccHostileFiles, EachReaderRefusesThemEarlyNamingTheFile) {
          "Error: --pawn-natives: n.json: " + large + "\n"},
         {"catalogue, brackets", {"--local-const", "l.json", "hello.twc"}, "l.json", brackets,
          "Error: --local-const: l.json: " + deep + "\n"},
-        // The catalogue's document takes eight bytes a value: these fit its floor of 1 MiB.
         {"catalogue, objects", {"--local-const", "l.json", "hello.twc"}, "l.json", emptyObjects,
-         "Error: --local-const: l.json: missing \"localConst\" object\n"},
+         "Error: --local-const: l.json: " + large + "\n"},
         {"schema, brackets", {"--schema", "s.json", "hello.twc"}, "s.json", brackets, badSchema + deep + "\n"},
         {"schema, objects", {"--schema", "s.json", "hello.twc"}, "s.json", emptyObjects, badSchema + large + "\n"},
         {"schema, an array", {"--schema", "s.json", "hello.twc"}, "s.json", "[]",
@@ -69,7 +69,7 @@ TEST_F(StvccHostileFiles, EachReaderRefusesThemEarlyNamingTheFile) {
         {"container, brackets", {"c.tws"}, "c.tws", brackets,
          "Parse error:\nerror: Failed to read TWS file: JSON text refused: " + deep + "\n"},
         {"container, objects", {"c.tws"}, "c.tws", emptyObjects,
-         "Parse error:\nerror: Failed to read TWS file: JSON text refused: " + large + "\n"},
+         "Parse error:\nerror: Failed to read TWS file: JSON text refused: needs more than 32 MiB of memory to read\n"},
     };
     for (const auto& row : rows) {
         fs::remove_all(m_work / "hello.bin");
@@ -128,23 +128,41 @@ TEST_F(StvccHostileFiles, ANulAndGarbageAfterTheValueAreRefusedNamingTheFile) {
     }
 }
 
-// A catalogue of 60 MiB of empty objects or empty arrays is refused within three times its size,
-// the process's own memory included: its document takes eight bytes a value beside the text.
-TEST_F(StvccHostileFiles, ACatalogueOfEmptyContainersIsRefusedWithinThreeTimesItsSize) {
+// 60 MiB of empty objects or of empty arrays, as any outside JSON file, is refused within three
+// times its size, the process's own memory included: a document of eight bytes a value beside the
+// text, the container's values no larger than its text.
+TEST_F(StvccHostileFiles, SixtyMiBOfEmptyContainersAreRefusedWithinThreeTimesTheFile) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     GTEST_SKIP() << "the sanitizer's allocator and shadow memory are no measure of the reader's";
 #endif
 #endif
     constexpr std::size_t SIZE = 60 << 20;
+    const std::string large = "needs more than 105 MiB of memory to read\n";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string err;
+    } options[] = {
+        {"natives", {"--pawn-natives", "f.json", "hello.twc"}, "Error: --pawn-natives: f.json: " + large},
+        {"catalogue", {"--local-const", "f.json", "hello.twc"}, "Error: --local-const: f.json: " + large},
+        {"schema", {"--schema", "f.json", "hello.twc"}, "Error loading schema:\nerror: --schema: f.json: " + large},
+        {"container", {"c.tws"},
+         "Parse error:\nerror: Failed to read TWS file: JSON text refused: needs more than 60 MiB of memory to read\n"},
+    };
     for (const std::string piece : {"{},", "[],"}) {
-        SCOPED_TRACE(piece);
-        write("l.json", "[" + repeated(piece, SIZE / 3 - 1) + piece.substr(0, 2) + "]");
-        const std::uintmax_t size = fs::file_size(m_work / "l.json");
-        const Outcome outcome = runIn(EXECUTABLE, {"--local-const", "l.json", "hello.twc"});
-        EXPECT_EQ(outcome.status, 1);
-        EXPECT_EQ(outcome.err, "Error: --local-const: l.json: needs more than 105 MiB of memory to read\n");
-        EXPECT_LE(static_cast<std::uintmax_t>(outcome.peakKiB) * 1024, 3 * size);
+        // One file, made once, read by every option; the container is the same file by another name.
+        write("f.json", "[" + repeated(piece, SIZE / 3 - 1) + piece.substr(0, 2) + "]");
+        fs::create_hard_link(m_work / "f.json", m_work / "c.tws");
+        const std::uintmax_t size = fs::file_size(m_work / "f.json");
+        for (const auto& option : options) {
+            const Outcome outcome = runIn(EXECUTABLE, option.args);
+            EXPECT_EQ(outcome.status, 1) << option.name << ", " << piece;
+            EXPECT_EQ(outcome.err, option.err) << option.name << ", " << piece;
+            EXPECT_LE(static_cast<std::uintmax_t>(outcome.peakKiB) * 1024, 3 * size) << option.name << ", " << piece;
+        }
+        fs::remove(m_work / "c.tws");
+        fs::remove(m_work / "f.json");
     }
 }
 

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "tests/stvcc/adapters/PassFixtures.h"
 #include "tests/stvcc/json/TextDocument.h"
 
@@ -14,24 +12,27 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(InlineIntegerChecks, JsonValues) {
-    const schema::ParamDef def = intField(0, 63);
     struct Case {
         const char* json;
         Lines expected;
     };
     const Case cases[] = {
         {"7", {}},
+        {"-0", {}},
         {"64", {"error 104 @-: pick.index: inline integer is outside the schema range"}},
+        {"-1", {"error 104 @-: pick.index: inline integer is outside the schema range"}},
         {"3000000000", {"error 104 @-: pick.index: requires an inline integer literal"}},
+        {"-3000000000", {"error 104 @-: pick.index: requires an inline integer literal"}},
         {"7.0", {"error 104 @-: pick.index: requires an inline integer literal"}},
+        {"7e0", {"error 104 @-: pick.index: requires an inline integer literal"}},
         {"\"7\"", {"error 104 @-: pick.index: requires an inline integer literal"}},
         {"null", {"error 104 @-: pick.index: requires an inline integer literal"}},
     };
     for (const Case& c : cases) {
         Diagnostics found;
-        const bool ok = schema::validateInlineIntegerJson(nlohmann::json::parse(c.json), def, "pick.index", found);
+        schema::validateInlineBlockValues("pick", json::testing::documentOf(std::string(R"({"index": )") + c.json + "}").root(),
+                                          testSchema(), found, "values");
         EXPECT_EQ(describe(found), c.expected) << c.json;
-        EXPECT_EQ(ok, c.expected.empty()) << c.json;
     }
 }
 

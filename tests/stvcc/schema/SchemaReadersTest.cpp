@@ -3,26 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/stvcc/json/TextDocument.h"
+
 namespace stvcc::adapters {
 namespace {
 
-using Json = nlohmann::json;
+using json::testing::documentOf;
 using Strings = std::vector<std::string>;
 
 schema::BlockDef block(const char* json) {
-    auto result = SchemaLoader().parseBlockDef("b", Json::parse(json));
+    auto result = SchemaLoader().parseBlockDef("b", documentOf(json).root());
     EXPECT_TRUE(result.isOk()) << json;
     return result.isOk() ? result.value() : schema::BlockDef{};
 }
 
 schema::TriggerDef trigger(const char* json) {
-    auto result = SchemaLoader().parseTriggerDef("t", Json::parse(json));
+    auto result = SchemaLoader().parseTriggerDef("t", documentOf(json).root());
     EXPECT_TRUE(result.isOk()) << json;
     return result.isOk() ? result.value() : schema::TriggerDef{};
 }
 
 schema::ParamDef param(const char* json) {
-    auto result = SchemaLoader().parseParamDef(Json::parse(json));
+    auto result = SchemaLoader().parseParamDef(documentOf(json).root());
     EXPECT_TRUE(result.isOk()) << json;
     return result.isOk() ? result.value() : schema::ParamDef{};
 }
@@ -81,7 +83,7 @@ TEST(BlockDefReader, FieldOrder) {
 
 TEST(BlockDefReader, FirstRefusedFieldFailsTheBlock) {
     auto result = SchemaLoader().parseBlockDef(
-        "b", Json::parse(R"({"fields": {"b": {"tupleItems": []}, "a": {"tupleItems": {}}, "c": "int"}})"));
+        "b", documentOf(R"({"fields": {"b": {"tupleItems": []}, "a": {"tupleItems": {}}, "c": "int"}})").root());
     ASSERT_FALSE(result.isOk());
     EXPECT_EQ(codeNumber(result.error().code), 104);
     EXPECT_EQ(result.error().category, DiagnosticCategory::Validation);
@@ -103,7 +105,7 @@ TEST(TriggerDefReader, VariadicFieldAndImplicitConstants) {
     EXPECT_EQ(bare.variadicField->prefix, "");
     EXPECT_EQ(bare.variadicField->param.type, "");
 
-    auto refused = SchemaLoader().parseTriggerDef("t", Json::parse(R"({"variadicField": {"type": "array", "tupleItems": []}})"));
+    auto refused = SchemaLoader().parseTriggerDef("t", documentOf(R"({"variadicField": {"type": "array", "tupleItems": []}})").root());
     ASSERT_FALSE(refused.isOk());
     EXPECT_EQ(codeNumber(refused.error().code), 104);
 }
@@ -142,46 +144,46 @@ TEST(ParamDefReader, Members) {
 TEST(ParamDefReader, TupleItemsRefusals) {
     for (const char* json : {R"({"type": "array", "tupleItems": []})", R"({"tupleItems": null})", R"({"tupleItems": {}})",
                              R"({"tupleItems": "x"})", R"({"tupleItems": [{"tupleItems": []}]})"}) {
-        auto result = SchemaLoader().parseParamDef(Json::parse(json));
+        auto result = SchemaLoader().parseParamDef(documentOf(json).root());
         ASSERT_FALSE(result.isOk()) << json;
         EXPECT_EQ(codeNumber(result.error().code), 104) << json;
     }
-    EXPECT_THROW(SchemaLoader().parseParamDef(Json::parse(R"({"requires": [7]})")), nlohmann::json::type_error);
+    EXPECT_THROW(SchemaLoader().parseParamDef(documentOf(R"({"requires": [7]})").root()), json::WrongKind);
 }
 
 TEST(StepFieldDefReader, Forms) {
     SchemaLoader loader;
-    auto shortForm = loader.parseStepFieldDef(Json::parse(R"({"form": "short", "field": "label"})")).value();
+    auto shortForm = loader.parseStepFieldDef(documentOf(R"({"form": "short", "field": "label"})").root()).value();
     EXPECT_EQ(shortForm.form, "short");
     EXPECT_EQ(shortForm.field, "label");
-    auto extended = loader.parseStepFieldDef(Json::parse(R"({"form": "extended", "fields": ["left", 2, "op"],
-        "required": true, "type": "x"})")).value();
+    auto extended = loader.parseStepFieldDef(documentOf(R"({"form": "extended", "fields": ["left", 2, "op"],
+        "required": true, "type": "x"})").root()).value();
     EXPECT_EQ(extended.fields, (Strings{"left", "op"}));
     EXPECT_TRUE(extended.required);
     EXPECT_EQ(extended.type, "x");
-    auto notObject = loader.parseStepFieldDef(Json::parse("[1]")).value();
+    auto notObject = loader.parseStepFieldDef(documentOf("[1]").root()).value();
     EXPECT_EQ(notObject.form, "");
     EXPECT_FALSE(notObject.field.has_value());
 }
 
 TEST(EnumDefReader, LongAndShortForms) {
     SchemaLoader loader;
-    auto shortForm = loader.parseEnumDef(Json::parse(R"({"LITTLE": 0, "BIG": 1})")).value();
+    auto shortForm = loader.parseEnumDef(documentOf(R"({"LITTLE": 0, "BIG": 1})").root()).value();
     EXPECT_EQ(shortForm.values.at("BIG").id, 1);
     EXPECT_FALSE(shortForm.values.at("BIG").token.has_value());
 
-    auto longForm = loader.parseEnumDef(Json::parse(R"({"description": "Bus", "values": {"CAN0": 0}})")).value();
+    auto longForm = loader.parseEnumDef(documentOf(R"({"description": "Bus", "values": {"CAN0": 0}})").root()).value();
     EXPECT_EQ(longForm.description, "Bus");
     EXPECT_EQ(longForm.values.size(), 1u);
-    auto noValues = loader.parseEnumDef(Json::parse(R"({"description": "Bus", "values": [0, 1]})")).value();
+    auto noValues = loader.parseEnumDef(documentOf(R"({"description": "Bus", "values": [0, 1]})").root()).value();
     EXPECT_EQ(noValues.description, "Bus");
     EXPECT_TRUE(noValues.values.empty());
 
-    auto valuesAsMember = loader.parseEnumDef(Json::parse(R"({"values": {"CAN0": 0}})")).value();
+    auto valuesAsMember = loader.parseEnumDef(documentOf(R"({"values": {"CAN0": 0}})").root()).value();
     EXPECT_EQ(valuesAsMember.values.at("values").id, 0);
 
-    auto objects = loader.parseEnumDef(Json::parse(R"({"ADD": {"id": 3, "token": "+", "allowedTypes": ["int", 1, "float"],
-        "description": "sum"}, "A": {"id": "3"}, "B": {"id": 2.0}, "C": -1, "D": {}})")).value();
+    auto objects = loader.parseEnumDef(documentOf(R"({"ADD": {"id": 3, "token": "+", "allowedTypes": ["int", 1, "float"],
+        "description": "sum"}, "A": {"id": "3"}, "B": {"id": 2.0}, "C": -1, "D": {}})").root()).value();
     EXPECT_EQ(objects.values.at("ADD").token, "+");
     EXPECT_EQ(objects.values.at("ADD").allowedTypes, (Strings{"int", "float"}));
     EXPECT_EQ(objects.values.at("ADD").description, "sum");
@@ -190,13 +192,13 @@ TEST(EnumDefReader, LongAndShortForms) {
     EXPECT_EQ(objects.values.at("C").id, -1);
     EXPECT_EQ(objects.values.at("D").id, 0);
 
-    EXPECT_TRUE(loader.parseEnumDef(Json::parse(R"(["A"])")).value().values.empty());
+    EXPECT_TRUE(loader.parseEnumDef(documentOf(R"(["A"])").root()).value().values.empty());
 }
 
 TEST(EnumDefReader, BadMembersFail) {
     for (const char* json : {R"({"A": 1.5})", R"({"A": "1"})", R"({"A": true})", R"({"A": null})", R"({"A": [1]})",
                              R"({"description": "Bus", "CAN0": 0})", R"({"B": "x", "A": {"id": 1}})"}) {
-        auto result = SchemaLoader().parseEnumDef(Json::parse(json));
+        auto result = SchemaLoader().parseEnumDef(documentOf(json).root());
         ASSERT_FALSE(result.isOk()) << json;
         EXPECT_EQ(codeNumber(result.error().code), 1);
         EXPECT_EQ(result.error().category, DiagnosticCategory::Schema);
@@ -206,22 +208,22 @@ TEST(EnumDefReader, BadMembersFail) {
 
 TEST(TypeAndCategoryReaders, PresenceAndDefaults) {
     SchemaLoader loader;
-    auto withSuffixes = loader.parseTypeDef(Json::parse(R"({"suffixes": {"ms": 1, "s": 1000, "x": "2"}, "oneOf": []})")).value();
+    auto withSuffixes = loader.parseTypeDef(documentOf(R"({"suffixes": {"ms": 1, "s": 1000, "x": "2"}, "oneOf": []})").root()).value();
     EXPECT_EQ(withSuffixes.suffixes, (std::map<std::string, std::int32_t>{{"ms", 1}, {"s", 1000}}));
     ASSERT_TRUE(withSuffixes.oneOf.has_value());
     EXPECT_TRUE(withSuffixes.oneOf->empty());
     EXPECT_FALSE(withSuffixes.kinds.has_value());
-    EXPECT_FALSE(loader.parseTypeDef(Json::parse(R"({"suffixes": []})")).value().suffixes.has_value());
-    EXPECT_TRUE(loader.parseTypeDef(Json::parse(R"({"suffixes": {}})")).value().suffixes.has_value());
-    EXPECT_FALSE(loader.parseTypeDef(Json::parse("{}")).value().oneOf.has_value());
-    auto described = loader.parseTypeDef(Json::parse(R"({"description": "d", "baseType": "int", "unit": "ms",
-        "kinds": ["global", 2]})")).value();
+    EXPECT_FALSE(loader.parseTypeDef(documentOf(R"({"suffixes": []})").root()).value().suffixes.has_value());
+    EXPECT_TRUE(loader.parseTypeDef(documentOf(R"({"suffixes": {}})").root()).value().suffixes.has_value());
+    EXPECT_FALSE(loader.parseTypeDef(documentOf("{}").root()).value().oneOf.has_value());
+    auto described = loader.parseTypeDef(documentOf(R"({"description": "d", "baseType": "int", "unit": "ms",
+        "kinds": ["global", 2]})").root()).value();
     EXPECT_EQ(described.baseType, "int");
     EXPECT_EQ(described.unit, "ms");
     EXPECT_EQ(described.kinds, Strings{"global"});
 
-    EXPECT_EQ(loader.parseCategoryDef(Json::parse(R"({"order": "10"})")).value().order, 0);
-    auto category = loader.parseCategoryDef(Json::parse(R"({"order": 55, "color": "#4A90D9", "displayName": "Flow"})")).value();
+    EXPECT_EQ(loader.parseCategoryDef(documentOf(R"({"order": "10"})").root()).value().order, 0);
+    auto category = loader.parseCategoryDef(documentOf(R"({"order": 55, "color": "#4A90D9", "displayName": "Flow"})").root()).value();
     EXPECT_EQ(category.order, 55);
     EXPECT_EQ(category.color, "#4A90D9");
     EXPECT_EQ(category.displayName, "Flow");
@@ -230,13 +232,13 @@ TEST(TypeAndCategoryReaders, PresenceAndDefaults) {
 TEST(BinaryFormatReader, LenientEntries) {
     SchemaLoader loader;
     for (const char* json : {"{}", "[]", "5", R"({"userEventsOffset": 100.0})", R"({"userEventsOffset": "100"})"}) {
-        auto format = loader.parseBinaryFormatDef(Json::parse(json)).value();
+        auto format = loader.parseBinaryFormatDef(documentOf(json).root()).value();
         EXPECT_TRUE(format.varOffsets.empty()) << json;
         EXPECT_EQ(format.userEventsOffset, 0) << json;
         EXPECT_TRUE(format.protocolVersions.empty()) << json;
     }
-    auto format = loader.parseBinaryFormatDef(Json::parse(R"({"varOffsets": {"const": "0x8000", "global": 49152},
-        "userEventsOffset": 100, "protocolVersions": {"2": "V2", "10": {"features": ["basic", 3, "float"]}}})")).value();
+    auto format = loader.parseBinaryFormatDef(documentOf(R"({"varOffsets": {"const": "0x8000", "global": 49152},
+        "userEventsOffset": 100, "protocolVersions": {"2": "V2", "10": {"features": ["basic", 3, "float"]}}})").root()).value();
     EXPECT_EQ(format.varOffsets, (std::map<std::string, std::string>{{"const", "0x8000"}}));
     EXPECT_EQ(format.userEventsOffset, 100);
     ASSERT_EQ(format.protocolVersions.size(), 2u);
@@ -248,9 +250,9 @@ TEST(BinaryFormatReader, LenientEntries) {
 
 TEST(TwsCompatReader, TablesAndSorting) {
     SchemaLoader loader;
-    auto compat = loader.parseTwsCompatDef(Json::parse(R"({"actionNameAliases": {"Math": "math", "X": 3},
+    auto compat = loader.parseTwsCompatDef(documentOf(R"({"actionNameAliases": {"Math": "math", "X": 3},
         "triggerNameAliases": {"DeviceStart": "device_start"}, "mandatoryConsts": ["ANY_TEXT", 3, "ANY_TEXT"],
-        "mandatoryStringDefaults": {"ANY_TEXT": "*"}, "variableSorting": {"globals": {}}})")).value();
+        "mandatoryStringDefaults": {"ANY_TEXT": "*"}, "variableSorting": {"globals": {}}})").root()).value();
     EXPECT_EQ(compat.actionNameAliases, (std::map<std::string, std::string>{{"Math", "math"}}));
     EXPECT_EQ(compat.triggerNameAliases.at("DeviceStart"), "device_start");
     EXPECT_EQ(compat.mandatoryConsts, (Strings{"ANY_TEXT", "ANY_TEXT"}));
@@ -259,17 +261,17 @@ TEST(TwsCompatReader, TablesAndSorting) {
     EXPECT_TRUE(compat.globalsCaseSensitive);
     EXPECT_FALSE(compat.constsCaseSensitive);
 
-    EXPECT_FALSE(loader.parseTwsCompatDef(Json::parse(R"({"variableSorting": {}})")).value().globalsCaseSensitive);
-    auto consts = loader.parseTwsCompatDef(Json::parse(R"({"variableSorting": {"consts": {"by": 1, "caseSensitive": "yes"}}})")).value();
+    EXPECT_FALSE(loader.parseTwsCompatDef(documentOf(R"({"variableSorting": {}})").root()).value().globalsCaseSensitive);
+    auto consts = loader.parseTwsCompatDef(documentOf(R"({"variableSorting": {"consts": {"by": 1, "caseSensitive": "yes"}}})").root()).value();
     EXPECT_EQ(consts.constsSortBy, "name");
     EXPECT_FALSE(consts.constsCaseSensitive);
-    auto explicitSort = loader.parseTwsCompatDef(Json::parse(R"({"variableSorting": {"consts": {"by": "id", "caseSensitive": true},
-        "globals": {"by": "type", "caseSensitive": false}}})")).value();
+    auto explicitSort = loader.parseTwsCompatDef(documentOf(R"({"variableSorting": {"consts": {"by": "id", "caseSensitive": true},
+        "globals": {"by": "type", "caseSensitive": false}}})").root()).value();
     EXPECT_EQ(explicitSort.constsSortBy, "id");
     EXPECT_TRUE(explicitSort.constsCaseSensitive);
     EXPECT_EQ(explicitSort.globalsSortBy, "type");
     EXPECT_FALSE(explicitSort.globalsCaseSensitive);
-    EXPECT_TRUE(loader.parseTwsCompatDef(Json::parse(R"([{"mandatoryConsts": ["A"]}])")).value().mandatoryConsts.empty());
+    EXPECT_TRUE(loader.parseTwsCompatDef(documentOf(R"([{"mandatoryConsts": ["A"]}])").root()).value().mandatoryConsts.empty());
 }
 
 }  // namespace
