@@ -1,4 +1,4 @@
-// Writing and reading the reference hints of the editor documents.
+// Reading the reference hints of the editor documents.
 #include "stvcc/adapters/editor/ReferenceHints.h"
 
 #include <vector>

@@ -1,14 +1,13 @@
 // The reference hints of the editor documents: which parameters hold references.
 #pragma once
 
-#include <set>
 #include <string>
 
 #include "stvcc/ast/Program.h"
 #include "stvcc/json/Document.h"
 
 // "referenceHints": what tells a parameter holding a reference from one holding a plain string,
-// in both editor documents.
+// in both editor documents. EditorValueText.h writes them.
 namespace stvcc::adapters::editor {
 
 // Turns each hinted parameter whose string equals the hint's name into a reference of the hinted

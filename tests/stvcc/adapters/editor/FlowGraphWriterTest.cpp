@@ -91,6 +91,17 @@ TEST(FlowGraphWriter, ProgramWithoutPagesIsMetaAlone) {
     EXPECT_EQ(result.graphJson, R"({"edges":[],"meta":{"name":"empty","pages":[],"version":3},"nodes":[]})");
 }
 
+// Declared in byte order of their names, the scripts need no "declarationOrder", and one that is
+// only a file is written as its path.
+TEST(FlowGraphWriter, FileOnlyScriptInNameOrderIsItsPath) {
+    ast::Program program;
+    program.name = "s";
+    program.scripts.push_back({"a", "", std::string("a.p"), std::nullopt, std::nullopt});
+    program.scripts.push_back({"b", "x", std::string("b.p"), std::nullopt, std::nullopt});
+    EXPECT_EQ(write(program).graphJson, R"({"edges":[],"meta":{"name":"s","pages":[],)"
+                                        R"("scripts":{"a":"a.p","b":{"code":"x","filePath":"b.p"}},"version":0},"nodes":[]})");
+}
+
 TEST(FlowGraphWriter, DeclarationsHintsPlacementsAndValues) {
     const ToFlowGraphResult result = write(declarationsProgram());
     ASSERT_TRUE(result.diagnostics.empty());
