@@ -19,7 +19,7 @@ stv_library(stvcc_model
     ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultLocalConstData.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/embedded/DefaultSchemaData.cpp
   DEPS stvcc_io
-  PUBLIC_DEPS stvcc_json nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_json
 )
 
 stv_test(stvcc_model_tests

@@ -7,9 +7,9 @@ std::optional<json::Value> member(const json::Value& object, std::string_view ke
     return object.isObject() ? object.find(key) : std::nullopt;
 }
 
-std::string getString(const json::Value& object, std::string_view key, const std::string& fallback) {
+std::string getString(const json::Value& object, std::string_view key, std::string_view fallback) {
     const std::optional<json::Value> value = member(object, key);
-    return value && value->isString() ? std::string(value->string()) : fallback;
+    return std::string(value && value->isString() ? value->string() : fallback);
 }
 
 std::optional<std::string> getOptionalString(const json::Value& object, std::string_view key) {

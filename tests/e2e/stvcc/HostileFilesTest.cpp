@@ -2,6 +2,8 @@
 // each reader of stvcc refuses them early, naming its option and the file, and nothing is written.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "tests/e2e/stvcc/StvccProcess.h"
 
 namespace stvcc::e2e {
@@ -152,11 +154,28 @@ TEST_F(StvccHostileFiles, SixtyMiBOfEmptyContainersAreRefusedWithinThreeTimesThe
     };
     for (const std::string piece : {"{},", "[],"}) {
         // One file, made once, read by every option; the container is the same file by another name.
-        write("f.json", "[" + repeated(piece, SIZE / 3 - 1) + piece.substr(0, 2) + "]");
+        // Written a block at a time: SIZE / 3 pieces, the last without its comma, in brackets.
+        {
+            const std::string block = repeated(piece, 1 << 16);
+            std::ofstream file(m_work / "f.json", std::ios::binary);
+            file << '[';
+            for (std::size_t written = 1; written < SIZE / 3 >> 16; ++written) file << block;
+            file << block.substr(0, block.size() - 1) << ']';
+        }
         fs::create_hard_link(m_work / "f.json", m_work / "c.tws");
         const std::uintmax_t size = fs::file_size(m_work / "f.json");
+        // The four runs at once, each with its own capture: the peak is counted per process.
+        std::vector<std::future<Outcome>> runs;
         for (const auto& option : options) {
-            const Outcome outcome = runIn(EXECUTABLE, option.args);
+            const fs::path capture = m_root / (std::string("capture-") + option.name);
+            fs::create_directories(capture);
+            runs.push_back(std::async(std::launch::async, [this, &option, capture] {
+                return runProcess(EXECUTABLE, option.args, m_work, capture);
+            }));
+        }
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const Outcome outcome = runs[i].get();
+            const auto& option = options[i];
             EXPECT_EQ(outcome.status, 1) << option.name << ", " << piece;
             EXPECT_EQ(outcome.err, option.err) << option.name << ", " << piece;
             EXPECT_LE(static_cast<std::uintmax_t>(outcome.peakKiB) * 1024, 3 * size) << option.name << ", " << piece;
