@@ -182,6 +182,31 @@ void putValue(std::string& out, const ImageValue& value) {
     }
 }
 
+// putValue(canonical(value, scope, context)) with no value made for what most parameters hold:
+// a reference that resolves, and a number.
+void putCanonical(std::string& out, const ast::Value& value, const Scope& scope, const ParamContext& context) {
+    if (const auto* ref = std::get_if<ast::Ref>(&value)) {
+        if (const std::string* identity = scope.identityView(ref->kind, ref->name)) {
+            putSize(out, static_cast<std::size_t>(ImageValue::Reference));
+            putSize(out, static_cast<std::size_t>(static_cast<int>(ref->kind)));
+            putText(out, *identity);
+            return;
+        }
+    } else if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        if (!context.liftsNumbers) {
+            putSize(out, static_cast<std::size_t>(ImageValue::Integer));
+            putSize(out, std::bit_cast<std::uint32_t>(*number));
+            return;
+        }
+        const std::string text = std::to_string(*number);
+        scope.refuseLiftedCollision(text);
+        putSize(out, static_cast<std::size_t>(ImageValue::Lifted));
+        putText(out, text);
+        return;
+    }
+    putValue(out, canonical(value, scope, context));
+}
+
 // One chain's actions numbered from its entry, routing steps resolved away.
 class ChainImager {
 public:
@@ -198,7 +223,7 @@ public:
         putSize(out, m_chain.trigger.params.size());
         for (const auto& [name, value] : m_chain.trigger.params) {
             putText(out, name);
-            putValue(out, canonical(value, m_scope, triggerContext(m_schema, m_chain.trigger.event, name)));
+            putCanonical(out, value, m_scope, triggerContext(m_schema, m_chain.trigger.event, name));
         }
         const ImageChain numbered = build(graph, stepsById);
         putSize(out, m_digestNodes);
@@ -227,8 +252,9 @@ public:
         }
         for (const cfg::Edge& edge : graph.edges) {
             const auto from = m_actions.find(edge.from);
-            if (from == m_actions.end() || m_actions.count(edge.to) == 0) fail("an edge leads to an unknown action");
-            from->second.out.push_back(&edge);
+            const auto to = m_actions.find(edge.to);
+            if (from == m_actions.end() || to == m_actions.end()) fail("an edge leads to an unknown action");
+            from->second.out.push_back({&edge, &to->second});
         }
         if (!graph.entry.empty() && m_actions.count(graph.entry) == 0) fail("the entry is an unknown action");
 
@@ -261,10 +287,17 @@ public:
 private:
     static constexpr std::size_t UNNUMBERED = IMAGE_END;
 
+    struct Action;
+    // An edge and the action it leads to, looked up once.
+    struct Out {
+        const cfg::Edge* edge;
+        Action* to;
+    };
+
     // A step of the lowered chain with the edges leaving it and its number once it has one.
     struct Action {
         const ast::Step* step;  // in m_chain
-        std::vector<const cfg::Edge*> out;
+        std::vector<Out> out;
         std::size_t index = UNNUMBERED;
         bool routing = false;  // a "nop", which only passes control on
     };
@@ -277,13 +310,19 @@ private:
     // routing that leads off the chain).
     Action* resolve(const std::string& id) {
         if (id.empty()) return nullptr;
-        Action* at = &m_actions.at(id);
+        return resolveFrom(&m_actions.at(id));
+    }
+
+    // The same for the action an edge leads to.
+    Action* resolve(const Out& edge) { return edge.edge->to.empty() ? nullptr : resolveFrom(edge.to); }
+
+    Action* resolveFrom(Action* at) {
         std::set<const Action*> passed;
         while (isRouting(*at)) {
             if (!passed.insert(at).second) fail("routing nodes form a cycle");
             if (at->out.size() > 1) fail("a routing node has more than one successor");
-            if (at->out.empty() || at->out.front()->to.empty()) return nullptr;
-            at = &m_actions.at(at->out.front()->to);
+            if (at->out.empty() || at->out.front().edge->to.empty()) return nullptr;
+            at = at->out.front().to;
         }
         return at;
     }
@@ -321,8 +360,9 @@ private:
             if (slots[slot]) fail("two edges share one slot");
             slots[slot] = target;
         };
-        for (const cfg::Edge* edge : action.out) {
-            Action* const target = resolve(edge->to);
+        for (const Out& out : action.out) {
+            const cfg::Edge* const edge = out.edge;
+            Action* const target = resolve(out);
             if (edge->kind == cfg::EdgeKind::Next && !conditional) {
                 fill(0, target);
             } else if (edge->kind == cfg::EdgeKind::Next && !twoWayOnly) {
@@ -368,7 +408,7 @@ private:
         putSize(out, source.params.size());
         for (const auto& [name, value] : source.params) {
             putText(out, name);
-            putValue(out, canonical(value, m_scope, stepContext(def, name)));
+            putCanonical(out, value, m_scope, stepContext(def, name));
         }
         out.push_back(static_cast<char>(slots.count));
         for (std::size_t slot = 0; slot < slots.count; ++slot) putSize(out, slotIndex(slots.targets[slot]));
