@@ -350,39 +350,49 @@ private:
     };
 
     // One action per distinct node id (and per step of an id that is no node), found by number
-    // from the graph's nodes and by a sorted table from the ids edges name: each id is hashed
-    // once, to find its step.
+    // from the graph's nodes and through an open table from the ids edges name: each id is hashed
+    // once to be entered, and once more for its step.
     void indexActions(const cfg::ChainGraph& graph, const LoweredSteps& steps) {
         const std::size_t nodes = graph.nodes.size();
         m_graphNodes = &graph.nodes;
-        m_ids.reserve(nodes);
-        for (std::size_t node = 0; node < nodes; ++node) m_ids.emplace_back(graph.nodes[node].id, node);
-        std::sort(m_ids.begin(), m_ids.end());
+        std::size_t slots = 16;
+        while (slots < 2 * (nodes + steps.byId->size())) slots *= 2;
+        m_table.assign(slots, 0);
         m_nodeAction.resize(nodes);
         m_actions.reserve(nodes);
         std::size_t withStep = 0;
-        std::size_t unique = 0;
-        for (std::size_t at = 0; at < m_ids.size(); ++at) {
-            const auto [id, node] = m_ids[at];
-            if (unique == 0 || m_ids[unique - 1].first != id) {
-                const ast::Step* step = ownStep(steps, graph.nodes[node].id);
+        for (std::size_t node = 0; node < nodes; ++node) {
+            const std::string& id = graph.nodes[node].id;
+            std::size_t& slot = tableSlot(id);
+            if (slot == 0) {
+                const ast::Step* step = ownStep(steps, id);
                 if (step != nullptr) ++withStep;
-                m_ids[unique++] = {id, m_actions.size()};
-                m_actions.push_back(action(step));
-                m_actionNode.push_back(node);
+                slot = enter(id, step, node);
             }
-            m_nodeAction[node] = m_ids[unique - 1].second;
+            m_nodeAction[node] = slot - 1;
         }
-        m_ids.resize(unique);
         if (withStep == steps.byId->size()) return;
         // Steps whose ids no node has still take edges.
         for (const auto& [id, step] : *steps.byId) {
-            const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), std::pair<std::string_view, std::size_t>(id, 0));
-            if (at != m_ids.end() && at->first == id) continue;
-            m_ids.insert(at, {id, m_actions.size()});
-            m_actions.push_back(action(steps.own(step)));
-            m_actionNode.push_back(IMAGE_END);
+            std::size_t& slot = tableSlot(id);
+            if (slot == 0) slot = enter(id, steps.own(step), IMAGE_END);
         }
+    }
+
+    // The new action's number plus one, as the table holds it.
+    std::size_t enter(std::string_view id, const ast::Step* step, std::size_t node) {
+        m_actions.push_back(action(step));
+        m_actionIds.push_back(id);
+        m_actionNode.push_back(node);
+        return m_actions.size();
+    }
+
+    // The table's slot for `id`: its action's number plus one, or 0 where it would go.
+    std::size_t& tableSlot(std::string_view id) {
+        const std::size_t mask = m_table.size() - 1;
+        std::size_t at = std::hash<std::string_view>()(id) & mask;
+        while (m_table[at] != 0 && m_actionIds[m_table[at] - 1] != id) at = (at + 1) & mask;
+        return m_table[at];
     }
 
     static const ast::Step* ownStep(const LoweredSteps& steps, const std::string& id) {
@@ -404,11 +414,10 @@ private:
                 return present(m_actions[m_nodeAction[node]]);
             }
         }
-        const auto at = std::lower_bound(m_ids.begin(), m_ids.end(), id,
-                                         [](const auto& entry, std::string_view key) { return entry.first < key; });
-        if (at == m_ids.end() || at->first != id) return nullptr;
-        if (m_actionNode[at->second] != IMAGE_END) m_lastNode = m_actionNode[at->second];
-        return present(m_actions[at->second]);
+        const std::size_t slot = tableSlot(id);
+        if (slot == 0) return nullptr;
+        if (m_actionNode[slot - 1] != IMAGE_END) m_lastNode = m_actionNode[slot - 1];
+        return present(m_actions[slot - 1]);
     }
 
     static Action* present(Action& action) { return action.step == nullptr ? nullptr : &action; }
@@ -539,10 +548,12 @@ private:
     const std::string m_prefix;
     // Never added to once filled, so the pointers into it stay valid.
     std::vector<Action> m_actions;
-    // Each distinct id with its action, sorted by id; and each graph node's action.
-    std::vector<std::pair<std::string_view, std::size_t>> m_ids;
+    // By id: each action's number plus one, 0 for a free slot (open addressing, a power of two).
+    std::vector<std::size_t> m_table;
+    // Each graph node's action; each action's id and first node (IMAGE_END for a step no node
+    // stands for); and the node found last.
     std::vector<std::size_t> m_nodeAction;
-    // Each action's first node (IMAGE_END for a step no node stands for), and the node found last.
+    std::vector<std::string_view> m_actionIds;
     std::vector<std::size_t> m_actionNode;
     const std::vector<cfg::Node>* m_graphNodes = nullptr;
     std::size_t m_lastNode = 0;
@@ -564,12 +575,16 @@ ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Sco
 }
 
 // imageChain's chain as digest bytes.
+// `sizeHint` is the size of the digest made last: chains of one program are much alike, so the
+// bytes are mostly written without growing.
 std::string digestChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope, StepContexts& contexts,
-                        const cfg::ChainGraph& graph, const LoweredSteps& stepsById) {
+                        const cfg::ChainGraph& graph, const LoweredSteps& stepsById, std::size_t& sizeHint) {
     const auto trigger = schema.triggers.find(chain.trigger.event);
     if (trigger != schema.triggers.end()) scope.chainLocalConsts = trigger->second.implicitLocalConst;
     std::string digest;
+    digest.reserve(sizeHint);
     ChainImager(chain, schema, scope, contexts).digest(graph, stepsById, digest);
+    sizeHint = digest.size();
     scope.chainLocalConsts.clear();
     return digest;
 }
@@ -676,7 +691,7 @@ private:
     void imageOne(std::size_t page, std::size_t chain, const cfg::ChainGraph& graph, const LoweredSteps& steps) {
         const ast::Chain& own = m_program.pages[page].chains[chain];
         if (m_form == ImageForm::Digest) {
-            m_chainDigests[m_firstChain[page] + chain] = digestChain(own, m_schema, m_scope, m_contexts, graph, steps);
+            m_chainDigests[m_firstChain[page] + chain] = digestChain(own, m_schema, m_scope, m_contexts, graph, steps, m_digestSize);
         } else {
             m_image.pages[page].chains[chain] = imageChain(own, m_schema, m_scope, m_contexts, graph, steps);
         }
@@ -699,6 +714,7 @@ private:
     std::vector<std::vector<bool>> m_imaged;
     // Digest form: each chain's bytes, page by page, and where each page's chains begin.
     std::vector<std::string> m_chainDigests;
+    std::size_t m_digestSize = 0;
     std::vector<std::size_t> m_firstChain;
 };
 
