@@ -113,6 +113,12 @@ ImageValue canonicalString(const std::string& text, const Scope& scope, const Pa
 }  // namespace
 
 std::optional<std::string> Scope::identity(ast::RefKind kind, const std::string& name) const {
+    const std::string* found = identityView(kind, name);
+    if (found == nullptr) return std::nullopt;
+    return *found;
+}
+
+const std::string* Scope::identityView(ast::RefKind kind, const std::string& name) const {
     const std::map<std::string, std::string>* table = nullptr;
     switch (kind) {
         case ast::RefKind::Global: table = &globals; break;
@@ -121,14 +127,14 @@ std::optional<std::string> Scope::identity(ast::RefKind kind, const std::string&
         case ast::RefKind::LocalConst:
             if (localConsts.count(name) != 0 ||
                 std::find(chainLocalConsts.begin(), chainLocalConsts.end(), name) != chainLocalConsts.end()) {
-                return name;
+                return &name;
             }
-            return std::nullopt;
+            return nullptr;
     }
-    if (table == nullptr) return std::nullopt;
+    if (table == nullptr) return nullptr;
     const auto found = table->find(name);
-    if (found == table->end()) return std::nullopt;
-    return found->second;
+    if (found == table->end()) return nullptr;
+    return &found->second;
 }
 
 ImageValue Scope::ref(const ast::Ref& ref) const {

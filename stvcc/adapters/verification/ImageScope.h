@@ -45,6 +45,9 @@ struct Scope {
     std::vector<std::string> chainLocalConsts;
 
     std::optional<std::string> identity(ast::RefKind kind, const std::string& name) const;
+    // The same without a copy: the identity where the tables hold it (`name` itself for a local
+    // constant), or null.
+    const std::string* identityView(ast::RefKind kind, const std::string& name) const;
     ImageValue ref(const ast::Ref& ref) const;
     ImageValue name(const std::string& name) const;
     // A lifted literal may not take the internal name of a global: the two would be one cell.

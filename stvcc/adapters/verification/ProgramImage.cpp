@@ -140,15 +140,67 @@ ParamContext stepContext(const schema::BlockDef* def, const std::string& param) 
     return context;
 }
 
-// A lowered chain's node ids (views of the lowering's own) to the steps they stand for.
-using StepsById = std::unordered_map<std::string_view, const ast::Step*>;
+// A lowered chain's node ids to the steps they stand for, in the program being imaged.
+struct LoweredSteps {
+    const std::unordered_map<std::string, const ast::Step*>* byId = nullptr;
+    // When another copy of the chain was lowered: each of its steps beside the imaged chain's,
+    // sorted by the lowered step; none when the lowering's steps are the imaged chain's own.
+    const std::vector<std::pair<const ast::Step*, const ast::Step*>>* pairs = nullptr;
 
-StepsById viewsOf(const std::unordered_map<std::string, const ast::Step*>& stepsById) {
-    StepsById views;
-    views.reserve(stepsById.size());
-    for (const auto& [id, step] : stepsById) views.emplace(id, step);
-    return views;
-}
+    // The imaged chain's step for a lowered one; null for none.
+    const ast::Step* own(const ast::Step* lowered) const {
+        if (pairs == nullptr) return lowered;
+        const auto at = std::lower_bound(pairs->begin(), pairs->end(), lowered,
+                                         [](const auto& pair, const ast::Step* step) { return pair.first < step; });
+        return at == pairs->end() || at->first != lowered ? nullptr : at->second;
+    }
+};
+
+// The schema's word on each block and on its steps' parameters, found once per block name and
+// parameter list instead of once per parameter: a program's steps of one block mostly carry the
+// same parameters.
+class StepContexts {
+public:
+    explicit StepContexts(const schema::Schema& schema) : m_schema(schema) {}
+
+    struct Entry {
+        const schema::BlockDef* def = nullptr;  // null when the schema has no such block
+        std::vector<ast::ParamName> names;      // the parameter list the contexts are for
+        std::vector<ParamContext> contexts;
+    };
+
+    // The step's block and its parameters' contexts, in the order of its parameters.
+    const Entry& of(const ast::Step& step) {
+        const auto [at, isNew] = m_byBlock.try_emplace(step.blockName);
+        Entry& entry = at->second;
+        if (isNew) {
+            const auto found = m_schema.blocks.find(step.blockName);
+            entry.def = found == m_schema.blocks.end() ? nullptr : &found->second;
+        }
+        if (!sameNames(entry.names, step.params)) {
+            entry.names.clear();
+            entry.contexts.clear();
+            for (const auto& [name, value] : step.params) {
+                entry.names.emplace_back(name);
+                entry.contexts.push_back(stepContext(entry.def, name));
+            }
+        }
+        return entry;
+    }
+
+private:
+    static bool sameNames(const std::vector<ast::ParamName>& names, const ast::ParamMap& params) {
+        if (names.size() != params.size()) return false;
+        std::size_t at = 0;
+        for (const auto& [name, value] : params) {
+            if (!(names[at++] == name)) return false;
+        }
+        return true;
+    }
+
+    const schema::Schema& m_schema;
+    std::unordered_map<std::string, Entry> m_byBlock;
+};
 
 // Digest bytes: every part has a fixed width or a length in front, so equal bytes are equal parts.
 void putSize(std::string& out, std::size_t size) {
@@ -182,23 +234,48 @@ void putValue(std::string& out, const ImageValue& value) {
     }
 }
 
+// putValue(canonical(value, scope, context)) with no value made for what most parameters hold:
+// a reference that resolves, and a number.
+void putCanonical(std::string& out, const ast::Value& value, const Scope& scope, const ParamContext& context) {
+    if (const auto* ref = std::get_if<ast::Ref>(&value)) {
+        if (const std::string* identity = scope.identityView(ref->kind, ref->name)) {
+            putSize(out, static_cast<std::size_t>(ImageValue::Reference));
+            putSize(out, static_cast<std::size_t>(static_cast<int>(ref->kind)));
+            putText(out, *identity);
+            return;
+        }
+    } else if (const auto* number = std::get_if<std::int32_t>(&value)) {
+        if (!context.liftsNumbers) {
+            putSize(out, static_cast<std::size_t>(ImageValue::Integer));
+            putSize(out, std::bit_cast<std::uint32_t>(*number));
+            return;
+        }
+        const std::string text = std::to_string(*number);
+        scope.refuseLiftedCollision(text);
+        putSize(out, static_cast<std::size_t>(ImageValue::Lifted));
+        putText(out, text);
+        return;
+    }
+    putValue(out, canonical(value, scope, context));
+}
+
 // One chain's actions numbered from its entry, routing steps resolved away.
 class ChainImager {
 public:
-    ChainImager(const ast::Chain& chain, const schema::Schema& schema, const Scope& scope)
-        : m_chain(chain), m_schema(schema), m_scope(scope), m_prefix("chain '" + chain.name + "': ") {}
+    ChainImager(const ast::Chain& chain, const schema::Schema& schema, const Scope& scope, StepContexts& contexts)
+        : m_chain(chain), m_schema(schema), m_scope(scope), m_contexts(contexts),
+          m_prefix("chain '" + chain.name + "': ") {}
 
     // The chain's image written as digest bytes into `out` instead of built: the same walk, the
     // same checks and the same numbering, with no node, map or value kept.
-    void digest(const cfg::ChainGraph& graph, const StepsById& stepsById,
-                std::string& out) {
+    void digest(const cfg::ChainGraph& graph, const LoweredSteps& stepsById, std::string& out) {
         m_digest = &out;
         putText(out, m_chain.name);
         putText(out, m_chain.trigger.event);
         putSize(out, m_chain.trigger.params.size());
         for (const auto& [name, value] : m_chain.trigger.params) {
             putText(out, name);
-            putValue(out, canonical(value, m_scope, triggerContext(m_schema, m_chain.trigger.event, name)));
+            putCanonical(out, value, m_scope, triggerContext(m_schema, m_chain.trigger.event, name));
         }
         const ImageChain numbered = build(graph, stepsById);
         putSize(out, m_digestNodes);
@@ -207,7 +284,7 @@ public:
     }
 
     // `graph` and `stepsById` are the chain lowered; the steps are the chain's own.
-    ImageChain build(const cfg::ChainGraph& graph, const StepsById& stepsById) {
+    ImageChain build(const cfg::ChainGraph& graph, const LoweredSteps& stepsById) {
         ImageChain image;
         if (m_digest == nullptr) {
             image.name = m_chain.name;
@@ -220,17 +297,14 @@ public:
             }
         }
 
-        m_actions.reserve(stepsById.size());
-        for (const auto& [id, step] : stepsById) {
-            const bool routing = step->blockName == "nop"sv;
-            m_actions.emplace(id, Action{step, {}, UNNUMBERED, routing});
-        }
+        indexActions(graph, stepsById);
         for (const cfg::Edge& edge : graph.edges) {
-            const auto from = m_actions.find(edge.from);
-            if (from == m_actions.end() || m_actions.count(edge.to) == 0) fail("an edge leads to an unknown action");
-            from->second.out.push_back(&edge);
+            Action* const from = find(edge.from);
+            Action* const to = find(edge.to);
+            if (from == nullptr || to == nullptr) fail("an edge leads to an unknown action");
+            from->out.push_back({&edge, to});
         }
-        if (!graph.entry.empty() && m_actions.count(graph.entry) == 0) fail("the entry is an unknown action");
+        if (!graph.entry.empty() && find(graph.entry) == nullptr) fail("the entry is an unknown action");
 
         Action* const entry = resolve(graph.entry);
         if (entry != nullptr) number(*entry);
@@ -238,13 +312,12 @@ public:
         for (std::size_t processed = 0;; ++processed) {
             if (processed == m_order.size()) {
                 while (search < graph.nodes.size()) {
-                    // Every node stands for a step; one that does not fails here as a lookup.
-                    const Action& candidate = m_actions.at(graph.nodes[search].id);
+                    const Action& candidate = nodeAction(search);
                     if (!isRouting(candidate) && candidate.index == UNNUMBERED) break;
                     ++search;
                 }
                 if (search == graph.nodes.size()) break;
-                number(m_actions.at(graph.nodes[search].id));
+                number(nodeAction(search));
             }
             if (m_digest != nullptr) {
                 digestNode(*m_order[processed]);
@@ -261,13 +334,101 @@ public:
 private:
     static constexpr std::size_t UNNUMBERED = IMAGE_END;
 
+    struct Action;
+    // An edge and the action it leads to, looked up once.
+    struct Out {
+        const cfg::Edge* edge;
+        Action* to;
+    };
+
     // A step of the lowered chain with the edges leaving it and its number once it has one.
     struct Action {
-        const ast::Step* step;  // in m_chain
-        std::vector<const cfg::Edge*> out;
+        const ast::Step* step;  // in m_chain; null for a node that stands for no step
+        std::vector<Out> out;
         std::size_t index = UNNUMBERED;
         bool routing = false;  // a "nop", which only passes control on
     };
+
+    // One action per distinct node id (and per step of an id that is no node), found by number
+    // from the graph's nodes and through an open table from the ids edges name: each id is hashed
+    // once to be entered, and once more for its step.
+    void indexActions(const cfg::ChainGraph& graph, const LoweredSteps& steps) {
+        const std::size_t nodes = graph.nodes.size();
+        m_graphNodes = &graph.nodes;
+        std::size_t slots = 16;
+        while (slots < 2 * (nodes + steps.byId->size())) slots *= 2;
+        m_table.assign(slots, 0);
+        m_nodeAction.resize(nodes);
+        m_actions.reserve(nodes);
+        std::size_t withStep = 0;
+        for (std::size_t node = 0; node < nodes; ++node) {
+            const std::string& id = graph.nodes[node].id;
+            std::size_t& slot = tableSlot(id);
+            if (slot == 0) {
+                const ast::Step* step = ownStep(steps, id);
+                if (step != nullptr) ++withStep;
+                slot = enter(id, step, node);
+            }
+            m_nodeAction[node] = slot - 1;
+        }
+        if (withStep == steps.byId->size()) return;
+        // Steps whose ids no node has still take edges.
+        for (const auto& [id, step] : *steps.byId) {
+            std::size_t& slot = tableSlot(id);
+            if (slot == 0) slot = enter(id, steps.own(step), IMAGE_END);
+        }
+    }
+
+    // The new action's number plus one, as the table holds it.
+    std::size_t enter(std::string_view id, const ast::Step* step, std::size_t node) {
+        m_actions.push_back(action(step));
+        m_actionIds.push_back(id);
+        m_actionNode.push_back(node);
+        return m_actions.size();
+    }
+
+    // The table's slot for `id`: its action's number plus one, or 0 where it would go.
+    std::size_t& tableSlot(std::string_view id) {
+        const std::size_t mask = m_table.size() - 1;
+        std::size_t at = std::hash<std::string_view>()(id) & mask;
+        while (m_table[at] != 0 && m_actionIds[m_table[at] - 1] != id) at = (at + 1) & mask;
+        return m_table[at];
+    }
+
+    static const ast::Step* ownStep(const LoweredSteps& steps, const std::string& id) {
+        const auto found = steps.byId->find(id);
+        return found == steps.byId->end() ? nullptr : steps.own(found->second);
+    }
+
+    static Action action(const ast::Step* step) {
+        return Action{step, {}, UNNUMBERED, step != nullptr && step->blockName == "nop"sv};
+    }
+
+    // The action with this id; null for none, or for a node that stands for no step. Edges mostly
+    // run from one node to the next: the node found last and the one after it are tried first.
+    Action* find(std::string_view id) {
+        const std::vector<cfg::Node>& nodes = *m_graphNodes;
+        for (std::size_t node = m_lastNode; node < nodes.size() && node <= m_lastNode + 1; ++node) {
+            if (nodes[node].id == id) {
+                m_lastNode = node;
+                return present(m_actions[m_nodeAction[node]]);
+            }
+        }
+        const std::size_t slot = tableSlot(id);
+        if (slot == 0) return nullptr;
+        if (m_actionNode[slot - 1] != IMAGE_END) m_lastNode = m_actionNode[slot - 1];
+        return present(m_actions[slot - 1]);
+    }
+
+    static Action* present(Action& action) { return action.step == nullptr ? nullptr : &action; }
+
+    // The action of the graph's node at `node`. Every node stands for a step; one that does not
+    // fails as the lookup of its id always did.
+    Action& nodeAction(std::size_t node) {
+        Action& found = m_actions[m_nodeAction[node]];
+        if (found.step == nullptr) (void)std::unordered_map<std::string_view, Action>().at(std::string_view());
+        return found;
+    }
 
     [[noreturn]] void fail(const std::string& message) const { throw ImageError(m_prefix + message); }
 
@@ -277,13 +438,20 @@ private:
     // routing that leads off the chain).
     Action* resolve(const std::string& id) {
         if (id.empty()) return nullptr;
-        Action* at = &m_actions.at(id);
-        std::set<const Action*> passed;
+        return resolveFrom(find(id));
+    }
+
+    // The same for the action an edge leads to.
+    Action* resolve(const Out& edge) { return edge.edge->to.empty() ? nullptr : resolveFrom(edge.to); }
+
+    Action* resolveFrom(Action* at) {
+        // Passing more routing steps than there are actions is passing one twice.
+        std::size_t passed = 0;
         while (isRouting(*at)) {
-            if (!passed.insert(at).second) fail("routing nodes form a cycle");
+            if (++passed > m_actions.size()) fail("routing nodes form a cycle");
             if (at->out.size() > 1) fail("a routing node has more than one successor");
-            if (at->out.empty() || at->out.front()->to.empty()) return nullptr;
-            at = &m_actions.at(at->out.front()->to);
+            if (at->out.empty() || at->out.front().edge->to.empty()) return nullptr;
+            at = at->out.front().to;
         }
         return at;
     }
@@ -305,11 +473,6 @@ private:
         std::size_t count = 1;
     };
 
-    const schema::BlockDef* blockDef(const ast::Step& source) const {
-        const auto found = m_schema.blocks.find(source.blockName);
-        return found == m_schema.blocks.end() ? nullptr : &found->second;
-    }
-
     Slots slotsOf(const Action& action, const schema::BlockDef* def) {
         const ast::Step& source = *action.step;
         const bool conditional = isConditional(source.blockName, def);
@@ -321,8 +484,9 @@ private:
             if (slots[slot]) fail("two edges share one slot");
             slots[slot] = target;
         };
-        for (const cfg::Edge* edge : action.out) {
-            Action* const target = resolve(edge->to);
+        for (const Out& out : action.out) {
+            const cfg::Edge* const edge = out.edge;
+            Action* const target = resolve(out);
             if (edge->kind == cfg::EdgeKind::Next && !conditional) {
                 fill(0, target);
             } else if (edge->kind == cfg::EdgeKind::Next && !twoWayOnly) {
@@ -346,13 +510,14 @@ private:
 
     ImageNode imageNode(const Action& action) {
         const ast::Step& source = *action.step;
-        const schema::BlockDef* def = blockDef(source);
-        const Slots slots = slotsOf(action, def);
+        const StepContexts::Entry& contexts = m_contexts.of(source);
+        const Slots slots = slotsOf(action, contexts.def);
         ImageNode node;
         node.block = source.blockName;
         node.params.reserve(source.params.size());
+        std::size_t param = 0;
         for (const auto& [name, value] : source.params) {
-            node.params.emplace_hint(node.params.end(), name, canonical(value, m_scope, stepContext(def, name)));
+            node.params.emplace_hint(node.params.end(), name, canonical(value, m_scope, contexts.contexts[param++]));
         }
         for (std::size_t slot = 0; slot < slots.count; ++slot) node.next.push_back(slotIndex(slots.targets[slot]));
         return node;
@@ -361,14 +526,15 @@ private:
     // imageNode's node as digest bytes.
     void digestNode(const Action& action) {
         const ast::Step& source = *action.step;
-        const schema::BlockDef* def = blockDef(source);
-        const Slots slots = slotsOf(action, def);
+        const StepContexts::Entry& contexts = m_contexts.of(source);
+        const Slots slots = slotsOf(action, contexts.def);
         std::string& out = *m_digest;
         putText(out, source.blockName);
         putSize(out, source.params.size());
+        std::size_t param = 0;
         for (const auto& [name, value] : source.params) {
             putText(out, name);
-            putValue(out, canonical(value, m_scope, stepContext(def, name)));
+            putCanonical(out, value, m_scope, contexts.contexts[param++]);
         }
         out.push_back(static_cast<char>(slots.count));
         for (std::size_t slot = 0; slot < slots.count; ++slot) putSize(out, slotIndex(slots.targets[slot]));
@@ -378,10 +544,19 @@ private:
     const ast::Chain& m_chain;
     const schema::Schema& m_schema;
     const Scope& m_scope;
+    StepContexts& m_contexts;
     const std::string m_prefix;
-    // By node id; looked up only, never walked in order, and never added to once filled, so the
-    // pointers into it stay valid.
-    std::unordered_map<std::string_view, Action> m_actions;
+    // Never added to once filled, so the pointers into it stay valid.
+    std::vector<Action> m_actions;
+    // By id: each action's number plus one, 0 for a free slot (open addressing, a power of two).
+    std::vector<std::size_t> m_table;
+    // Each graph node's action; each action's id and first node (IMAGE_END for a step no node
+    // stands for); and the node found last.
+    std::vector<std::size_t> m_nodeAction;
+    std::vector<std::string_view> m_actionIds;
+    std::vector<std::size_t> m_actionNode;
+    const std::vector<cfg::Node>* m_graphNodes = nullptr;
+    std::size_t m_lastNode = 0;
     std::vector<Action*> m_order;
     std::vector<ImageNode> m_nodes;
     // Where digest() writes; null while an image is built.
@@ -390,23 +565,26 @@ private:
 };
 
 // The chain's trigger makes its implicit local constants visible in this chain only.
-ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope, const cfg::ChainGraph& graph,
-                      const StepsById& stepsById) {
+ImageChain imageChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope, StepContexts& contexts,
+                      const cfg::ChainGraph& graph, const LoweredSteps& stepsById) {
     const auto trigger = schema.triggers.find(chain.trigger.event);
     if (trigger != schema.triggers.end()) scope.chainLocalConsts = trigger->second.implicitLocalConst;
-    ImageChain image = ChainImager(chain, schema, scope).build(graph, stepsById);
+    ImageChain image = ChainImager(chain, schema, scope, contexts).build(graph, stepsById);
     scope.chainLocalConsts.clear();
     return image;
 }
 
 // imageChain's chain as digest bytes.
-std::string digestChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope,
-                        const cfg::ChainGraph& graph,
-                        const StepsById& stepsById) {
+// `sizeHint` is the size of the digest made last: chains of one program are much alike, so the
+// bytes are mostly written without growing.
+std::string digestChain(const ast::Chain& chain, const schema::Schema& schema, Scope& scope, StepContexts& contexts,
+                        const cfg::ChainGraph& graph, const LoweredSteps& stepsById, std::size_t& sizeHint) {
     const auto trigger = schema.triggers.find(chain.trigger.event);
     if (trigger != schema.triggers.end()) scope.chainLocalConsts = trigger->second.implicitLocalConst;
     std::string digest;
-    ChainImager(chain, schema, scope).digest(graph, stepsById, digest);
+    digest.reserve(sizeHint);
+    ChainImager(chain, schema, scope, contexts).digest(graph, stepsById, digest);
+    sizeHint = digest.size();
     scope.chainLocalConsts.clear();
     return digest;
 }
@@ -419,10 +597,10 @@ LoweredChain lowerForImage(const ast::Chain& chain) {
 
 // Each step of `from` beside the step at its place in `to`, a chain of the same shape.
 void pairSteps(const std::vector<ast::Step>& from, const std::vector<ast::Step>& to,
-               std::unordered_map<const ast::Step*, const ast::Step*>& pairs) {
+               std::vector<std::pair<const ast::Step*, const ast::Step*>>& pairs) {
     if (from.size() != to.size()) throw ImageError("a lowered chain does not match the program");
     for (std::size_t i = 0; i < from.size(); ++i) {
-        pairs.emplace(&from[i], &to[i]);
+        pairs.emplace_back(&from[i], &to[i]);
         const ast::StepFields& a = from[i].fields;
         const ast::StepFields& b = to[i].fields;
         for (const auto& [x, y] : {std::pair{&a.thenBranch, &b.thenBranch}, std::pair{&a.elseBranch, &b.elseBranch}}) {
@@ -456,7 +634,7 @@ void stableSortByKey(std::vector<OrderEntry>& entries) {
 class ProgramImageBuilder::State {
 public:
     State(ast::Program program, const schema::Schema& schema, ImageForm form)
-        : m_program(std::move(program)), m_schema(schema), m_form(form) {
+        : m_program(std::move(program)), m_schema(schema), m_contexts(schema), m_form(form) {
         resolveNames(m_program, schema);
         imageDeclarations();
         std::size_t chains = 0;
@@ -475,16 +653,14 @@ public:
             return;
         }
         const ast::Chain& own = m_program.pages[page].chains[chain];
-        std::unordered_map<const ast::Step*, const ast::Step*> pairs;
-        pairSteps(original.steps, own.steps, pairs);
-        StepsById stepsById;
-        stepsById.reserve(lowered.stepsById.size());
+        m_pairs.clear();
+        pairSteps(original.steps, own.steps, m_pairs);
+        std::sort(m_pairs.begin(), m_pairs.end());
+        const LoweredSteps steps{&lowered.stepsById, &m_pairs};
         for (const auto& [id, step] : lowered.stepsById) {
-            const auto paired = pairs.find(step);
-            if (paired == pairs.end()) throw ImageError("a lowered chain does not match the program");
-            stepsById.emplace(id, paired->second);
+            if (steps.own(step) == nullptr) throw ImageError("a lowered chain does not match the program");
         }
-        imageOne(page, chain, lowered.graph, stepsById);
+        imageOne(page, chain, lowered.graph, steps);
         m_imaged[page][chain] = true;
         release(page, chain);
     }
@@ -496,7 +672,7 @@ public:
             for (std::size_t chain = 0; chain < chains.size(); ++chain) {
                 if (!m_imaged[page][chain]) {
                     const LoweredChain lowered = lowerForImage(chains[chain]);
-                    imageOne(page, chain, lowered.graph, viewsOf(lowered.stepsById));
+                    imageOne(page, chain, lowered.graph, LoweredSteps{&lowered.stepsById});
                     release(page, chain);
                 }
             }
@@ -512,13 +688,12 @@ public:
     }
 
 private:
-    void imageOne(std::size_t page, std::size_t chain, const cfg::ChainGraph& graph,
-                  const StepsById& stepsById) {
+    void imageOne(std::size_t page, std::size_t chain, const cfg::ChainGraph& graph, const LoweredSteps& steps) {
         const ast::Chain& own = m_program.pages[page].chains[chain];
         if (m_form == ImageForm::Digest) {
-            m_chainDigests[m_firstChain[page] + chain] = digestChain(own, m_schema, m_scope, graph, stepsById);
+            m_chainDigests[m_firstChain[page] + chain] = digestChain(own, m_schema, m_scope, m_contexts, graph, steps, m_digestSize);
         } else {
-            m_image.pages[page].chains[chain] = imageChain(own, m_schema, m_scope, graph, stepsById);
+            m_image.pages[page].chains[chain] = imageChain(own, m_schema, m_scope, m_contexts, graph, steps);
         }
     }
 
@@ -531,11 +706,15 @@ private:
     ast::Program m_program;
     const schema::Schema& m_schema;
     Scope m_scope;
+    StepContexts m_contexts;
+    // A handed-over chain's steps beside the program's own; kept to reuse its memory.
+    std::vector<std::pair<const ast::Step*, const ast::Step*>> m_pairs;
     ImageForm m_form;
     ProgramImage m_image;
     std::vector<std::vector<bool>> m_imaged;
     // Digest form: each chain's bytes, page by page, and where each page's chains begin.
     std::vector<std::string> m_chainDigests;
+    std::size_t m_digestSize = 0;
     std::vector<std::size_t> m_firstChain;
 };
 

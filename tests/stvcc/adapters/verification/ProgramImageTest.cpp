@@ -2,6 +2,8 @@
 // differ (labels, routing steps, how a number is written, declared names under one source name).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -334,6 +336,61 @@ TEST(ProgramImage, ChainsLoweredElsewhereGiveTheSameImage) {
     ASSERT_TRUE(other.isOk());
     mismatched.addLoweredChain(1, 0, program.pages[0].chains[0], other.value());
     EXPECT_EQ(mismatched.finish().error(), "a lowered chain does not match the program");
+}
+
+// A handed-over lowering is read as it is: its nodes by number, the ids its edges name through the
+// steps, whatever order or repetition they come in.
+TEST(ProgramImage, LoweringsHandedOverAreReadByTheirIdsAndSteps) {
+    const ast::Program program = parse("int x = 0\nchain c on device_start {\n x = 1\n x = 2\n finish\n}\n");
+    const ast::Chain& original = program.pages[0].chains[0];
+    const auto untouched = lowerChain(original, validators::chainStructureRules);
+    ASSERT_TRUE(untouched.isOk()) << untouched.error();
+    ASSERT_GE(untouched.value().graph.nodes.size(), 2u);
+    const std::string second = untouched.value().graph.nodes[1].id;
+    struct Case {
+        const char* name;
+        std::function<void(LoweredChain&)> change;
+        bool sameImage;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"as lowered", [](LoweredChain&) {}, true, ""},
+        {"nodes in reverse order, one twice",
+         [](LoweredChain& lowered) {
+             auto& nodes = lowered.graph.nodes;
+             std::reverse(nodes.begin(), nodes.end());
+             nodes.push_back(nodes.front());
+         },
+         true, ""},
+        {"a step no node stands for, reached by its edge",
+         [&](LoweredChain& lowered) {
+             auto& nodes = lowered.graph.nodes;
+             nodes.erase(std::find_if(nodes.begin(), nodes.end(), [&](const cfg::Node& node) { return node.id == second; }));
+         },
+         true, ""},
+        {"an edge to an id that is nothing",
+         [&](LoweredChain& lowered) { lowered.graph.edges.push_back({second, "nowhere", cfg::EdgeKind::Next}); },
+         false, "chain 'c': an edge leads to an unknown action"},
+        {"an edge to a node that stands for no step",
+         [&](LoweredChain& lowered) { lowered.stepsById.erase(second); }, false,
+         "chain 'c': an edge leads to an unknown action"},
+    };
+    const auto expected = imageOf(program);
+    ASSERT_TRUE(expected.isOk()) << expected.error();
+    for (const Case& c : cases) {
+        LoweredChain lowered = untouched.value();
+        c.change(lowered);
+        ProgramImageBuilder builder(program, builtInSchema());
+        builder.addLoweredChain(0, 0, original, lowered);
+        const auto built = builder.finish();
+        if (!c.sameImage) {
+            EXPECT_EQ(built.isOk() ? "an image" : built.error(), c.error) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(built.isOk()) << c.name << ": " << built.error();
+        EXPECT_EQ(renderChain(built.value().pages[0].chains[0]), renderChain(expected.value().pages[0].chains[0]))
+            << c.name;
+    }
 }
 
 }  // namespace
