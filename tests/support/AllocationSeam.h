@@ -38,3 +38,21 @@ void operator delete(void* block) noexcept { testsupport::release(block); }
 void operator delete[](void* block) noexcept { testsupport::release(block); }
 void operator delete(void* block, std::size_t) noexcept { testsupport::release(block); }
 void operator delete[](void* block, std::size_t) noexcept { testsupport::release(block); }
+// The library's temporary buffers (stable_sort's) ask without throwing; they must come from the
+// same seam, since they are given back through the plain operator delete.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return testsupport::allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return testsupport::allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { testsupport::release(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { testsupport::release(block); }
