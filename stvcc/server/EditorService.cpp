@@ -80,7 +80,7 @@ GraphResult EditorService::parseToEditorGraph(std::string_view source, SourceFor
     result.graphJson = std::move(converted.graphJson);
     append(result.diagnostics, std::move(converted.diagnostics));
     // The structured writer proves each chain's steps as it writes them.
-    if (flat) proveAnswer(pipeline.program, GraphDocument::Editor, result);
+    if (flat) proveAnswer(std::move(pipeline.program), GraphDocument::Editor, result, source, format, includePaths);
     return result;
 }
 
@@ -100,14 +100,22 @@ GraphResult EditorService::parseToFlowGraph(std::string_view source, SourceForma
     result.editable = !hasErrors(converted.diagnostics);
     result.graphJson = std::move(converted.graphJson);
     append(result.diagnostics, std::move(converted.diagnostics));
-    proveAnswer(pipeline.program, GraphDocument::Flow, result);
+    proveAnswer(std::move(pipeline.program), GraphDocument::Flow, result, source, format, includePaths);
     return result;
 }
 
-void EditorService::proveAnswer(const ast::Program& program, GraphDocument document, GraphResult& result) {
+void EditorService::proveAnswer(ast::Program&& program, GraphDocument document, GraphResult& result,
+                                std::string_view source, SourceFormat format,
+                                const std::vector<std::string>& includePaths) {
     if (result.graphJson.empty()) return;
     if (m_writtenGraphEdit) m_writtenGraphEdit(result.graphJson);
-    Diagnostics refusals = proveWrittenGraph(program, document, result.graphJson, *m_schemas.schema());
+    const auto programAgain = [&]() -> std::optional<ast::Program> {
+        PipelineResult again = m_pipeline.runSource(source, format, includePaths);
+        if (again.parseFailed || again.hasErrors) return std::nullopt;
+        return std::move(again.program);
+    };
+    Diagnostics refusals =
+        proveWrittenGraph(std::move(program), document, result.graphJson, *m_schemas.schema(), programAgain);
     if (refusals.empty()) return;
     // A graph that would change the program is never answered.
     result.graphJson.clear();

@@ -67,7 +67,9 @@ private:
     FormatResult printFromGraph(GraphDocument document, const json::Value& graph);
     // Reads the graph of a parse answer back; one that does not reproduce `program` is taken out
     // of the answer and refused chain by chain.
-    void proveAnswer(const ast::Program& program, GraphDocument document, GraphResult& result);
+    // `program` goes to the proof; a refusal runs the parse again to word what differs.
+    void proveAnswer(ast::Program&& program, GraphDocument document, GraphResult& result, std::string_view source,
+                     SourceFormat format, const std::vector<std::string>& includePaths);
 
     SchemaStore m_schemas;
     ScriptKeyOptions m_keyOptions;

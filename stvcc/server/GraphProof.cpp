@@ -66,8 +66,9 @@ Diagnostics wordedRefusals(const ast::Program& program, std::string_view documen
 
 }  // namespace
 
-Diagnostics proveWrittenGraph(const ast::Program& program, GraphDocument document, const std::string& graphText,
-                              const schema::Schema& schema) {
+Diagnostics proveWrittenGraph(ast::Program&& program, GraphDocument document, const std::string& graphText,
+                              const schema::Schema& schema,
+                              const std::function<std::optional<ast::Program>()>& programAgain) {
     const std::string_view documentName = document == GraphDocument::Editor ? adapters::editor::EDITOR_GRAPH_DOCUMENT
                                                                             : adapters::editor::FLOW_GRAPH_DOCUMENT;
     const std::string whole = "the program";
@@ -76,14 +77,17 @@ Diagnostics proveWrittenGraph(const ast::Program& program, GraphDocument documen
     adapters::editor::FromFlowGraphResult read = readGraphDocument(document, text.document.root(), schema);
     if (!read.ok) return {refusal(documentName, whole, firstError(read.diagnostics))};
     // The digests decide; only a difference (or a program without one) builds the images that word it.
-    const auto reference = adapters::verification::buildImageDigest(program, schema);
+    // Both programs are given up to their digests, so neither is copied to resolve its names.
+    const auto reference = adapters::verification::buildImageDigest(std::move(program), schema);
     if (reference.isOk()) {
         const auto digest = adapters::verification::buildImageDigest(std::move(read.program), schema);
         if (digest.isOk() && adapters::verification::sameImage(reference.value(), digest.value())) return {};
-        // The read program was given up to its digest; reading is deterministic.
+        // Reading is deterministic.
         read = readGraphDocument(document, text.document.root(), schema);
     }
-    return wordedRefusals(program, documentName, std::move(read.program), schema);
+    const std::optional<ast::Program> again = programAgain();
+    if (!again) return {refusal(documentName, whole, "the program does not read again")};
+    return wordedRefusals(*again, documentName, std::move(read.program), schema);
 }
 
 }  // namespace stvcc::server
