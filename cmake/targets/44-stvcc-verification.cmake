@@ -5,7 +5,7 @@ stv_library(stvcc_verification
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/verification/ImageScope.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/verification/ProgramImage.cpp
     ${PROJECT_SOURCE_DIR}/stvcc/adapters/verification/ImageComparison.cpp
-  PUBLIC_DEPS stvcc_model stvcc_passes stvcc_structure stvcc_name_order nlohmann_json::nlohmann_json
+  PUBLIC_DEPS stvcc_model stvcc_passes stvcc_structure stvcc_name_order stvcc_json
 )
 
 stv_test(stvcc_verification_tests

@@ -5,9 +5,8 @@
 #include <set>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
 #include "stvcc/FloatLiteral.h"
+#include "stvcc/json/JsonWriter.h"
 
 namespace stvcc::adapters::verification {
 
@@ -16,7 +15,9 @@ namespace {
 // A name as a JSON string: escapes show quotes, backslashes and control characters, and bytes
 // that are not UTF-8 never stop the comparison.
 std::string quoted(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    json::JsonWriter writer(text.size() + 2);
+    writer.string(text);
+    return writer.take();
 }
 
 std::string indexText(std::size_t index) { return index == IMAGE_END ? "END" : std::to_string(index); }
