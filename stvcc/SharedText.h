@@ -61,10 +61,4 @@ private:
     Shared* m_shared = nullptr;
 };
 
-// Lets JSON values (nlohmann's to_json look-up) take a shared text as its text.
-template <typename Json>
-void to_json(Json& json, const SharedText& text) {
-    json = text.str();
-}
-
 }  // namespace stvcc
